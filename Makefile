@@ -1,0 +1,30 @@
+# make run: build (release) and start the app. make test: build and run every test (with
+# AddressSanitizer and UndefinedBehaviorSanitizer). make bench: build and run the benchmarks.
+# Each first installs whatever Debian packages are missing.
+JOBS ?= $(shell nproc)
+CMAKE_GEN := -G Ninja
+
+.PHONY: deps run build test bench clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DLUMETRA_BUILD_TESTS=OFF
+	cmake --build build/release --target lumetra -j $(JOBS)
+
+run: build
+	build/release/app/lumetra
+
+test: deps
+	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DLUMETRA_SANITIZE=ON
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DLUMETRA_BUILD_TESTS=OFF -DLUMETRA_BUILD_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	for b in build/bench/bench/bench_*; do $$b || exit 1; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,221 @@
+#include "engine/Script.h"
+
+#include <nlohmann/json.hpp>
+
+namespace lumetra {
+
+namespace script {
+
+const text::Regex& cuePattern()
+{
+    static const text::Regex pattern(
+        u"^([A-Z\u00C0-\u00D6\u00D8-\u00DE][A-Z\u00C0-\u00D6\u00D8-\u00DE0-9 .&'\u2019-]*?)"
+        u"(\\s*\\((?:CONT'D|CONT\u2019D|V\\.O\\.|O\\.S\\.)\\))?$");
+    return pattern;
+}
+
+const text::Regex& wholeLineParentheticalPattern()
+{
+    static const text::Regex pattern(u"^\\([^()]*\\)$");
+    return pattern;
+}
+
+const text::Regex& inlineDirectionPattern()
+{
+    static const text::Regex pattern(u"(^|[.!?\u2026\u201D\"])\\s*\\(([a-z][^()]{0,28})\\)\\s*");
+    return pattern;
+}
+
+const text::Regex& titlePagePattern()
+{
+    static const text::Regex pattern(u"^[A-Za-z][A-Za-z ]*:");
+    return pattern;
+}
+
+std::vector<std::u16string> scriptLines(std::u16string_view text)
+{
+    std::u16string cleaned;
+    cleaned.reserve(text.size());
+    for (char16_t c : text) {
+        if (c != u'\r') cleaned.push_back(c);
+    }
+    if (!cleaned.empty() && cleaned.front() == u'\uFEFF') cleaned.erase(0, 1);
+    std::vector<std::u16string> lines;
+    for (auto piece : text::split(cleaned, u'\n')) lines.emplace_back(piece);
+    return lines;
+}
+
+std::optional<std::u16string> cueAt(const std::vector<std::u16string>& lines, size_t i)
+{
+    if (i >= lines.size()) return std::nullopt;
+    if (i > 0 && !text::isBlank(lines[i - 1])) return std::nullopt;
+    if (i + 1 >= lines.size() || text::isBlank(lines[i + 1])) return std::nullopt;
+    const std::u16string line = text::rightTrim(lines[i]);
+    if (text::startsWith(line, u"LX") || text::startsWith(line, u"SOUND") || text::startsWith(line, u">"))
+        return std::nullopt;
+    const auto match = cuePattern().matchWhole(line);
+    if (!match) return std::nullopt;
+    return text::trim(match->group(line, 1));
+}
+
+std::optional<std::u16string> actHeading(std::u16string_view line)
+{
+    if (!text::startsWith(line, u"#")) return std::nullopt;
+    const size_t first = line.find_first_not_of(u'#');
+    return text::trim(first == std::u16string_view::npos ? std::u16string_view() : line.substr(first));
+}
+
+std::optional<std::u16string> sceneHeading(std::u16string_view line)
+{
+    if (!text::startsWith(line, u".") || text::startsWith(line, u"..")) return std::nullopt;
+    return text::trim(line.substr(1));
+}
+
+} // namespace script
+
+void to_json(nlohmann::json& j, const SpeechBlock& b)
+{
+    j = {{"act", utf8(b.act)}, {"scene", utf8(b.scene)}, {"who", utf8(b.who)}, {"text", utf8(b.text)}};
+}
+
+void from_json(const nlohmann::json& j, SpeechBlock& b)
+{
+    b.act = utf16(j.at("act").get<std::string>());
+    b.scene = utf16(j.at("scene").get<std::string>());
+    b.who = utf16(j.at("who").get<std::string>());
+    b.text = utf16(j.at("text").get<std::string>());
+}
+
+void to_json(nlohmann::json& j, const Title& t)
+{
+    auto lines = nlohmann::json::array();
+    for (const auto& line : t.lines) lines.push_back(utf8(line));
+    j = {{"act", utf8(t.act)}, {"scene", utf8(t.scene)}, {"who", utf8(t.who)}, {"lines", lines}};
+}
+
+void from_json(const nlohmann::json& j, Title& t)
+{
+    t.act = utf16(j.at("act").get<std::string>());
+    t.scene = utf16(j.at("scene").get<std::string>());
+    t.who = utf16(j.at("who").get<std::string>());
+    t.lines.clear();
+    for (const auto& line : j.at("lines")) t.lines.push_back(utf16(line.get<std::string>()));
+}
+
+std::vector<SpeechBlock> parseScript(std::u16string_view text)
+{
+    const std::vector<std::u16string> lines = script::scriptLines(text);
+    const size_t n = lines.size();
+    std::u16string act, scene;
+    std::vector<SpeechBlock> blocks;
+    size_t i = 0;
+    while (i < n) {
+        const std::u16string line = text::rightTrim(lines[i]);
+        if (text::startsWith(line, u"/*")) break;
+        if (auto heading = script::actHeading(line)) {
+            act = std::move(*heading);
+            ++i;
+            continue;
+        }
+        if (auto heading = script::sceneHeading(line)) {
+            scene = std::move(*heading);
+            ++i;
+            continue;
+        }
+        auto who = script::cueAt(lines, i);
+        if (!who) {
+            ++i;
+            continue;
+        }
+        size_t e = i + 1;
+        while (e < n && !text::isBlank(lines[e])) ++e;
+        const std::vector<std::u16string> dialogue(lines.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                                   lines.begin() + static_cast<std::ptrdiff_t>(e));
+        for (const auto& group : groupSpeechLines(dialogue)) blocks.push_back({act, scene, *who, joinSpeechLines(group)});
+        i = e;
+    }
+    return blocks;
+}
+
+std::vector<std::vector<std::u16string>> groupSpeechLines(const std::vector<std::u16string>& lines)
+{
+    std::vector<std::vector<std::u16string>> groups(1);
+    auto startGroup = [&groups] {
+        if (!groups.back().empty()) groups.emplace_back();
+    };
+    for (const auto& raw : lines) {
+        const std::u16string line = text::trim(raw);
+        if (script::wholeLineParentheticalPattern().fullMatch(line)) {
+            startGroup();
+            continue;
+        }
+        for (auto& item : splitInlineDirections(line)) {
+            if (auto* piece = std::get_if<std::u16string>(&item))
+                groups.back().push_back(std::move(*piece));
+            else
+                startGroup();
+        }
+    }
+    if (groups.back().empty()) groups.pop_back();
+    return groups;
+}
+
+std::vector<InlineItem> splitInlineDirections(std::u16string_view line)
+{
+    std::vector<InlineItem> items;
+    size_t d = 0;
+    for (const auto& m : script::inlineDirectionPattern().findAll(line)) {
+        const size_t pieceEnd = static_cast<size_t>(m.start(0) + m.groups[1].length());
+        std::u16string piece = text::trim(line.substr(d, pieceEnd > d ? pieceEnd - d : 0));
+        if (!piece.empty()) items.emplace_back(std::move(piece));
+        items.emplace_back(InlineBreak{});
+        d = static_cast<size_t>(m.end(0));
+    }
+    std::u16string rest = text::trim(line.substr(std::min(d, line.size())));
+    if (!rest.empty()) items.emplace_back(std::move(rest));
+    return items;
+}
+
+namespace {
+bool isAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+} // namespace
+
+std::u16string joinSpeechLines(const std::vector<std::u16string>& lines)
+{
+    std::u16string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::u16string& line = lines[i];
+        if (i == 0) {
+            text = line;
+            continue;
+        }
+        const size_t n = text.size();
+        const bool hyphenated = n >= 2 && text[n - 1] == u'-' && isAsciiLetter(text[n - 2]) && !line.empty() &&
+                                line[0] >= u'a' && line[0] <= u'z';
+        if (!hyphenated) text.push_back(u' ');
+        text += line;
+    }
+    return text;
+}
+
+std::u16string trimTrailingWhitespace(std::u16string_view s) { return text::rightTrim(s); }
+
+std::u16string trimCharacters(std::u16string_view s, std::u16string_view set)
+{
+    const auto members = text::graphemes(set);
+    auto inSet = [&members](std::u16string_view c) {
+        for (auto m : members)
+            if (m == c) return true;
+        return false;
+    };
+    const auto clusters = text::graphemes(s);
+    size_t b = 0, e = clusters.size();
+    while (b < e && inSet(clusters[b])) ++b;
+    while (e > b && inSet(clusters[e - 1])) --e;
+    if (b == e) return {};
+    const size_t start = static_cast<size_t>(clusters[b].data() - s.data());
+    const size_t end = static_cast<size_t>(clusters[e - 1].data() - s.data()) + clusters[e - 1].size();
+    return std::u16string(s.substr(start, end - start));
+}
+
+} // namespace lumetra

@@ -1,0 +1,75 @@
+#pragma once
+
+// The script text: the one plain-text form (close to Fountain) in which every play is kept, and
+// its reader into speech blocks.
+
+#include "engine/Text.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace lumetra {
+
+struct SpeechBlock {
+    std::u16string act;
+    std::u16string scene;
+    std::u16string who;
+    std::u16string text;
+
+    bool operator==(const SpeechBlock&) const = default;
+};
+
+struct Title {
+    std::u16string act;
+    std::u16string scene;
+    std::u16string who;
+    std::vector<std::u16string> lines;
+
+    bool operator==(const Title&) const = default;
+};
+
+void to_json(nlohmann::json& j, const SpeechBlock& b);
+void from_json(const nlohmann::json& j, SpeechBlock& b);
+void to_json(nlohmann::json& j, const Title& t);
+void from_json(const nlohmann::json& j, Title& t);
+
+namespace script {
+
+// The shared patterns of the grammar, compiled once.
+const text::Regex& cuePattern();
+const text::Regex& wholeLineParentheticalPattern();
+const text::Regex& inlineDirectionPattern();
+const text::Regex& titlePagePattern();
+
+// The two preparations every reader makes: CRs removed, one leading U+FEFF dropped, cut at LF.
+std::vector<std::u16string> scriptLines(std::u16string_view text);
+
+// The cue test shared by every reader: line i (right-trimmed) opens a speech. Returns the
+// speaker (group 1 trimmed) or nothing.
+std::optional<std::u16string> cueAt(const std::vector<std::u16string>& lines, size_t i);
+
+// Whether a right-trimmed line is an act or a scene heading, and its heading text.
+std::optional<std::u16string> actHeading(std::u16string_view rightTrimmedLine);
+std::optional<std::u16string> sceneHeading(std::u16string_view rightTrimmedLine);
+
+} // namespace script
+
+// One item of a dialogue line cut at its inline directions: a piece of text, or a break.
+struct InlineBreak {
+    bool operator==(const InlineBreak&) const = default;
+};
+using InlineItem = std::variant<std::u16string, InlineBreak>;
+
+std::vector<SpeechBlock> parseScript(std::u16string_view text);
+std::vector<std::vector<std::u16string>> groupSpeechLines(const std::vector<std::u16string>& lines);
+std::vector<InlineItem> splitInlineDirections(std::u16string_view line);
+std::u16string joinSpeechLines(const std::vector<std::u16string>& lines);
+std::u16string trimTrailingWhitespace(std::u16string_view s);
+// Drops characters of the set at both ends; a character is a whole user-perceived character.
+std::u16string trimCharacters(std::u16string_view s, std::u16string_view set);
+
+} // namespace lumetra

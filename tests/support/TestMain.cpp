@@ -1,0 +1,10 @@
+#include <gtest/gtest.h>
+
+// Memory errors fail the suite; leaks are not checked because Qt keeps allocations until exit.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
