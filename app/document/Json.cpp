@@ -39,14 +39,19 @@ void fail(std::string reason) { throw DecodingError({}, std::move(reason)); }
 void rethrowAt(std::string_view path, const DecodingError& error)
 {
     std::string joined(path);
-    if (!error.path.empty() && error.path.front() != '[') joined += '.';
+    if (!joined.empty() && !error.path.empty() && error.path.front() != '[') joined += '.';
     joined += error.path;
     throw DecodingError(std::move(joined), error.reason);
 }
 
 void rethrowAt(std::string_view path, const nlohmann::json::exception& error)
 {
-    throw DecodingError(std::string(path), error.what());
+    // "[json.exception.type_error.302] type must be string" -> "type must be string"
+    std::string reason = error.what();
+    if (reason.starts_with("[json.exception.")) {
+        if (auto end = reason.find("] "); end != std::string::npos) reason.erase(0, end + 2);
+    }
+    throw DecodingError(std::string(path), std::move(reason));
 }
 
 const nlohmann::json& object(const nlohmann::json& value)
@@ -84,13 +89,6 @@ int64_t integer(const nlohmann::json& value)
     expected("an integer", value);
 }
 
-int int32(const nlohmann::json& value)
-{
-    int64_t v = integer(value);
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) fail("integer out of range");
-    return int(v);
-}
-
 double number(const nlohmann::json& value)
 {
     if (!value.is_number()) expected("a number", value);
@@ -124,22 +122,26 @@ const nlohmann::json& member(const nlohmann::json& object, std::string_view key)
 
 std::u16string string(const nlohmann::json& object, std::string_view key)
 {
-    return at(key, [&] { return string(member(object, key)); });
+    const auto& value = member(object, key);
+    return at(key, [&] { return string(value); });
 }
 
-int int32(const nlohmann::json& object, std::string_view key)
+int64_t integer(const nlohmann::json& object, std::string_view key)
 {
-    return at(key, [&] { return int32(member(object, key)); });
+    const auto& value = member(object, key);
+    return at(key, [&] { return integer(value); });
 }
 
 double number(const nlohmann::json& object, std::string_view key)
 {
-    return at(key, [&] { return number(member(object, key)); });
+    const auto& value = member(object, key);
+    return at(key, [&] { return number(value); });
 }
 
 bool boolean(const nlohmann::json& object, std::string_view key)
 {
-    return at(key, [&] { return boolean(member(object, key)); });
+    const auto& value = member(object, key);
+    return at(key, [&] { return boolean(value); });
 }
 
 const nlohmann::json* optionalMember(const nlohmann::json& object, std::string_view key)
@@ -156,11 +158,11 @@ std::optional<std::u16string> optionalString(const nlohmann::json& object, std::
     return at(key, [&] { return string(*value); });
 }
 
-std::optional<int> optionalInt32(const nlohmann::json& object, std::string_view key)
+std::optional<int64_t> optionalInteger(const nlohmann::json& object, std::string_view key)
 {
     const auto* value = optionalMember(object, key);
     if (!value) return std::nullopt;
-    return at(key, [&] { return int32(*value); });
+    return at(key, [&] { return integer(*value); });
 }
 
 std::optional<double> optionalNumber(const nlohmann::json& object, std::string_view key)

@@ -35,7 +35,6 @@ const nlohmann::json& array(const nlohmann::json& value);
 std::u16string string(const nlohmann::json& value);
 // A JSON number without a fraction (a whole number written as 1920.0 is accepted) within range.
 int64_t integer(const nlohmann::json& value);
-int int32(const nlohmann::json& value);
 double number(const nlohmann::json& value);
 bool boolean(const nlohmann::json& value);
 std::vector<std::u16string> strings(const nlohmann::json& value);
@@ -43,14 +42,14 @@ std::vector<std::u16string> strings(const nlohmann::json& value);
 // Required members: missing, null or mistyped throws.
 const nlohmann::json& member(const nlohmann::json& object, std::string_view key);
 std::u16string string(const nlohmann::json& object, std::string_view key);
-int int32(const nlohmann::json& object, std::string_view key);
+int64_t integer(const nlohmann::json& object, std::string_view key);
 double number(const nlohmann::json& object, std::string_view key);
 bool boolean(const nlohmann::json& object, std::string_view key);
 
 // Optional members: missing or null give absent; mistyped throws.
 const nlohmann::json* optionalMember(const nlohmann::json& object, std::string_view key);
 std::optional<std::u16string> optionalString(const nlohmann::json& object, std::string_view key);
-std::optional<int> optionalInt32(const nlohmann::json& object, std::string_view key);
+std::optional<int64_t> optionalInteger(const nlohmann::json& object, std::string_view key);
 std::optional<double> optionalNumber(const nlohmann::json& object, std::string_view key);
 std::optional<bool> optionalBoolean(const nlohmann::json& object, std::string_view key);
 
