@@ -34,6 +34,14 @@ std::string typeName(const nlohmann::json& value)
 
 } // namespace
 
+std::string index(size_t i)
+{
+    std::string segment = "[";
+    segment += std::to_string(i);
+    segment += ']';
+    return segment;
+}
+
 void fail(std::string reason) { throw DecodingError({}, std::move(reason)); }
 
 void rethrowAt(std::string_view path, const DecodingError& error)
@@ -106,7 +114,7 @@ std::vector<std::u16string> strings(const nlohmann::json& value)
     std::vector<std::u16string> result;
     result.reserve(array(value).size());
     for (size_t i = 0; i < value.size(); ++i)
-        result.push_back(at("[" + std::to_string(i) + "]", [&] { return string(value[i]); }));
+        result.push_back(at(index(i), [&] { return string(value[i]); }));
     return result;
 }
 
@@ -200,7 +208,7 @@ void check(const nlohmann::json& value, std::string& path)
     } else if (value.is_array()) {
         for (size_t i = 0; i < value.size(); ++i) {
             const size_t size = path.size();
-            path += "[" + std::to_string(i) + "]";
+            path += decode::index(i);
             check(value[i], path);
             path.resize(size);
         }

@@ -58,6 +58,9 @@ std::optional<bool> optionalBoolean(const nlohmann::json& object, std::string_vi
 template <class Read>
 auto at(std::string_view path, Read&& read) -> decltype(read());
 
+// "[3]": the path segment of an array element.
+std::string index(size_t i);
+
 [[noreturn]] void fail(std::string reason);
 [[noreturn]] void rethrowAt(std::string_view path, const DecodingError& error);
 [[noreturn]] void rethrowAt(std::string_view path, const nlohmann::json::exception& error);

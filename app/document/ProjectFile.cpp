@@ -30,7 +30,7 @@ std::vector<Record> records(const json& object, std::string_view key)
         std::vector<Record> result;
         result.reserve(list.size());
         for (size_t i = 0; i < list.size(); ++i)
-            result.push_back(decode::at("[" + std::to_string(i) + "]", [&] { return list[i].get<Record>(); }));
+            result.push_back(decode::at(decode::index(i), [&] { return list[i].get<Record>(); }));
         return result;
     });
 }
@@ -46,11 +46,13 @@ Record record(const json& object, std::string_view key)
 
 void to_json(json& j, const TitleItem& title)
 {
-    j = {{"id", utf8(title.id.string())},
-         {"act", utf8(title.act)},
-         {"scene", utf8(title.scene)},
-         {"who", utf8(title.who)},
-         {"lines", strings(title.lines)}};
+    // Member by member: a braced list would copy every nested value.
+    j = json::object();
+    j["id"] = utf8(title.id.string());
+    j["act"] = utf8(title.act);
+    j["scene"] = utf8(title.scene);
+    j["who"] = utf8(title.who);
+    j["lines"] = strings(title.lines);
     if (title.speech) j["speech"] = *title.speech;
     if (title.translations) {
         json translations = json::object();
@@ -120,12 +122,13 @@ void from_json(const json& j, ProjectSettings& settings)
 
 void to_json(json& j, const Project& project)
 {
-    json titles = json::array();
+    j = json::object();
+    j["format"] = utf8(project.format);
+    j["scriptText"] = utf8(project.scriptText);
+    json& titles = j["titles"] = json::array();
+    titles.get_ref<json::array_t&>().reserve(project.titles.size());
     for (const auto& title : project.titles) titles.push_back(title);
-    j = {{"format", utf8(project.format)},
-         {"scriptText", utf8(project.scriptText)},
-         {"titles", std::move(titles)},
-         {"settings", project.settings}};
+    j["settings"] = project.settings;
     putOptional(j, "scriptName", project.scriptName);
     putOptional(j, "titlesLanguage", project.titlesLanguage);
     putOptional(j, "spokenScriptName", project.spokenScriptName);
@@ -163,7 +166,8 @@ void from_json(const json& j, Project& project)
 
 std::string encodeProject(const Project& project)
 {
-    const json j = project;
+    json j;
+    to_json(j, project);
     encode::requireFinite(j);
     // nlohmann's objects are ordered maps: every object comes out with sorted keys.
     return j.dump(2);
