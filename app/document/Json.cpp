@@ -114,7 +114,7 @@ std::vector<std::u16string> strings(const nlohmann::json& value)
     std::vector<std::u16string> result;
     result.reserve(array(value).size());
     for (size_t i = 0; i < value.size(); ++i)
-        result.push_back(at(index(i), [&] { return string(value[i]); }));
+        result.push_back(atIndex(i, [&] { return string(value[i]); }));
     return result;
 }
 
@@ -216,10 +216,9 @@ void check(const nlohmann::json& value, std::string& path)
 }
 } // namespace
 
-void requireFinite(const nlohmann::json& value)
+void requireFinite(const nlohmann::json& value, std::string at)
 {
-    std::string path;
-    check(value, path);
+    check(value, at);
 }
 } // namespace encode
 

@@ -57,6 +57,9 @@ std::optional<bool> optionalBoolean(const nlohmann::json& object, std::string_vi
 // report where they failed. Errors of the JSON library become DecodingErrors too.
 template <class Read>
 auto at(std::string_view path, Read&& read) -> decltype(read());
+// The same for the element at an index; the path is only built when something fails.
+template <class Read>
+auto atIndex(size_t index, Read&& read) -> decltype(read());
 
 // "[3]": the path segment of an array element.
 std::string index(size_t i);
@@ -77,11 +80,23 @@ auto at(std::string_view path, Read&& read) -> decltype(read())
     }
 }
 
+template <class Read>
+auto atIndex(size_t i, Read&& read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const DecodingError& error) {
+        rethrowAt(index(i), error);
+    } catch (const nlohmann::json::exception& error) {
+        rethrowAt(index(i), error);
+    }
+}
+
 } // namespace decode
 
 namespace encode {
-// Throws EncodingError naming the path of the first number that is not finite.
-void requireFinite(const nlohmann::json& value);
+// Throws EncodingError naming the path (under `at`) of the first number that is not finite.
+void requireFinite(const nlohmann::json& value, std::string at = {});
 } // namespace encode
 
 } // namespace lumetra

@@ -69,7 +69,7 @@ void from_json(const nlohmann::json& j, OutputGeometry& g)
         decode::array(corners);
         result.corners.clear();
         for (size_t i = 0; i < corners.size(); ++i)
-            result.corners.push_back(decode::at(decode::index(i), [&] { return readPair(corners[i]); }));
+            result.corners.push_back(decode::atIndex(i, [&] { return readPair(corners[i]); }));
     });
     result.maskTop = decode::number(j, "maskTop");
     result.maskBottom = decode::number(j, "maskBottom");

@@ -30,7 +30,7 @@ std::vector<Record> records(const json& object, std::string_view key)
         std::vector<Record> result;
         result.reserve(list.size());
         for (size_t i = 0; i < list.size(); ++i)
-            result.push_back(decode::at(decode::index(i), [&] { return list[i].get<Record>(); }));
+            result.push_back(decode::atIndex(i, [&] { return list[i].get<Record>(); }));
         return result;
     });
 }
@@ -162,26 +162,6 @@ void from_json(const json& j, Project& project)
     if (decode::optionalMember(j, "languages")) result.languages = records<TitleLanguage>(j, "languages");
     result.projectedLanguage = decode::optionalString(j, "projectedLanguage");
     project = std::move(result);
-}
-
-std::string encodeProject(const Project& project)
-{
-    json j;
-    to_json(j, project);
-    encode::requireFinite(j);
-    // nlohmann's objects are ordered maps: every object comes out with sorted keys.
-    return j.dump(2);
-}
-
-Project decodeProject(std::string_view bytes)
-{
-    json j;
-    try {
-        j = json::parse(bytes);
-    } catch (const json::parse_error& error) {
-        decode::rethrowAt("", error);
-    }
-    return decode::at("", [&] { return j.get<Project>(); });
 }
 
 } // namespace lumetra

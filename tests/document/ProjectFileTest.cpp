@@ -197,3 +197,95 @@ TEST(ProjectFile, NumbersJsonCannotHoldFailTheSave)
 
 } // namespace
 } // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// The file is written and read without a JSON tree for speed; the tree readers and writers of
+// the records are the reference it must match byte for byte and, for a file with one fault,
+// message for message.
+TEST(ProjectFile, StreamingMatchesTheJsonTree)
+{
+    const json original = fixture();
+    Project p = decode(original);
+    p.titles[0].lines.push_back(u"tab\t \"quoted\" back\\slash \x01 \U0001F3AD end");
+    p.titles[0].lines.push_back(std::u16string(u"lone \xD800 surrogate"));
+    p.scriptName = u"";
+    p.languages->push_back({u"x\u00e9"});
+    p.titles[1].translations = Translations{};
+    EXPECT_EQ(encodeProject(p), json(p).dump(2));
+
+    const std::string changes[] = {
+        R"({"format": 1})",
+        R"({"format": null})",
+        R"({"scriptName": 3})",
+        R"({"titles": {}})",
+        R"({"titles": [1]})",
+        R"({"titles": [{"id": "0F8FAD5B-D9CB-469F-A165-70867728950E", "act": "", "scene": "", "who": "", "lines": [], "speech": 9223372036854775808}]})",
+        R"({"titles": [{"id": "0F8FAD5B-D9CB-469F-A165-70867728950E", "act": "", "scene": "", "who": "", "lines": [], "speech": 1e30}]})",
+        R"({"titles": [{"id": "0F8FAD5B-D9CB-469F-A165-70867728950E", "act": "", "scene": "", "who": "", "lines": [], "speech": 12.0}]})",
+        R"({"titles": [{"id": "0F8FAD5B-D9CB-469F-A165-70867728950E", "act": "", "scene": "", "who": "", "lines": null}]})",
+        R"({"titles": [{"id": "0F8FAD5B-D9CB-469F-A165-70867728950E", "act": "", "scene": "", "who": "", "lines": [], "translations": {"fr": null}}]})",
+        R"({"titles": [{"id": "0F8FAD5B-D9CB-469F-A165-70867728950E", "act": "", "scene": "", "who": "", "lines": [], "translations": []}]})",
+        R"({"languages": null, "geometry": null, "titlesNeedRemake": null})",
+        R"({"languages": [{"code": "fr", "scriptText": null, "extra": [1, {"a": [true, null]}]}]})",
+        R"({"languages": [{}]})",
+        R"({"settings": null})",
+        R"({"settings": {"device": {}}})",
+        R"({"settings": [], "unknown": {"deep": [[[[{}]]]]}})",
+        R"({"geometry": {"area": [[0, 0], [1, 1]]}})",
+        R"({"geometry": 5})",
+        R"({"scriptText": "\u00e9\ud83c\udfad\n\"\\\/"})",
+    };
+    for (const auto& change : changes) {
+        json j = original;
+        j.update(json::parse(change));
+        const std::string bytes = j.dump(1);
+        std::string tree, stream;
+        std::optional<json> treeResult, streamResult;
+        try {
+            treeResult = json(json::parse(bytes).get<Project>());
+        } catch (const DecodingError& e) {
+            tree = e.what();
+        }
+        try {
+            streamResult = json(decodeProject(bytes));
+        } catch (const DecodingError& e) {
+            stream = e.what();
+        }
+        EXPECT_EQ(stream, tree) << change;
+        EXPECT_EQ(streamResult, treeResult) << change;
+    }
+}
+
+TEST(ProjectFile, SyntaxErrorsAnywhereFailTheRead)
+{
+    const std::string good = encodeProject(decode(fixture()));
+    EXPECT_NO_THROW(decodeProject(good + "\n  \t"));
+    const std::string bad[] = {
+        good + "x",
+        good.substr(0, good.size() / 2),
+        good.substr(0, good.size() - 1),
+        R"({"format": "a", "extra": [1, 2,], "scriptText": ""})",
+        R"({"format": "a", "extra": {"k" 1}})",
+        R"({"format": "a", "extra": 01})",
+        R"({"format": "a", "extra": "\x"})",
+        R"({"format": "a", "extra": "\ud800"})",
+        R"({"format": "a", "extra": "tab	inside"})",
+        R"({"format": "a", "extra": tru})",
+        "{\"format\": \"\xC3\x28\"}",
+        "{\"format\": \"\xED\xA0\x80\"}", // an encoded surrogate
+        "{\"format\": \"a\", \"extra\": " + std::string(100000, '[') + std::string(100000, ']') + "x}",
+    };
+    for (const auto& bytes : bad) EXPECT_THROW(decodeProject(bytes), DecodingError) << bytes.substr(0, 80);
+    // Nesting depth alone is no fault.
+    const std::string deep = R"({"format": "a", "extra": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    try {
+        decodeProject(deep);
+    } catch (const DecodingError& e) {
+        EXPECT_EQ(std::string(e.what()), "scriptText: required key missing");
+    }
+}
+
+} // namespace
+} // namespace lumetra
