@@ -9,6 +9,8 @@
 
 namespace lumetra {
 
+struct TextStyle;
+
 // One font face, independent of size. Implementations are immutable once made and safe to use
 // from several threads at once; tests supply faces with known advances.
 class FontFace {
@@ -45,5 +47,7 @@ FontMetrics makeFont(std::u16string_view name, double sizePx);
 double textWidth(std::u16string_view s, const FontMetrics& font);
 // The cap height divided by the size.
 double capHeightRatio(const FontMetrics& font);
+// The width of the sample sentence in the style's font, per code unit, in pixels.
+double averageGlyphWidth(const TextStyle& style);
 
 } // namespace lumetra
