@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+
 using lumetra::testing::runProbe;
 using lumetra::testing::testData;
 
@@ -67,4 +69,16 @@ TEST(DeviceProbe, RefusesBrokenRecords)
                                   device("helvetica-bold-64.json")}, "");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("hall-30m.json"), std::string::npos);
+}
+
+// With no font at all on the system, text still measures as something: zero widths would make
+// every title fit on one line.
+TEST(DeviceProbe, NoFontsStillMeasureText)
+{
+    setenv("FONTCONFIG_FILE", device("no-fonts.conf").c_str(), 1);
+    const auto context = run({"context", "--device", device("projector-fhd.json"), "--style",
+                              device("helvetica-bold-64.json")});
+    unsetenv("FONTCONFIG_FILE");
+    EXPECT_GT(context["nominalChars"].get<int>(), 20);
+    EXPECT_LT(context["nominalChars"].get<int>(), 200);
 }
