@@ -7,6 +7,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -415,7 +416,13 @@ std::shared_ptr<const FontFace> resolveFontFace(std::u16string_view postScriptNa
     return estimated;
 }
 
-FontMetrics makeFont(std::u16string_view name, double sizePx) { return {resolveFontFace(name), sizePx}; }
+FontMetrics makeFont(std::u16string_view name, double sizePx)
+{
+    // A size of 0, a negative or an undefined one would measure every text as fitting; like the
+    // platform font APIs, take the default size of 12 instead.
+    constexpr double defaultSizePx = 12;
+    return {resolveFontFace(name), std::isfinite(sizePx) && sizePx > 0 ? sizePx : defaultSizePx};
+}
 
 double textWidth(std::u16string_view s, const FontMetrics& font)
 {

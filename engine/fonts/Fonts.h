@@ -41,7 +41,7 @@ struct FontMetrics {
 // fontconfig's substitute. Always a face that measures real widths, never zero advances.
 std::shared_ptr<const FontFace> resolveFontFace(std::u16string_view postScriptName);
 
-// The face resolved for `name` at `sizePx`.
+// The face resolved for `name` at `sizePx`; a size that is not a positive number is taken as 12.
 FontMetrics makeFont(std::u16string_view name, double sizePx);
 // The typographic width in pixels of the string laid out as one line.
 double textWidth(std::u16string_view s, const FontMetrics& font);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <future>
 #include <thread>
 #include <vector>
@@ -63,6 +64,13 @@ TEST(Fonts, WidthIsShapedUnhintedAndScalesWithSize)
     EXPECT_DOUBLE_EQ(textWidth(u"A", small), 722 * 0.064); // fractional
     EXPECT_DOUBLE_EQ(textWidth(u"", big), 0);
     EXPECT_NEAR(capHeightRatio(small), 0.718, 1e-9);
+}
+
+TEST(Fonts, SizeThatIsNotPositiveTakesTheDefault)
+{
+    const double twelve = textWidth(u"Hello", makeFont(u"Helvetica-Bold", 12));
+    for (double size : {0.0, -64.0, std::nan("")})
+        EXPECT_DOUBLE_EQ(textWidth(u"Hello", makeFont(u"Helvetica-Bold", size)), twelve) << size;
 }
 
 TEST(Fonts, MissingGlyphsAreMeasuredInAFallbackFace)
