@@ -4,6 +4,7 @@
 #include "app/document/WordReader.h"
 #include "app/document/ZipArchive.h"
 
+#include "engine/Import.h"
 #include "engine/Text.h"
 
 #include <array>
@@ -110,6 +111,22 @@ std::u16string decodeUtf16(std::string_view bytes, bool bigEndian)
 }
 
 } // namespace
+
+std::u16string readScriptDocument(const std::filesystem::path& path)
+{
+    switch (documentFormat(path)) {
+    case DocumentFormat::PlainText:
+        return importPlainText(readPlainText(path));
+    case DocumentFormat::Pdf:
+        throw documentError::notSupported(path, "PDF documents");
+    case DocumentFormat::Word:
+    case DocumentFormat::OpenDocument:
+    case DocumentFormat::Rtf:
+    case DocumentFormat::Word97:
+        break;
+    }
+    return importParagraphs(readAttributedParagraphs(path));
+}
 
 DocumentFormat documentFormat(const std::filesystem::path& path)
 {

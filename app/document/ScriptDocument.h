@@ -15,6 +15,9 @@
 
 namespace lumetra {
 
+// The script text the engine's import makes of a script file. Throws DocumentError.
+std::u16string readScriptDocument(const std::filesystem::path& path);
+
 enum class DocumentFormat { PlainText, Word, OpenDocument, Rtf, Word97, Pdf };
 
 // The reader for a file. The lower-cased extension chooses ("docx", "doc", "rtf", "odt" are rich

@@ -3,6 +3,7 @@
 #include "tests/document/DocumentFixtures.h"
 #include "tests/support/Probe.h"
 
+#include "engine/Import.h"
 #include "engine/Text.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,17 @@ TEST(ScriptDocument, ListsImportableTypesAndDeclaresOurOwn)
         globs[type.attribute("type").value()] = type.child("glob").attribute("pattern").value();
     EXPECT_EQ(globs, (std::map<std::string, std::string>{{"application/x-lumetra-project", "*.lumetra"},
                                                          {"text/x-fountain", "*.fountain"}}));
+}
+
+TEST(ScriptDocument, HandsParagraphsOrTextToTheImport)
+{
+    TempFolder folder;
+    const auto docx = testing::testData("documents/play.docx");
+    EXPECT_EQ(readScriptDocument(docx), importParagraphs(readAttributedParagraphs(docx)));
+    const std::string play = "MARIANNE\n\x93Where\x94 have you been?\n\nJULIEN\nIn the garden.\n";
+    EXPECT_EQ(readScriptDocument(folder.file("play.fountain", play)), importPlainText(decodePlainText(play)));
+    EXPECT_EQ(errorOf([&] { readScriptDocument(folder.file("scan.pdf", "%PDF-1.7\n")); }),
+              "The file \u201Cscan.pdf\u201D couldn\u2019t be opened: reading PDF documents is not supported yet.");
 }
 
 // play.docx and play.odt were written by a word processor from play.fodt (same folder): headings,

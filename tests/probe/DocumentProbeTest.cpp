@@ -19,5 +19,17 @@ TEST(ReadDocumentProbe, PrintsParagraphsOrTheReadError)
     EXPECT_EQ(missing.err, "The file \u201Cplay.docx\u201D couldn\u2019t be opened: No such file or directory.\n");
 }
 
+TEST(ImportFileProbe, PrintsTheScriptTextOfAFile)
+{
+    const auto text = runProbe({"import-file", testData("documents/play.odt")}, "");
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("#ACT ONE\n"), std::string::npos);
+    EXPECT_NE(text.out.find("\u00C7a, c\u2019est \u00AB fin \u00BB."), std::string::npos);
+
+    const auto missing = runProbe({"import-file", "/nonexistent/play.txt"}, "");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "The file \u201Cplay.txt\u201D couldn\u2019t be opened: No such file or directory.\n");
+}
+
 } // namespace
 } // namespace lumetra::testing
