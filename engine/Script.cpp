@@ -98,8 +98,11 @@ void from_json(const nlohmann::json& j, Title& t)
     t.act = utf16(j.at("act").get<std::string>());
     t.scene = utf16(j.at("scene").get<std::string>());
     t.who = utf16(j.at("who").get<std::string>());
+    const auto& lines = j.at("lines");
+    // Iterating a non-array would read a lone string as one line.
+    if (!lines.is_array()) throw nlohmann::json::type_error::create(302, "lines must be an array", &j);
     t.lines.clear();
-    for (const auto& line : j.at("lines")) t.lines.push_back(utf16(line.get<std::string>()));
+    for (const auto& line : lines) t.lines.push_back(utf16(line.get<std::string>()));
 }
 
 std::vector<SpeechBlock> parseScript(std::u16string_view text)
@@ -205,7 +208,7 @@ std::u16string trimCharacters(std::u16string_view s, std::u16string_view set)
     const auto members = text::graphemes(set);
     auto inSet = [&members](std::u16string_view c) {
         for (auto m : members)
-            if (m == c) return true;
+            if (text::canonicallyEqual(m, c)) return true;
         return false;
     };
     const auto clusters = text::graphemes(s);

@@ -1,0 +1,132 @@
+#include "engine/ScriptPage.h"
+
+#include "engine/Script.h"
+
+namespace lumetra {
+
+namespace {
+
+// Lighting and sound cues, never shown; an "SND" line that is a cue was taken as one before.
+const text::Regex& technicalCuePattern()
+{
+    static const text::Regex pattern(u"^(LX|SND|SOUND)\\b");
+    return pattern;
+}
+
+void replaceAll(std::u16string& s, std::u16string_view what)
+{
+    size_t at = 0;
+    while ((at = s.find(what, at)) != std::u16string::npos) s.erase(at, what.size());
+}
+
+std::u16string withoutEmphasis(std::u16string s)
+{
+    replaceAll(s, u"**");
+    replaceAll(s, u"*");
+    replaceAll(s, u"_");
+    return s;
+}
+
+bool endsParagraph(std::u16string_view trimmed)
+{
+    return trimmed.empty() || trimmed == u"===" ||
+           (text::startsWith(trimmed, u"[[") && text::endsWith(trimmed, u"]]"));
+}
+
+// The title page runs from the first line, when it looks like "Key:", to the first blank line.
+size_t firstLineOfPlay(const std::vector<std::u16string>& lines)
+{
+    if (!script::titlePagePattern().contains(text::trimView(lines.front()))) return 0;
+    size_t i = 0;
+    while (i < lines.size() && !text::isBlank(lines[i])) ++i;
+    return i;
+}
+
+} // namespace
+
+void flushActionElement(std::vector<std::u16string>& pending, std::vector<ScriptElement>& elements)
+{
+    if (pending.empty()) return;
+    ScriptElement element;
+    element.id = static_cast<int64_t>(elements.size());
+    element.kind = ScriptElement::Kind::action;
+    element.text = text::join(pending, u"\n");
+    elements.push_back(std::move(element));
+    pending.clear();
+}
+
+std::vector<ScriptElement> scriptPageElements(std::u16string_view text)
+{
+    const std::vector<std::u16string> lines = script::scriptLines(text);
+    const size_t n = lines.size();
+    std::vector<ScriptElement> elements;
+    std::vector<std::u16string> pending;
+    int64_t speeches = 0;
+
+    auto append = [&elements](ScriptElement::Kind kind, std::u16string elementText) {
+        ScriptElement element;
+        element.id = static_cast<int64_t>(elements.size());
+        element.kind = kind;
+        element.text = std::move(elementText);
+        elements.push_back(std::move(element));
+        return &elements.back();
+    };
+
+    size_t i = firstLineOfPlay(lines);
+    while (i < n) {
+        const std::u16string r = text::rightTrim(lines[i]);
+        const std::u16string_view t = text::trimView(lines[i]);
+        if (text::startsWith(r, u"/*")) break;
+        if (endsParagraph(t)) {
+            flushActionElement(pending, elements);
+            ++i;
+            continue;
+        }
+        if (auto heading = script::actHeading(r)) {
+            flushActionElement(pending, elements);
+            append(ScriptElement::Kind::act, std::move(*heading));
+            ++i;
+            continue;
+        }
+        if (auto heading = script::sceneHeading(r)) {
+            flushActionElement(pending, elements);
+            append(ScriptElement::Kind::scene, std::move(*heading));
+            ++i;
+            continue;
+        }
+        if (auto who = script::cueAt(lines, i)) {
+            flushActionElement(pending, elements);
+            size_t e = i + 1;
+            while (e < n && !text::isBlank(lines[e])) ++e;
+            const std::vector<std::u16string> dialogue(lines.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                                       lines.begin() + static_cast<std::ptrdiff_t>(e));
+            const auto count = static_cast<int64_t>(groupSpeechLines(dialogue).size());
+            ScriptElement* speech = append(ScriptElement::Kind::speech, std::move(*who));
+            for (const auto& line : dialogue) {
+                std::u16string trimmed = text::trim(line);
+                const bool isDirection = script::wholeLineParentheticalPattern().fullMatch(trimmed);
+                speech->lines.push_back({withoutEmphasis(std::move(trimmed)), isDirection});
+            }
+            speech->blocks = {speeches, speeches + count};
+            speeches += count;
+            i = e;
+            continue;
+        }
+        const std::u16string_view f = text::startsWith(t, u"!") ? t.substr(1) : t;
+        if (technicalCuePattern().contains(f)) {
+            ++i;
+            continue;
+        }
+        if (text::startsWith(t, u">")) {
+            flushActionElement(pending, elements);
+            append(ScriptElement::Kind::centered, withoutEmphasis(text::trim(trimCharacters(t, u"><"))));
+        } else {
+            pending.push_back(withoutEmphasis(std::u16string(f)));
+        }
+        ++i;
+    }
+    flushActionElement(pending, elements);
+    return elements;
+}
+
+} // namespace lumetra

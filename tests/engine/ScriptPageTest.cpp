@@ -1,0 +1,169 @@
+#include "engine/ScriptPage.h"
+
+#include "bench/support/GeneratedPlay.h"
+#include "engine/Script.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+namespace lumetra {
+void PrintTo(const ScriptElement& e, std::ostream* os)
+{
+    *os << "{id: " << e.id << ", kind: " << static_cast<int>(e.kind) << ", text: \"" << utf8(e.text) << "\", lines: [";
+    for (const auto& line : e.lines) *os << (line.isDirection ? "(dir) \"" : "\"") << utf8(line.text) << "\" ";
+    *os << "], blocks: " << e.blocks.lower << "..<" << e.blocks.upper << "}";
+}
+} // namespace lumetra
+
+using namespace lumetra;
+using Kind = ScriptElement::Kind;
+
+namespace {
+
+ScriptElement element(int64_t id, Kind kind, std::u16string text)
+{
+    ScriptElement e;
+    e.id = id;
+    e.kind = kind;
+    e.text = std::move(text);
+    return e;
+}
+
+ScriptElement speech(int64_t id, std::u16string who, std::vector<ScriptElement::Line> lines, int64_t lower, int64_t upper)
+{
+    ScriptElement e = element(id, Kind::speech, std::move(who));
+    e.lines = std::move(lines);
+    e.blocks = {lower, upper};
+    return e;
+}
+
+using Elements = std::vector<ScriptElement>;
+
+// The page's speech ranges must tile 0 ..< parseScript's count: both readers share the cue rule.
+void expectRangesFollowParse(std::u16string_view text)
+{
+    const Elements elements = scriptPageElements(text);
+    int64_t next = 0;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const ScriptElement& e = elements[i];
+        ASSERT_EQ(e.id, static_cast<int64_t>(i));
+        if (e.kind != Kind::speech) {
+            ASSERT_EQ(e.blocks, ScriptElement::Range{}) << "element " << i;
+            ASSERT_TRUE(e.lines.empty()) << "element " << i;
+            continue;
+        }
+        ASSERT_EQ(e.blocks.lower, next) << "element " << i;
+        ASSERT_GE(e.blocks.upper, e.blocks.lower) << "element " << i;
+        next = e.blocks.upper;
+    }
+    EXPECT_EQ(next, static_cast<int64_t>(parseScript(text).size()));
+}
+
+TEST(ScriptPage, EmptyTextGivesNoElement)
+{
+    EXPECT_TRUE(scriptPageElements(u"").empty());
+    EXPECT_TRUE(scriptPageElements(u"\n\n===\n[[note]]\n").empty());
+}
+
+TEST(ScriptPage, TitlePageIsSkippedOnlyAtTheStart)
+{
+    EXPECT_EQ(scriptPageElements(u"Title: Hamlet\nAuthor: Someone\n\n# Act One"), (Elements{element(0, Kind::act, u"Act One")}));
+    EXPECT_EQ(scriptPageElements(u"# Act One\n\nTitle: Hamlet\nAuthor: Someone"),
+              (Elements{element(0, Kind::act, u"Act One"), element(1, Kind::action, u"Title: Hamlet\nAuthor: Someone")}));
+    EXPECT_TRUE(scriptPageElements(u"Title: Hamlet\n# Act One").empty());
+}
+
+TEST(ScriptPage, ActionLinesGatherUntilParagraphEnds)
+{
+    const Elements one = {element(0, Kind::action, u"The room is dark.\nA clock ticks.")};
+    EXPECT_EQ(scriptPageElements(u"The room is dark.\nA clock ticks."), one);
+    const Elements two = {element(0, Kind::action, u"The room is dark."), element(1, Kind::action, u"A clock ticks.")};
+    for (const auto* separator : {u"\n\n", u"\n===\n", u"\n  [[note]]\n"})
+        EXPECT_EQ(scriptPageElements(std::u16string(u"The room is dark.") + separator + u"A clock ticks."), two);
+}
+
+TEST(ScriptPage, ForcedActionAndTechnicalCues)
+{
+    EXPECT_EQ(scriptPageElements(u"!Enter JOHN."), (Elements{element(0, Kind::action, u"Enter JOHN.")}));
+    const Elements one = {element(0, Kind::action, u"Dark.\nLight.")};
+    EXPECT_EQ(scriptPageElements(u"Dark.\nLX 5 GO\nLight."), one);
+    EXPECT_EQ(scriptPageElements(u"Dark.\n!LX 5\nSND 3\n  SOUND Q4\nLight."), one);
+    // Only a whole word is a cue.
+    EXPECT_EQ(scriptPageElements(u"LXX marks the spot."), (Elements{element(0, Kind::action, u"LXX marks the spot.")}));
+}
+
+TEST(ScriptPage, CentredTextLosesMarksAndEmphasis)
+{
+    EXPECT_EQ(scriptPageElements(u"> THE END <"), (Elements{element(0, Kind::centered, u"THE END")}));
+    EXPECT_EQ(scriptPageElements(u">**Intermission**<"), (Elements{element(0, Kind::centered, u"Intermission")}));
+    EXPECT_EQ(scriptPageElements(u"Before.\n>Middle\nAfter."),
+              (Elements{element(0, Kind::action, u"Before."), element(1, Kind::centered, u"Middle"),
+                        element(2, Kind::action, u"After.")}));
+}
+
+TEST(ScriptPage, SpeechCarriesLinesAndBlockRange)
+{
+    const Elements expected = {
+        speech(0, u"JOHN", {{u"Hello. (sighs) Goodbye.", false}, {u"(beat)", true}, {u"Again.", false}}, 0, 3),
+        speech(1, u"MARY", {{u"(laughs)", true}}, 3, 3),
+        speech(2, u"JOHN", {{u"What?", false}}, 3, 4),
+    };
+    EXPECT_EQ(scriptPageElements(u"JOHN\nHello. (sighs) Goodbye.\n  (beat)\nAgain.\n\nMARY\n(laughs)\n\nJOHN (CONT'D)\nWhat?"),
+              expected);
+}
+
+TEST(ScriptPage, CueNeedsBlankLineAbove)
+{
+    EXPECT_EQ(scriptPageElements(u"Some action.\nJOHN\nHello."),
+              (Elements{element(0, Kind::action, u"Some action.\nJOHN\nHello.")}));
+    EXPECT_EQ(scriptPageElements(u"[[check]]\nJOHN\nHello."), (Elements{element(0, Kind::action, u"JOHN\nHello.")}));
+}
+
+TEST(ScriptPage, EmphasisRemovedFromLinesNotHeadings)
+{
+    EXPECT_EQ(scriptPageElements(u"# The **Big** Night\n._Home_\n\n*JOHN*\n\nJOHN\nI _really_ **mean** it."),
+              (Elements{element(0, Kind::act, u"The **Big** Night"), element(1, Kind::scene, u"_Home_"),
+                        element(2, Kind::action, u"JOHN"), speech(3, u"JOHN", {{u"I really mean it.", false}}, 0, 1)}));
+}
+
+TEST(ScriptPage, BoneyardFlushesAndEndsThePage)
+{
+    EXPECT_EQ(scriptPageElements(u"Lurking.\n/* cut\n*/\n\nJOHN\nHello."), (Elements{element(0, Kind::action, u"Lurking.")}));
+}
+
+TEST(ScriptPage, BlockRangesFollowParseScript)
+{
+    for (const auto* text :
+         {u"", u"JOHN\nHello. (sighs) Goodbye.\n(beat)\nAgain.\n\nMARY\n(beat)\n\nJOHN\nHi.",
+          u"Title: X\n\nJOHN\nHi.\n[[check]]\nMARY\nNo.\n\nSND 4\nBell.\n\n# A\nJOHN\nx\n\n/*\n\nMARY\nGone.",
+          u"\uFEFFJOHN\r\nA-\r\nb. (to Mary) C.\r\n\r\n>X<\r\n\r\nMARY (V.O.)\r\n.5\r\n"})
+        expectRangesFollowParse(text);
+    expectRangesFollowParse(bench::generatedPlay(1));
+}
+
+TEST(ScriptPage, BlockRangesFollowParseScriptOnRealText)
+{
+    std::ifstream file(LUMETRA_CORPUS "/shakespeare-excerpts.txt", std::ios::binary);
+    ASSERT_TRUE(file) << "corpus missing";
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    const std::u16string corpus = utf16(buffer.str());
+    expectRangesFollowParse(corpus);
+
+    // The corpus writes speakers as "Name:"; as cues they give the readers real speeches to count.
+    std::u16string asCues;
+    for (auto line : text::split(corpus, u'\n')) {
+        if (text::endsWith(line, u":") && line.size() < 30)
+            asCues += text::upper(line.substr(0, line.size() - 1));
+        else
+            asCues += line;
+        asCues += u'\n';
+    }
+    ASSERT_GT(parseScript(asCues).size(), 1000u);
+    expectRangesFollowParse(asCues);
+}
+
+} // namespace
