@@ -175,8 +175,9 @@ std::vector<Paragraph> readWord97Paragraphs(const std::filesystem::path& path)
         wvParseStruct& ps;
         ~Release() { wvOLEFree(&ps); }
     } release{ps};
-    // The high bit flags a document that needs a password.
-    if ((status & 0x8000) || (status == 0 && ps.fib.fEncrypted)) throw documentError::encrypted(path);
+    // A positive status with the high bit set flags a document that needs a password; failures
+    // are negative.
+    if ((status > 0 && (status & 0x8000)) || (status == 0 && ps.fib.fEncrypted)) throw documentError::encrypted(path);
     if (status != 0) throw documentError::wrongFormat(path);
 
     Collector data;
