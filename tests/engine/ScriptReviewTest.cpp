@@ -2,6 +2,7 @@
 
 #include "engine/Script.h"
 #include "engine/Text.h"
+#include "bench/support/GeneratedPlay.h"
 #include "tests/support/Probe.h"
 
 #include <gtest/gtest.h>
@@ -115,12 +116,13 @@ TEST(ScriptReview, RangesCountSpeechBlocks)
     EXPECT_EQ(speechBlockRangesByParagraph(paragraphs), expected);
 }
 
+namespace {
+
 // The structure pane selects titles by these ranges, so they must name exactly the blocks that
 // parseScript made from the same text as it stands: a cue right under a heading or a page break is
 // no cue, a "/*" line inside a speech is dialogue, and a speech under "[[check]]" makes no block.
-TEST(ScriptReview, RangesNameTheBlocksParseScriptMadeOfAVerbatimScript)
+void expectRangesNameParsedBlocks(const std::u16string& script)
 {
-    const std::u16string script = utf16(lumetra::testing::readFile(lumetra::testing::testData("review/verbatim-script.txt")));
     const auto blocks = parseScript(script);
     const auto paragraphs = reviewParagraphs(script);
     const auto ranges = speechBlockRangesByParagraph(paragraphs);
@@ -146,8 +148,18 @@ TEST(ScriptReview, RangesNameTheBlocksParseScriptMadeOfAVerbatimScript)
         next = range->second.upper;
     }
     EXPECT_EQ(next, static_cast<int64_t>(blocks.size()));
+}
+
+} // namespace
+
+TEST(ScriptReview, RangesNameTheBlocksParseScriptMadeOfAVerbatimScript)
+{
+    const std::u16string script = utf16(lumetra::testing::readFile(lumetra::testing::testData("review/verbatim-script.txt")));
+    expectRangesNameParsedBlocks(script);
+    expectRangesNameParsedBlocks(bench::generatedPlay(1));
 
     // What the review shows agrees with that reading.
+    const auto paragraphs = reviewParagraphs(script);
     ASSERT_EQ(paragraphs.size(), 16u);
     EXPECT_EQ(paragraphs[2].role, Role::direction()); // JOHN under "# Act One"
     EXPECT_EQ(utf8(paragraphs[4].text), "Hi there.\n/* not the boneyard: a dialogue line\nStill Mary.");
