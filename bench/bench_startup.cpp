@@ -2,6 +2,7 @@
 // (libraries, QApplication, delegate, services, first window), and the application's own part
 // in a running process. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
+#include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
 
 #include <benchmark/benchmark.h>

@@ -10,6 +10,9 @@ Document::Document(QObject* parent) : QObject(parent)
     connect(&undoStack_, &QUndoStack::cleanChanged, this, [this] { noteChange(); });
 }
 
+// The undo stack goes after this object: its last signals must find nobody listening.
+Document::~Document() { disconnect(&undoStack_, nullptr, this, nullptr); }
+
 void Document::setFilePath(const QString& path)
 {
     if (filePath_ == path) return;

@@ -21,6 +21,7 @@ class Document : public QObject {
     Q_OBJECT
 public:
     explicit Document(QObject* parent = nullptr);
+    ~Document() override;
 
     // Replaces the content with what the bytes hold, or throws DocumentError and changes nothing.
     // fileName is the file's name with its extension, empty when there is none.

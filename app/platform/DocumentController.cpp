@@ -50,7 +50,11 @@ DocumentController::DocumentController(DocumentPrompter& prompter, Options optio
 DocumentController::~DocumentController()
 {
     // Whatever is still open was not closed by the operator: its copy stays for the next launch.
-    for (auto& entry : entries_) entry->document->closed();
+    for (auto& entry : entries_) {
+        disconnect(entry->document.get(), nullptr, this, nullptr);
+        entry->document->closed();
+    }
+    entries_.clear();
 }
 
 std::vector<Document*> DocumentController::documents() const

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -264,6 +266,21 @@ TEST_F(DocumentControllerTest, DeclinedRecoveryDiscardsTheCopies)
     EXPECT_TRUE(controller->offerRecovery().empty());
     EXPECT_EQ(prompter.offered.size(), 1);
     EXPECT_TRUE(controller->recovery().entries().empty());
+}
+
+TEST_F(DocumentControllerTest, ACopyIsTakenAfterAFewIdleMoments)
+{
+    DocumentController::Options options;
+    options.factory = [] { return std::make_unique<StandInProjectDocument>(); };
+    options.recoveryFolder = dir.filePath("recovery");
+    options.autosaveDelayMs = 50;
+    DocumentController controller(prompter, options);
+    project(controller.newDocument()).setValue("Typing", "x", 1);
+    EXPECT_TRUE(controller.recovery().entries().empty());
+    QElapsedTimer clock;
+    clock.start();
+    while (controller.recovery().entries().empty() && clock.elapsed() < 3000) QCoreApplication::processEvents();
+    EXPECT_EQ(controller.recovery().entries().size(), 1u);
 }
 
 TEST_F(DocumentControllerTest, AnUndoneEditDropsTheCopy)
