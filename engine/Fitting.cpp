@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -71,20 +72,57 @@ std::u16string_view withoutLast(std::u16string_view s, std::u16string_view last)
     return s.substr(0, s.size() - last.size());
 }
 
+// White_Space with the ASCII cases answered without a property lookup.
+bool isSpace(char32_t c)
+{
+    if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
+    return text::isWhiteSpace(c);
+}
+
 // A character is white space when every code point of it is.
 bool isWhiteSpaceCharacter(std::u16string_view character)
 {
     for (size_t i = 0; i < character.size();) {
         const char32_t c = text::codePointAt(character, i);
-        if (!text::isWhiteSpace(c)) return false;
+        if (!isSpace(c)) return false;
         i += c > 0xFFFF ? 2 : 1;
     }
     return !character.empty();
 }
 
+// Below U+0300 no character combines with its neighbours, apart from CR LF: such text can be
+// handled code unit by code unit without a break iterator.
+bool isSimpleText(std::u16string_view s)
+{
+    for (char16_t c : s)
+        if (c >= 0x300 || c == u'\r') return false;
+    return true;
+}
+
+std::u16string lowerCased(std::u16string_view s)
+{
+    bool ascii = true;
+    for (char16_t c : s) ascii = ascii && c < 0x80;
+    if (!ascii) return text::lower(s);
+    std::u16string out(s);
+    for (char16_t& c : out)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+    return out;
+}
+
+// trimCharacters for a set of single code units.
+std::u16string trimmed(std::u16string_view s, std::u16string_view set)
+{
+    if (!isSimpleText(s)) return trimCharacters(s, set);
+    size_t b = 0, e = s.size();
+    while (b < e && set.find(s[b]) != std::u16string_view::npos) ++b;
+    while (e > b && set.find(s[e - 1]) != std::u16string_view::npos) --e;
+    return std::u16string(s.substr(b, e - b));
+}
+
 bool isWeak(std::u16string_view trimmedWord, std::u16string_view strip)
 {
-    return weakWords().contains(trimCharacters(text::lower(trimmedWord), strip));
+    return weakWords().contains(trimmed(lowerCased(trimmedWord), strip));
 }
 
 bool fits(double width, double limit) { return width <= limit; } // NaN never fits
@@ -108,7 +146,7 @@ struct WordFacts {
             const std::u16string& w = words[i];
             prefix[i + 1] = prefix[i] + static_cast<int64_t>(w.size());
             size_t e = w.size();
-            while (e > 0 && text::isWhiteSpace(w[e - 1])) --e;
+            while (e > 0 && isSpace(w[e - 1])) --e;
             trailing[i] = static_cast<int64_t>(w.size() - e);
             maxTrailing = std::max(maxTrailing, trailing[i]);
             const std::u16string_view trimmed = text::trimView(w);
@@ -124,11 +162,14 @@ struct WordFacts {
     int64_t length(size_t a, size_t b) const { return prefix[b] - prefix[a] - trailing[b - 1]; }
 };
 
-// Widths of runs of words, each run measured once.
+// Widths of runs of words, each run measured once. The runs from one start are measured together,
+// growing one buffer word by word up to the first run wider than `reach`: the searches ask for
+// them in that order anyway, and no text is copied per run.
 class RunWidths {
 public:
-    RunWidths(const std::vector<std::u16string>& words, const WordFacts& facts, const WidthFunction& measure)
-        : words_(words), facts_(facts), measure_(measure)
+    RunWidths(const std::vector<std::u16string>& words, const WordFacts& facts, const WidthFunction& measure,
+              double reach)
+        : words_(words), facts_(facts), measure_(measure), reach_(reach), memo_(words.size())
     {
     }
 
@@ -143,21 +184,43 @@ public:
 
     double width(size_t a, size_t b)
     {
+        Row& row = memo_[a];
+        if (!row.filled) fill(a, row);
+        const size_t index = b - a - 1;
+        if (index < row.widths.size()) return row.widths[index];
+        // Past the first run that was too wide: measured on its own, once.
         const uint64_t key = (static_cast<uint64_t>(a) << 32) | static_cast<uint64_t>(b);
-        if (const auto it = memo_.find(key); it != memo_.end()) return it->second;
-        buffer_.clear();
-        for (size_t i = a; i < b; ++i) buffer_ += words_[i];
-        buffer_.resize(buffer_.size() - static_cast<size_t>(facts_.trailing[b - 1]));
-        const double w = measure_(buffer_);
-        memo_.emplace(key, w);
+        if (const auto it = further_.find(key); it != further_.end()) return it->second;
+        const double w = measure_(text(a, b));
+        further_.emplace(key, w);
         return w;
     }
 
 private:
+    struct Row {
+        std::vector<double> widths; // of runs [a, a + 1 + i)
+        bool filled = false;
+    };
+
+    void fill(size_t a, Row& row)
+    {
+        row.filled = true;
+        buffer_.clear();
+        for (size_t e = a + 1; e <= words_.size(); ++e) {
+            buffer_ += words_[e - 1];
+            const std::u16string_view run(buffer_.data(), buffer_.size() - static_cast<size_t>(facts_.trailing[e - 1]));
+            const double w = measure_(run);
+            row.widths.push_back(w);
+            if (!fits(w, reach_)) break;
+        }
+    }
+
     const std::vector<std::u16string>& words_;
     const WordFacts& facts_;
     const WidthFunction& measure_;
-    std::unordered_map<uint64_t, double> memo_;
+    double reach_;
+    std::vector<Row> memo_;
+    std::unordered_map<uint64_t, double> further_;
     std::u16string buffer_;
 };
 
@@ -327,13 +390,15 @@ public:
     {
         if (const auto it = cache_.find(s); it != cache_.end()) return it->second;
         const double w = raw_(s);
-        cache_.emplace(std::u16string(s), w);
+        cache_.emplace(std::pmr::u16string(s, &arena_), w);
         return w;
     }
 
 private:
     const WidthFunction& raw_;
-    std::unordered_map<std::u16string, double, StringHash, std::equal_to<>> cache_;
+    // Keys and nodes live as long as the call: one arena instead of an allocation per string.
+    std::pmr::monotonic_buffer_resource arena_;
+    std::pmr::unordered_map<std::pmr::u16string, double, StringHash, std::equal_to<>> cache_{&arena_};
 };
 
 std::u16string collapseWhiteSpace(std::u16string_view s)
@@ -342,7 +407,7 @@ std::u16string collapseWhiteSpace(std::u16string_view s)
     out.reserve(s.size());
     bool pendingSpace = false;
     for (char16_t c : s) {
-        if (text::isWhiteSpace(c)) {
+        if (isSpace(c)) {
             pendingSpace = !out.empty();
             continue;
         }
@@ -376,7 +441,13 @@ MeasureContext MeasureContext::forCharacterCount(int64_t charactersPerLine, int6
 std::vector<std::u16string> tokenize(std::u16string_view text)
 {
     std::vector<std::u16string> words;
-    const auto bounds = text::graphemeBoundaries(text);
+    std::vector<size_t> bounds;
+    if (isSimpleText(text)) {
+        bounds.resize(text.size() + 1);
+        for (size_t i = 0; i <= text.size(); ++i) bounds[i] = i;
+    } else {
+        bounds = text::graphemeBoundaries(text);
+    }
     const size_t characters = bounds.size() - 1;
     auto character = [&](size_t i) { return text.substr(bounds[i], bounds[i + 1] - bounds[i]); };
     size_t i = 0;
@@ -407,10 +478,9 @@ bool endsSentence(std::u16string_view word)
     if (!isOneOf(lastCharacter(s), sentenceEnds)) return false;
     for (auto abbreviation : abbreviations)
         if (text::endsWith(t, abbreviation)) return false;
-    if (t.size() <= 4 && text::graphemeCount(t) == 2 && t[0] >= u'A' && t[0] <= u'Z' && lastCharacter(t) == u".") {
-        const auto first = text::graphemes(t).front();
-        if (first.size() == 1) return false; // an initial
-    }
+    if (t.size() >= 2 && t.size() <= 4 && t[0] >= u'A' && t[0] <= u'Z' && t.back() == u'.' &&
+        text::graphemeCount(t) == 2 && text::graphemes(t).front().size() == 1)
+        return false; // an initial
     return true;
 }
 
@@ -428,7 +498,7 @@ double breakPenalty(const std::vector<std::u16string>& words, size_t index)
 {
     if (index == 0 || index >= words.size()) return 0;
     const std::u16string_view p = text::trimView(words[index - 1]);
-    const std::u16string n = trimCharacters(text::lower(text::trimView(words[index])), u",;");
+    const std::u16string n = trimmed(lowerCased(text::trimView(words[index])), u",;");
     double cost;
     if (endsSentence(p))
         cost = 0;
@@ -450,7 +520,7 @@ std::optional<LineLayout> layoutLines(size_t start, size_t k, const std::vector<
 {
     if (k == 0 || count > words.size() || start >= count || count - start < k) return std::nullopt;
     const WordFacts facts(words);
-    RunWidths widths(words, facts, context.width);
+    RunWidths widths(words, facts, context.width, limit);
     LineLimits lines(widths, count, limit);
     Feasibility feasible(lines, count);
     LayoutSearch search(facts, lines, feasible, count);
@@ -466,7 +536,7 @@ WrapResult bestWrap(std::u16string_view text, const MeasureContext& context)
     if (context.maxLines > 1) {
         const auto words = tokenize(text);
         const WordFacts facts(words);
-        RunWidths widths(words, facts, context.width);
+        RunWidths widths(words, facts, context.width, limit);
         LineLimits lines(widths, words.size(), limit);
         Feasibility feasible(lines, words.size());
         LayoutSearch search(facts, lines, feasible, words.size());
@@ -524,7 +594,7 @@ std::vector<std::u16string> splitIntoTitles(std::u16string_view text, const Meas
     if (n == 0) return {};
 
     const WordFacts facts(words);
-    RunWidths widths(words, facts, cached);
+    RunWidths widths(words, facts, cached, std::max(areaLimit, lineLimit));
     LineLimits lines(widths, n, lineLimit);
 
     std::vector<bool> ends(n);

@@ -4,18 +4,13 @@
 // and the bookkeeping of a desktop document (file, type, name, edited state). LumetraDocument
 // implements the reading and writing; the rest is kept here for every document type.
 
+#include "app/document/DocumentError.h"
+
 #include <QObject>
 #include <QString>
 #include <QUndoStack>
 
-#include <stdexcept>
-
 namespace lumetra {
-
-// A read or write that failed; what() is the user-facing reason.
-struct DocumentError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 class Document : public QObject {
     Q_OBJECT
@@ -23,7 +18,8 @@ public:
     explicit Document(QObject* parent = nullptr);
     ~Document() override;
 
-    // Replaces the content with what the bytes hold, or throws DocumentError and changes nothing.
+    // Replaces the content with what the bytes hold, or throws DocumentError (what() is the
+    // user-facing reason) and changes nothing.
     // fileName is the file's name with its extension, empty when there is none.
     virtual void read(const QByteArray& contents, const QString& fileName, const QString& contentType) = 0;
     // The bytes of the document as a file of the content type; throws DocumentError.

@@ -1,5 +1,7 @@
 #include "app/platform/DocumentTypes.h"
 
+#include "app/document/ScriptDocument.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -12,7 +14,8 @@ struct ScriptType {
     const char* extensions; // space-separated, preferred first
 };
 
-// Fountain, plain text, Word, RTF, OpenDocument text and PDF.
+// The script files by extension, for the panels' filters and for files the MIME database
+// does not know.
 constexpr ScriptType scriptTypes[] = {
     {"text/x-fountain", "fountain"},
     {"text/plain", "txt text"},
@@ -35,7 +38,7 @@ QString patterns(const char* extensions)
 QStringList readableTypes()
 {
     QStringList types{QString::fromLatin1(projectType)};
-    for (const auto& t : scriptTypes) types << QString::fromLatin1(t.mime);
+    for (const std::string& type : importableContentTypes()) types << QString::fromStdString(type);
     return types;
 }
 

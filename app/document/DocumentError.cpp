@@ -1,0 +1,38 @@
+#include "app/document/DocumentError.h"
+
+namespace lumetra::documentError {
+
+namespace {
+std::string quoted(const std::filesystem::path& path) { return "\u201C" + path.filename().string() + "\u201D"; }
+} // namespace
+
+DocumentError unreadable(const std::filesystem::path& path, const std::string& reason)
+{
+    return DocumentError("The file " + quoted(path) + " couldn\u2019t be opened: " + reason + ".");
+}
+
+DocumentError wrongFormat(const std::filesystem::path& path)
+{
+    return DocumentError("The file " + quoted(path) +
+                         " couldn\u2019t be opened because it isn\u2019t in the correct format.");
+}
+
+DocumentError encrypted(const std::filesystem::path& path)
+{
+    return DocumentError("The file " + quoted(path) +
+                         " is protected with a password. Save it without a password and import it again.");
+}
+
+DocumentError tooLarge(const std::filesystem::path& path)
+{
+    return DocumentError("The file " + quoted(path) +
+                         " couldn\u2019t be opened because its text unpacks to more than 64 MB.");
+}
+
+DocumentError notSupported(const std::filesystem::path& path, const std::string& formatName)
+{
+    return DocumentError("The file " + quoted(path) + " couldn\u2019t be opened: reading " + formatName +
+                         " is not supported yet.");
+}
+
+} // namespace lumetra::documentError

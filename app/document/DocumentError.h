@@ -1,0 +1,30 @@
+#pragma once
+
+// Why a script document could not be read, in words the operator can act on.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace lumetra {
+
+// A failure to read a script document; what() is the user-facing message (UTF-8).
+struct DocumentError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+namespace documentError {
+
+// The file cannot be opened or read at all (missing, no permission, I/O error).
+DocumentError unreadable(const std::filesystem::path& path, const std::string& reason);
+// The bytes are not the format the file claims, or are damaged.
+DocumentError wrongFormat(const std::filesystem::path& path);
+// The document is protected with a password.
+DocumentError encrypted(const std::filesystem::path& path);
+// A part of the document unpacks to more than the reader accepts (a zip bomb looks like this).
+DocumentError tooLarge(const std::filesystem::path& path);
+// A format the readers know but cannot read yet ("RTF documents").
+DocumentError notSupported(const std::filesystem::path& path, const std::string& formatName);
+
+} // namespace documentError
+} // namespace lumetra

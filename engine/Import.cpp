@@ -1,0 +1,306 @@
+#include "engine/Import.h"
+
+#include "engine/Script.h"
+
+#include <unicode/uchar.h>
+#include <unicode/uregex.h>
+
+#include <algorithm>
+
+namespace lumetra {
+
+namespace {
+
+const text::Regex& actPattern()
+{
+    static const text::Regex pattern(u"^(ACT|ATTO)\\b", UREGEX_CASE_INSENSITIVE);
+    return pattern;
+}
+
+const text::Regex& scenePattern()
+{
+    static const text::Regex pattern(u"^(SCENE|SCENA)\\b", UREGEX_CASE_INSENSITIVE);
+    return pattern;
+}
+
+const text::Regex& heading1StylePattern()
+{
+    static const text::Regex pattern(u"^Heading ?1$", UREGEX_CASE_INSENSITIVE);
+    return pattern;
+}
+
+const text::Regex& heading23StylePattern()
+{
+    static const text::Regex pattern(u"^Heading ?[23]$", UREGEX_CASE_INSENSITIVE);
+    return pattern;
+}
+
+const text::Regex& technicalLinePattern()
+{
+    static const text::Regex pattern(u"^(LX|SOUND|CUE|FX|MUSIC|>)\\b");
+    return pattern;
+}
+
+const text::Regex& parenthesisedLinePattern()
+{
+    static const text::Regex pattern(u"^\\(.*\\)$");
+    return pattern;
+}
+
+const text::Regex& bracketedLinePattern()
+{
+    static const text::Regex pattern(u"^\\[.*\\]$");
+    return pattern;
+}
+
+const text::Regex& parentheticalPattern()
+{
+    static const text::Regex pattern(u"\\s*\\(([^()]*)\\)\\s*");
+    return pattern;
+}
+
+const text::Regex& leadingPunctuationPattern()
+{
+    static const text::Regex pattern(u"^[.,;:](?!\\.)\\s*");
+    return pattern;
+}
+
+// Characters that let a paragraph carry on the speech before it in the colon convention.
+constexpr std::u16string_view kContinuationCharacters = u".,;:\u2026-\u2013\u2014";
+
+bool continuesSpeech(std::u16string_view t)
+{
+    if (t.empty()) return false;
+    const char32_t first = text::firstCodePoint(t);
+    return u_islower(static_cast<UChar32>(first)) || kContinuationCharacters.find(t[0]) != std::u16string_view::npos;
+}
+
+// Whether the script text reader takes `cue`, standing between a blank line and dialogue, as a
+// cue. A colon name outside the cue grammar would otherwise be written and then silently lost.
+bool readsBackAsCue(const std::u16string& cue)
+{
+    const std::vector<std::u16string> lines = {std::u16string(), cue, u"-"};
+    return script::cueAt(lines, 1).has_value();
+}
+
+class Output {
+public:
+    void empty() { lines_.emplace_back(); }
+    void line(std::u16string text) { lines_.push_back(std::move(text)); }
+    void lines(std::vector<std::u16string> texts)
+    {
+        for (auto& t : texts) lines_.push_back(std::move(t));
+    }
+    void direction(std::u16string_view t)
+    {
+        empty();
+        lines_.push_back(u"!" + std::u16string(t));
+        empty();
+    }
+    void check(std::u16string_view t)
+    {
+        empty();
+        lines_.emplace_back(u"[[check]]");
+        lines_.push_back(u"!" + std::u16string(t));
+        empty();
+    }
+    std::u16string text() const { return text::join(lines_, u"\n"); }
+
+private:
+    std::vector<std::u16string> lines_;
+};
+
+// The speech text of a colon paragraph: the parenthetical before the colon, then the speech.
+std::u16string colonSpeech(std::u16string_view t, const text::Match& m)
+{
+    const auto parenthetical = m.group(t, 2);
+    std::u16string speech;
+    if (!parenthetical.empty()) {
+        speech = parenthetical;
+        speech += u' ';
+    }
+    speech += m.group(t, 3);
+    return speech;
+}
+
+// Lines of plain text as paragraphs, their white space collapsed as the document readers do.
+std::vector<Paragraph> plainParagraphs(std::u16string_view text)
+{
+    std::vector<Paragraph> paragraphs;
+    for (const auto& line : script::scriptLines(text)) {
+        std::u16string words;
+        size_t i = 0;
+        while (i < line.size()) {
+            const char32_t c = text::codePointAt(line, i);
+            const size_t width = c > 0xFFFF ? 2 : 1;
+            if (text::isWhiteSpace(c)) {
+                if (!words.empty() && words.back() != u' ') words.push_back(u' ');
+            } else {
+                words.append(line, i, width);
+            }
+            i += width;
+        }
+        if (!words.empty() && words.back() == u' ') words.pop_back();
+        paragraphs.push_back({std::move(words), false, {}});
+    }
+    return paragraphs;
+}
+
+// Whether the speeches the script text reader finds account for the play: at least as many as
+// the speaker analysis finds cues of either convention outside the title page. A capital title
+// over a subtitle reads as one speech, and a document saved as text without blank lines reads as
+// one long speech; neither may hide the play's cues.
+bool scriptAccountsForPlay(const std::vector<SpeechBlock>& blocks, const std::vector<Paragraph>& paragraphs)
+{
+    size_t start = 0;
+    if (!paragraphs.empty() && script::titlePagePattern().contains(paragraphs.front().text)) {
+        while (start < paragraphs.size() && !paragraphs[start].text.empty()) ++start;
+    }
+    std::vector<std::u16string> texts;
+    texts.reserve(paragraphs.size() - start);
+    for (size_t i = start; i < paragraphs.size(); ++i) texts.push_back(paragraphs[i].text);
+    const SpeakerAnalysis analysis = analyzeSpeakers(texts);
+    return blocks.size() >= static_cast<size_t>(std::max(analysis.colonTotal, analysis.ownLineTotal));
+}
+
+} // namespace
+
+std::vector<std::u16string> splitSpeechLines(std::u16string_view speech)
+{
+    const std::u16string separated = parentheticalPattern().replaceAll(speech, u"\n($1)\n");
+    std::vector<std::u16string> lines;
+    for (auto piece : text::split(separated, u'\n')) {
+        std::u16string line = text::trim(piece);
+        if (const auto m = leadingPunctuationPattern().find(line)) line.erase(0, static_cast<size_t>(m->end(0)));
+        if (!line.empty()) lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+bool looksLikeMissedSpeech(std::u16string_view t, const NameSet& firstWords)
+{
+    if (const auto m = speakers::colonCuePattern().find(t)) {
+        if (!speakers::technicalNamePattern().contains(text::trim(m->group(t, 1)))) return true;
+    }
+    std::u16string_view first;
+    for (auto piece : text::split(t, u' ')) {
+        if (!piece.empty()) {
+            first = piece;
+            break;
+        }
+    }
+    if (first.empty()) return false;
+    std::u16string letters;
+    for (size_t i = 0; i < first.size();) {
+        const char32_t c = text::codePointAt(first, i);
+        if (u_isalpha(static_cast<UChar32>(c))) text::appendCodePoint(letters, c);
+        i += c > 0xFFFF ? 2 : 1;
+    }
+    return firstWords.contains(text::upper(letters)) && text::graphemeCount(first) < text::graphemeCount(t);
+}
+
+std::u16string importParagraphs(const std::vector<Paragraph>& paragraphs)
+{
+    std::vector<std::u16string> texts;
+    texts.reserve(paragraphs.size());
+    for (const auto& p : paragraphs) texts.push_back(p.text);
+    const SpeakerAnalysis analysis = analyzeSpeakers(texts);
+
+    Output out;
+    bool continuing = false;
+    bool dialogueStarted = false;
+    for (const auto& [t, isDirection, style] : paragraphs) {
+        const bool wasContinuing = continuing;
+        continuing = false;
+        if (t.empty()) {
+            out.empty();
+            continue;
+        }
+        if ((actPattern().contains(t) && t.size() < 40) || heading1StylePattern().contains(style)) {
+            out.empty();
+            out.line(u"#" + t);
+            out.empty();
+            continue;
+        }
+        if ((scenePattern().contains(t) && t.size() < 40) || heading23StylePattern().contains(style)) {
+            out.empty();
+            out.line(u"." + t);
+            out.empty();
+            continue;
+        }
+
+        if (analysis.convention == CueConvention::ownLine) {
+            const bool isName = analysis.ownLineNames.contains(t);
+            if (technicalLinePattern().contains(t) && !isName) {
+                out.empty();
+            } else if (isName) {
+                out.empty();
+                const std::u16string* correction = analysis.ownLineCorrections.find(t);
+                out.line(correction ? *correction : t);
+                continuing = dialogueStarted = true;
+            } else if (wasContinuing) {
+                if (isDirection) {
+                    out.direction(t);
+                } else if (parenthesisedLinePattern().contains(t)) {
+                    out.line(t);
+                    continuing = true;
+                } else if (bracketedLinePattern().contains(t)) {
+                    out.direction(t);
+                } else {
+                    out.lines(splitSpeechLines(t));
+                    continuing = true;
+                }
+            } else if (isDirection || parenthesisedLinePattern().contains(t) || bracketedLinePattern().contains(t)) {
+                out.direction(t);
+            } else if (dialogueStarted && looksLikeMissedSpeech(t, analysis.firstWords)) {
+                out.check(t);
+            } else {
+                out.direction(t);
+            }
+            continue;
+        }
+
+        if (technicalLinePattern().contains(t)) {
+            out.empty();
+            continue;
+        }
+        if (const auto m = speakers::colonCuePattern().find(t)) {
+            const std::u16string name = text::trim(m->group(t, 1));
+            if (analysis.colonNames.contains(name)) {
+                const std::u16string* correction = analysis.colonCorrections.find(name);
+                const std::u16string cue = text::upper(correction ? *correction : name);
+                std::vector<std::u16string> speech = splitSpeechLines(colonSpeech(t, *m));
+                if (readsBackAsCue(cue) && !speech.empty()) {
+                    out.empty();
+                    out.line(cue);
+                    out.lines(std::move(speech));
+                    continuing = dialogueStarted = true;
+                } else {
+                    out.check(t);
+                }
+                continue;
+            }
+        }
+        if (isDirection || parenthesisedLinePattern().contains(t)) {
+            out.direction(t);
+        } else if (wasContinuing && continuesSpeech(t)) {
+            out.lines(splitSpeechLines(t));
+            continuing = true;
+        } else if (dialogueStarted && looksLikeMissedSpeech(t, analysis.firstWords)) {
+            out.check(t);
+        } else {
+            out.direction(t);
+        }
+    }
+    return out.text();
+}
+
+std::u16string importPlainText(std::u16string_view text)
+{
+    const std::vector<Paragraph> paragraphs = plainParagraphs(text);
+    const std::vector<SpeechBlock> blocks = parseScript(text);
+    if (!blocks.empty() && scriptAccountsForPlay(blocks, paragraphs)) return std::u16string(text);
+    return importParagraphs(paragraphs);
+}
+
+} // namespace lumetra

@@ -1,0 +1,186 @@
+#include "app/document/ScriptDocument.h"
+
+#include "tests/document/DocumentFixtures.h"
+#include "tests/support/Probe.h"
+
+#include "engine/Import.h"
+#include "engine/Text.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+namespace lumetra {
+namespace {
+
+using namespace std::string_literals;
+using testing::TempFolder;
+
+Paragraph paragraph(const std::string& text, bool isDirection = false) { return {utf16(text), isDirection, u""}; }
+
+// What a document read that failed said, or "" when it did not fail.
+template <typename F> std::string errorOf(F&& read)
+{
+    try {
+        read();
+    } catch (const DocumentError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+const std::string oleSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s;
+
+TEST(ScriptDocument, ChoosesTheReaderByExtensionAndContent)
+{
+    TempFolder folder;
+    const auto word = testing::wordPackage("<w:p/>");
+    const auto odt = testing::openDocumentPackage("<text:p/>");
+    const struct {
+        std::filesystem::path path;
+        DocumentFormat format;
+    } cases[] = {
+        {folder.zip("Upper.DOCX", word), DocumentFormat::Word},
+        {folder.zip("play.odt", odt), DocumentFormat::OpenDocument},
+        {folder.file("play.txt", "HAMLET\nWords."), DocumentFormat::PlainText},
+        {folder.file("play.fountain", "INT. HOUSE"), DocumentFormat::PlainText},
+        {folder.file("noextension", "Text"), DocumentFormat::PlainText},
+        {folder.file("empty.txt", ""), DocumentFormat::PlainText},
+        {folder.file("play.rtf", "{\\rtf1\\ansi Hello}"), DocumentFormat::Rtf},
+        {folder.file("play.doc", oleSignature + std::string(504, '\0')), DocumentFormat::Word97},
+        {folder.file("play.pdf", "%PDF-1.4\n"), DocumentFormat::Pdf},
+        // Mislabelled files are read as what they are.
+        {folder.zip("really-odt.docx", odt), DocumentFormat::OpenDocument},
+        {folder.zip("really-docx.doc", word), DocumentFormat::Word},
+        {folder.file("really-rtf.txt", "{\\rtf1 Hi}"), DocumentFormat::Rtf},
+        {folder.zip("really-docx.txt", word), DocumentFormat::Word},
+    };
+    for (const auto& c : cases) EXPECT_EQ(documentFormat(c.path), c.format) << c.path.filename();
+}
+
+TEST(ScriptDocument, RefusesWhatItCannotReadWithAClearMessage)
+{
+    TempFolder folder;
+    const std::string wrongFormat = "couldn\u2019t be opened because it isn\u2019t in the correct format.";
+    auto truncated = testing::wordPackage("<w:p/>");
+    const auto damaged = folder.zip("damaged.docx", truncated);
+    std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) / 2);
+    auto badXml = testing::wordPackage("<w:p>");
+    const struct {
+        std::filesystem::path path;
+        std::string message;
+    } cases[] = {
+        {folder.file("text.docx", "Just text"), "The file \u201Ctext.docx\u201D " + wrongFormat},
+        {folder.file("text.pdf", "Just text"), "The file \u201Ctext.pdf\u201D " + wrongFormat},
+        {damaged, "The file \u201Cdamaged.docx\u201D " + wrongFormat},
+        {folder.zip("other.docx", {{"readme.txt", "hello"}}), "The file \u201Cother.docx\u201D " + wrongFormat},
+        {folder.zip("badxml.docx", badXml), "The file \u201Cbadxml.docx\u201D " + wrongFormat},
+        {folder.path() / "missing.txt", "The file \u201Cmissing.txt\u201D couldn\u2019t be opened: No such file or directory."},
+        {folder.file("play.rtf", "{\\rtf1 Hi}"), "The file \u201Cplay.rtf\u201D couldn\u2019t be opened: reading RTF documents is not supported yet."},
+        {folder.file("play.doc", oleSignature), "The file \u201Cplay.doc\u201D couldn\u2019t be opened: reading Word 97\u20132004 documents is not supported yet."},
+        // A Word 2007 file saved with a password is an OLE file holding the encrypted package.
+        {folder.file("locked.docx", oleSignature + "....E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0"s),
+         "The file \u201Clocked.docx\u201D is protected with a password. Save it without a password and import it again."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf([&] { readAttributedParagraphs(c.path); }), c.message) << c.path.filename();
+    EXPECT_NE(errorOf([&] { readPlainText(folder.path()); }), "");
+}
+
+TEST(ScriptDocument, RefusesEncryptedPackages)
+{
+    TempFolder folder;
+    const std::string encrypted = "is protected with a password";
+    EXPECT_NE(errorOf([&] { readAttributedParagraphs(folder.zip("aes.docx", testing::wordPackage("<w:p/>"), "secret")); })
+                  .find(encrypted),
+              std::string::npos);
+    auto odt = testing::openDocumentPackage("<text:p/>");
+    odt.emplace_back("META-INF/manifest.xml",
+                     R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)"
+                     R"(<manifest:file-entry manifest:full-path="content.xml"><manifest:encryption-data/></manifest:file-entry></manifest:manifest>)");
+    EXPECT_NE(errorOf([&] { readAttributedParagraphs(folder.zip("locked.odt", odt)); }).find(encrypted), std::string::npos);
+}
+
+TEST(ScriptDocument, RefusesAZipBomb)
+{
+    TempFolder folder;
+    auto entries = testing::wordPackage("");
+    entries[2].second = std::string(65 << 20, ' '); // a few kilobytes once deflated
+    const auto bomb = folder.zip("bomb.docx", entries);
+    EXPECT_LT(std::filesystem::file_size(bomb), 1u << 20);
+    EXPECT_EQ(errorOf([&] { readAttributedParagraphs(bomb); }),
+              "The file \u201Cbomb.docx\u201D couldn\u2019t be opened because its text unpacks to more than 64 MB.");
+}
+
+TEST(ScriptDocument, SurvivesHostileNesting)
+{
+    std::string body;
+    for (int i = 0; i < 5000; ++i) body += "<w:sdt><w:sdtContent>";
+    for (int i = 0; i < 5000; ++i) body += "</w:sdtContent></w:sdt>";
+    TempFolder folder;
+    EXPECT_NE(errorOf([&] { readAttributedParagraphs(folder.zip("deep.docx", testing::wordPackage(body))); }), "");
+}
+
+TEST(ScriptDocument, DecodesPlainText)
+{
+    const struct {
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {"Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D", u"Café “quoted”"},
+        {"\xEF\xBB\xBFWith BOM", u"With BOM"},
+        // Not UTF-8: Windows-1252, whose 0x80-0x9F are punctuation rather than control characters.
+        {"Caf\xE9 \x93quoted\x94 \x96 \x85\x80\x81", u"Café “quoted” – …€\u0081"},
+        {"\xFF\xFEH\0\xE9\0=\xD8\x00\xDF"s, u"Hé\U0001F700"},
+        {"\xFE\xFF\0H\0\xE9\xD8\x3D"s, u"Hé\uFFFD"},
+        {"\xFF\xFEH\0!"s, u"H\uFFFD"},
+        {"", u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodePlainText(c.bytes), c.text) << c.bytes;
+
+    TempFolder folder;
+    EXPECT_EQ(readPlainText(folder.file("latin.txt", "\xC0 bient\xF4t")), u"À bientôt");
+}
+
+TEST(ScriptDocument, ListsImportableTypesAndDeclaresOurOwn)
+{
+    EXPECT_EQ(importableContentTypes(),
+              (std::vector<std::string>{"text/x-fountain", "text/plain", "application/rtf", "application/pdf",
+                                        "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                                        "application/msword", "application/vnd.oasis.opendocument.text"}));
+
+    pugi::xml_document declaration;
+    ASSERT_TRUE(declaration.load_file(LUMETRA_TEST_DATA "/../../app/resources/lumetra-mime.xml"));
+    std::map<std::string, std::string> globs;
+    for (pugi::xml_node type : declaration.child("mime-info").children("mime-type"))
+        globs[type.attribute("type").value()] = type.child("glob").attribute("pattern").value();
+    EXPECT_EQ(globs, (std::map<std::string, std::string>{{"application/x-lumetra-project", "*.lumetra"},
+                                                         {"text/x-fountain", "*.fountain"}}));
+}
+
+TEST(ScriptDocument, HandsParagraphsOrTextToTheImport)
+{
+    TempFolder folder;
+    const auto docx = testing::testData("documents/play.docx");
+    EXPECT_EQ(readScriptDocument(docx), importParagraphs(readAttributedParagraphs(docx)));
+    const std::string play = "MARIANNE\n\x93Where\x94 have you been?\n\nJULIEN\nIn the garden.\n";
+    EXPECT_EQ(readScriptDocument(folder.file("play.fountain", play)), importPlainText(decodePlainText(play)));
+    EXPECT_EQ(errorOf([&] { readScriptDocument(folder.file("scan.pdf", "%PDF-1.7\n")); }),
+              "The file \u201Cscan.pdf\u201D couldn\u2019t be opened: reading PDF documents is not supported yet.");
+}
+
+// play.docx and play.odt were written by a word processor from play.fodt (same folder): headings,
+// styles, a footnote, a table, tracked changes, a line break.
+TEST(ScriptDocument, ReadsFilesWrittenByAWordProcessor)
+{
+    const std::vector<Paragraph> expected = {
+        paragraph("ACT ONE"), paragraph(""), paragraph("MARIANNE"), paragraph("Where have you been?"), paragraph(""),
+        paragraph("Enters slowly, carrying a lamp.", true), paragraph(""), paragraph("JULIEN"),
+        paragraph("I was in the garden with your mother."), paragraph("He laughs and leaves.", true),
+        paragraph("Kept text added"), paragraph("A1"), paragraph("B1"), paragraph("A2"), paragraph("B2"),
+        paragraph("Ça, c’est « fin »."),
+    };
+    EXPECT_EQ(readAttributedParagraphs(testing::testData("documents/play.docx")), expected);
+    EXPECT_EQ(readAttributedParagraphs(testing::testData("documents/play.odt")), expected);
+}
+
+} // namespace
+} // namespace lumetra
