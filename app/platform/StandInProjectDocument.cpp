@@ -33,6 +33,21 @@ private:
     std::optional<nlohmann::json> before_;
 };
 
+class ReplaceProjectCommand : public QUndoCommand {
+public:
+    ReplaceProjectCommand(const QString& name, nlohmann::json& project, nlohmann::json value)
+        : QUndoCommand(name), project_(project), before_(project), after_(std::move(value))
+    {
+    }
+    void redo() override { project_ = after_; }
+    void undo() override { project_ = before_; }
+
+private:
+    nlohmann::json& project_;
+    nlohmann::json before_;
+    nlohmann::json after_;
+};
+
 } // namespace
 
 StandInProjectDocument::StandInProjectDocument(QObject* parent) : Document(parent), project_(newProject()) {}
@@ -79,6 +94,11 @@ void StandInProjectDocument::closed() { removePendingCopy(); }
 void StandInProjectDocument::setValue(const QString& undoName, const std::string& key, nlohmann::json value)
 {
     undoStack()->push(new SetValueCommand(undoName, project_, key, std::move(value)));
+}
+
+void StandInProjectDocument::replaceProject(const QString& undoName, nlohmann::json project)
+{
+    undoStack()->push(new ReplaceProjectCommand(undoName, project_, std::move(project)));
 }
 
 void StandInProjectDocument::removePendingCopy()

@@ -32,6 +32,10 @@ public:
     const std::optional<PendingScript>& pendingScript() const { return pendingScript_; }
     // One undo step named `undoName` that stores the value under the key.
     void setValue(const QString& undoName, const std::string& key, nlohmann::json value);
+    // One undo step named `undoName` that replaces the whole project.
+    void replaceProject(const QString& undoName, nlohmann::json project);
+    // Forgets the pending script; its copy is the window's to delete.
+    void clearPendingScript() { pendingScript_.reset(); }
 
 private:
     void removePendingCopy();

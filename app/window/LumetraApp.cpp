@@ -94,6 +94,7 @@ void LumetraApp::closeWindow(Document* document)
     auto it = windows_.find(document);
     if (it == windows_.end()) return;
     if (DocumentWindow* window = it->second.data()) {
+        window->windowClosed();
         window->hide();
         window->deleteLater();
     }

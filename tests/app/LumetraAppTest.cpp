@@ -88,8 +88,9 @@ TEST_F(LumetraAppTest, MenusFollowThePublishedRecords)
     for (QAction* menu : window->menuBar()->actions()) menus << menu->text();
     EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Show", "Window", "Help"}));
 
-    for (Command c : {Command::find, Command::importScript, Command::editMode, Command::go, Command::toggleBlackout})
+    for (Command c : {Command::find, Command::editMode, Command::go, Command::toggleBlackout})
         EXPECT_FALSE(window->commandAction(c)->isEnabled());
+    EXPECT_TRUE(window->commandAction(Command::importScript)->isEnabled()) << "the window's own record";
 
     int modeSwitches = 0;
     FocusedValues values;
