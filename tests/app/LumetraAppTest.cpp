@@ -1,6 +1,6 @@
-#include "app/output/OutputManager.h"
 #include "app/document/LumetraDocument.h"
 #include "app/document/ProjectFile.h"
+#include "app/output/OutputManager.h"
 #include "app/updates/DirectDistribution.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
