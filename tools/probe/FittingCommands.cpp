@@ -1,6 +1,7 @@
 #include "tools/probe/Probe.h"
 
 #include "engine/Fitting.h"
+#include "tools/probe/DeviceContext.h"
 
 namespace lumetra::probe {
 namespace {
@@ -12,9 +13,11 @@ MeasureContext characterContext(const Args& a)
                                              cap ? *cap : MeasureContext::noTitleCap);
 }
 
-// Script text in, the titles of every speech out.
+// Script text in, the titles of every speech out; measured by characters (--chars) or in the
+// style's font on the device (--device, --style).
 const Registrar titles("titles", [](const Args& a, std::istream& in, std::ostream& out) {
-    print(out, nlohmann::json(makeTitles(parseScript(readText(in)), characterContext(a))));
+    const MeasureContext context = a.option("device") ? deviceContext(a) : characterContext(a);
+    print(out, nlohmann::json(makeTitles(parseScript(readText(in)), context)));
 });
 
 // One title's text in (a single trailing line break, as a shell adds, is not part of it).

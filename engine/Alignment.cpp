@@ -1,0 +1,153 @@
+#include "engine/Alignment.h"
+
+#include "engine/Text.h"
+
+#include <algorithm>
+
+namespace lumetra {
+
+namespace {
+
+// Every run of white space becomes one space, none at either end; case kept.
+std::u16string collapseWhiteSpace(std::u16string_view s)
+{
+    std::u16string out;
+    out.reserve(s.size());
+    bool pendingSpace = false;
+    for (size_t i = 0; i < s.size();) {
+        const char32_t c = text::codePointAt(s, i);
+        const size_t next = i + (c > 0xFFFF ? 2 : 1);
+        if (text::isWhiteSpace(c)) {
+            pendingSpace = !out.empty();
+        } else {
+            if (pendingSpace) out.push_back(u' ');
+            pendingSpace = false;
+            out.append(s.substr(i, next - i));
+        }
+        i = next;
+    }
+    return text::nfc(out);
+}
+
+std::vector<std::u16string> normalizedNames(const std::vector<std::u16string>& names)
+{
+    std::vector<std::u16string> out;
+    out.reserve(names.size());
+    for (const auto& name : names) out.push_back(normalizedSpeakerName(name));
+    return out;
+}
+
+} // namespace
+
+std::u16string normalizedSpeakerName(std::u16string_view name) { return collapseWhiteSpace(text::upper(name)); }
+
+std::vector<SpeechAlignment> alignSpeeches(const std::vector<std::u16string>& first,
+                                           const std::vector<std::u16string>& second)
+{
+    const size_t u = first.size();
+    const size_t v = second.size();
+    std::vector<SpeechAlignment> result(u);
+    if (u == 0) return result;
+    const auto a = normalizedNames(first);
+    const auto b = normalizedNames(second);
+
+    // Longest common subsequence, filled from the end; one row-major table of 32-bit counts.
+    const size_t stride = v + 1;
+    std::vector<int32_t> table((u + 1) * stride, 0);
+    auto at = [&](size_t i, size_t j) -> int32_t& { return table[i * stride + j]; };
+    for (size_t i = u; i-- > 0;) {
+        for (size_t j = v; j-- > 0;) {
+            at(i, j) = a[i] == b[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+        }
+    }
+
+    std::vector<std::pair<int64_t, int64_t>> pairs;
+    for (size_t i = 0, j = 0; i < u && j < v;) {
+        if (a[i] == b[j]) {
+            pairs.emplace_back(i, j);
+            ++i;
+            ++j;
+        } else if (at(i + 1, j) >= at(i, j + 1)) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    const auto endMark = std::pair<int64_t, int64_t>(static_cast<int64_t>(u), static_cast<int64_t>(v));
+    pairs.push_back(endMark);
+
+    int64_t p = -1;
+    int64_t q = -1;
+    for (const auto& [i, j] : pairs) {
+        const int64_t gap1 = i - p - 1; // first-list indices p+1 ... i-1
+        const int64_t gap2 = j - q - 1; // second-list indices q+1 ... j-1
+        if (gap1 == gap2) {
+            for (int64_t k = 0; k < gap1; ++k) result[static_cast<size_t>(p + 1 + k)].spoken = {q + 1 + k};
+        } else {
+            int64_t cursor = q + 1;
+            for (int64_t g = p + 1; g < i; ++g) {
+                auto& entry = result[static_cast<size_t>(g)];
+                const auto* previous = g > 0 ? &result[static_cast<size_t>(g - 1)] : nullptr;
+                if (previous && a[static_cast<size_t>(g)] == a[static_cast<size_t>(g - 1)] && !previous->spoken.empty()) {
+                    entry.spoken = previous->spoken;
+                } else if (cursor < j) {
+                    entry.spoken = {cursor++};
+                }
+            }
+            if (cursor < j) {
+                int64_t owner = gap1 > 0 ? i - 1 : (p >= 0 ? p : i);
+                if (owner >= static_cast<int64_t>(u)) owner = static_cast<int64_t>(u) - 1;
+                auto& unsubtitled = result[static_cast<size_t>(owner)].unsubtitled;
+                for (; cursor < j; ++cursor) unsubtitled.push_back(cursor);
+            }
+        }
+        if (std::pair(i, j) != endMark) result[static_cast<size_t>(i)].spoken = {j};
+        p = i;
+        q = j;
+    }
+    return result;
+}
+
+std::vector<std::optional<int64_t>> matchTitlesToSpeechBlocks(const std::vector<SpeakerText>& titles,
+                                                              const std::vector<SpeakerText>& blocks)
+{
+    constexpr size_t window = 40;
+    std::vector<std::u16string> names;
+    std::vector<std::u16string> texts;
+    names.reserve(blocks.size());
+    texts.reserve(blocks.size());
+    for (const auto& [who, body] : blocks) {
+        names.push_back(normalizedSpeakerName(who));
+        texts.push_back(collapseWhiteSpace(body));
+    }
+
+    std::vector<std::optional<int64_t>> result;
+    result.reserve(titles.size());
+    size_t cursor = 0;
+    for (const auto& [who, body] : titles) {
+        const std::u16string w = normalizedSpeakerName(who);
+        if (w.empty() || cursor >= blocks.size()) {
+            result.emplace_back();
+            continue;
+        }
+        const std::u16string t = collapseWhiteSpace(body);
+        const size_t end = std::min(blocks.size(), cursor + window);
+        std::optional<size_t> found;
+        for (size_t k = cursor; k < end && !found; ++k) {
+            if (names[k] == w && texts[k].find(t) != std::u16string::npos) found = k;
+        }
+        if (!found && names[cursor] == w) found = cursor;
+        for (size_t k = cursor; k < end && !found; ++k) {
+            if (names[k] == w) found = k;
+        }
+        if (found) {
+            cursor = *found;
+            result.emplace_back(static_cast<int64_t>(*found));
+        } else {
+            result.emplace_back();
+        }
+    }
+    return result;
+}
+
+} // namespace lumetra

@@ -1,0 +1,52 @@
+#include "engine/Legibility.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace lumetra {
+
+std::optional<Legibility> legibility(const DisplayDevice& device, const TextStyle& style, const Venue& venue,
+                                     double capHeightRatio)
+{
+    const auto metresPerPixel = device.metresPerPixel();
+    const auto required = venue.requiredCapHeightM();
+    if (!metresPerPixel || !required) return std::nullopt;
+    return Legibility{capHeightRatio * style.fontSizePx * *metresPerPixel, *required};
+}
+
+std::optional<double> minimumLegibleFontSizePx(const DisplayDevice& device, const Venue& venue, double capHeightRatio)
+{
+    const auto metresPerPixel = device.metresPerPixel();
+    const auto required = venue.requiredCapHeightM();
+    if (!metresPerPixel || !required) return std::nullopt;
+    // A ratio of 0 would ask for an infinite size: no size reaches the height, so there is none.
+    const double size = std::ceil(*required / (capHeightRatio * *metresPerPixel));
+    if (!std::isfinite(size)) return std::nullopt;
+    return size;
+}
+
+MeasureContext measureContextForFont(const DisplayDevice& device, const TextStyle& style, double minLetterWidthPx,
+                                     WidthFunction typographicWidth)
+{
+    const double average = typographicWidth(averageGlyphSample) / static_cast<double>(averageGlyphSample.size());
+    const double scale = average > 0 && average < minLetterWidthPx ? minLetterWidthPx / average : 1.0;
+    const double maxWidth = device.usableWidthPx(style);
+
+    // The whole part of the width in average letters, at least 10; a width that is not finite
+    // (a style outside the data model) gets the floor too rather than an undefined conversion.
+    const double letters = std::trunc(maxWidth / std::max(0.1, average * scale));
+    int64_t nominalChars = 10;
+    if (std::isfinite(letters) && letters > 10)
+        nominalChars = letters >= 9.0e18 ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(letters);
+
+    const int64_t maxTitleChars = style.maxTitleChars ? *style.maxTitleChars : MeasureContext::noTitleCap;
+    WidthFunction width = scale == 1.0
+        ? std::move(typographicWidth)
+        : WidthFunction([measure = std::move(typographicWidth), scale](std::u16string_view s) {
+              return measure(s) * scale;
+          });
+    return MeasureContext(nominalChars, maxWidth, device.linesThatFit(style), maxTitleChars, std::move(width));
+}
+
+} // namespace lumetra

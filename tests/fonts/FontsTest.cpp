@@ -1,0 +1,118 @@
+#include "engine/fonts/Fonts.h"
+
+#include "engine/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <thread>
+#include <vector>
+
+using namespace lumetra;
+
+// Fontconfig keeps a little memory that only FcFini returns; the library never calls it because
+// other users of fontconfig may share the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+} // namespace
+
+TEST(Fonts, ResolvesPostScriptNamesToMetricTwins)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"Helvetica-Bold", "NimbusSans-Bold.otf"},
+        {"Helvetica", "NimbusSans-Regular.otf"},
+        {"Helvetica-BoldOblique", "NimbusSans-BoldItalic.otf"},
+        {"Times-Roman", "NimbusRoman-Regular.otf"},
+        {"NimbusSans-Italic", "NimbusSans-Italic.otf"},
+        {"DejaVuSans-Bold", "DejaVuSans-Bold.ttf"},
+    };
+    for (const auto& c : cases) {
+        const auto face = resolveFontFace(utf16(c.name));
+        EXPECT_EQ(fileName(face->filePath()), c.file) << c.name;
+        EXPECT_EQ(face->faceIndex(), 0u) << c.name;
+    }
+    EXPECT_EQ(resolveFontFace(u"Helvetica-Bold")->postScriptName(), "NimbusSans-Bold");
+}
+
+TEST(Fonts, UnknownNamesFallBackToARealFace)
+{
+    for (const char16_t* name : {u"NoSuchFont-Bold", u"", u"-", u"Zz\u00E9\u4E00"}) {
+        const auto font = makeFont(name, 64);
+        EXPECT_FALSE(font.font->filePath().empty()) << utf8(name);
+        EXPECT_GT(textWidth(u"Hello", font), 64.0) << utf8(name);
+        EXPECT_GT(capHeightRatio(font), 0.5) << utf8(name);
+    }
+}
+
+TEST(Fonts, WidthIsShapedUnhintedAndScalesWithSize)
+{
+    const auto big = makeFont(u"Helvetica-Bold", 1000);
+    const auto small = makeFont(u"Helvetica-Bold", 64);
+    // Nimbus Sans Bold advances at 1000 units per em: A 722, V 667, a 556, space 278.
+    EXPECT_DOUBLE_EQ(textWidth(u"A", big), 722);
+    EXPECT_LT(textWidth(u"AV", big), 722 + 667); // kerned
+    EXPECT_DOUBLE_EQ(textWidth(u"a ", big), 556 + 278); // trailing space counts
+    EXPECT_DOUBLE_EQ(textWidth(u"A", small), 722 * 0.064); // fractional
+    EXPECT_DOUBLE_EQ(textWidth(u"", big), 0);
+    EXPECT_NEAR(capHeightRatio(small), 0.718, 1e-9);
+}
+
+TEST(Fonts, SizeThatIsNotPositiveTakesTheDefault)
+{
+    const double twelve = textWidth(u"Hello", makeFont(u"Helvetica-Bold", 12));
+    for (double size : {0.0, -64.0, std::nan("")})
+        EXPECT_DOUBLE_EQ(textWidth(u"Hello", makeFont(u"Helvetica-Bold", size)), twelve) << size;
+}
+
+TEST(Fonts, MissingGlyphsAreMeasuredInAFallbackFace)
+{
+    const auto helvetica = makeFont(u"Helvetica-Bold", 100);
+    const auto dejaVu = makeFont(u"DejaVuSans-Bold", 100);
+    const std::u16string hebrew = u"\u05E9\u05DC\u05D5\u05DD"; // not in Nimbus Sans
+    EXPECT_DOUBLE_EQ(textWidth(hebrew, helvetica), textWidth(hebrew, dejaVu));
+    EXPECT_DOUBLE_EQ(textWidth(u"ab " + hebrew, helvetica), textWidth(u"ab ", helvetica) + textWidth(hebrew, dejaVu));
+    // Greek and Cyrillic are in the face itself.
+    EXPECT_GT(textWidth(u"\u03B1\u03B2\u03B3 \u0436\u0437", helvetica), 250);
+}
+
+TEST(Fonts, InjectedFaceMeasuresItsOwnAdvances)
+{
+    struct FixedFace : FontFace {
+        double unitsPerEm() const override { return 1000; }
+        double advance(std::u16string_view s) const override { return 500.0 * static_cast<double>(s.size()); }
+        double capHeight() const override { return 650; }
+    };
+    const FontMetrics font{std::make_shared<FixedFace>(), 10};
+    EXPECT_DOUBLE_EQ(textWidth(u"abc", font), 15);
+    EXPECT_DOUBLE_EQ(capHeightRatio(font), 0.65);
+}
+
+TEST(Fonts, MeasuringFromManyThreadsGivesTheSameWidths)
+{
+    const std::vector<std::u16string> samples = {u"To be, or not to be", u"\u05E9\u05DC\u05D5\u05DD world",
+                                                 u"\u03B1\u03B2\u03B3 AV fi", u"   "};
+    const auto reference = makeFont(u"Helvetica-Bold", 64);
+    std::vector<double> expected;
+    for (const auto& s : samples) expected.push_back(textWidth(s, reference));
+
+    std::vector<std::future<bool>> runs;
+    for (int t = 0; t < 8; ++t) {
+        runs.push_back(std::async(std::launch::async, [&, t] {
+            const auto font = makeFont(t % 2 ? u"Helvetica-Bold" : u"NimbusSans-Bold", 64);
+            bool same = true;
+            for (int round = 0; round < 50; ++round)
+                for (size_t i = 0; i < samples.size(); ++i) same = same && textWidth(samples[i], font) == expected[i];
+            return same;
+        }));
+    }
+    for (auto& run : runs) EXPECT_TRUE(run.get());
+}
