@@ -1,0 +1,116 @@
+#include "app/document/Project.h"
+
+#include "app/platform/Preferences.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace lumetra {
+
+bool TitleItem::hasText() const
+{
+    if (!lines.empty()) return true;
+    if (!translations) return false;
+    return std::any_of(translations->begin(), translations->end(), [](const auto& entry) { return !entry.second.empty(); });
+}
+
+std::vector<std::u16string> TitleItem::linesIn(const std::optional<std::u16string>& code) const
+{
+    if (!code) return lines;
+    if (!translations) return {};
+    auto it = translations->find(*code);
+    return it == translations->end() ? std::vector<std::u16string>{} : it->second;
+}
+
+void TitleItem::setLines(std::vector<std::u16string> newLines, const std::optional<std::u16string>& code)
+{
+    if (!code) {
+        lines = std::move(newLines);
+        return;
+    }
+    if (!newLines.empty()) {
+        if (!translations) translations.emplace();
+        (*translations)[*code] = std::move(newLines);
+        return;
+    }
+    if (!translations) return;
+    translations->erase(*code);
+    if (translations->empty()) translations.reset();
+}
+
+std::optional<FallbackLines> TitleItem::fallbackLines(const std::optional<std::u16string>& requested) const
+{
+    if (requested && !lines.empty()) return FallbackLines{std::nullopt, lines};
+    if (!translations) return std::nullopt;
+    // The map keeps its codes in ascending order already.
+    for (const auto& [code, text] : *translations) {
+        if (requested && code == *requested) continue;
+        if (!text.empty()) return FallbackLines{code, text};
+    }
+    return std::nullopt;
+}
+
+const ProjectSettings& ProjectSettings::defaultSettings()
+{
+    static const ProjectSettings settings = [] {
+        ProjectSettings s;
+        s.device = DisplayDevice{u"Projector FHD", DisplayDevice::Kind::projector, 1920, 1080, std::nullopt, 2};
+        s.style = TextStyle{u"Helvetica-Bold", 64, 1.2, 4, std::nullopt};
+        // The venue's name is the word the operator sees; the model has no translations of its
+        // own, so it is the English word.
+        s.venue = Venue{u"Location", std::nullopt, std::nullopt, 16};
+        return s;
+    }();
+    return settings;
+}
+
+MeasureContext ProjectSettings::measureContext() const
+{
+    // Read at every call, so a change in Settings applies to the next measurement. A stored
+    // value that is not a number reads as the default, 6.0; 0 turns the limit off.
+    const double minLetterWidthPx = Preferences::shared().number("text.minLetterWidthPx").value_or(6.0);
+    return MeasureContext::forDevice(device, style, minLetterWidthPx);
+}
+
+std::vector<std::u16string> Project::languageCodes() const
+{
+    std::vector<std::u16string> codes;
+    if (!languages) return codes;
+    codes.reserve(languages->size());
+    for (const auto& language : *languages) codes.push_back(language.code);
+    return codes;
+}
+
+Fit::Fit(const std::vector<std::u16string>& lines, const MeasureContext& measure)
+    : lineCount(int64_t(lines.size())), maxLines(measure.maxLines)
+{
+    if (lines.empty() || !(measure.maxWidth > 0)) return;
+    double widest = 0;
+    for (const auto& line : lines) widest = std::max(widest, measure.width(line));
+    ratio = widest / measure.maxWidth;
+}
+
+} // namespace lumetra
+
+size_t std::hash<lumetra::TitleItem>::operator()(const lumetra::TitleItem& title) const noexcept
+{
+    size_t h = std::hash<lumetra::Uuid>()(title.id);
+    auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2); };
+    const std::hash<std::u16string> text;
+    mix(text(title.act));
+    mix(text(title.scene));
+    mix(text(title.who));
+    for (const auto& line : title.lines) mix(text(line));
+    mix(title.lines.size());
+    mix(title.speech ? std::hash<int64_t>()(*title.speech) : 0x51);
+    if (title.translations) {
+        for (const auto& [code, lines] : *title.translations) {
+            mix(text(code));
+            for (const auto& line : lines) mix(text(line));
+            mix(lines.size());
+        }
+    } else {
+        mix(0xA7);
+    }
+    return h;
+}

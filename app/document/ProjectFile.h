@@ -1,0 +1,30 @@
+#pragma once
+
+// The project file: one JSON object holding the whole Project, pretty-printed with sorted keys.
+// Reading is strict and all-or-nothing; writing leaves absent fields out.
+
+#include "app/document/Json.h"
+#include "app/document/Project.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace lumetra {
+
+// Throws EncodingError when a number is NaN or infinite: such a file could not be read back.
+std::string encodeProject(const Project& project);
+// Throws DecodingError naming the first offending value; nothing of the file is kept then.
+Project decodeProject(std::string_view bytes);
+
+void to_json(nlohmann::json& j, const TitleItem& title);
+void from_json(const nlohmann::json& j, TitleItem& title);
+void to_json(nlohmann::json& j, const TitleLanguage& language);
+void from_json(const nlohmann::json& j, TitleLanguage& language);
+void to_json(nlohmann::json& j, const ProjectSettings& settings);
+void from_json(const nlohmann::json& j, ProjectSettings& settings);
+void to_json(nlohmann::json& j, const Project& project);
+void from_json(const nlohmann::json& j, Project& project);
+
+} // namespace lumetra

@@ -1,0 +1,224 @@
+#include "app/platform/Preferences.h"
+
+#include "engine/Text.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+bool writeAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Writes to a private temporary file beside the target and renames it over the target, so a
+// crash leaves the old file or the new one, never half of one.
+bool writeAtomically(const std::filesystem::path& file, const std::string& data)
+{
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    std::string temp = (file.parent_path() / (file.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data()); // mode 0600
+    if (fd < 0) return false;
+    const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), file.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) { load(); }
+
+Preferences& Preferences::shared()
+{
+    static Preferences store(standardPath());
+    return store;
+}
+
+std::filesystem::path Preferences::standardPath()
+{
+    std::filesystem::path base;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config && config[0] == '/') {
+        base = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home && *home ? home : "/tmp") / ".config";
+    }
+    return base / "lumetra" / "preferences.json";
+}
+
+std::optional<nlohmann::json> Preferences::defaultValue(std::string_view key)
+{
+    static const std::map<std::string, nlohmann::json, std::less<>> defaults = {
+        {"text.minLetterWidthPx", 6.0},
+        {"output.inEdit", false},
+        {"structure.notSpokenColored", true},
+        {"structure.notSpokenColor", "#30B0C7"},
+        {"show.separatePlayhead", true},
+        {"show.keepAwake", true},
+        {"show.hidePointer", true},
+        {"show.spokenScript", true},
+        {"inspector.tab", "info"},
+        {"inspector.projection", true},
+        {"inspector.text", true},
+        {"inspector.device", true},
+        {"inspector.venue", false},
+        {"inspector.scripts", true},
+        {"inspector.spoken", true},
+        {"phones.enabled", false},
+        {"remote.enabled", false},
+    };
+    if (auto it = defaults.find(key); it != defaults.end()) return it->second;
+    if (key.starts_with("translation.model.") && key.size() > std::string_view("translation.model.").size())
+        return nlohmann::json("");
+    return std::nullopt;
+}
+
+void Preferences::open(std::filesystem::path file)
+{
+    {
+        std::unique_lock lock(mutex_);
+        file_ = std::move(file);
+    }
+    load();
+}
+
+std::filesystem::path Preferences::path() const
+{
+    std::shared_lock lock(mutex_);
+    return file_;
+}
+
+void Preferences::load()
+{
+    std::unique_lock lock(mutex_);
+    values_ = nlohmann::json::object();
+    unreadable_ = false;
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) return; // no file yet: every key at its default
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    auto parsed = nlohmann::json::parse(bytes.str(), nullptr, false);
+    if (parsed.is_object()) values_ = std::move(parsed);
+    else unreadable_ = true;
+}
+
+void Preferences::save()
+{
+    // Called with the lock held exclusively.
+    if (unreadable_) {
+        std::error_code error;
+        std::filesystem::rename(file_, std::filesystem::path(file_.string() + ".unreadable"), error);
+        unreadable_ = false;
+    }
+    writeAtomically(file_, values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+}
+
+std::optional<nlohmann::json> Preferences::stored(const std::string& key) const
+{
+    std::shared_lock lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return *it;
+}
+
+template <class Pick>
+auto Preferences::typed(const std::string& key, Pick pick) const -> decltype(pick(nlohmann::json()))
+{
+    if (auto value = stored(key)) {
+        if (auto result = pick(*value)) return result;
+    }
+    if (auto fallback = defaultValue(key)) return pick(*fallback);
+    return std::nullopt;
+}
+
+std::optional<double> Preferences::number(const std::string& key) const
+{
+    return typed(key, [](const nlohmann::json& v) -> std::optional<double> {
+        if (!v.is_number()) return std::nullopt;
+        return v.get<double>();
+    });
+}
+
+std::optional<bool> Preferences::boolean(const std::string& key) const
+{
+    return typed(key, [](const nlohmann::json& v) -> std::optional<bool> {
+        if (!v.is_boolean()) return std::nullopt;
+        return v.get<bool>();
+    });
+}
+
+std::optional<std::u16string> Preferences::string(const std::string& key) const
+{
+    return typed(key, [](const nlohmann::json& v) -> std::optional<std::u16string> {
+        if (!v.is_string()) return std::nullopt;
+        return text::fromUtf8(v.get_ref<const std::string&>());
+    });
+}
+
+void Preferences::set(const std::string& key, nlohmann::json value)
+{
+    {
+        std::unique_lock lock(mutex_);
+        values_[key] = std::move(value);
+        save();
+    }
+    notify(key);
+}
+
+void Preferences::remove(const std::string& key)
+{
+    {
+        std::unique_lock lock(mutex_);
+        if (values_.erase(key) == 0) return;
+        save();
+    }
+    notify(key);
+}
+
+int Preferences::addObserver(Observer observer)
+{
+    std::lock_guard lock(observersMutex_);
+    const int id = nextObserver_++;
+    observers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void Preferences::removeObserver(int id)
+{
+    std::lock_guard lock(observersMutex_);
+    observers_.erase(id);
+}
+
+void Preferences::notify(const std::string& key)
+{
+    std::vector<Observer> toCall;
+    {
+        std::lock_guard lock(observersMutex_);
+        for (const auto& [id, observer] : observers_) toCall.push_back(observer);
+    }
+    for (const auto& observer : toCall) observer(key);
+}
+
+} // namespace lumetra

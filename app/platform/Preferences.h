@@ -1,0 +1,75 @@
+#pragma once
+
+// The user's preferences: one JSON object in the XDG config folder
+// ($XDG_CONFIG_HOME/lumetra/preferences.json), readable by the user only because it holds the
+// phone remote's key. Values keep their JSON types, so a string stored under a number key reads
+// as that key's default. Reads may come from any thread; writes go to disk at once.
+// Qt-free: the app wraps it to signal changes to views.
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+namespace lumetra {
+
+class Preferences {
+public:
+    explicit Preferences(std::filesystem::path file);
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
+
+    // The application's store, at standardPath() when first used.
+    static Preferences& shared();
+    static std::filesystem::path standardPath();
+    // The default that applies while a key is absent; none for keys whose absence means
+    // something (output.display, remote.key, profiles.v1, the output geometry keys).
+    static std::optional<nlohmann::json> defaultValue(std::string_view key);
+
+    // Reads another file from now on (tests point the shared store at a scratch file).
+    void open(std::filesystem::path file);
+    std::filesystem::path path() const;
+
+    // What is stored under the key, of whatever type; absent when nothing is.
+    std::optional<nlohmann::json> stored(const std::string& key) const;
+    bool contains(const std::string& key) const { return stored(key).has_value(); }
+    // The stored value when it has the type asked for, else the key's default when that has
+    // it, else absent. A stored integer counts as a number.
+    std::optional<double> number(const std::string& key) const;
+    std::optional<bool> boolean(const std::string& key) const;
+    std::optional<std::u16string> string(const std::string& key) const;
+
+    // Writing never fails loudly: when the file cannot be written the value still holds for
+    // this run.
+    void set(const std::string& key, nlohmann::json value);
+    void remove(const std::string& key);
+
+    // Called after every change with its key, on the thread that made it.
+    using Observer = std::function<void(const std::string& key)>;
+    int addObserver(Observer observer);
+    void removeObserver(int id);
+
+private:
+    void load();
+    void save();
+    void notify(const std::string& key);
+    template <class Pick>
+    auto typed(const std::string& key, Pick pick) const -> decltype(pick(nlohmann::json()));
+
+    mutable std::shared_mutex mutex_;
+    std::filesystem::path file_;
+    nlohmann::json values_ = nlohmann::json::object();
+    bool unreadable_ = false; // the file held no JSON object: kept aside before it is replaced
+
+    std::mutex observersMutex_;
+    std::map<int, Observer> observers_;
+    int nextObserver_ = 1;
+};
+
+} // namespace lumetra
