@@ -166,7 +166,7 @@ std::optional<std::u16string> ReviewParagraph::fountainText() const
     case Role::Kind::direction: {
         auto lines = nonEmptyTrimmedLines(text);
         if (lines.empty()) return std::nullopt;
-        for (auto& line : lines) line.insert(0, u"!");
+        for (auto& line : lines) line = u"!" + line;
         written = text::join(lines, u"\n");
         break;
     }

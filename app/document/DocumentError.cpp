@@ -29,10 +29,4 @@ DocumentError tooLarge(const std::filesystem::path& path)
                          " couldn\u2019t be opened because its text unpacks to more than 64 MB.");
 }
 
-DocumentError notSupported(const std::filesystem::path& path, const std::string& formatName)
-{
-    return DocumentError("The file " + quoted(path) + " couldn\u2019t be opened: reading " + formatName +
-                         " is not supported yet.");
-}
-
 } // namespace lumetra::documentError

@@ -23,8 +23,6 @@ DocumentError wrongFormat(const std::filesystem::path& path);
 DocumentError encrypted(const std::filesystem::path& path);
 // A part of the document unpacks to more than the reader accepts (a zip bomb looks like this).
 DocumentError tooLarge(const std::filesystem::path& path);
-// A format the readers know but cannot read yet ("RTF documents").
-DocumentError notSupported(const std::filesystem::path& path, const std::string& formatName);
 
 } // namespace documentError
 } // namespace lumetra

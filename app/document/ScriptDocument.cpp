@@ -1,6 +1,9 @@
 #include "app/document/ScriptDocument.h"
 
 #include "app/document/OpenDocumentReader.h"
+#include "app/document/PDFReader.h"
+#include "app/document/RtfReader.h"
+#include "app/document/Word97Reader.h"
 #include "app/document/WordReader.h"
 #include "app/document/ZipArchive.h"
 
@@ -110,6 +113,8 @@ std::u16string decodeUtf16(std::string_view bytes, bool bigEndian)
     return result;
 }
 
+std::string readPlainBytes(const std::filesystem::path& path) { return readBytes(path, std::string::npos); }
+
 } // namespace
 
 std::u16string readScriptDocument(const std::filesystem::path& path)
@@ -118,7 +123,7 @@ std::u16string readScriptDocument(const std::filesystem::path& path)
     case DocumentFormat::PlainText:
         return importPlainText(readPlainText(path));
     case DocumentFormat::Pdf:
-        throw documentError::notSupported(path, "PDF documents");
+        return importParagraphs(readPDFLines(path));
     case DocumentFormat::Word:
     case DocumentFormat::OpenDocument:
     case DocumentFormat::Rtf:
@@ -175,9 +180,9 @@ std::vector<Paragraph> readAttributedParagraphs(const std::filesystem::path& pat
     case DocumentFormat::OpenDocument:
         return readOpenDocumentParagraphs(ZipArchive(path));
     case DocumentFormat::Rtf:
-        throw documentError::notSupported(path, "RTF documents");
+        return readRtfParagraphs(readPlainBytes(path), path);
     case DocumentFormat::Word97:
-        throw documentError::notSupported(path, "Word 97\u20132004 documents");
+        return readWord97Paragraphs(path);
     case DocumentFormat::Pdf:
     case DocumentFormat::PlainText:
         break;
@@ -185,10 +190,7 @@ std::vector<Paragraph> readAttributedParagraphs(const std::filesystem::path& pat
     throw documentError::wrongFormat(path);
 }
 
-std::u16string readPlainText(const std::filesystem::path& path)
-{
-    return decodePlainText(readBytes(path, std::string::npos));
-}
+std::u16string readPlainText(const std::filesystem::path& path) { return decodePlainText(readPlainBytes(path)); }
 
 std::u16string decodePlainText(std::string_view bytes)
 {

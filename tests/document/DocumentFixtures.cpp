@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -76,6 +78,77 @@ ZipEntries openDocumentPackage(const std::string& body, const std::string& style
                             automaticStyles + "</office:automatic-styles><office:body><office:text>" + body +
                             "</office:text></office:body></office:document-content>"},
     };
+}
+
+std::string pdfDocument(const std::vector<PdfPage>& pages, bool encrypted)
+{
+    const std::vector<std::string> fonts = {"Helvetica", "Helvetica-Oblique", "Helvetica-Bold",
+                                            "Helvetica-BoldOblique", "Times-Roman", "Times-Italic"};
+    std::vector<std::string> objects(2); // catalog and page tree, filled in last
+    auto add = [&](std::string object) {
+        objects.push_back(std::move(object));
+        return std::to_string(objects.size());
+    };
+    auto number = [](double value) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%g", value);
+        return std::string(buffer);
+    };
+    auto box = [&](const std::array<double, 4>& b) {
+        return "[" + number(b[0]) + " " + number(b[1]) + " " + number(b[2]) + " " + number(b[3]) + "]";
+    };
+    std::string fontResources;
+    for (size_t i = 0; i < fonts.size(); ++i)
+        fontResources += " /F" + std::to_string(i) + " " +
+                         add("<< /Type /Font /Subtype /Type1 /BaseFont /" + fonts[i] + " /Encoding /WinAnsiEncoding >>") +
+                         " 0 R";
+    std::string kids;
+    for (const PdfPage& page : pages) {
+        std::string content = page.graphics;
+        for (const PdfText& t : page.texts) {
+            const auto font = std::find(fonts.begin(), fonts.end(), t.font) - fonts.begin();
+            std::string escaped;
+            for (char c : t.text) {
+                if (c == '(' || c == ')' || c == '\\') escaped += '\\';
+                escaped += c;
+            }
+            const std::string matrix = t.upwards ? "0 1 -1 0 " : "1 0 0 1 ";
+            content += "BT /F" + std::to_string(font) + " " + number(t.size) + " Tf " + matrix + number(t.x) + " " +
+                       number(t.y) + " Tm (" + escaped + ") Tj ET\n";
+        }
+        const std::string contents =
+            add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+        std::string dictionary = "<< /Type /Page /Parent 2 0 R /MediaBox " + box(page.mediaBox);
+        if (page.cropBox) dictionary += " /CropBox " + box(*page.cropBox);
+        if (page.rotate) dictionary += " /Rotate " + std::to_string(page.rotate);
+        dictionary += " /Resources << /Font <<" + fontResources + " >> >> /Contents " + contents + " 0 R >>";
+        kids += add(dictionary) + " 0 R ";
+    }
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    std::string trailerExtra;
+    if (encrypted) {
+        const std::string hash(64, 'A');
+        trailerExtra = " /Encrypt " + add("<< /Filter /Standard /V 1 /R 2 /O <" + hash + "> /U <" + hash + "> /P -44 >>") +
+                       " 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>]";
+    }
+
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R" + trailerExtra +
+           " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
 }
 
 } // namespace lumetra::testing

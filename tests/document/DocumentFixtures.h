@@ -2,7 +2,9 @@
 
 // Word and OpenDocument files built in the test: zipped with libzip from XML written inline.
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,5 +37,28 @@ ZipEntries wordPackage(const std::string& body, const std::string& styles = {});
 // `automaticStyles` those of content.xml.
 ZipEntries openDocumentPackage(const std::string& body, const std::string& styles = {},
                                const std::string& automaticStyles = {});
+
+// A text drawn on a PDF page in one of the standard fonts (Helvetica, Helvetica-Oblique, ...),
+// its text in Windows-1252. `upwards` draws it turned a quarter counter-clockwise.
+struct PdfText {
+    std::string font;
+    double size = 12;
+    double x = 0;
+    double y = 0; // baseline
+    std::string text;
+    bool upwards = false;
+};
+
+struct PdfPage {
+    std::vector<PdfText> texts;
+    std::array<double, 4> mediaBox = {0, 0, 612, 792};
+    std::optional<std::array<double, 4>> cropBox;
+    int rotate = 0;
+    std::string graphics; // drawn before the texts
+};
+
+// A PDF file of these pages. `encrypted` adds an encryption dictionary whose user password is not
+// the empty one, so that the file cannot be opened without a password.
+std::string pdfDocument(const std::vector<PdfPage>& pages, bool encrypted = false);
 
 } // namespace lumetra::testing

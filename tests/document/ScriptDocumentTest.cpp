@@ -75,8 +75,8 @@ TEST(ScriptDocument, RefusesWhatItCannotReadWithAClearMessage)
         {folder.zip("other.docx", {{"readme.txt", "hello"}}), "The file \u201Cother.docx\u201D " + wrongFormat},
         {folder.zip("badxml.docx", badXml), "The file \u201Cbadxml.docx\u201D " + wrongFormat},
         {folder.path() / "missing.txt", "The file \u201Cmissing.txt\u201D couldn\u2019t be opened: No such file or directory."},
-        {folder.file("play.rtf", "{\\rtf1 Hi}"), "The file \u201Cplay.rtf\u201D couldn\u2019t be opened: reading RTF documents is not supported yet."},
-        {folder.file("play.doc", oleSignature), "The file \u201Cplay.doc\u201D couldn\u2019t be opened: reading Word 97\u20132004 documents is not supported yet."},
+        {folder.file("cut.rtf", "{\\rtf1 Hi"), "The file \u201Ccut.rtf\u201D " + wrongFormat},
+        {folder.file("play.doc", oleSignature), "The file \u201Cplay.doc\u201D " + wrongFormat},
         // A Word 2007 file saved with a password is an OLE file holding the encrypted package.
         {folder.file("locked.docx", oleSignature + "....E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0"s),
          "The file \u201Clocked.docx\u201D is protected with a password. Save it without a password and import it again."},
@@ -163,12 +163,14 @@ TEST(ScriptDocument, HandsParagraphsOrTextToTheImport)
     EXPECT_EQ(readScriptDocument(docx), importParagraphs(readAttributedParagraphs(docx)));
     const std::string play = "MARIANNE\n\x93Where\x94 have you been?\n\nJULIEN\nIn the garden.\n";
     EXPECT_EQ(readScriptDocument(folder.file("play.fountain", play)), importPlainText(decodePlainText(play)));
-    EXPECT_EQ(errorOf([&] { readScriptDocument(folder.file("scan.pdf", "%PDF-1.7\n")); }),
-              "The file \u201Cscan.pdf\u201D couldn\u2019t be opened: reading PDF documents is not supported yet.");
+    const auto rtf = folder.file("play.rtf", "{\\rtf1 MARIANNE\\par Where have you been?\\par}");
+    EXPECT_EQ(readScriptDocument(rtf), importParagraphs(readAttributedParagraphs(rtf)));
+    EXPECT_EQ(errorOf([&] { readScriptDocument(folder.file("cut.pdf", "%PDF-1.7\n")); }),
+              "The file \u201Ccut.pdf\u201D couldn\u2019t be opened because it isn\u2019t in the correct format.");
 }
 
-// play.docx and play.odt were written by a word processor from play.fodt (same folder): headings,
-// styles, a footnote, a table, tracked changes, a line break.
+// play.docx, play.odt, play.doc and play.rtf were written by a word processor from play.fodt (same
+// folder): headings, styles, a footnote, a table, tracked changes, a line break.
 TEST(ScriptDocument, ReadsFilesWrittenByAWordProcessor)
 {
     const std::vector<Paragraph> expected = {
@@ -180,6 +182,44 @@ TEST(ScriptDocument, ReadsFilesWrittenByAWordProcessor)
     };
     EXPECT_EQ(readAttributedParagraphs(testing::testData("documents/play.docx")), expected);
     EXPECT_EQ(readAttributedParagraphs(testing::testData("documents/play.odt")), expected);
+    EXPECT_EQ(readAttributedParagraphs(testing::testData("documents/play.doc")), expected);
+    EXPECT_EQ(readAttributedParagraphs(testing::testData("documents/play.rtf")), expected);
+}
+
+// fields.doc and fields.rtf come from fields.fodt: a header with a page number, a footer, a link,
+// a page-number field in the text and non-Latin scripts.
+TEST(ScriptDocument, LeavesOutHeadersAndFieldInstructions)
+{
+    const std::vector<Paragraph> expected = {paragraph("Visit the site today."), paragraph("Page 1 of the script."),
+                                             paragraph("Привет, Ελλάδα — 日本語")};
+    EXPECT_EQ(readAttributedParagraphs(testing::testData("documents/fields.doc")), expected);
+    EXPECT_EQ(readAttributedParagraphs(testing::testData("documents/fields.rtf")), expected);
+}
+
+TEST(ScriptDocument, RefusesDamagedAndLockedWord97Files)
+{
+    TempFolder folder;
+    const std::string doc = testing::readFile(testing::testData("documents/fields.doc"));
+    // The flag in the file information block that marks an encrypted document.
+    std::string locked = doc;
+    const size_t fib = locked.find("\xEC\xA5"s);
+    ASSERT_NE(fib, std::string::npos);
+    locked[fib + 0x0B] = char(locked[fib + 0x0B] | 0x01);
+    const std::string wrongFormat = "couldn\u2019t be opened because it isn\u2019t in the correct format.";
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"locked.doc", locked, "is protected with a password. Save it without a password and import it again."},
+        {"half.doc", doc.substr(0, doc.size() / 2), wrongFormat},
+        {"nearly.doc", doc.substr(0, doc.size() - 512), wrongFormat},
+        {"empty.doc", oleSignature + std::string(4096, '\0'), wrongFormat},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf([&] { readAttributedParagraphs(folder.file(c.name, c.bytes)); }),
+                  "The file \u201C" + c.name + "\u201D " + c.message)
+            << c.name;
 }
 
 } // namespace
