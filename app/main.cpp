@@ -1,4 +1,4 @@
-#include "app/window/MainWindow.h"
+#include "app/window/LumetraApp.h"
 
 #include <QApplication>
 
@@ -7,8 +7,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumetra"));
     QApplication::setOrganizationName(QStringLiteral("Lumetra"));
-
-    lumetra::MainWindow window;
-    window.show();
-    return QApplication::exec();
+    QApplication::setApplicationVersion(QStringLiteral(LUMETRA_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("lumetra"));
+    return lumetra::LumetraApp::main(QApplication::arguments());
 }

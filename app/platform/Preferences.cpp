@@ -126,13 +126,25 @@ void Preferences::load()
 
 void Preferences::save()
 {
-    // Called with the lock held exclusively.
-    if (unreadable_) {
-        std::error_code error;
-        std::filesystem::rename(file_, std::filesystem::path(file_.string() + ".unreadable"), error);
+    // Readers never wait for the disk: the text is taken under the shared lock and written
+    // under a lock of its own. Each save writes the state current when it runs, so the last
+    // one leaves the latest values.
+    std::lock_guard writing(saveMutex_);
+    std::string text;
+    std::filesystem::path file;
+    bool setAside = false;
+    {
+        std::unique_lock lock(mutex_);
+        text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        file = file_;
+        setAside = unreadable_;
         unreadable_ = false;
     }
-    writeAtomically(file_, values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    if (setAside) {
+        std::error_code error;
+        std::filesystem::rename(file, std::filesystem::path(file.string() + ".unreadable"), error);
+    }
+    writeAtomically(file, text);
 }
 
 std::optional<nlohmann::json> Preferences::stored(const std::string& key) const
@@ -182,8 +194,8 @@ void Preferences::set(const std::string& key, nlohmann::json value)
     {
         std::unique_lock lock(mutex_);
         values_[key] = std::move(value);
-        save();
     }
+    save();
     notify(key);
 }
 
@@ -192,8 +204,8 @@ void Preferences::remove(const std::string& key)
     {
         std::unique_lock lock(mutex_);
         if (values_.erase(key) == 0) return;
-        save();
     }
+    save();
     notify(key);
 }
 

@@ -63,6 +63,7 @@ private:
     auto typed(const std::string& key, Pick pick) const -> decltype(pick(nlohmann::json()));
 
     mutable std::shared_mutex mutex_;
+    std::mutex saveMutex_;
     std::filesystem::path file_;
     nlohmann::json values_ = nlohmann::json::object();
     bool unreadable_ = false; // the file held no JSON object: kept aside before it is replaced

@@ -1,0 +1,404 @@
+#include "app/platform/DocumentController.h"
+
+#include "app/platform/DocumentTypes.h"
+#include "app/platform/QtPreferences.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace lumetra {
+namespace {
+
+const QString recentKey = QStringLiteral("documents.recent");
+constexpr int recentLimit = 10;
+
+QString absolute(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+QString projectType() { return QString::fromLatin1(documentTypes::projectType); }
+
+} // namespace
+
+struct DocumentController::Entry {
+    std::unique_ptr<Document> document;
+    QString recoveryId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    qint64 order = 0;
+    quint64 copiedRevision = 0;
+    bool hasCopy = false;
+};
+
+DocumentController::DocumentController(DocumentPrompter& prompter, Options options, QObject* parent)
+    : QObject(parent),
+      prompter_(prompter),
+      options_(std::move(options)),
+      recovery_(options_.recoveryFolder.isEmpty() ? RecoveryStore::standardFolder() : options_.recoveryFolder)
+{
+    autosaveTimer_.setSingleShot(true);
+    connect(&autosaveTimer_, &QTimer::timeout, this, &DocumentController::autosaveNow);
+}
+
+DocumentController::~DocumentController()
+{
+    // Whatever is still open was not closed by the operator: its copy stays for the next launch.
+    for (auto& entry : entries_) {
+        disconnect(entry->document.get(), nullptr, this, nullptr);
+        entry->document->closed();
+    }
+    entries_.clear();
+}
+
+std::vector<Document*> DocumentController::documents() const
+{
+    std::vector<Document*> out;
+    for (const auto& entry : entries_) out.push_back(entry->document.get());
+    return out;
+}
+
+DocumentController::Entry* DocumentController::entryOf(Document* document)
+{
+    for (auto& entry : entries_) {
+        if (entry->document.get() == document) return entry.get();
+    }
+    return nullptr;
+}
+
+Document* DocumentController::add(std::unique_ptr<Document> document)
+{
+    auto entry = std::make_unique<Entry>();
+    entry->order = ++openCounter_ + QDateTime::currentMSecsSinceEpoch() * 1000;
+    Document* raw = document.get();
+    entry->document = std::move(document);
+    entries_.push_back(std::move(entry));
+    connect(raw, &Document::changed, this, [this] {
+        if (options_.autosaveDelayMs >= 0) autosaveTimer_.start(options_.autosaveDelayMs);
+    });
+    emit documentOpened(raw);
+    emit documentsChanged();
+    return raw;
+}
+
+void DocumentController::remove(Document* document)
+{
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e->document.get() == document; });
+    if (it == entries_.end()) return;
+    std::unique_ptr<Entry> entry = std::move(*it);
+    entries_.erase(it);
+    emit documentClosed(document);
+    document->closed();
+    recovery_.remove(entry->recoveryId);
+    entry->document.release()->deleteLater();
+    emit documentsChanged();
+}
+
+QString DocumentController::nextUntitledName()
+{
+    //: Name of a new document that has not been saved yet
+    const QString base = tr("Untitled");
+    auto used = [&](const QString& name) {
+        return std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) {
+            return e->document->filePath().isEmpty() && e->document->displayName() == name;
+        });
+    };
+    if (!used(base)) return base;
+    for (int n = 2;; ++n) {
+        if (QString name = base + u' ' + QString::number(n); !used(name)) return name;
+    }
+}
+
+Document* DocumentController::newDocument()
+{
+    auto document = options_.factory();
+    document->setFileType(projectType());
+    document->setUntitledName(nextUntitledName());
+    return add(std::move(document));
+}
+
+void DocumentController::openFiles(const QStringList& paths)
+{
+    for (const QString& path : paths) openFile(path);
+}
+
+bool DocumentController::readInto(Document& document, const QString& path, const QString& type)
+{
+    const QFileInfo info(path);
+    //: Opening or reverting a document failed; %1 is the file name
+    const QString failure = tr("The document “%1” could not be opened.").arg(info.fileName());
+    QString reason;
+    if (!info.exists()) {
+        //: Why a document could not be opened
+        reason = tr("The file does not exist.");
+    } else if (!info.isFile()) {
+        //: Why a document could not be opened: a folder was chosen
+        reason = tr("The file is not in the correct format.");
+    } else if (!documentTypes::isReadable(type)) {
+        //: Why a document could not be opened
+        reason = tr("Lumetra cannot open files of this type.");
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            reason = file.errorString();
+        } else {
+            const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError) {
+                reason = file.errorString();
+            } else {
+                try {
+                    document.read(bytes, info.fileName(), type);
+                    return true;
+                } catch (const std::exception& e) {
+                    reason = QString::fromUtf8(e.what());
+                }
+            }
+        }
+    }
+    prompter_.showError(failure, reason);
+    return false;
+}
+
+Document* DocumentController::openFile(const QString& given)
+{
+    const QString path = absolute(given);
+    for (auto& entry : entries_) {
+        if (!entry->document->filePath().isEmpty() && absolute(entry->document->filePath()) == path) {
+            emit documentActivated(entry->document.get());
+            return entry->document.get();
+        }
+    }
+    const QString type = documentTypes::typeOfFile(path);
+    auto document = options_.factory();
+    if (!readInto(*document, path, type)) {
+        if (!QFileInfo::exists(path)) forgetRecent(path);
+        return nullptr;
+    }
+    document->setFilePath(path);
+    document->setFileType(type);
+    lastDirectory_ = QFileInfo(path).absolutePath();
+    noteRecent(path);
+    return add(std::move(document));
+}
+
+QString DocumentController::lastDirectory() const
+{
+    return lastDirectory_.isEmpty() ? QDir::homePath() : lastDirectory_;
+}
+
+void DocumentController::open() { openFiles(prompter_.chooseFilesToOpen(lastDirectory())); }
+
+bool DocumentController::save(Document* document)
+{
+    if (!document) return false;
+    if (document->filePath().isEmpty() || !documentTypes::isProjectType(document->fileType())) return saveAs(document);
+    return saveTo(document, document->filePath());
+}
+
+bool DocumentController::saveAs(Document* document)
+{
+    if (!document) return false;
+    QString suggested = document->filePath();
+    if (suggested.isEmpty() || !documentTypes::isProjectType(document->fileType())) {
+        suggested = QDir(lastDirectory()).filePath(document->displayName() + u'.' + QLatin1String(documentTypes::projectExtension));
+    }
+    QString path = prompter_.chooseSavePath(*document, suggested);
+    if (path.isEmpty()) return false;
+    if (QFileInfo(path).suffix().isEmpty()) path += u'.' + QLatin1String(documentTypes::projectExtension);
+    return saveTo(document, path);
+}
+
+bool DocumentController::saveTo(Document* document, const QString& path)
+{
+    Entry* entry = entryOf(document);
+    if (!entry) return false;
+    //: Saving failed; %1 is the document's name
+    const QString failure = tr("The document “%1” could not be saved.").arg(document->displayName());
+    QByteArray bytes;
+    try {
+        bytes = document->write(projectType());
+    } catch (const std::exception& e) {
+        prompter_.showError(failure, QString::fromUtf8(e.what()));
+        return false;
+    }
+    // The new bytes go to a temporary file that replaces the old one only once complete: a failed
+    // save leaves the old file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        prompter_.showError(failure, file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        prompter_.showError(failure, reason);
+        return false;
+    }
+    const QString saved = absolute(path);
+    document->setFileType(projectType());
+    document->setDisplayName(QString());
+    document->setFilePath(saved);
+    document->markSaved();
+    recovery_.remove(entry->recoveryId);
+    entry->hasCopy = false;
+    lastDirectory_ = QFileInfo(saved).absolutePath();
+    noteRecent(saved);
+    return true;
+}
+
+bool DocumentController::revert(Document* document)
+{
+    if (!document || document->filePath().isEmpty() || !documentTypes::isProjectType(document->fileType())) return false;
+    if (!prompter_.confirmRevert(*document)) return false;
+    if (!readInto(*document, document->filePath(), document->fileType())) return false;
+    document->undoStack()->clear();
+    document->markSaved();
+    return true;
+}
+
+bool DocumentController::close(Document* document)
+{
+    if (!entryOf(document)) return false;
+    if (document->isEdited()) {
+        switch (prompter_.askSaveChanges(*document)) {
+        case DocumentPrompter::SaveAnswer::cancel: return false;
+        case DocumentPrompter::SaveAnswer::save:
+            if (!save(document)) return false;
+            break;
+        case DocumentPrompter::SaveAnswer::dontSave: break;
+        }
+    }
+    remove(document);
+    return true;
+}
+
+bool DocumentController::closeAll()
+{
+    for (Document* document : documents()) {
+        if (!close(document)) return false;
+    }
+    return true;
+}
+
+QStringList DocumentController::recentFiles() const
+{
+    return options_.preferences ? options_.preferences->stringList(recentKey) : QStringList();
+}
+
+void DocumentController::noteRecent(const QString& path)
+{
+    if (!options_.preferences) return;
+    QStringList list = recentFiles();
+    list.removeAll(path);
+    list.prepend(path);
+    while (list.size() > recentLimit) list.removeLast();
+    options_.preferences->setStringList(recentKey, list);
+    emit recentFilesChanged();
+}
+
+void DocumentController::forgetRecent(const QString& path)
+{
+    if (!options_.preferences) return;
+    QStringList list = recentFiles();
+    if (list.removeAll(path) == 0) return;
+    options_.preferences->setStringList(recentKey, list);
+    emit recentFilesChanged();
+}
+
+void DocumentController::clearRecentFiles()
+{
+    if (!options_.preferences) return;
+    options_.preferences->remove(recentKey);
+    emit recentFilesChanged();
+}
+
+void DocumentController::adoptImportedScriptDocuments()
+{
+    for (Document* document : documents()) {
+        const QString type = document->fileType();
+        if (type.isEmpty() || !documentTypes::isReadable(type) || documentTypes::isProjectType(type)) continue;
+        const QString path = document->filePath();
+        document->setFilePath(QString());
+        document->setFileType(projectType());
+        if (!path.isEmpty()) document->setDisplayName(QFileInfo(path).completeBaseName());
+        document->updateChangeCount();
+    }
+}
+
+void DocumentController::autosaveNow()
+{
+    autosaveTimer_.stop();
+    for (auto& entry : entries_) {
+        Document& document = *entry->document;
+        if (!document.isEdited()) {
+            if (entry->hasCopy) recovery_.remove(entry->recoveryId);
+            entry->hasCopy = false;
+            continue;
+        }
+        if (entry->hasCopy && entry->copiedRevision == document.revision()) continue;
+        try {
+            const QByteArray bytes = document.write(projectType());
+            // A script file is never the place to save a project again.
+            const QString origin = documentTypes::isProjectType(document.fileType()) ? document.filePath() : QString();
+            if (recovery_.save(entry->recoveryId, bytes, origin, document.displayName(), entry->order)) {
+                entry->hasCopy = true;
+                entry->copiedRevision = document.revision();
+            }
+        } catch (const std::exception&) {
+            // Nothing to keep for a document that cannot be written; the next change tries again.
+        }
+    }
+}
+
+std::vector<Document*> DocumentController::offerRecovery()
+{
+    std::vector<Document*> restored;
+    const auto found = recovery_.entries();
+    if (found.empty()) return restored;
+    QStringList names;
+    for (const auto& entry : found) names << entry.displayName;
+    if (!prompter_.offerRecovery(names)) {
+        for (const auto& entry : found) recovery_.remove(entry.id);
+        return restored;
+    }
+    for (const auto& entry : found) {
+        auto document = options_.factory();
+        QFile file(entry.dataPath);
+        bool read = false;
+        if (file.open(QIODevice::ReadOnly)) {
+            try {
+                document->read(file.readAll(), entry.displayName, projectType());
+                read = true;
+            } catch (const std::exception& e) {
+                //: A copy kept after a crash could not be read back; %1 is the document's name
+                prompter_.showError(tr("The document “%1” could not be restored.").arg(entry.displayName),
+                                    QString::fromUtf8(e.what()));
+            }
+        }
+        if (!read) {
+            recovery_.remove(entry.id);
+            continue;
+        }
+        document->setFileType(projectType());
+        if (entry.filePath.isEmpty()) document->setUntitledName(entry.displayName);
+        else document->setFilePath(entry.filePath);
+        document->updateChangeCount();
+        Document* raw = add(std::move(document));
+        // The copy on disk stays until the document is saved or closed.
+        Entry* added = entryOf(raw);
+        added->recoveryId = entry.id;
+        added->order = entry.order;
+        added->hasCopy = true;
+        added->copiedRevision = raw->revision();
+        restored.push_back(raw);
+    }
+    return restored;
+}
+
+} // namespace lumetra

@@ -1,0 +1,99 @@
+#pragma once
+
+// The document architecture of the application: the open documents in the order they were
+// opened, New, Open, Open Recent, Save, Save As, Revert and Close, the "save changes?" question,
+// atomic saves, and idle-time copies of edited documents that are offered back after a crash.
+// Windows follow the controller's signals; dialogs go through a DocumentPrompter.
+
+#include "app/platform/Document.h"
+#include "app/platform/DocumentPrompter.h"
+#include "app/platform/RecoveryStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace lumetra {
+
+class QtPreferences;
+
+class DocumentController : public QObject {
+    Q_OBJECT
+public:
+    using Factory = std::function<std::unique_ptr<Document>()>;
+
+    struct Options {
+        Factory factory;                 // a new, empty document
+        QString recoveryFolder;          // RecoveryStore::standardFolder() when empty
+        QtPreferences* preferences = nullptr; // keeps the recent documents; none when absent
+        int autosaveDelayMs = 5000;      // idle time after the last change before a copy is kept
+    };
+
+    DocumentController(DocumentPrompter& prompter, Options options, QObject* parent = nullptr);
+    ~DocumentController() override;
+
+    // Open order.
+    std::vector<Document*> documents() const;
+
+    Document* newDocument();
+    // Opens each file, or brings forward the document already showing it; failures are reported.
+    void openFiles(const QStringList& paths);
+    Document* openFile(const QString& path);
+    void open();                         // asks for files
+    bool save(Document* document);       // Save As when the document has no project file yet
+    bool saveAs(Document* document);
+    bool saveTo(Document* document, const QString& path);
+    bool revert(Document* document);
+    // Asks to save an edited document first; false when the operator cancels or the save fails.
+    bool close(Document* document);
+    // Closes every document, in open order; false (and the rest stay open) on the first refusal.
+    bool closeAll();
+
+    QStringList recentFiles() const;
+    void clearRecentFiles();
+
+    // Every open document read from a script file becomes an untitled, edited project named after
+    // the file, so that saving asks where to put the project and never overwrites the script.
+    void adoptImportedScriptDocuments();
+
+    // Copies of edited documents (normally on the idle timer).
+    void autosaveNow();
+    // At launch: offers the copies a previous run left behind; returns the documents restored.
+    std::vector<Document*> offerRecovery();
+    RecoveryStore& recovery() { return recovery_; }
+
+signals:
+    void documentOpened(lumetra::Document* document);
+    // The document should be shown (already open when asked for again).
+    void documentActivated(lumetra::Document* document);
+    // Emitted before the document is deleted.
+    void documentClosed(lumetra::Document* document);
+    void documentsChanged();
+    void recentFilesChanged();
+
+private:
+    struct Entry;
+    Entry* entryOf(Document* document);
+    Document* add(std::unique_ptr<Document> document);
+    void remove(Document* document);
+    QString nextUntitledName();
+    void noteRecent(const QString& path);
+    void forgetRecent(const QString& path);
+    bool readInto(Document& document, const QString& path, const QString& type);
+    QString lastDirectory() const;
+
+    DocumentPrompter& prompter_;
+    Options options_;
+    RecoveryStore recovery_;
+    std::vector<std::unique_ptr<Entry>> entries_;
+    QTimer autosaveTimer_;
+    qint64 openCounter_ = 0;
+    QString lastDirectory_;
+};
+
+} // namespace lumetra

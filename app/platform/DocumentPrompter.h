@@ -1,0 +1,29 @@
+#pragma once
+
+// The questions and panels of the document controller. The app shows dialogs; tests answer from
+// a script.
+
+#include <QString>
+#include <QStringList>
+
+namespace lumetra {
+
+class Document;
+
+class DocumentPrompter {
+public:
+    enum class SaveAnswer { save, dontSave, cancel };
+
+    virtual ~DocumentPrompter() = default;
+    // "Do you want to save the changes…?" before an edited document is closed.
+    virtual SaveAnswer askSaveChanges(Document& document) = 0;
+    virtual bool confirmRevert(Document& document) = 0;
+    // Empty when the panel is cancelled.
+    virtual QStringList chooseFilesToOpen(const QString& directory) = 0;
+    virtual QString chooseSavePath(Document& document, const QString& suggestedPath) = 0;
+    // After a crash: true to reopen the recovered documents, false to discard them.
+    virtual bool offerRecovery(const QStringList& names) = 0;
+    virtual void showError(const QString& message, const QString& reason) = 0;
+};
+
+} // namespace lumetra

@@ -1,0 +1,38 @@
+#pragma once
+
+// One process per user: the first launch listens on a local socket that only its user may open;
+// a later launch hands its files to it and ends. The titles display and the phone server need a
+// single owner, and the recovery folder a single writer.
+
+#include <QLocalServer>
+#include <QObject>
+#include <QStringList>
+
+namespace lumetra {
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // The user's socket: in $XDG_RUNTIME_DIR when there is one, else named after the user id.
+    static QString standardName();
+    explicit SingleInstance(QString name = standardName(), QObject* parent = nullptr);
+
+    // True when a running instance accepted the files (absolute paths; none = just a launch).
+    bool handOver(const QStringList& files, int timeoutMs = 3000);
+    // Starts answering later launches; false when another instance answers already or the socket
+    // cannot be made (the app then runs alone).
+    bool listen();
+    bool isListening() const { return server_.isListening(); }
+    QString name() const { return name_; }
+
+signals:
+    // A later launch with its files (absolute paths; empty when it named none).
+    void filesReceived(const QStringList& files);
+
+private:
+    void accept();
+    QString name_;
+    QLocalServer server_;
+};
+
+} // namespace lumetra

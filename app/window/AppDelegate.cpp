@@ -1,0 +1,56 @@
+#include "app/window/AppDelegate.h"
+
+#include "app/output/OutputManager.h"
+#include "app/updates/DirectDistribution.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QThread>
+
+namespace lumetra {
+
+void applyDarkAppearance()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2d), base(0x1e, 0x1e, 0x20), text(0xe6, 0xe6, 0xe6);
+    const QColor disabledText(0x80, 0x80, 0x84), highlight(0x2f, 0x6f, 0xd6);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x28));
+    p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3c));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabledText);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3c));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4c));
+    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x42));
+    p.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x32));
+    p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1a));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x5a, 0x9c, 0xf8));
+    p.setColor(QPalette::LinkVisited, QColor(0xa0, 0x7c, 0xf0));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x50, 0x50, 0x52));
+    QApplication::setPalette(p);
+}
+
+void AppDelegate::applicationWillFinishLaunching() { applyDarkAppearance(); }
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    // The services below live on the main thread; reaching here from another is a broken contract.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        qFatal("applicationDidFinishLaunching outside the main thread");
+    OutputManager::shared().start();
+    DirectDistribution::shared().start();
+}
+
+} // namespace lumetra

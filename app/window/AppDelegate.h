@@ -1,0 +1,20 @@
+#pragma once
+
+// The application delegate: makes the whole application dark before any window exists and, once
+// launching has finished, starts the app-wide services that windows ask for (the output manager
+// first, then the software-update integration). It keeps no state.
+
+class QApplication;
+
+namespace lumetra {
+
+class AppDelegate {
+public:
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+};
+
+// Fusion with a dark palette, whatever the desktop's own setting.
+void applyDarkAppearance();
+
+} // namespace lumetra

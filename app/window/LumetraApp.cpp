@@ -1,0 +1,174 @@
+#include "app/window/LumetraApp.h"
+
+#include "app/platform/QtPreferences.h"
+#include "app/platform/StandInProjectDocument.h"
+#include "app/settings/SettingsView.h"
+#include "app/window/DialogPrompter.h"
+#include "app/window/DocumentWindow.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace lumetra {
+
+LumetraApp::LumetraApp(Options options) : options_(std::move(options)), instance_(options_.instanceName)
+{
+    DocumentPrompter* prompter = options_.prompter;
+    if (!prompter) {
+        ownPrompter_ = std::make_unique<DialogPrompter>();
+        prompter = ownPrompter_.get();
+    }
+    DocumentController::Options documents;
+    documents.factory = [] { return std::make_unique<StandInProjectDocument>(); };
+    documents.recoveryFolder = options_.recoveryFolder;
+    documents.preferences = &QtPreferences::shared();
+    documents.autosaveDelayMs = options_.autosaveDelayMs;
+    controller_ = std::make_unique<DocumentController>(*prompter, std::move(documents));
+    connect(controller_.get(), &DocumentController::documentOpened, this, &LumetraApp::openWindow);
+    connect(controller_.get(), &DocumentController::documentActivated, this, &LumetraApp::activate);
+    connect(controller_.get(), &DocumentController::documentClosed, this, &LumetraApp::closeWindow);
+    connect(&instance_, &SingleInstance::filesReceived, this, &LumetraApp::received);
+}
+
+LumetraApp::~LumetraApp()
+{
+    for (auto& [document, window] : windows_) delete window.data();
+    delete settings_.data();
+    delete shortcuts_.data();
+}
+
+int LumetraApp::main(const QStringList& arguments)
+{
+    QStringList files;
+    for (const QString& argument : arguments.mid(1)) {
+        if (!argument.startsWith(u'-')) files << QFileInfo(argument).absoluteFilePath();
+    }
+    LumetraApp app;
+    if (!app.start(files)) return 0;
+    return QApplication::exec();
+}
+
+bool LumetraApp::start(const QStringList& files)
+{
+    if (instance_.handOver(files, 2000)) return false;
+    delegate_.applicationWillFinishLaunching();
+    instance_.listen();
+    delegate_.applicationDidFinishLaunching();
+    controller_->offerRecovery();
+    controller_->openFiles(files);
+    if (controller_->documents().empty()) controller_->newDocument();
+    return true;
+}
+
+void LumetraApp::received(const QStringList& files)
+{
+    controller_->openFiles(files);
+    const auto documents = controller_->documents();
+    if (documents.empty()) controller_->newDocument();
+    else if (files.isEmpty()) activate(documents.back());
+}
+
+DocumentWindow* LumetraApp::windowOf(Document* document) const
+{
+    auto it = windows_.find(document);
+    return it == windows_.end() ? nullptr : it->second.data();
+}
+
+void LumetraApp::openWindow(Document* document)
+{
+    auto* window = new DocumentWindow(*document, *controller_, *this);
+    windows_[document] = window;
+    window->show();
+    if (!announcedFirstWindow_) {
+        announcedFirstWindow_ = true;
+        emit firstWindowShown();
+    }
+}
+
+void LumetraApp::closeWindow(Document* document)
+{
+    auto it = windows_.find(document);
+    if (it == windows_.end()) return;
+    if (DocumentWindow* window = it->second.data()) {
+        window->hide();
+        window->deleteLater();
+    }
+    windows_.erase(it);
+}
+
+void LumetraApp::activate(Document* document)
+{
+    if (DocumentWindow* window = windowOf(document)) {
+        if (window->isMinimized()) window->showNormal();
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void LumetraApp::showSettings()
+{
+    if (!settings_) {
+        auto* window = new QWidget(nullptr, Qt::Window);
+        //: Title of the Settings window
+        window->setWindowTitle(tr("Settings"));
+        window->setAttribute(Qt::WA_QuitOnClose, false);
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->addWidget(new SettingsView);
+        settings_ = window;
+    }
+    settings_->show();
+    settings_->raise();
+    settings_->activateWindow();
+}
+
+void LumetraApp::showShortcuts()
+{
+    if (!shortcuts_) {
+        auto* window = new QWidget(nullptr, Qt::Window);
+        window->setObjectName(QStringLiteral("shortcuts"));
+        //: Title of the window listing the keyboard shortcuts
+        window->setWindowTitle(tr("Keyboard Shortcuts"));
+        window->setAttribute(Qt::WA_QuitOnClose, false);
+        auto* layout = new QVBoxLayout(window);
+        // Sized to its content, never beyond it.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->addWidget(new ShortcutsView);
+        shortcuts_ = window;
+        window->show();
+        // At the top trailing corner, once the frame's size is known.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            const QSize size = window->frameGeometry().size();
+            const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+            window->move(rightToLeft ? area.topLeft() : QPoint(area.right() + 1 - size.width(), area.top()));
+        }
+    }
+    shortcuts_->show();
+    shortcuts_->raise();
+    shortcuts_->activateWindow();
+}
+
+void LumetraApp::showAbout()
+{
+    //: Title of the About box
+    QMessageBox::about(QApplication::activeWindow(), tr("About Lumetra"),
+                       //: About box; %1 is the version
+                       tr("Lumetra %1\nSurtitles for the theatre.").arg(QApplication::applicationVersion()));
+}
+
+void LumetraApp::quit()
+{
+    if (!controller_->closeAll()) return;
+    if (settings_) settings_->close();
+    if (shortcuts_) shortcuts_->close();
+    QApplication::quit();
+}
+
+} // namespace lumetra

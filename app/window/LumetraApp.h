@@ -1,0 +1,77 @@
+#pragma once
+
+// The application: hands a launch over to the user's running instance or becomes it, lets the
+// delegate make everything dark and start the app-wide services, then opens the document windows
+// (restored documents after a crash, the files named at launch, else a new untitled document).
+// Besides the document windows it keeps the single Settings and Keyboard Shortcuts windows.
+
+#include "app/platform/DocumentController.h"
+#include "app/platform/SingleInstance.h"
+#include "app/window/AppDelegate.h"
+#include "app/window/AppShell.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+namespace lumetra {
+
+class DocumentWindow;
+
+class LumetraApp : public QObject, public AppShell {
+    Q_OBJECT
+public:
+    struct Options {
+        DocumentPrompter* prompter = nullptr; // dialogs when absent
+        QString recoveryFolder;              // the standard folder when empty
+        QString instanceName = SingleInstance::standardName();
+        int autosaveDelayMs = 5000;
+    };
+
+    explicit LumetraApp(Options options);
+    LumetraApp() : LumetraApp(Options{}) {}
+    ~LumetraApp() override;
+
+    // Runs the application with its command-line arguments (the program's name first); returns
+    // the exit code.
+    static int main(const QStringList& arguments);
+
+    // False when a running instance took the files: this process has nothing more to do.
+    bool start(const QStringList& files);
+
+    DocumentController& controller() { return *controller_; }
+    SingleInstance& instance() { return instance_; }
+    DocumentWindow* windowOf(Document* document) const;
+    QWidget* settingsWindow() const { return settings_; }
+    QWidget* shortcutsWindow() const { return shortcuts_; }
+
+    void showSettings() override;
+    void showShortcuts() override;
+    void showAbout() override;
+    void quit() override;
+    void activate(Document* document) override;
+
+signals:
+    // The first document window has been shown.
+    void firstWindowShown();
+
+private:
+    void openWindow(Document* document);
+    void closeWindow(Document* document);
+    void received(const QStringList& files);
+
+    Options options_;
+    std::unique_ptr<DocumentPrompter> ownPrompter_;
+    AppDelegate delegate_;
+    SingleInstance instance_;
+    std::unique_ptr<DocumentController> controller_;
+    std::map<Document*, QPointer<DocumentWindow>> windows_;
+    QPointer<QWidget> settings_;
+    QPointer<QWidget> shortcuts_;
+    bool announcedFirstWindow_ = false;
+};
+
+} // namespace lumetra

@@ -1,0 +1,161 @@
+#include "app/output/OutputManager.h"
+#include "app/platform/StandInProjectDocument.h"
+#include "app/updates/DirectDistribution.h"
+#include "app/window/DocumentWindow.h"
+#include "app/window/LumetraApp.h"
+
+#include "ScriptedPrompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+#include <QTemporaryDir>
+
+#include <future>
+
+namespace lumetra {
+namespace {
+
+class LumetraAppTest : public ::testing::Test {
+protected:
+    std::unique_ptr<LumetraApp> makeApp()
+    {
+        LumetraApp::Options options;
+        options.prompter = &prompter;
+        options.recoveryFolder = dir.filePath("recovery");
+        options.instanceName = dir.filePath("socket");
+        options.autosaveDelayMs = -1;
+        return std::make_unique<LumetraApp>(options);
+    }
+    QTemporaryDir dir;
+    testing::ScriptedPrompter prompter;
+};
+
+TEST_F(LumetraAppTest, StartsDarkWithServicesAndOneUntitledWindow)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(app->start({}));
+    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
+    EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 180);
+    EXPECT_TRUE(OutputManager::shared().isStarted());
+    EXPECT_TRUE(DirectDistribution::shared().isStarted());
+    EXPECT_TRUE(app->instance().isListening());
+
+    ASSERT_EQ(app->controller().documents().size(), 1u);
+    DocumentWindow* window = app->windowOf(app->controller().documents()[0]);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->minimumSize(), QSize(760, 480));
+    window->resize(300, 200);
+    EXPECT_EQ(window->size(), QSize(760, 480));
+}
+
+TEST_F(LumetraAppTest, WindowTitleShowsTheNameAndEditedState)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(app->start({}));
+    auto* doc = static_cast<StandInProjectDocument*>(app->controller().documents()[0]);
+    DocumentWindow* window = app->windowOf(doc);
+    EXPECT_EQ(window->windowTitle(), "Untitled[*] — Lumetra");
+    EXPECT_FALSE(window->isWindowModified());
+    doc->setValue("Typing", "x", 1);
+    EXPECT_TRUE(window->isWindowModified());
+
+    // Closing the window asks; cancelling keeps it, Save writes and closes it.
+    prompter.saveAnswers = {DocumentPrompter::SaveAnswer::cancel};
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    prompter.saveAnswers = {DocumentPrompter::SaveAnswer::save};
+    prompter.savePaths = {dir.filePath("act one")};
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(app->controller().documents().empty());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("act one.lumetra")));
+}
+
+TEST_F(LumetraAppTest, MenusFollowThePublishedRecords)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(app->start({}));
+    DocumentWindow* window = app->windowOf(app->controller().documents()[0]);
+
+    QStringList menus;
+    for (QAction* menu : window->menuBar()->actions()) menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Show", "Window", "Help"}));
+
+    for (Command c : {Command::find, Command::importScript, Command::editMode, Command::go, Command::toggleBlackout})
+        EXPECT_FALSE(window->commandAction(c)->isEnabled());
+
+    int modeSwitches = 0;
+    FocusedValues values;
+    values.windowActions = WindowActions{};
+    values.windowActions->canSwitchMode = true;
+    values.windowActions->setMode = [&](Mode) { ++modeSwitches; };
+    values.showActions = ShowActions{};
+    values.showActions->isBlackout = true;
+    window->setFocusedValues(values);
+    EXPECT_TRUE(window->commandAction(Command::editMode)->isChecked());
+    EXPECT_FALSE(window->commandAction(Command::showMode)->isChecked());
+    EXPECT_EQ(window->commandAction(Command::showMode)->shortcut(), QKeySequence("Ctrl+2"));
+    EXPECT_EQ(window->commandAction(Command::toggleBlackout)->text(), "Restore");
+    EXPECT_TRUE(window->commandAction(Command::go)->isEnabled());
+
+    window->commandAction(Command::editMode)->trigger(); // ticked: no switch
+    EXPECT_EQ(modeSwitches, 0);
+    EXPECT_TRUE(window->commandAction(Command::editMode)->isChecked()) << "the tick follows the record";
+    window->commandAction(Command::showMode)->trigger();
+    EXPECT_EQ(modeSwitches, 1);
+}
+
+TEST_F(LumetraAppTest, SettingsAndShortcutsAreSingleWindows)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(app->start({}));
+    app->showSettings();
+    QWidget* settings = app->settingsWindow();
+    app->showSettings();
+    EXPECT_EQ(app->settingsWindow(), settings);
+    EXPECT_EQ(settings->windowTitle(), "Settings");
+    EXPECT_EQ(settings->size(), QSize(640, 600));
+
+    app->showShortcuts();
+    QWidget* shortcuts = app->shortcutsWindow();
+    app->showShortcuts();
+    EXPECT_EQ(app->shortcutsWindow(), shortcuts);
+    EXPECT_EQ(shortcuts->objectName(), "shortcuts");
+    EXPECT_EQ(shortcuts->windowTitle(), "Keyboard Shortcuts");
+    EXPECT_EQ(shortcuts->minimumSize(), shortcuts->maximumSize()) << "sized to its content";
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(shortcuts->frameGeometry().top(), area.top());
+    EXPECT_EQ(shortcuts->frameGeometry().right(), area.right());
+}
+
+TEST_F(LumetraAppTest, ALaterLaunchOpensItsFileInTheRunningApp)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(app->start({}));
+    const QString file = dir.filePath("Hamlet.lumetra");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(R"({"format":"lumetra/1"})");
+    }
+    // The later launch, as a second process would run it.
+    auto handed = std::async(std::launch::async, [&] { return SingleInstance(dir.filePath("socket")).handOver({file}); });
+    while (handed.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) QCoreApplication::processEvents();
+    EXPECT_TRUE(handed.get());
+    QElapsedTimer clock;
+    clock.start();
+    while (app->controller().documents().size() < 2 && clock.elapsed() < 3000) QCoreApplication::processEvents();
+    ASSERT_EQ(app->controller().documents().size(), 2u);
+    EXPECT_EQ(app->controller().documents()[1]->displayName(), "Hamlet.lumetra");
+    EXPECT_NE(app->windowOf(app->controller().documents()[1]), nullptr);
+}
+
+} // namespace
+} // namespace lumetra

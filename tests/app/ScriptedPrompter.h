@@ -1,0 +1,49 @@
+#pragma once
+
+// Answers the document controller's questions from a script and records what was asked.
+
+#include "app/platform/Document.h"
+#include "app/platform/DocumentPrompter.h"
+
+#include <deque>
+
+namespace lumetra::testing {
+
+class ScriptedPrompter : public DocumentPrompter {
+public:
+    std::deque<SaveAnswer> saveAnswers;
+    std::deque<QString> savePaths;
+    QStringList filesToOpen;
+    bool restore = true;
+    bool revert = true;
+
+    QStringList asked;       // names of the documents the save question was asked about
+    QStringList errors;      // "message | reason"
+    QStringList offered;     // names offered for recovery
+
+    SaveAnswer askSaveChanges(Document& document) override
+    {
+        asked << document.displayName();
+        if (saveAnswers.empty()) return SaveAnswer::cancel;
+        SaveAnswer answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+    bool confirmRevert(Document&) override { return revert; }
+    QStringList chooseFilesToOpen(const QString&) override { return filesToOpen; }
+    QString chooseSavePath(Document&, const QString&) override
+    {
+        if (savePaths.empty()) return {};
+        QString path = savePaths.front();
+        savePaths.pop_front();
+        return path;
+    }
+    bool offerRecovery(const QStringList& names) override
+    {
+        offered = names;
+        return restore;
+    }
+    void showError(const QString& message, const QString& reason) override { errors << message + " | " + reason; }
+};
+
+} // namespace lumetra::testing
