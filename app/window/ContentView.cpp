@@ -1,13 +1,15 @@
 #include "app/window/ContentView.h"
 
 #include "app/document/Languages.h"
+#include "app/document/Migration.h"
+#include "app/document/ProjectLanguages.h"
+#include "app/document/TitleMaking.h"
 #include "app/document/ScriptDocument.h"
 #include "app/output/OutputManager.h"
 #include "app/phones/PhoneServer.h"
 #include "app/platform/QtPreferences.h"
 #include "app/updates/DirectDistribution.h"
 #include "app/window/LanguageDetection.h"
-#include "app/window/ProjectOperations.h"
 #include "engine/ScriptReview.h"
 
 #include <QCoreApplication>
@@ -70,15 +72,15 @@ struct ContentView::ImportOutcome {
     int64_t toCheck = 0;
 };
 
-ContentView::ContentView(Document& document, QObject* parent)
-    : QObject(parent), document_(WindowDocument::of(document)), output_(OutputManager::shared())
+ContentView::ContentView(LumetraDocument& document, QObject* parent)
+    : QObject(parent), document_(document), output_(OutputManager::shared())
 {
     state_.inspectorTab = storedInspectorTab();
     state_.scriptInShow = QtPreferences::shared().store().boolean("show.spokenScript").value_or(true);
     toolbarTimer_.setSingleShot(true);
     toolbarTimer_.setInterval(200);
     connect(&toolbarTimer_, &QTimer::timeout, this, [this] { searchItemEnabled_ = state_.mode == Mode::edit; });
-    connect(&document, &Document::changed, this, &ContentView::projectChanged);
+    connect(&document, &LumetraDocument::projectChanged, this, &ContentView::projectChanged);
     // The document goes before the window when the controller closes it.
     connect(&document, &QObject::destroyed, this, [this] {
         documentGone_ = true;
@@ -183,7 +185,11 @@ void ContentView::syncShowLanguages()
 }
 
 // The spoken script is paired with the titles here once the model builds it.
-void ContentView::rebuildSpoken() { ++spokenBuilds_; }
+void ContentView::rebuildSpoken()
+{
+    spoken_ = SpokenScript(project());
+    ++spokenBuilds_;
+}
 
 // Entering a mode: the controller follows; the mode switch's own steps come with the toolbar.
 void ContentView::modeChanged(Mode, Mode now)
@@ -218,11 +224,11 @@ void ContentView::remakeTitles(Action then)
     if (then) then();
 }
 
-MainContent ContentView::mainContent()
+MainContent ContentView::mainContent() const
 {
     if (state_.working && state_.activeProgress) return MainContent::translationProgress;
     if (state_.working) return MainContent::busy;
-    if (document_->pendingScript()) return MainContent::pendingScript;
+    if (document_.pendingScript()) return MainContent::pendingScript;
     const Project& p = project();
     if (state_.mode == Mode::edit && !p.scriptText.empty() && (state_.pane == EditPane::structure || !p.titles.empty()))
         return state_.pane == EditPane::structure ? MainContent::structure : MainContent::titles;
@@ -398,13 +404,13 @@ void ContentView::setUp()
         Project p = self->project();
         p.geometry = geometry;
         //: Undo name: the projection area was changed
-        self->document_->setProject(std::move(p), tr("Change Projection"));
+        self->document_.setProject(std::move(p), tr("Change Projection"));
     };
-    if (window::needsMigration(project())) {
+    if (needsMigration(project())) {
         Project p = project();
-        window::migrate(p);
+        migrate(p);
         //: Undo name: an older project was brought up to date
-        document_->setProject(std::move(p), tr("Update Project"));
+        document_.setProject(std::move(p), tr("Update Project"));
     }
     show_.titles = project().titles;
     syncShowLanguages();
@@ -425,10 +431,8 @@ void ContentView::setUp()
 void ContentView::windowClosed()
 {
     if (closed_) return;
-    if (const auto pending = documentGone_ ? std::nullopt : document_->pendingScript()) {
-        QFile::remove(pending->path);
-        document_->clearPendingScript();
-    }
+    // Clearing the pending script deletes its copy.
+    if (!documentGone_ && document_.pendingScript()) document_.clearPendingScript();
     closed_ = true;
     ++spokenGeneration_;
     toolbarTimer_.stop();
@@ -477,7 +481,7 @@ void ContentView::startSpokenForPhones()
         show_.spokenForPhones = watcher->result();
     });
     watcher->setFuture(QtConcurrent::run([copy = p, code] {
-        const std::vector<std::u16string> texts = window::translatedTexts(copy, *copy.spokenScriptText);
+        const std::vector<std::u16string> texts = translatedTexts(copy, *copy.spokenScriptText);
         SpokenForPhones spoken{code, {}};
         for (size_t i = 0; i < copy.titles.size() && i < texts.size(); ++i) {
             if (!texts[i].empty()) spoken.byTitle[copy.titles[i].id] = {texts[i]};
@@ -523,7 +527,7 @@ void ContentView::importScriptFile(const QString& path, const QString& name, Act
         try {
             outcome.text = readScriptDocument(file);
             outcome.language = dominantLanguage(outcome.text);
-            outcome.titles = window::makeTitles(outcome.text, settings);
+            outcome.titles = makeTitles(outcome.text, settings);
             const auto paragraphs = reviewParagraphs(outcome.text);
             outcome.toCheck = std::count_if(paragraphs.begin(), paragraphs.end(),
                                             [](const ReviewParagraph& p) { return p.toCheck; });
@@ -550,12 +554,12 @@ void ContentView::finishImport(const ImportOutcome& outcome, const QString& name
     p.titles = outcome.titles;
     p.titlesLanguage = outcome.language;
     p.titlesNeedRemake.reset();
-    window::realignAllLanguages(p);
+    realignAllLanguages(p);
     if (!p.geometry) p.geometry = output_.currentGeometry();
     const bool noTitles = p.titles.empty();
     setState([&](State& s) { s.structureBase = outcome.text; });
     //: Undo name
-    document_->setProject(std::move(p), tr("Import Script"));
+    document_.setProject(std::move(p), tr("Import Script"));
     setState([&](State& s) {
         if (outcome.toCheck > 0) s.toCheckAfterImport = outcome.toCheck;
         else if (noTitles)
@@ -568,14 +572,13 @@ void ContentView::finishImport(const ImportOutcome& outcome, const QString& name
 
 void ContentView::importPendingScript()
 {
-    const auto pending = document_->pendingScript();
+    const auto& pending = document_.pendingScript();
     if (!pending || closed_) return;
     QPointer<ContentView> self(this);
-    const QString path = pending->path;
-    importScriptFile(path, pending->name, [self, path] {
+    importScriptFile(QString::fromStdString(pending->url.string()), qstring(pending->name), [self] {
         if (!self || self->closed_) return;
-        QFile::remove(path);
-        self->document_->clearPendingScript();
+        // Deletes the copy (a failure is ignored) and forgets it.
+        self->document_.clearPendingScript();
         // The import and the clearing are not undoable: the window opens with no history.
         self->undoManager()->clear();
         emit self->stateChanged();

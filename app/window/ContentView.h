@@ -5,12 +5,13 @@
 // window's background jobs, importing a script, and the alerts the flows leave for the operator.
 // DocumentWindow draws what this object decides; tests drive it offscreen.
 
+#include "app/document/LumetraDocument.h"
 #include "app/document/Project.h"
+#include "app/document/SpokenScript.h"
 #include "app/editor/CorrectionMode.h"
 #include "app/output/ShowController.h"
 #include "app/translation/Translation.h"
 #include "app/window/FocusedValues.h"
-#include "app/window/WindowDocument.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -128,7 +129,7 @@ public:
         std::function<void()> adoptImportedScriptDocuments;
     };
 
-    explicit ContentView(Document& document, QObject* parent = nullptr);
+    explicit ContentView(LumetraDocument& document, QObject* parent = nullptr);
     ~ContentView() override;
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
@@ -136,9 +137,9 @@ public:
     void setWindow(QWidget* window) { window_ = window; }
     QWidget* window() const { return window_; }
 
-    WindowDocument& document() { return *document_; }
-    const Project& project() { return document_->project(); }
-    QUndoStack* undoManager() { return document_->document().undoStack(); }
+    LumetraDocument& document() { return document_; }
+    const Project& project() const { return document_.project(); }
+    QUndoStack* undoManager() { return document_.undoStack(); }
     ShowController& show() { return show_; }
     OutputManager& output() { return output_; }
 
@@ -146,7 +147,7 @@ public:
     // Changes the state; the handlers of the fields that really changed run afterwards.
     void setState(const std::function<void(State&)>& change);
 
-    MainContent mainContent();
+    MainContent mainContent() const;
     // The banner rows, top to bottom.
     std::vector<StatusRow> outputStatus() const;
     // The side column: open, in Edit mode, on the Titles pane.
@@ -185,7 +186,8 @@ public:
 
     // The search item of the toolbar, as the last toolbar tuning left it.
     bool searchItemEnabled() const { return searchItemEnabled_; }
-    // How many times the spoken script was built for this window.
+    // The spoken script paired with the titles, and how many times this window built it.
+    const SpokenScript& spoken() const { return spoken_; }
     int spokenBuilds() const { return spokenBuilds_; }
 
 signals:
@@ -211,7 +213,7 @@ private:
     void remakeLanguages(Action then);
     void remakeTitles(Action then);
 
-    std::unique_ptr<WindowDocument> document_;
+    LumetraDocument& document_;
     ShowController show_;
     OutputManager& output_;
     State state_;
@@ -221,6 +223,7 @@ private:
     bool appeared_ = false;
     bool closed_ = false;
     bool documentGone_ = false;
+    SpokenScript spoken_ = SpokenScript::empty();
     int spokenBuilds_ = 0;
 
     // Keyed tasks: a new key cancels the run of the old one, whose result is then dropped.

@@ -69,7 +69,7 @@ void setSecondary(QLabel* label)
 
 } // namespace
 
-DocumentWindow::DocumentWindow(Document& document, DocumentController& controller, AppShell& shell, QWidget* parent)
+DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& controller, AppShell& shell, QWidget* parent)
     : QMainWindow(parent), document_(document), controller_(controller), shell_(shell)
 {
     setMinimumSize(760, 480);

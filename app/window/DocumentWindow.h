@@ -27,15 +27,16 @@ namespace lumetra {
 
 class AppShell;
 class Document;
+class LumetraDocument;
 class DocumentController;
 
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
 public:
-    DocumentWindow(Document& document, DocumentController& controller, AppShell& shell, QWidget* parent = nullptr);
+    DocumentWindow(LumetraDocument& document, DocumentController& controller, AppShell& shell, QWidget* parent = nullptr);
     ~DocumentWindow() override;
 
-    Document& document() { return document_; }
+    LumetraDocument& document() { return document_; }
     const FocusedValues& focusedValues() const { return focused_; }
     void setFocusedValues(FocusedValues values);
 
@@ -70,7 +71,7 @@ private:
     void presentAlert();
     std::optional<QString> chooseScriptFile();
 
-    Document& document_;
+    LumetraDocument& document_;
     DocumentController& controller_;
     AppShell& shell_;
     FocusedValues focused_;

@@ -1,6 +1,6 @@
 #include "app/document/ProjectFile.h"
 #include "app/output/OutputManager.h"
-#include "app/platform/StandInProjectDocument.h"
+#include "app/document/LumetraDocument.h"
 #include "app/window/ContentView.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LanguageDetection.h"
@@ -83,7 +83,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !view->state().working; }));
     }
 
-    StandInProjectDocument document;
+    LumetraDocument document;
     std::unique_ptr<ContentView> view;
 };
 
@@ -97,7 +97,7 @@ TEST_F(ContentViewTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
     };
     for (const char* name : {"visit.txt", "visit.fountain", "visit.docx"}) {
         SCOPED_TRACE(name);
-        StandInProjectDocument doc;
+        LumetraDocument doc;
         ContentView content(doc);
         content.appeared();
         content.importScriptFile(fixture(name), QString::fromLatin1(name));
@@ -282,10 +282,10 @@ TEST_F(ContentViewTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
 {
     EXPECT_EQ(OutputManager::shared().owner(), &view->show()) << "the first window takes the free display";
 
-    StandInProjectDocument doc;
+    LumetraDocument doc;
     Project p = projectWithTitles();
     p.titlesNeedRemake = true;
-    doc.replaceProject("Typing", nlohmann::json(p));
+    doc.setProject(p, "Typing");
     ContentView second(doc);
     second.appeared();
     EXPECT_EQ(second.state().pane, EditPane::structure);
@@ -440,9 +440,9 @@ TEST_F(DocumentWindowTest, AScriptOpenedFromTheCommandLineBecomesAnUntitledProje
     auto app = makeApp();
     ASSERT_TRUE(app->start({script}));
     ASSERT_EQ(app->controller().documents().size(), 1u);
-    auto* document = static_cast<StandInProjectDocument*>(app->controller().documents()[0]);
+    auto* document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
     ASSERT_TRUE(document->pendingScript().has_value());
-    const QString copy = document->pendingScript()->path;
+    const std::filesystem::path copy = document->pendingScript()->url;
     DocumentWindow* window = app->windowOf(document);
     ContentView& view = window->contentView();
 
@@ -453,7 +453,7 @@ TEST_F(DocumentWindowTest, AScriptOpenedFromTheCommandLineBecomesAnUntitledProje
     EXPECT_EQ(document->displayName(), "The Visit");
     EXPECT_TRUE(document->isEdited());
     EXPECT_EQ(document->undoStack()->count(), 0) << "nothing to undo";
-    EXPECT_FALSE(QFileInfo::exists(copy)) << "the temporary copy is gone";
+    EXPECT_FALSE(std::filesystem::exists(copy)) << "the temporary copy is gone";
     EXPECT_EQ(view.mainContent(), MainContent::titles);
 }
 
