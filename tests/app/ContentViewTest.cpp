@@ -120,6 +120,42 @@ TEST_F(ContentViewTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
     }
 }
 
+TEST_F(ContentViewTest, ImportKeepsLanguagesGeometryAndSettingsAndDropsAnUnrecognisedLanguage)
+{
+    Project p;
+    p.titlesLanguage = u"it";
+    p.geometry = OutputGeometry{};
+    p.geometry->maskTop = 0.25;
+    p.settings.venue.name = u"Hall";
+    p.languages = std::vector<TitleLanguage>{
+        {u"fr", u"visite.txt",
+         u"ANNA\nBonjour. As-tu dormi ?\n\nBEN\nPas du tout. Le vent m'a tenu éveillé toute la nuit.\n\nANNA\n"
+         u"Alors prenons d'abord un café.\n\nBEN\nEt puis nous parlerons.\n",
+         {}},
+        {u"de", {}, {}, {}}};
+    document.setProject(p, "Typing");
+    importAndWait(fixture("visit.txt"));
+    const Project& now = view->project();
+    EXPECT_EQ(now.languageCodes(), (std::vector<std::u16string>{u"fr", u"de"}));
+    EXPECT_EQ(now.geometry, p.geometry) << "a project with a geometry keeps it";
+    EXPECT_EQ(now.settings, p.settings);
+    ASSERT_EQ(now.titles.size(), 4u);
+    EXPECT_EQ(now.titles[3].linesIn(u"fr"), (std::vector<std::u16string>{u"Et puis nous parlerons."}));
+    for (const TitleItem& title : now.titles) EXPECT_TRUE(title.linesIn(u"de").empty());
+
+    // Nothing to recognise: the language recorded before is dropped.
+    QTemporaryDir dir;
+    const QString digits = dir.filePath("numbers.txt");
+    {
+        QFile out(digits);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("1 2 3\n\n4 5 6\n");
+    }
+    importAndWait(digits);
+    EXPECT_FALSE(view->project().titlesLanguage.has_value());
+    EXPECT_EQ(view->state().importError.value_or(""), view->currentAlert()->message);
+}
+
 TEST_F(ContentViewTest, WhileImportingTheWindowIsBusyAndStartsNoOtherJob)
 {
     // Edits made meanwhile are kept: the project is read again when the job ends.
@@ -169,6 +205,10 @@ TEST_F(ContentViewTest, AScriptWithoutDialogueIsStoredAndReported)
     view->answerAlert(alert->kind, 0);
     EXPECT_FALSE(view->state().importError.has_value());
     EXPECT_FALSE(view->currentAlert().has_value());
+
+    view->setState([](ContentView::State& s) { s.importError = QString(); });
+    ASSERT_TRUE(view->currentAlert().has_value()) << "an empty message still shows the alert";
+    EXPECT_EQ(view->currentAlert()->message, "");
 }
 
 TEST_F(ContentViewTest, UnrecognisedSpeakersAreCountedAndOfferTheStructure)
@@ -425,8 +465,24 @@ TEST_F(DocumentWindowTest, TheEmptyWindowOffersTheImportAndTheInspectorColumnKee
     QCoreApplication::processEvents();
     EXPECT_TRUE(structure->isVisible()) << "the script text is there, without titles";
 
+    // Undo would change the project under a running job: it waits with every other change.
+    QAction* undo = nullptr;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->shortcut() == QKeySequence(QKeySequence::Undo)) undo = action;
+    }
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(undo->isEnabled());
+    view.setHooks({[&]() -> std::optional<QString> { return fixture("visit.txt"); }, {}});
+    view.importScript();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(window->inspectorColumn()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !view.state().working; }));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(window->page(MainContent::titles)->isVisible(), true);
+
     EXPECT_FALSE(window->inspectorColumn()->isVisible());
     view.setState([](ContentView::State& s) { s.inspectorShown = true; });
+    EXPECT_TRUE(window->inspectorColumn()->isEnabled());
     EXPECT_TRUE(window->inspectorColumn()->isVisible());
     EXPECT_EQ(window->inspectorColumn()->minimumWidth(), 280);
     EXPECT_EQ(window->inspectorColumn()->maximumWidth(), 420);
