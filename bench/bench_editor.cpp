@@ -3,6 +3,7 @@
 // how many row heights were laid out, so work that should not happen shows as a number.
 
 #include "app/editor/EditView.h"
+#include "app/editor/TitleFits.h"
 #include "app/editor/TitlesDelegate.h"
 #include "app/editor/TitlesModel.h"
 #include "bench/support/GeneratedPlay.h"
@@ -159,5 +160,35 @@ void BM_EditorEditOneTitle(benchmark::State& state)
         double(b.view->rowHeights().measurements() - heightsBefore), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_EditorEditOneTitle)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// The parts of the reaction to one edit, each over all 3,000 titles.
+void BM_EditorRecomputeFits(benchmark::State& state)
+{
+    Bench b;
+    TitleFits fits;
+    fits.recompute(b.project, std::nullopt, 6.0);
+    for (auto _ : state) {
+        fits.recompute(b.project, std::nullopt, 6.0);
+        benchmark::DoNotOptimize(fits.fits().size());
+    }
+}
+BENCHMARK(BM_EditorRecomputeFits)->Unit(benchmark::kMicrosecond);
+
+void BM_EditorRowsAndCounts(benchmark::State& state)
+{
+    Bench b;
+    for (auto _ : state) {
+        std::vector<TitleRow> rows;
+        rows.reserve(b.project.titles.size());
+        for (const TitleItem& t : b.project.titles) rows.push_back(makeTitleRow(t, std::nullopt, b.view->titleFits()));
+        benchmark::DoNotOptimize(rows.data());
+        benchmark::DoNotOptimize(titleCounts(b.project, std::nullopt, b.view->titleFits().fits()));
+    }
+}
+BENCHMARK(BM_EditorRowsAndCounts)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -2,6 +2,15 @@
 
 namespace lumetra {
 
+const std::vector<std::u16string>& shownLines(const TitleItem& title, const std::optional<std::u16string>& language)
+{
+    static const std::vector<std::u16string> none;
+    if (!language) return title.lines;
+    if (!title.translations) return none;
+    auto found = title.translations->find(*language);
+    return found == title.translations->end() ? none : found->second;
+}
+
 TitleFits::TitleFits(MeasureFactory factory) : factory_(std::move(factory))
 {
     if (!factory_) factory_ = [](const ProjectSettings& settings) { return settings.measureContext(); };
@@ -26,17 +35,19 @@ void TitleFits::recompute(const Project& project, const std::optional<std::u16st
 
     for (size_t i = 0; i < project.titles.size(); ++i) {
         const TitleItem& title = project.titles[i];
-        numbers[title.id] = int64_t(i) + 1;
-        std::vector<std::u16string> lines = title.linesIn(language);
-        if (lines.empty() && title.hasText()) continue;
-        Fit fit;
+        numbers.emplace(title.id, int64_t(i) + 1);
+        // Most titles are unchanged: their cached entry moves over without a copy.
+        const std::vector<std::u16string>* lines = &shownLines(title, language);
+        if (lines->empty() && title.hasText()) continue;
         auto cached = fitCache_.find(title.id);
-        if (cached != fitCache_.end() && cached->second.lines == lines)
-            fit = cached->second.fit;
-        else
-            fit = Fit(lines, *measure_);
-        fits[title.id] = fit;
-        cache[title.id] = CachedFit{std::move(lines), fit};
+        if (cached != fitCache_.end() && cached->second.lines == *lines) {
+            fits.emplace(title.id, cached->second.fit);
+            cache.emplace(title.id, std::move(cached->second));
+        } else {
+            const Fit fit(*lines, *measure_);
+            fits.emplace(title.id, fit);
+            cache.insert_or_assign(title.id, CachedFit{*lines, fit});
+        }
     }
 
     fitCache_ = std::move(cache);

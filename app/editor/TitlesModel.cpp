@@ -31,7 +31,7 @@ TitleRow makeTitleRow(const TitleItem& title, const std::optional<std::u16string
         row.form = TitleForm::blank;
         return row;
     }
-    std::vector<std::u16string> lines = title.linesIn(language);
+    const std::vector<std::u16string>& lines = shownLines(title, language);
     if (!lines.empty()) {
         row.form = TitleForm::text;
         row.text = joinedLines(lines);
