@@ -3,6 +3,9 @@
 #include "engine/Text.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
+#include <unordered_map>
 
 namespace lumetra {
 
@@ -37,27 +40,22 @@ std::vector<std::u16string> normalizedNames(const std::vector<std::u16string>& n
     return out;
 }
 
-} // namespace
-
-std::u16string normalizedSpeakerName(std::u16string_view name) { return collapseWhiteSpace(text::upper(name)); }
-
-std::vector<SpeechAlignment> alignSpeeches(const std::vector<std::u16string>& first,
-                                           const std::vector<std::u16string>& second)
+// The pairs (i, j) of a longest common subsequence, taken greedily from the start over a table
+// filled from the end; on a tie the first list moves on.
+template <class Count>
+std::vector<std::pair<int64_t, int64_t>> commonSubsequence(const std::vector<int32_t>& a, const std::vector<int32_t>& b)
 {
-    const size_t u = first.size();
-    const size_t v = second.size();
-    std::vector<SpeechAlignment> result(u);
-    if (u == 0) return result;
-    const auto a = normalizedNames(first);
-    const auto b = normalizedNames(second);
-
-    // Longest common subsequence, filled from the end; one row-major table of 32-bit counts.
+    const size_t u = a.size();
+    const size_t v = b.size();
     const size_t stride = v + 1;
-    std::vector<int32_t> table((u + 1) * stride, 0);
-    auto at = [&](size_t i, size_t j) -> int32_t& { return table[i * stride + j]; };
+    // Only the last row and column need zeros; every other cell is written before it is read.
+    std::unique_ptr<Count[]> table(new Count[(u + 1) * stride]);
+    auto at = [&](size_t i, size_t j) -> Count& { return table[i * stride + j]; };
+    for (size_t j = 0; j <= v; ++j) at(u, j) = 0;
     for (size_t i = u; i-- > 0;) {
+        at(i, v) = 0;
         for (size_t j = v; j-- > 0;) {
-            at(i, j) = a[i] == b[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+            at(i, j) = a[i] == b[j] ? static_cast<Count>(at(i + 1, j + 1) + 1) : std::max(at(i + 1, j), at(i, j + 1));
         }
     }
 
@@ -72,6 +70,41 @@ std::vector<SpeechAlignment> alignSpeeches(const std::vector<std::u16string>& fi
         } else {
             ++j;
         }
+    }
+    return pairs;
+}
+
+} // namespace
+
+std::u16string normalizedSpeakerName(std::u16string_view name) { return collapseWhiteSpace(text::upper(name)); }
+
+std::vector<SpeechAlignment> alignSpeeches(const std::vector<std::u16string>& first,
+                                           const std::vector<std::u16string>& second)
+{
+    const size_t u = first.size();
+    const size_t v = second.size();
+    std::vector<SpeechAlignment> result(u);
+    if (u == 0) return result;
+    const auto a = normalizedNames(first);
+    const auto b = normalizedNames(second);
+
+    std::vector<std::pair<int64_t, int64_t>> pairs;
+    {
+        // Names as small integers, so the table's inner loop compares numbers, not strings.
+        std::unordered_map<std::u16string, int32_t> ids;
+        auto idsOf = [&ids](const std::vector<std::u16string>& names) {
+            std::vector<int32_t> out;
+            out.reserve(names.size());
+            for (const auto& name : names) out.push_back(ids.try_emplace(name, static_cast<int32_t>(ids.size())).first->second);
+            return out;
+        };
+        const auto ai = idsOf(a);
+        const auto bi = idsOf(b);
+        // A count never exceeds the shorter list: 16-bit cells halve the memory the table takes.
+        if (std::min(u, v) < std::numeric_limits<uint16_t>::max())
+            pairs = commonSubsequence<uint16_t>(ai, bi);
+        else
+            pairs = commonSubsequence<int32_t>(ai, bi);
     }
     const auto endMark = std::pair<int64_t, int64_t>(static_cast<int64_t>(u), static_cast<int64_t>(v));
     pairs.push_back(endMark);

@@ -465,6 +465,8 @@ std::vector<std::u16string> tokenize(std::u16string_view text)
     return words;
 }
 
+bool isWeakWord(std::u16string_view word) { return weakWords().contains(word); }
+
 bool endsSentence(std::u16string_view word)
 {
     const std::u16string_view t = text::trimView(word);

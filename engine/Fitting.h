@@ -49,6 +49,8 @@ struct MeasureContext {
 std::vector<std::u16string> tokenize(std::u16string_view text);
 
 bool endsSentence(std::u16string_view word);
+// One of the short words a line or title should rather not end on; compared as given (lower case).
+bool isWeakWord(std::u16string_view word);
 bool endsInPunctuation(std::u16string_view word);
 
 // The cost of ending a title between words[index - 1] and words[index]; 1 <= index < words.size().

@@ -1,7 +1,8 @@
 #include "app/window/LumetraApp.h"
 
+#include "app/document/LumetraDocument.h"
+#include "app/document/PendingScript.h"
 #include "app/platform/QtPreferences.h"
-#include "app/platform/StandInProjectDocument.h"
 #include "app/settings/SettingsView.h"
 #include "app/window/DialogPrompter.h"
 #include "app/window/DocumentWindow.h"
@@ -23,7 +24,7 @@ LumetraApp::LumetraApp(Options options) : options_(std::move(options)), instance
         prompter = ownPrompter_.get();
     }
     DocumentController::Options documents;
-    documents.factory = [] { return std::make_unique<StandInProjectDocument>(); };
+    documents.factory = [] { return std::make_unique<LumetraDocument>(); };
     documents.recoveryFolder = options_.recoveryFolder;
     documents.preferences = &QtPreferences::shared();
     documents.autosaveDelayMs = options_.autosaveDelayMs;
@@ -56,7 +57,8 @@ bool LumetraApp::start(const QStringList& files)
 {
     if (instance_.handOver(files, 2000)) return false;
     delegate_.applicationWillFinishLaunching();
-    instance_.listen();
+    // Only the user's one instance may sweep: another could still be importing from a copy.
+    if (instance_.listen()) pendingScripts::sweep();
     delegate_.applicationDidFinishLaunching();
     controller_->offerRecovery();
     controller_->openFiles(files);

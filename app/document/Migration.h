@@ -1,0 +1,24 @@
+#pragma once
+
+// Bringing a project written by an older version up to date: language codes in the short form,
+// the old "translated by" markers kept as script names, one-line translations wider than the
+// display.
+
+#include "app/document/Project.h"
+
+#include <set>
+#include <string>
+
+namespace lumetra {
+
+// The script names older versions gave a language translated on the machine.
+const std::set<std::u16string>& legacyTranslatedByMarkers();
+
+// True only when migrate() would change the project: a condition that the repair cannot remove
+// (a code whose short form is taken, a single word wider than the display) does not count, so
+// such a project is not marked edited at every opening.
+bool needsMigration(const Project& project);
+bool hasTooWideSingleLineTranslation(const Project& project);
+void migrate(Project& project);
+
+} // namespace lumetra

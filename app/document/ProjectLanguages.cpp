@@ -1,0 +1,139 @@
+#include "app/document/ProjectLanguages.h"
+
+#include "app/document/TitleEditing.h"
+#include "app/document/TitleMaking.h"
+#include "engine/Fitting.h"
+#include "engine/Resplit.h"
+#include "engine/Script.h"
+#include "engine/Text.h"
+
+#include <unordered_map>
+
+namespace lumetra {
+
+namespace {
+
+TitleLanguage* languageWithCode(Project& project, std::u16string_view code)
+{
+    if (!project.languages) return nullptr;
+    for (auto& language : *project.languages)
+        if (language.code == code) return &language;
+    return nullptr;
+}
+
+void removeTranslations(Project& project, const std::u16string& code)
+{
+    for (auto& title : project.titles) title.setLines({}, code);
+}
+
+} // namespace
+
+void setLanguageScript(Project& project, std::u16string_view scriptText, std::u16string_view code)
+{
+    if (TitleLanguage* language = languageWithCode(project, code)) language->scriptText = std::u16string(scriptText);
+}
+
+std::vector<std::u16string> translatedTexts(const Project& project, std::u16string_view otherScriptText)
+{
+    if (project.titles.empty()) return {};
+    const auto blocks = parseScript(project.scriptText);
+    const auto indices = titleSpeechIndices(project.titles, blocks);
+    std::vector<int64_t> lengths;
+    lengths.reserve(project.titles.size());
+    for (const auto& title : project.titles)
+        lengths.push_back(static_cast<int64_t>(text::graphemeCount(text::join(title.lines, u" "))));
+    std::vector<std::u16string> speakers;
+    speakers.reserve(blocks.size());
+    for (const auto& block : blocks) speakers.push_back(block.who);
+    std::vector<SpeakerText> others;
+    for (auto& block : parseScript(otherScriptText)) others.emplace_back(std::move(block.who), std::move(block.text));
+    return titleTextsFromAlignedScript(indices, lengths, speakers, others);
+}
+
+void alignTranslatedScript(Project& project, std::u16string_view code, std::u16string_view scriptText)
+{
+    const auto texts = translatedTexts(project, scriptText);
+    const MeasureContext measure = project.settings.measureContext();
+    const std::u16string key(code);
+    for (size_t i = 0; i < project.titles.size() && i < texts.size(); ++i) {
+        const std::u16string text = collapseWhiteSpace(texts[i]);
+        if (!text.empty()) project.titles[i].setLines(wrapTitle(text, measure), key);
+    }
+}
+
+void realignLanguage(Project& project, std::u16string_view code)
+{
+    const TitleLanguage* language = languageWithCode(project, code);
+    if (!language || !language->scriptText) return;
+    const std::u16string script = *language->scriptText; // the titles change below, the script not
+    removeTranslations(project, language->code);
+    alignTranslatedScript(project, code, script);
+}
+
+void realignAllLanguages(Project& project)
+{
+    if (!project.languages) return;
+    const std::vector<TitleLanguage> languages = *project.languages;
+    for (const auto& language : languages) {
+        removeTranslations(project, language.code);
+        if (language.scriptText) alignTranslatedScript(project, language.code, *language.scriptText);
+    }
+}
+
+bool wouldChangeTranslations(const Project& project, std::u16string_view code, std::u16string_view scriptText)
+{
+    Project copy = project;
+    setLanguageScript(copy, scriptText, code);
+    realignLanguage(copy, code);
+    const std::u16string key(code);
+    for (size_t i = 0; i < project.titles.size(); ++i)
+        if (copy.titles[i].linesIn(key) != project.titles[i].linesIn(key)) return true;
+    return false;
+}
+
+void applyTranslations(Project& project, const std::vector<std::u16string>& texts, const std::vector<Uuid>& ids,
+                       const std::optional<std::u16string>& code)
+{
+    const size_t pairs = std::min(texts.size(), ids.size());
+    if (pairs == 0) return;
+    std::unordered_map<Uuid, size_t> firstWithId;
+    for (size_t i = project.titles.size(); i-- > 0;) firstWithId[project.titles[i].id] = i;
+    const MeasureContext measure = project.settings.measureContext();
+    for (size_t n = 0; n < pairs; ++n) {
+        const std::u16string text = collapseWhiteSpace(texts[n]);
+        if (text.empty()) continue;
+        const auto found = firstWithId.find(ids[n]);
+        if (found == firstWithId.end()) continue;
+        project.titles[found->second].setLines(wrapTitle(text, measure), code);
+    }
+}
+
+void removeLanguage(Project& project, std::u16string_view code)
+{
+    if (project.languages) {
+        std::erase_if(*project.languages, [&](const TitleLanguage& language) { return language.code == code; });
+        if (project.languages->empty()) project.languages.reset();
+    }
+    if (project.projectedLanguage == code) project.projectedLanguage.reset();
+    removeTranslations(project, std::u16string(code));
+}
+
+void changeLanguageCode(Project& project, std::u16string_view oldCode, std::u16string_view newCode)
+{
+    if (oldCode == newCode) return;
+    if (project.titlesLanguage == newCode) return;
+    if (languageWithCode(project, newCode)) return;
+    TitleLanguage* language = languageWithCode(project, oldCode);
+    if (!language) return;
+
+    const std::u16string from(oldCode), to(newCode);
+    language->code = to;
+    if (project.projectedLanguage == from) project.projectedLanguage = to;
+    for (auto& title : project.titles) {
+        auto lines = title.linesIn(from);
+        title.setLines({}, from);
+        title.setLines(std::move(lines), to); // no lines removes any text under the new code
+    }
+}
+
+} // namespace lumetra

@@ -1,0 +1,113 @@
+#include "app/document/TitleMaking.h"
+
+#include "app/document/TitleEditing.h"
+#include "engine/Alignment.h"
+#include "engine/Fitting.h"
+#include "engine/Resplit.h"
+#include "engine/Text.h"
+
+#include <set>
+
+namespace lumetra {
+
+namespace {
+
+TitleItem itemFrom(Title&& title, int64_t speech)
+{
+    TitleItem item;
+    item.id = Uuid::generate();
+    item.act = std::move(title.act);
+    item.scene = std::move(title.scene);
+    item.who = std::move(title.who);
+    item.lines = std::move(title.lines);
+    item.speech = speech;
+    return item;
+}
+
+// The titles of one run, cut again from their joined own text, translations divided over them.
+void recut(const std::vector<TitleItem>& titles, size_t lo, size_t hi, int64_t speech, const MeasureContext& measure,
+           std::vector<TitleItem>& out)
+{
+    std::vector<std::u16string> ownLines;
+    for (size_t i = lo; i < hi; ++i) ownLines.insert(ownLines.end(), titles[i].lines.begin(), titles[i].lines.end());
+    std::u16string text = joinedText(ownLines);
+    if (text.empty()) return;
+
+    const TitleItem& first = titles[lo];
+    std::vector<TitleItem> made;
+    for (Title& title : makeTitles({SpeechBlock{first.act, first.scene, first.who, std::move(text)}}, measure))
+        made.push_back(itemFrom(std::move(title), speech));
+
+    std::set<std::u16string> codes;
+    for (size_t i = lo; i < hi; ++i)
+        if (titles[i].translations)
+            for (const auto& entry : *titles[i].translations) codes.insert(entry.first);
+    if (!codes.empty()) {
+        std::vector<int64_t> weights;
+        weights.reserve(made.size());
+        for (const auto& title : made) weights.push_back(static_cast<int64_t>(text::graphemeCount(text::join(title.lines, u" "))));
+        for (const auto& code : codes) {
+            std::vector<std::u16string> lines;
+            for (size_t i = lo; i < hi; ++i) {
+                const auto more = titles[i].linesIn(code);
+                lines.insert(lines.end(), more.begin(), more.end());
+            }
+            const auto parts = resplitText(joinedText(lines), weights);
+            for (size_t j = 0; j < made.size(); ++j)
+                if (!parts[j].empty()) made[j].setLines(wrapTitle(parts[j], measure), code);
+        }
+    }
+    out.insert(out.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+}
+
+} // namespace
+
+std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const ProjectSettings& settings)
+{
+    const MeasureContext measure = settings.measureContext();
+    std::vector<TitleItem> items;
+    const auto blocks = parseScript(scriptText);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        for (Title& title : makeTitles({blocks[i]}, measure)) items.push_back(itemFrom(std::move(title), static_cast<int64_t>(i)));
+    return items;
+}
+
+std::vector<std::optional<int64_t>> titleSpeechIndices(const std::vector<TitleItem>& titles,
+                                                       const std::vector<SpeechBlock>& blocks)
+{
+    std::vector<std::optional<int64_t>> indices;
+    indices.reserve(titles.size());
+    const bool byText = std::any_of(titles.begin(), titles.end(),
+                                    [](const TitleItem& t) { return !t.who.empty() && !t.speech; });
+    if (!byText) {
+        for (const auto& title : titles) indices.push_back(title.speech);
+        return indices;
+    }
+    std::vector<SpeakerText> titleTexts, blockTexts;
+    titleTexts.reserve(titles.size());
+    for (const auto& title : titles) titleTexts.emplace_back(title.who, text::join(title.lines, u" "));
+    blockTexts.reserve(blocks.size());
+    for (const auto& block : blocks) blockTexts.emplace_back(block.who, block.text);
+    return matchTitlesToSpeechBlocks(titleTexts, blockTexts);
+}
+
+std::vector<TitleItem> remakeTitles(const std::vector<TitleItem>& titles, std::u16string_view scriptText,
+                                    const ProjectSettings& settings)
+{
+    const MeasureContext measure = settings.measureContext();
+    auto indices = titleSpeechIndices(titles, parseScript(scriptText));
+    for (size_t i = 0; i < titles.size(); ++i)
+        if (titles[i].lines.empty()) indices[i].reset();
+
+    std::vector<TitleItem> result;
+    result.reserve(titles.size());
+    for (const ResplitPiece& piece : resplitPieces(indices)) {
+        if (piece.kind == ResplitPiece::Kind::keep)
+            result.push_back(titles[piece.lower]);
+        else
+            recut(titles, piece.lower, piece.upper, *indices[piece.lower], measure, result);
+    }
+    return result;
+}
+
+} // namespace lumetra

@@ -1,0 +1,29 @@
+#pragma once
+
+// Turning speeches into a project's titles: from the script text, or again from the titles'
+// own text for new settings, with every translation divided over the new titles of its speech.
+
+#include "app/document/Project.h"
+#include "engine/Script.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace lumetra {
+
+// Every speech cut on its own: titles with new ids, `speech` = the block's index, no translations.
+std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const ProjectSettings& settings);
+
+// Runs of titles of one speech are cut again from their own text; titles of no speech, blank
+// titles and titles with text only in other languages stay as they are (same ids).
+std::vector<TitleItem> remakeTitles(const std::vector<TitleItem>& titles, std::u16string_view scriptText,
+                                    const ProjectSettings& settings);
+
+// The speech block each title belongs to: its own `speech`, unless some title with a speaker has
+// none; then every title is placed by its text among the blocks.
+std::vector<std::optional<int64_t>> titleSpeechIndices(const std::vector<TitleItem>& titles,
+                                                       const std::vector<SpeechBlock>& blocks);
+
+} // namespace lumetra

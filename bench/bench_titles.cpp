@@ -1,0 +1,58 @@
+#include "app/document/ProjectLanguages.h"
+#include "app/document/TitleMaking.h"
+#include "bench/support/GeneratedPlay.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A show of about 5,000 titles (the generated play twice over) with three languages whose
+// scripts have the same speeches, every title carrying a text in each.
+const lumetra::Project& bigProject()
+{
+    static const lumetra::Project project = [] {
+        lumetra::Project p;
+        p.scriptText = lumetra::bench::generatedPlay(2);
+        p.titles = lumetra::makeTitles(p.scriptText, p.settings);
+        p.languages.emplace();
+        for (const char16_t* code : {u"fr", u"de", u"it"}) {
+            lumetra::TitleLanguage language;
+            language.code = code;
+            language.scriptText = p.scriptText;
+            p.languages->push_back(std::move(language));
+        }
+        lumetra::realignAllLanguages(p);
+        return p;
+    }();
+    return project;
+}
+
+void BM_RemakeTitles(benchmark::State& state)
+{
+    const lumetra::Project& project = bigProject();
+    lumetra::ProjectSettings settings = project.settings;
+    settings.device.maxLines = 3; // new settings: every speech is cut again differently
+    size_t titles = 0;
+    for (auto _ : state) {
+        auto result = lumetra::remakeTitles(project.titles, project.scriptText, settings);
+        titles = result.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["titles"] = static_cast<double>(project.titles.size());
+    state.counters["remade"] = static_cast<double>(titles);
+}
+BENCHMARK(BM_RemakeTitles)->Unit(benchmark::kMillisecond);
+
+void BM_RealignAllLanguages(benchmark::State& state)
+{
+    const lumetra::Project& project = bigProject();
+    for (auto _ : state) {
+        lumetra::Project copy = project;
+        lumetra::realignAllLanguages(copy);
+        benchmark::DoNotOptimize(copy);
+    }
+    state.counters["titles"] = static_cast<double>(project.titles.size());
+}
+BENCHMARK(BM_RealignAllLanguages)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,199 @@
+#include "engine/Resplit.h"
+
+#include "engine/Fitting.h"
+#include "engine/Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace lumetra {
+
+namespace {
+
+// Maximal runs of characters that are not white space.
+std::vector<std::u16string_view> wordsOf(std::u16string_view text)
+{
+    std::vector<std::u16string_view> words;
+    size_t start = 0;
+    bool inWord = false;
+    for (size_t i = 0; i < text.size();) {
+        const char32_t c = text::codePointAt(text, i);
+        const bool white = text::isWhiteSpace(c);
+        if (white && inWord) words.push_back(text.substr(start, i - start));
+        if (!white && !inWord) start = i;
+        inWord = !white;
+        i += c > 0xFFFF ? 2 : 1;
+    }
+    if (inWord) words.push_back(text.substr(start));
+    return words;
+}
+
+std::u16string joined(const std::vector<std::u16string_view>& words, size_t first, size_t pastLast)
+{
+    std::u16string out;
+    for (size_t i = first; i < pastLast; ++i) {
+        if (i > first) out += u' ';
+        out += words[i];
+    }
+    return out;
+}
+
+double penaltyAfter(std::u16string_view word)
+{
+    if (endsSentence(word)) return 0;
+    for (std::u16string_view end : {u";", u":", u"\u2014", u"\u2013"})
+        if (text::endsWith(word, end)) return 2;
+    if (text::endsWith(word, u",")) return 4;
+    if (isWeakWord(text::lower(word))) return 14;
+    return 8;
+}
+
+// e(j): the length in characters of words 0 ... j joined with single spaces. Counted on the joined
+// text itself, so a word that begins with a combining mark counts as it reads after the space.
+std::vector<double> endPositions(const std::vector<std::u16string_view>& words)
+{
+    const std::u16string all = joined(words, 0, words.size());
+    const std::vector<size_t> bounds = text::graphemeBoundaries(all);
+    std::vector<double> ends(words.size());
+    size_t offset = 0;
+    for (size_t j = 0; j < words.size(); ++j) {
+        offset += (j > 0 ? 1 : 0) + words[j].size();
+        // Clusters that end at or before the word's end (the first boundary is 0).
+        const auto past = std::upper_bound(bounds.begin(), bounds.end(), offset);
+        ends[j] = static_cast<double>(past - bounds.begin() - 1);
+    }
+    return ends;
+}
+
+// The cuts of W > N >= 2 words into N pieces: cut k falls after word cuts[k].
+std::vector<size_t> bestCuts(const std::vector<std::u16string_view>& words, const std::vector<int64_t>& weights)
+{
+    const size_t W = words.size(), N = weights.size();
+    const std::vector<double> ends = endPositions(words);
+    std::vector<double> penalty(W);
+    for (size_t j = 0; j < W; ++j) penalty[j] = penaltyAfter(words[j]);
+
+    const double L = ends[W - 1];
+    double Q = 0;
+    for (int64_t w : weights) Q += static_cast<double>(std::max<int64_t>(w, 1));
+    const double scale = std::max(1.0, L / static_cast<double>(N));
+
+    // Cut k may fall after word j for k <= j <= W - N + k: a window of `span` words for every k,
+    // addressed by offset = j - k. The predecessors of (k, j) are offsets 0 ... offset of row
+    // k - 1, so one running minimum over the row gives every best total in O(N x W).
+    const size_t span = W - N + 1;
+    std::vector<double> row(span), previous(span);
+    // from[(k - 1) * span + offset]: the offset in row k - 1 of the best predecessor of (k, j).
+    // The table is reused between calls: fresh pages for it cost more than the programme itself.
+    thread_local std::vector<uint32_t> from;
+    from.resize((N - 2) * span);
+    double prefix = 0;
+    for (size_t k = 0; k + 1 < N; ++k) {
+        prefix += static_cast<double>(std::max<int64_t>(weights[k], 1));
+        const double target = prefix / Q * L;
+        double runningMin = std::numeric_limits<double>::infinity();
+        size_t runningArg = 0;
+        for (size_t offset = 0; offset < span; ++offset) {
+            const size_t j = k + offset;
+            const double cost = penalty[j] + 30 * std::abs(ends[j] - target) / scale;
+            if (k == 0) {
+                row[offset] = cost;
+                continue;
+            }
+            // Only a strictly smaller total moves the minimum: the earliest cut wins ties.
+            if (previous[offset] < runningMin) {
+                runningMin = previous[offset];
+                runningArg = offset;
+            }
+            row[offset] = cost + runningMin;
+            from[(k - 1) * span + offset] = static_cast<uint32_t>(runningArg);
+        }
+        std::swap(row, previous);
+    }
+
+    std::vector<size_t> cuts(N - 1);
+    size_t last = 0;
+    for (size_t offset = 1; offset < span; ++offset)
+        if (previous[offset] < previous[last]) last = offset;
+    cuts[N - 2] = last + (N - 2);
+    for (size_t k = N - 2; k > 0; --k) cuts[k - 1] = from[(k - 1) * span + (cuts[k] - k)] + (k - 1);
+    constexpr size_t keptEntries = size_t{4} << 20;
+    if (from.capacity() > keptEntries) std::vector<uint32_t>().swap(from);
+    return cuts;
+}
+
+} // namespace
+
+std::vector<ResplitPiece> resplitPieces(const std::vector<std::optional<int64_t>>& speechIndices)
+{
+    std::vector<ResplitPiece> pieces;
+    for (size_t i = 0; i < speechIndices.size();) {
+        if (!speechIndices[i]) {
+            pieces.push_back(ResplitPiece::keep(i++));
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < speechIndices.size() && speechIndices[end] == speechIndices[i]) ++end;
+        pieces.push_back(ResplitPiece::speech(i, end));
+        i = end;
+    }
+    return pieces;
+}
+
+std::vector<std::u16string> resplitText(std::u16string_view text, const std::vector<int64_t>& weights)
+{
+    const auto words = wordsOf(text);
+    const size_t N = weights.size(), W = words.size();
+    if (N == 0) return {};
+    if (N == 1) return {joined(words, 0, W)};
+    std::vector<std::u16string> pieces(N);
+    if (W <= N) {
+        for (size_t i = 0; i < W; ++i) pieces[i] = std::u16string(words[i]);
+        return pieces;
+    }
+    const auto cuts = bestCuts(words, weights);
+    size_t first = 0;
+    for (size_t k = 0; k + 1 < N; ++k) {
+        pieces[k] = joined(words, first, cuts[k] + 1);
+        first = cuts[k] + 1;
+    }
+    pieces[N - 1] = joined(words, first, W);
+    return pieces;
+}
+
+std::vector<std::u16string> titleTextsFromAlignedScript(const std::vector<std::optional<int64_t>>& titleSpeeches,
+                                                        const std::vector<int64_t>& titleWeights,
+                                                        const std::vector<std::u16string>& speakers,
+                                                        const std::vector<SpeakerText>& otherSpeeches)
+{
+    std::vector<std::u16string> others;
+    others.reserve(otherSpeeches.size());
+    for (const auto& speech : otherSpeeches) others.push_back(speech.first);
+    const std::vector<SpeechAlignment> alignment = alignSpeeches(speakers, others);
+
+    std::map<int64_t, std::vector<size_t>> groups;
+    for (size_t i = 0; i < titleSpeeches.size(); ++i)
+        if (titleSpeeches[i]) groups[*titleSpeeches[i]].push_back(i);
+
+    std::vector<std::u16string> texts(titleSpeeches.size());
+    for (const auto& [speech, titles] : groups) {
+        if (speech < 0 || static_cast<uint64_t>(speech) >= alignment.size()) continue;
+        const auto& spoken = alignment[static_cast<size_t>(speech)].spoken;
+        if (spoken.empty()) continue;
+        std::u16string text;
+        for (int64_t other : spoken) {
+            if (!text.empty()) text += u' ';
+            text += otherSpeeches[static_cast<size_t>(other)].second;
+        }
+        std::vector<int64_t> weights;
+        weights.reserve(titles.size());
+        for (size_t title : titles) weights.push_back(title < titleWeights.size() ? titleWeights[title] : 1);
+        auto pieces = resplitText(text, weights);
+        for (size_t n = 0; n < titles.size(); ++n) texts[titles[n]] = std::move(pieces[n]);
+    }
+    return texts;
+}
+
+} // namespace lumetra

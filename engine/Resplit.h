@@ -1,0 +1,47 @@
+#pragma once
+
+// Dividing a text (usually a translation) over a given number of titles, so that each piece is
+// about as long as its title deserves and the cuts fall where a reader expects them.
+
+#include "engine/Alignment.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumetra {
+
+// A title that belongs to no speech (kept as it is), or a run of consecutive titles of one speech
+// (split again together). For `keep`, `lower` is the title's index and `upper` is lower + 1; for
+// `speech`, the titles lower ..< upper.
+struct ResplitPiece {
+    enum class Kind { keep, speech };
+    Kind kind = Kind::keep;
+    size_t lower = 0;
+    size_t upper = 0;
+
+    static ResplitPiece keep(size_t index) { return {Kind::keep, index, index + 1}; }
+    static ResplitPiece speech(size_t first, size_t pastLast) { return {Kind::speech, first, pastLast}; }
+    bool operator==(const ResplitPiece&) const = default;
+};
+
+// Runs of consecutive titles with the same speech index; titles without one are kept.
+std::vector<ResplitPiece> resplitPieces(const std::vector<std::optional<int64_t>>& speechIndices);
+
+// Exactly weights.size() pieces of the text's words joined with single spaces; each piece's share
+// follows its weight (at least 1), and cuts prefer sentence ends, then punctuation, and avoid
+// weak words. When there are no more words than pieces, one word per piece and empty pieces after.
+std::vector<std::u16string> resplitText(std::u16string_view text, const std::vector<int64_t>& weights);
+
+// One text per title: the titles of each speech get the texts of the other script's speeches
+// aligned with it by speaker, divided by the titles' weights; every other title gets an empty
+// text. A title without a weight counts as weight 1.
+std::vector<std::u16string> titleTextsFromAlignedScript(const std::vector<std::optional<int64_t>>& titleSpeeches,
+                                                        const std::vector<int64_t>& titleWeights,
+                                                        const std::vector<std::u16string>& speakers,
+                                                        const std::vector<SpeakerText>& otherSpeeches);
+
+} // namespace lumetra

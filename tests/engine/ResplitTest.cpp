@@ -1,0 +1,147 @@
+#include "engine/Resplit.h"
+
+#include "engine/Fitting.h"
+#include "engine/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace lumetra;
+
+namespace {
+
+using Pieces = std::vector<std::u16string>;
+using Weights = std::vector<int64_t>;
+
+// The division written out as stated, with a full search over the predecessors of every cut.
+Pieces referenceDivision(const std::vector<std::u16string>& words, const Weights& weights)
+{
+    const size_t W = words.size(), N = weights.size();
+    std::vector<double> e(W), penalty(W);
+    std::u16string prefix;
+    for (size_t j = 0; j < W; ++j) {
+        if (j) prefix += u' ';
+        prefix += words[j];
+        e[j] = static_cast<double>(text::graphemeCount(prefix));
+        const auto& w = words[j];
+        if (endsSentence(w)) penalty[j] = 0;
+        else if (text::endsWith(w, u";") || text::endsWith(w, u":") || text::endsWith(w, u"\u2014") ||
+                 text::endsWith(w, u"\u2013"))
+            penalty[j] = 2;
+        else if (text::endsWith(w, u",")) penalty[j] = 4;
+        else if (isWeakWord(text::lower(w))) penalty[j] = 14;
+        else penalty[j] = 8;
+    }
+    const double L = e[W - 1];
+    double Q = 0;
+    for (auto w : weights) Q += static_cast<double>(std::max<int64_t>(w, 1));
+    const double s = std::max(1.0, L / static_cast<double>(N));
+    std::vector<std::vector<double>> B(N - 1, std::vector<double>(W, 0));
+    std::vector<std::vector<size_t>> from(N - 1, std::vector<size_t>(W, 0));
+    double sum = 0;
+    for (size_t k = 0; k + 1 < N; ++k) {
+        sum += static_cast<double>(std::max<int64_t>(weights[k], 1));
+        const double t = sum / Q * L;
+        for (size_t j = k; j <= W - N + k; ++j) {
+            const double c = penalty[j] + 30 * std::abs(e[j] - t) / s;
+            if (k == 0) {
+                B[k][j] = c;
+                continue;
+            }
+            size_t best = k - 1;
+            for (size_t p = k - 1; p <= j - 1; ++p)
+                if (B[k - 1][p] < B[k - 1][best]) best = p;
+            B[k][j] = c + B[k - 1][best];
+            from[k][j] = best;
+        }
+    }
+    std::vector<size_t> cuts(N - 1);
+    size_t last = N - 2;
+    for (size_t j = N - 2; j <= W - 2; ++j)
+        if (B[N - 2][j] < B[N - 2][last]) last = j;
+    cuts[N - 2] = last;
+    for (size_t k = N - 2; k > 0; --k) cuts[k - 1] = from[k][cuts[k]];
+    Pieces pieces(N);
+    size_t first = 0;
+    for (size_t k = 0; k < N; ++k) {
+        const size_t end = k + 1 < N ? cuts[k] + 1 : W;
+        for (size_t i = first; i < end; ++i) pieces[k] += (i > first ? u" " : u"") + words[i];
+        first = end;
+    }
+    return pieces;
+}
+
+} // namespace
+
+TEST(Resplit, GroupsConsecutiveTitlesOfOneSpeech)
+{
+    using Indices = std::vector<std::optional<int64_t>>;
+    EXPECT_EQ(resplitPieces(Indices{0, 0, std::nullopt, 1, 1, 1, 0}),
+              (std::vector<ResplitPiece>{ResplitPiece::speech(0, 2), ResplitPiece::keep(2),
+                                         ResplitPiece::speech(3, 6), ResplitPiece::speech(6, 7)}));
+    EXPECT_TRUE(resplitPieces({}).empty());
+    EXPECT_NE(ResplitPiece::keep(2), ResplitPiece::speech(2, 3));
+}
+
+TEST(Resplit, DividesTextByWeightsAtGoodBreaks)
+{
+    struct Case {
+        const char* name;
+        std::u16string text;
+        Weights weights;
+        Pieces expected;
+    };
+    const std::vector<Case> cases = {
+        {"sentence end nearest the target", u"Yes. Go. Maybe so.", {1, 1}, {u"Yes. Go.", u"Maybe so."}},
+        {"comma before weak word", u"Come here, my friend and sit", {1, 1}, {u"Come here,", u"my friend and sit"}},
+        {"weights scale together", u"Come here, my friend and sit", {2, 2}, {u"Come here,", u"my friend and sit"}},
+        {"zero and negative count as one", u"Come here, my friend and sit", {0, -5},
+         {u"Come here,", u"my friend and sit"}},
+        {"heavier first title", u"one two three four five six", {5, 1}, {u"one two three four five", u"six"}},
+        {"equal costs take the earlier cut", u"aaa b cc", {1, 1}, {u"aaa", u"b cc"}},
+        {"every piece gets a word", u"a b c d", {100, 1, 1}, {u"a b", u"c", u"d"}},
+        {"two words over three", u"Hello there", {1, 1, 1}, {u"Hello", u"there", u""}},
+        {"empty over three", u" \n ", {1, 1, 1}, {u"", u"", u""}},
+        {"one piece collapses white space", u"  a\n\tb \u3000 c  ", {7}, {u"a b c"}},
+        {"no weights", u"a b", {}, {}},
+        {"characters not code units", u"e\u0301e\u0301e\u0301e\u0301 x. \U0001F600 y", {1, 1},
+         {u"e\u0301e\u0301e\u0301e\u0301 x.", u"\U0001F600 y"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resplitText(c.text, c.weights), c.expected) << c.name;
+}
+
+TEST(Resplit, RunningMinimumMatchesFullSearch)
+{
+    const std::vector<std::u16string> vocabulary = {u"a",   u"bb",  u"cc.", u"dd,", u"ee;", u"the",
+                                                    u"ff",  u"my",  u"g",   u"hh:", u"ii?", u"j\u2014"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        const size_t N = 2 + random() % 6;
+        const size_t W = N + 1 + random() % 18;
+        std::vector<std::u16string> words(W);
+        for (auto& w : words) w = vocabulary[random() % vocabulary.size()];
+        Weights weights(N);
+        for (auto& w : weights) w = static_cast<int64_t>(random() % 6) - 1;
+        const std::u16string text = text::join(words, u" ");
+        ASSERT_EQ(resplitText(text, weights), referenceDivision(words, weights)) << utf8(text);
+    }
+}
+
+TEST(Resplit, FillsTitlesFromAlignedScript)
+{
+    const std::vector<std::optional<int64_t>> speeches = {0, std::nullopt, 0, 1, 2, 7, -1};
+    const Weights weights = {10, 5, 10, 4, 3, 3, 3};
+    const std::vector<std::u16string> speakers = {u"ANNA", u"BEN", u"CARL"};
+    const std::vector<SpeakerText> other = {{u"Anna", u"Guten Tag. Wie geht es dir?"}, {u"Ben", u"Gut."}};
+    EXPECT_EQ(titleTextsFromAlignedScript(speeches, weights, speakers, other),
+              (Pieces{u"Guten Tag.", u"", u"Wie geht es dir?", u"Gut.", u"", u"", u""}));
+
+    // A speaker who speaks twice where the other script has one speech: both speeches share it.
+    EXPECT_EQ(titleTextsFromAlignedScript({0, 1, 1}, {1, 1, 1}, {u"ANNA", u"ANNA"}, {{u"ANNA", u"Ja. Nein."}}),
+              (Pieces{u"Ja. Nein.", u"Ja.", u"Nein."}));
+    // Fewer weights than titles: the missing weights count as 1.
+    EXPECT_EQ(titleTextsFromAlignedScript({0, 0}, {}, {u"ANNA"}, {{u"ANNA", u"Ja. Nein."}}), (Pieces{u"Ja.", u"Nein."}));
+    EXPECT_EQ(titleTextsFromAlignedScript({0}, {1}, {}, {{u"ANNA", u"Ja."}}), (Pieces{u""}));
+}
