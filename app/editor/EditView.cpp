@@ -4,6 +4,7 @@
 #include "app/editor/StatusBar.h"
 #include "app/editor/TitlesDelegate.h"
 #include "app/editor/TitlesModel.h"
+#include "app/document/LumetraDocument.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/QtPreferences.h"
 
@@ -115,7 +116,19 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
     recompute();
 }
 
+EditView::EditView(LumetraDocument& document, Callbacks callbacks, QWidget* parent)
+    : EditView(binding(document), std::move(callbacks), parent)
+{
+    connect(&document, &LumetraDocument::projectChanged, this, &EditView::projectChanged);
+}
+
 EditView::~EditView() = default;
+
+ProjectBinding EditView::binding(LumetraDocument& document)
+{
+    return {[&document]() -> const Project& { return document.project(); },
+            [&document](Project project, const QString& undoName) { document.setProject(std::move(project), undoName); }};
+}
 
 double EditView::minLetterWidthPx() const
 {

@@ -25,6 +25,7 @@ class QTableView;
 namespace lumetra {
 
 class CorrectionBanner;
+class LumetraDocument;
 class RowHeights;
 class StatusBar;
 class TitlesDelegate;
@@ -57,7 +58,11 @@ public:
 
     EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent = nullptr,
              TitleFits::MeasureFactory measureFactory = {});
+    // Over a window's document: reads and writes its project and follows its changes.
+    EditView(LumetraDocument& document, Callbacks callbacks, QWidget* parent = nullptr);
     ~EditView() override;
+
+    static ProjectBinding binding(LumetraDocument& document);
 
     // After every change of the project, undo and redo included.
     void projectChanged();

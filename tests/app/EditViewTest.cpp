@@ -1,3 +1,4 @@
+#include "app/document/LumetraDocument.h"
 #include "app/editor/CorrectionBanner.h"
 #include "app/editor/EditView.h"
 #include "app/editor/SearchField.h"
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QEventLoop>
 #include <QToolBar>
@@ -384,6 +386,27 @@ TEST(SearchField, ConfiguredOnceAndDisabledInShowMode)
     EXPECT_EQ(field->minimumWidth(), 1);
     EXPECT_EQ(toolbarSearchField(&window), field);
     configureSearchToolbarItem(nullptr, true);
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST(EditView, FollowsItsDocument)
+{
+    QTemporaryDir folder;
+    LumetraDocument document(std::filesystem::path(folder.path().toStdString()));
+    EditView view(document, {});
+    EXPECT_EQ(view.model()->rowCount(), 0);
+    EXPECT_EQ(view.counts(), TitleCounts{});
+    Project p = document.project();
+    p.titles = numberedProject(4).titles;
+    view.project().set(p, "Insert Title");
+    EXPECT_EQ(view.model()->rowCount(), 4);
+    document.undoStack()->undo();
+    EXPECT_EQ(view.model()->rowCount(), 0);
 }
 
 } // namespace
