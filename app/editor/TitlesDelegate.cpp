@@ -2,7 +2,10 @@
 
 #include "app/editor/Symbols.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
@@ -97,6 +100,25 @@ QSize TitlesDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelI
     return {width, heights_.height(index.data(Qt::DisplayRole).toString(), form, width)};
 }
 
+bool TitlesDelegate::announcementLabelFits(const QFontMetrics& metrics, int cellWidth)
+{
+    const int width = cellWidth - 2 * RowHeights::horizontalPadding;
+    return symbolSize + symbolGap + metrics.horizontalAdvance(marks::announcement()) <= width;
+}
+
+bool TitlesDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                               const QModelIndex& index)
+{
+    // The announcement mark's help text belongs to the symbol shown alone; beside its label it
+    // would only repeat it.
+    if (event && event->type() == QEvent::ToolTip && Column(index.column()) == Column::character
+        && index.data(AnnouncementRole).toBool() && announcementLabelFits(option.fontMetrics, option.rect.width())) {
+        QToolTip::hideText();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 void TitlesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
@@ -142,12 +164,11 @@ void TitlesDelegate::paintCharacter(QPainter* painter, const QStyleOptionViewIte
     const bool selected = option.state & QStyle::State_Selected;
     const QColor color = usesAnnouncementColor(true, selected) ? announcementColor() : primary;
     const QString label = marks::announcement();
-    const int labelWidth = option.fontMetrics.horizontalAdvance(label);
     const QPixmap symbol = symbolPixmap(QString::fromLatin1(marks::announcementSymbol), color, symbolSize,
                                         painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
     const int y = r.top() + (r.height() - symbolSize) / 2;
     painter->drawPixmap(r.left(), y, symbol);
-    if (symbolSize + symbolGap + labelWidth <= r.width()) {
+    if (announcementLabelFits(option.fontMetrics, option.rect.width())) {
         painter->setPen(color);
         painter->drawText(r.adjusted(symbolSize + symbolGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, label);
     }

@@ -50,6 +50,10 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // Whether the announcement mark shows its label beside the symbol in a cell this wide.
+    static bool announcementLabelFits(const QFontMetrics& metrics, int cellWidth);
 
 private:
     void paintCharacter(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
