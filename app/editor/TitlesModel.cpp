@@ -25,12 +25,13 @@ TitleRow makeTitleRow(const TitleItem& title, const std::optional<std::u16string
     row.number = fits.number(title.id);
     row.fit = fits.fit(title.id);
     const bool hasText = title.hasText();
-    row.who = QString::fromUtf16(title.who.data(), qsizetype(title.who.size()));
     row.announcement = title.who.empty() && hasText;
     if (!hasText) {
+        // A blackout shows no speaker, whoever spoke the text it once had.
         row.form = TitleForm::blank;
         return row;
     }
+    row.who = QString::fromUtf16(title.who.data(), qsizetype(title.who.size()));
     const std::vector<std::u16string>& lines = shownLines(title, language);
     if (!lines.empty()) {
         row.form = TitleForm::text;

@@ -128,7 +128,7 @@ TEST(EditView, RowsShowNumbersFitsAndForms)
 {
     Project p;
     p.languages = std::vector<TitleLanguage>{{u"fr"}};
-    p.titles = {title({u"To be, or not to be"}), title({u"Ladies and gentlemen"}, u""), title({}),
+    p.titles = {title({u"To be, or not to be"}), title({u"Ladies and gentlemen"}, u""), title({}, u"HAMLET"),
                 title({u"only in English"}, u"HORATIO")};
     p.titles[0].translations = Translations{{u"fr", {u"Être ou ne pas être"}}};
     Harness h(std::move(p));
@@ -137,6 +137,8 @@ TEST(EditView, RowsShowNumbersFitsAndForms)
     EXPECT_EQ(model.index(0, int(Column::number)).data().toString(), "1");
     EXPECT_EQ(model.index(1, int(Column::character)).data(AnnouncementRole).toBool(), true);
     EXPECT_EQ(model.index(2, int(Column::title)).data(FormRole).toInt(), int(TitleForm::blank));
+    EXPECT_EQ(model.index(2, int(Column::character)).data().toString(), "") << "a blackout shows no speaker";
+    EXPECT_EQ(model.index(0, int(Column::character)).data().toString(), "HAMLET");
     EXPECT_EQ(model.index(2, int(Column::length)).data(FitDotRole).toInt(), int(FitDot::blank));
     EXPECT_EQ(model.index(0, int(Column::length)).data(Qt::ToolTipRole).toString(),
               "Widest line: 95% of the available width, 1 of 2 lines.");
