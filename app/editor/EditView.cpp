@@ -1,0 +1,404 @@
+#include "app/editor/EditView.h"
+
+#include "app/editor/CorrectionBanner.h"
+#include "app/editor/StatusBar.h"
+#include "app/editor/TitlesDelegate.h"
+#include "app/editor/TitlesModel.h"
+#include "app/document/LumetraDocument.h"
+#include "app/platform/Preferences.h"
+#include "app/platform/QtPreferences.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace lumetra {
+namespace {
+
+const QString minLetterWidthKey = QStringLiteral("text.minLetterWidthPx");
+
+} // namespace
+
+EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
+                   TitleFits::MeasureFactory measureFactory)
+    : QWidget(parent), project_(std::move(project)), callbacks_(std::move(callbacks)),
+      fits_(std::move(measureFactory)), heights_(std::make_unique<RowHeights>())
+{
+    heights_->setFont(titleFont(font()));
+    model_ = new TitlesModel(this);
+    delegate_ = new TitlesDelegate(*heights_, this);
+
+    table_ = new QTableView;
+    table_->setModel(model_);
+    table_->setItemDelegate(delegate_);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setShowGrid(false);
+    table_->setWordWrap(true);
+    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->verticalHeader()->hide();
+    // Row heights come from the height cache; the header never asks every row for its size.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setMinimumSectionSize(1);
+    QHeaderView* header = table_->horizontalHeader();
+    header->setMinimumSectionSize(1);
+    header->setStretchLastSection(false);
+    header->setHighlightSections(false);
+    for (int c = 0; c < lumetra::columnCount; ++c) {
+        if (auto width = columnWidth(Column(c))) {
+            header->setSectionResizeMode(c, QHeaderView::Interactive);
+            header->resizeSection(c, width->ideal);
+        } else {
+            header->setSectionResizeMode(c, QHeaderView::Stretch);
+        }
+    }
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (Column(column) == Column::title) scheduleRowHeights();
+        else clampColumn(column, width);
+    });
+    table_->installEventFilter(this);
+    table_->viewport()->installEventFilter(this);
+
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &EditView::tableSelectionChanged);
+    connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && callbacks_.beginEditing) callbacks_.beginEditing(model_->row(index.row()).id);
+    });
+    connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && Column(index.column()) == Column::title)
+            beginEditingOnSlowClick(model_->row(index.row()).id);
+    });
+    connect(model_, &TitlesModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { updateRowHeights(first, last); });
+    connect(model_, &TitlesModel::dataChanged, this, [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+        updateRowHeights(topLeft.row(), bottomRight.row());
+    });
+
+    banner_ = new CorrectionBanner;
+    banner_->hide();
+    connect(banner_, &CorrectionBanner::updateClicked, this, [this] {
+        if (callbacks_.updateList) callbacks_.updateList();
+    });
+    connect(banner_, &CorrectionBanner::doneClicked, this, [this] {
+        if (callbacks_.correct) callbacks_.correct(std::nullopt);
+    });
+
+    statusBar_ = new StatusBar({[this](std::optional<std::u16string> code) {
+                                    if (callbacks_.chooseLanguage) callbacks_.chooseLanguage(code);
+                                },
+                                [this](TranslationService service) {
+                                    if (callbacks_.translateMissing) callbacks_.translateMissing(service);
+                                },
+                                [this](std::optional<CorrectionMode> mode) {
+                                    if (callbacks_.correct) callbacks_.correct(mode);
+                                }});
+
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(banner_);
+    column->addWidget(table_, 1);
+    column->addWidget(divider);
+    column->addWidget(statusBar_);
+
+    connect(&QtPreferences::shared(), &QtPreferences::changed, this, [this](const QString& key) {
+        if (key == minLetterWidthKey) recompute();
+    });
+
+    recompute();
+}
+
+EditView::EditView(LumetraDocument& document, Callbacks callbacks, QWidget* parent)
+    : EditView(binding(document), std::move(callbacks), parent)
+{
+    connect(&document, &LumetraDocument::projectChanged, this, &EditView::projectChanged);
+}
+
+EditView::~EditView() = default;
+
+ProjectBinding EditView::binding(LumetraDocument& document)
+{
+    return {[&document]() -> const Project& { return document.project(); },
+            [&document](Project project, const QString& undoName) { document.setProject(std::move(project), undoName); }};
+}
+
+double EditView::minLetterWidthPx() const
+{
+    return Preferences::shared().number(minLetterWidthKey.toStdString()).value_or(6.0);
+}
+
+void EditView::projectChanged() { recompute(); }
+
+void EditView::recompute()
+{
+    fits_.recompute(project_.get(), language_, minLetterWidthPx());
+    if (editing_ && !fits_.numbers().contains(*editing_)) {
+        // The edited title left the project (an undo, say): its field goes and stores nothing.
+        editing_.reset();
+        draft_.clear();
+    }
+    syncRows();
+    refreshBars();
+}
+
+void EditView::fitsChanged()
+{
+    syncRows();
+    refreshBars();
+}
+
+std::vector<size_t> EditView::visibleTitles() const { return lumetra::visibleTitles(project_.get(), shownIDs_); }
+
+TitleCounts EditView::counts() const { return titleCounts(project_.get(), language_, fits_.fits()); }
+
+void EditView::syncRows()
+{
+    const Project& project = project_.get();
+    const std::vector<size_t> shown = visibleTitles();
+    std::vector<TitleRow> rows;
+    rows.reserve(shown.size());
+    for (size_t position : shown) {
+        TitleRow row = makeTitleRow(project.titles[position], language_, fits_);
+        row.editing = editing_ == row.id;
+        rows.push_back(std::move(row));
+    }
+    model_->setRows(std::move(rows));
+    applySelectionToTable();
+}
+
+void EditView::refreshBars()
+{
+    StatusBarState state;
+    state.counts = counts();
+    if (const auto& measure = fits_.measure()) {
+        state.nominalChars = measure->nominalChars;
+        state.maxLines = measure->maxLines;
+    }
+    state.languages = languageChoices(project_.get());
+    state.missingServices = missingServices_;
+    state.correction = correction_;
+    state.spellingCount = spellingCount_;
+    statusBar_->setState(state, language_);
+
+    banner_->setVisible(correction_.has_value());
+    if (correction_) banner_->setContent(correctionBannerContent(*correction_, model_->rowCount(), listStale_));
+}
+
+void EditView::setSelection(const std::optional<Uuid>& selection)
+{
+    if (selection == selection_) return;
+    selection_ = selection;
+    selectedAt_ = std::chrono::steady_clock::now();
+    applySelectionToTable();
+}
+
+void EditView::applySelectionToTable()
+{
+    const int row = selection_ ? model_->rowOf(*selection_) : -1;
+    QItemSelectionModel* selectionModel = table_->selectionModel();
+    const QModelIndexList current = selectionModel->selectedRows();
+    if (row < 0 ? current.isEmpty() : (current.size() == 1 && current.front().row() == row)) return;
+    applyingSelection_ = true;
+    if (row < 0) {
+        selectionModel->clearSelection();
+    } else {
+        selectionModel->setCurrentIndex(model_->index(row, int(Column::title)),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    applyingSelection_ = false;
+}
+
+void EditView::tableSelectionChanged()
+{
+    if (applyingSelection_) return;
+    const QModelIndexList rows = table_->selectionModel()->selectedRows();
+    std::optional<Uuid> selected;
+    if (!rows.isEmpty()) selected = model_->row(rows.front().row()).id;
+    else if (selection_ && model_->rowOf(*selection_) < 0) return; // a selection the filter hides stays
+    if (selected == selection_) return;
+    selection_ = selected;
+    selectedAt_ = std::chrono::steady_clock::now();
+    if (callbacks_.select) callbacks_.select(selected);
+}
+
+void EditView::setRevealToken(int64_t token)
+{
+    if (token == revealToken_) return;
+    revealToken_ = token;
+    revealSelection(true);
+}
+
+void EditView::revealSelection(bool onTokenChange)
+{
+    if (selection_) {
+        const int row = model_->rowOf(*selection_);
+        if (row >= 0) table_->scrollTo(model_->index(row, int(Column::title)), QAbstractItemView::PositionAtCenter);
+    }
+    if (selection_ || onTokenChange) scheduleRevealTry(0, ++revealRun_);
+}
+
+void EditView::scheduleRevealTry(int attempt, quint64 run)
+{
+    QTimer::singleShot(revealDelay(attempt), this, [this, attempt, run] {
+        if (run != revealRun_) return; // a newer request took over
+        if (!centerSelectedRow() && attempt + 1 < revealTries) scheduleRevealTry(attempt + 1, run);
+    });
+}
+
+bool EditView::centerSelectedRow()
+{
+    if (editing_ || !selection_) return true;
+    const int row = model_->rowOf(*selection_);
+    if (row < 0) return true;
+    if (!table_->isVisible() || !table_->window() || table_->rowHeight(row) <= 0) return false;
+    // Heights still to be laid out would move the row after centring it.
+    if (heightsQueued_) layoutRowHeights();
+    table_->scrollTo(model_->index(row, int(Column::title)), QAbstractItemView::PositionAtCenter);
+    table_->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void EditView::setLanguage(const std::optional<std::u16string>& language)
+{
+    if (language == language_) return;
+    endEditing();
+    language_ = language;
+    recompute();
+}
+
+void EditView::setMissingServices(std::vector<TranslationService> services)
+{
+    if (services == missingServices_) return;
+    missingServices_ = std::move(services);
+    refreshBars();
+}
+
+void EditView::setCorrection(std::optional<CorrectionMode> mode, std::optional<std::unordered_set<Uuid>> shownIDs,
+                             bool listStale)
+{
+    correction_ = mode;
+    const bool listChanged = shownIDs != shownIDs_;
+    shownIDs_ = std::move(shownIDs);
+    listStale_ = listStale;
+    if (listChanged) syncRows();
+    refreshBars();
+}
+
+void EditView::setSpellingCount(std::optional<int64_t> count)
+{
+    if (count == spellingCount_) return;
+    spellingCount_ = count;
+    refreshBars();
+}
+
+void EditView::setEditing(const std::optional<Uuid>& id, const QString& draft, bool cursorAtStart)
+{
+    draft_ = draft;
+    cursorAtStart_ = cursorAtStart;
+    if (id == editing_) return;
+    editing_ = id;
+    syncRows();
+}
+
+void EditView::endEditing()
+{
+    if (!editing_) return;
+    if (QWidget* focus = QApplication::focusWidget(); focus && table_->isAncestorOf(focus)) focus->clearFocus();
+}
+
+void EditView::beginEditingOnSlowClick(const Uuid& id)
+{
+    const auto interval = std::chrono::milliseconds(QApplication::doubleClickInterval());
+    if (slowClickBeginsEditing(id, selection_, selectedAt_, std::chrono::steady_clock::now(), interval)
+        && callbacks_.beginEditing)
+        callbacks_.beginEditing(id);
+}
+
+bool EditView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (!returnBeginsEditing(editing_, selection_)) return false;
+            if (callbacks_.beginEditing) callbacks_.beginEditing(*selection_);
+            return true;
+        }
+        if (key->matches(QKeySequence::Delete) || key->key() == Qt::Key_Backspace) {
+            if (editing_ || !selection_ || !callbacks_.deleteTitle) return false;
+            callbacks_.deleteTitle(*selection_);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EditView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    scheduleRowHeights();
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        revealSelection(false);
+    }
+}
+
+void EditView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        heights_->setFont(titleFont(font()));
+        scheduleRowHeights();
+    }
+}
+
+void EditView::clampColumn(int column, int width)
+{
+    const auto bounds = columnWidth(Column(column));
+    if (!bounds) return;
+    const int clamped = std::clamp(width, bounds->minimum, bounds->maximum);
+    if (clamped != width) table_->horizontalHeader()->resizeSection(column, clamped);
+}
+
+void EditView::scheduleRowHeights()
+{
+    if (heightsQueued_) return;
+    heightsQueued_ = true;
+    // Resizes come in bursts; lay the rows out once, on the next turn.
+    QTimer::singleShot(0, this, [this] {
+        if (heightsQueued_) layoutRowHeights();
+    });
+}
+
+void EditView::layoutRowHeights()
+{
+    heightsQueued_ = false;
+    heightsStale_ = false;
+    updateRowHeights(0, model_->rowCount() - 1);
+}
+
+void EditView::updateRowHeights(int first, int last)
+{
+    // Before the table is laid out its Title column has no real width yet; measuring then would
+    // be thrown away at the first resize.
+    if (!table_->isVisible()) {
+        heightsStale_ = heightsStale_ || first <= last;
+        return;
+    }
+    const int width = table_->columnWidth(int(Column::title));
+    for (int r = std::max(first, 0); r <= last && r < model_->rowCount(); ++r) {
+        const TitleRow& row = model_->row(r);
+        const QString& text = row.form == TitleForm::blank ? QString() : row.text;
+        const int height = heights_->height(text, row.form, width);
+        if (table_->rowHeight(r) != height) table_->setRowHeight(r, height);
+    }
+}
+
+} // namespace lumetra

@@ -1,0 +1,164 @@
+#pragma once
+
+// The titles list of Edit mode: a table of the shown titles (number, speaker, text in the edited
+// language, fit dot), the correction banner above it while a correction mode is on, and the
+// status bar below. The main window hands it the project and its inputs and tells it when they
+// change; the list derives numbers and fits (TitleFits), and reports the operator's choices
+// through its callbacks. It writes the project only through the binding.
+
+#include "app/editor/CorrectionMode.h"
+#include "app/editor/TitleFits.h"
+#include "app/editor/TitleList.h"
+#include "app/translation/TranslationService.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+class QTableView;
+
+namespace lumetra {
+
+class CorrectionBanner;
+class LumetraDocument;
+class RowHeights;
+class StatusBar;
+class TitlesDelegate;
+class TitlesModel;
+
+// The window's project as the views see it: read it, or write a new value as one named undo step.
+struct ProjectBinding {
+    std::function<const Project&()> get;
+    std::function<void(Project project, const QString& undoName)> set;
+};
+
+class EditView : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        // Writes of the list's bindings: the selected title and the shown language.
+        std::function<void(std::optional<Uuid>)> select;
+        std::function<void(std::optional<std::u16string>)> chooseLanguage;
+        // The main window's closures.
+        std::function<void(TranslationService)> translateMissing;
+        std::function<void(std::vector<Uuid>, TranslationService)> translateRows;
+        std::function<void()> updateList;
+        std::function<void(std::optional<CorrectionMode>)> correct;
+        std::function<void(Uuid)> suggestSplit;
+        // Entries into the editing operations: a double click, Return or a slow click begins an
+        // edit; the delete command deletes the selected title.
+        std::function<void(Uuid)> beginEditing;
+        std::function<void(Uuid)> deleteTitle;
+    };
+
+    EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent = nullptr,
+             TitleFits::MeasureFactory measureFactory = {});
+    // Over a window's document: reads and writes its project and follows its changes.
+    EditView(LumetraDocument& document, Callbacks callbacks, QWidget* parent = nullptr);
+    ~EditView() override;
+
+    static ProjectBinding binding(LumetraDocument& document);
+
+    // After every change of the project, undo and redo included.
+    void projectChanged();
+    void setSelection(const std::optional<Uuid>& selection);
+    // A new token asks to bring the selected title into view.
+    void setRevealToken(int64_t token);
+    void setLanguage(const std::optional<std::u16string>& language);
+    void setMissingServices(std::vector<TranslationService> services);
+    // The correction mode with the ids it lists (absent with no mode) and whether the titles
+    // changed since that list was made.
+    void setCorrection(std::optional<CorrectionMode> mode, std::optional<std::unordered_set<Uuid>> shownIDs,
+                       bool listStale);
+    void setSpellingCount(std::optional<int64_t> count);
+
+    const std::optional<Uuid>& selection() const { return selection_; }
+    const std::optional<std::u16string>& language() const { return language_; }
+    const std::vector<TranslationService>& missingServices() const { return missingServices_; }
+    const Callbacks& callbacks() const { return callbacks_; }
+    const ProjectBinding& project() const { return project_; }
+
+    // Derived state: numbers, fits and the measuring context of every title.
+    const TitleFits& titleFits() const { return fits_; }
+    TitleFits& titleFits() { return fits_; }
+    TitleCounts counts() const;
+    std::vector<size_t> visibleTitles() const;
+
+    // The inline edit under way: the title, the text its field starts with, where the caret goes.
+    const std::optional<Uuid>& editing() const { return editing_; }
+    const QString& draft() const { return draft_; }
+    bool cursorAtStart() const { return cursorAtStart_; }
+    void setEditing(const std::optional<Uuid>& id, const QString& draft = {}, bool cursorAtStart = false);
+    // Ends the edit under way by taking the focus from its field, which then commits once.
+    void endEditing();
+    // Re-reads fits into the rows and the status bar, after a live fit of a draft changed.
+    void fitsChanged();
+
+    // Begins an edit when the clicked title was selected longer than a double click ago.
+    void beginEditingOnSlowClick(const Uuid& id);
+    // Scrolls the selected row to the middle and focuses the table; false while that cannot be
+    // done yet (no window, no laid-out row).
+    bool centerSelectedRow();
+
+    QTableView* table() const { return table_; }
+    TitlesModel* model() const { return model_; }
+    StatusBar* statusBar() const { return statusBar_; }
+    CorrectionBanner* banner() const { return banner_; }
+    const RowHeights& rowHeights() const { return *heights_; }
+    // Lays out the heights of every row now instead of on the next turn.
+    void layoutRowHeights();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void recompute();
+    void syncRows();
+    void refreshBars();
+    void applySelectionToTable();
+    void tableSelectionChanged();
+    void revealSelection(bool onTokenChange);
+    void scheduleRevealTry(int attempt, quint64 run);
+    void updateRowHeights(int first, int last);
+    void scheduleRowHeights();
+    void clampColumn(int column, int width);
+    double minLetterWidthPx() const;
+
+    ProjectBinding project_;
+    Callbacks callbacks_;
+    std::optional<Uuid> selection_;
+    int64_t revealToken_ = 0;
+    std::optional<std::u16string> language_;
+    std::vector<TranslationService> missingServices_;
+    std::optional<CorrectionMode> correction_;
+    std::optional<std::unordered_set<Uuid>> shownIDs_;
+    bool listStale_ = false;
+    std::optional<int64_t> spellingCount_;
+
+    TitleFits fits_;
+    std::optional<Uuid> editing_;
+    QString draft_;
+    bool cursorAtStart_ = false;
+    std::chrono::steady_clock::time_point selectedAt_{};
+    bool applyingSelection_ = false;
+    bool heightsQueued_ = false; // a layout of every row's height waits for the next turn
+    bool heightsStale_ = false;  // rows changed while the table was hidden
+    bool shownOnce_ = false;
+    quint64 revealRun_ = 0;
+
+    std::unique_ptr<RowHeights> heights_;
+    TitlesModel* model_ = nullptr;
+    TitlesDelegate* delegate_ = nullptr;
+    QTableView* table_ = nullptr;
+    CorrectionBanner* banner_ = nullptr;
+    StatusBar* statusBar_ = nullptr;
+};
+
+} // namespace lumetra

@@ -1,0 +1,71 @@
+#include "app/editor/TitleFits.h"
+
+namespace lumetra {
+
+const std::vector<std::u16string>& shownLines(const TitleItem& title, const std::optional<std::u16string>& language)
+{
+    static const std::vector<std::u16string> none;
+    if (!language) return title.lines;
+    if (!title.translations) return none;
+    auto found = title.translations->find(*language);
+    return found == title.translations->end() ? none : found->second;
+}
+
+TitleFits::TitleFits(MeasureFactory factory) : factory_(std::move(factory))
+{
+    if (!factory_) factory_ = [](const ProjectSettings& settings) { return settings.measureContext(); };
+}
+
+void TitleFits::recompute(const Project& project, const std::optional<std::u16string>& language,
+                          double minLetterWidthPx)
+{
+    MeasureKey key{project.settings, minLetterWidthPx};
+    if (!(cachedMeasureKey_ == key && measure_)) {
+        measure_ = factory_(project.settings);
+        cachedMeasureKey_ = std::move(key);
+        fitCache_.clear();
+    }
+
+    std::unordered_map<Uuid, int64_t> numbers;
+    std::unordered_map<Uuid, Fit> fits;
+    std::unordered_map<Uuid, CachedFit> cache;
+    numbers.reserve(project.titles.size());
+    fits.reserve(project.titles.size());
+    cache.reserve(project.titles.size());
+
+    for (size_t i = 0; i < project.titles.size(); ++i) {
+        const TitleItem& title = project.titles[i];
+        numbers.emplace(title.id, int64_t(i) + 1);
+        // Most titles are unchanged: their cached entry moves over without a copy.
+        const std::vector<std::u16string>* lines = &shownLines(title, language);
+        if (lines->empty() && title.hasText()) continue;
+        auto cached = fitCache_.find(title.id);
+        if (cached != fitCache_.end() && cached->second.lines == *lines) {
+            fits.emplace(title.id, cached->second.fit);
+            cache.emplace(title.id, std::move(cached->second));
+        } else {
+            const Fit fit(*lines, *measure_);
+            fits.emplace(title.id, fit);
+            cache.insert_or_assign(title.id, CachedFit{*lines, fit});
+        }
+    }
+
+    fitCache_ = std::move(cache);
+    numbers_ = std::move(numbers);
+    fits_ = std::move(fits);
+}
+
+int64_t TitleFits::number(const Uuid& id) const
+{
+    auto it = numbers_.find(id);
+    return it == numbers_.end() ? 0 : it->second;
+}
+
+std::optional<Fit> TitleFits::fit(const Uuid& id) const
+{
+    auto it = fits_.find(id);
+    if (it == fits_.end()) return std::nullopt;
+    return it->second;
+}
+
+} // namespace lumetra

@@ -1,0 +1,73 @@
+#pragma once
+
+// What the titles list derives from the project: every title's number and how its text in the
+// shown language fits the display. Fits are cached per title and reused while the title's lines
+// are unchanged, so an edit re-measures one title; the cache goes only with the measuring
+// context, which is rebuilt only when the settings or the narrowest-letter preference change.
+// Qt-free.
+
+#include "app/document/Project.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace lumetra {
+
+// Too long for the display: more lines than allowed or wider than the line (with a hair of slack
+// for rounding). A blank fit (no lines) is never too long.
+inline bool isTooLong(const Fit& fit) { return !fit.fits(); }
+
+// The title's lines in the shown language, read in place (TitleItem::linesIn copies them): its own
+// lines for no code, the translation for a code, an empty list when it has none.
+const std::vector<std::u16string>& shownLines(const TitleItem& title, const std::optional<std::u16string>& language);
+
+class TitleFits {
+public:
+    // Builds the measuring context of a project's settings; tests and benchmarks count with it.
+    using MeasureFactory = std::function<MeasureContext(const ProjectSettings&)>;
+
+    struct MeasureKey {
+        ProjectSettings settings; // the venue takes part too: a venue change also rebuilds
+        double minLetterWidthPx = 6.0;
+
+        bool operator==(const MeasureKey&) const = default;
+    };
+
+    struct CachedFit {
+        std::vector<std::u16string> lines;
+        Fit fit;
+    };
+
+    // Without a factory the project's own measuring context is used.
+    explicit TitleFits(MeasureFactory factory = {});
+
+    // Numbers and fits of every title. A title with no text in the shown language but text in
+    // another gets no fit; a blank title gets a blank fit.
+    void recompute(const Project& project, const std::optional<std::u16string>& language, double minLetterWidthPx);
+
+    // 0 for a title without a number.
+    int64_t number(const Uuid& id) const;
+    std::optional<Fit> fit(const Uuid& id) const;
+    const std::unordered_map<Uuid, int64_t>& numbers() const { return numbers_; }
+    const std::unordered_map<Uuid, Fit>& fits() const { return fits_; }
+    const std::unordered_map<Uuid, CachedFit>& fitCache() const { return fitCache_; }
+    const std::optional<MeasureContext>& measure() const { return measure_; }
+    const std::optional<MeasureKey>& cachedMeasureKey() const { return cachedMeasureKey_; }
+
+    // The live fit of a draft while it is typed; the cache keeps the stored lines' fit.
+    void setFit(const Uuid& id, const Fit& fit) { fits_[id] = fit; }
+    void removeFit(const Uuid& id) { fits_.erase(id); }
+
+private:
+    MeasureFactory factory_;
+    std::unordered_map<Uuid, int64_t> numbers_;
+    std::unordered_map<Uuid, Fit> fits_;
+    std::unordered_map<Uuid, CachedFit> fitCache_;
+    std::optional<MeasureKey> cachedMeasureKey_;
+    std::optional<MeasureContext> measure_;
+};
+
+} // namespace lumetra

@@ -1,0 +1,236 @@
+#include "app/editor/TitlesDelegate.h"
+
+#include "app/editor/Symbols.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace lumetra {
+namespace {
+
+constexpr int symbolSize = 14;
+constexpr int symbolGap = 4;
+
+// The height of a text wrapped at word boundaries into `width`, each line break kept.
+int wrappedHeight(const QString& text, const QFont& font, int width)
+{
+    const QFontMetrics metrics(font);
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20),
+                                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    return std::max(bounds.height(), metrics.height());
+}
+
+} // namespace
+
+QColor secondaryColor(const QColor& primary)
+{
+    QColor c = primary;
+    c.setAlphaF(0.55f);
+    return c;
+}
+
+QColor tertiaryColor(const QColor& primary)
+{
+    QColor c = primary;
+    c.setAlphaF(0.3f);
+    return c;
+}
+
+QFont titleFont(const QFont& base)
+{
+    QFont f = base;
+    f.setPointSizeF(base.pointSizeF() > 0 ? base.pointSizeF() * 20.0 / 13.0 : 15.0);
+    return f;
+}
+
+QFont captionFont(const QFont& base)
+{
+    QFont f = base;
+    f.setPointSizeF(base.pointSizeF() > 0 ? base.pointSizeF() * 10.0 / 13.0 : 8.0);
+    return f;
+}
+
+void RowHeights::setFont(const QFont& font)
+{
+    if (font == font_) return;
+    font_ = font;
+    cache_.clear();
+}
+
+QFont RowHeights::italicFont() const
+{
+    QFont f = font_;
+    f.setItalic(true);
+    return f;
+}
+
+int RowHeights::height(const QString& text, TitleForm form, int width)
+{
+    Key key{text, int(form), width};
+    if (auto it = cache_.constFind(key); it != cache_.constEnd()) return *it;
+    ++measurements_;
+    const int textWidth = width - 2 * horizontalPadding;
+    int h = 0;
+    switch (form) {
+    case TitleForm::text: h = wrappedHeight(text, font_, textWidth); break;
+    case TitleForm::fallback: h = wrappedHeight(text, italicFont(), textWidth); break;
+    case TitleForm::blank: h = QFontMetrics(italicFont()).height(); break;
+    }
+    h += 2 * verticalPadding;
+    // Widths change in steps while a window is resized; keep the cache from growing without end.
+    if (cache_.size() > 200000) cache_.clear();
+    cache_.insert(std::move(key), h);
+    return h;
+}
+
+TitlesDelegate::TitlesDelegate(RowHeights& heights, QObject* parent) : QStyledItemDelegate(parent), heights_(heights) {}
+
+QSize TitlesDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (Column(index.column()) != Column::title) return QStyledItemDelegate::sizeHint(option, index);
+    const auto form = TitleForm(index.data(FormRole).toInt());
+    const int width = std::max(option.rect.width(), 1);
+    return {width, heights_.height(index.data(Qt::DisplayRole).toString(), form, width)};
+}
+
+bool TitlesDelegate::announcementLabelFits(const QFontMetrics& metrics, int cellWidth)
+{
+    const int width = cellWidth - 2 * RowHeights::horizontalPadding;
+    return symbolSize + symbolGap + metrics.horizontalAdvance(marks::announcement()) <= width;
+}
+
+bool TitlesDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                               const QModelIndex& index)
+{
+    // The announcement mark's help text belongs to the symbol shown alone; beside its label it
+    // would only repeat it.
+    if (event && event->type() == QEvent::ToolTip && Column(index.column()) == Column::character
+        && index.data(AnnouncementRole).toBool() && announcementLabelFits(option.fontMetrics, option.rect.width())) {
+        QToolTip::hideText();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+void TitlesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor primary = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor secondary = secondaryColor(primary);
+    const QColor tertiary = tertiaryColor(primary);
+
+    painter->save();
+    switch (Column(index.column())) {
+    case Column::number: {
+        painter->setPen(secondary);
+        painter->setFont(option.font);
+        const QRect r = option.rect.adjusted(RowHeights::horizontalPadding, 0, -RowHeights::horizontalPadding, 0);
+        painter->drawText(r, Qt::AlignRight | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+        break;
+    }
+    case Column::character: paintCharacter(painter, option, index, primary, secondary); break;
+    case Column::title: paintTitle(painter, option, index, primary, secondary, tertiary); break;
+    case Column::length: paintLength(painter, option, index, secondary); break;
+    }
+    painter->restore();
+}
+
+void TitlesDelegate::paintCharacter(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                    const QColor& primary, const QColor& secondary) const
+{
+    const QRect r = option.rect.adjusted(RowHeights::horizontalPadding, 0, -RowHeights::horizontalPadding, 0);
+    painter->setFont(option.font);
+    if (!index.data(AnnouncementRole).toBool()) {
+        painter->setPen(secondary);
+        const QString who = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, r.width());
+        painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, who);
+        return;
+    }
+    // The mark with its label when both fit the column, else the symbol alone.
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor color = usesAnnouncementColor(true, selected) ? announcementColor() : primary;
+    const QString label = marks::announcement();
+    const QPixmap symbol = symbolPixmap(QString::fromLatin1(marks::announcementSymbol), color, symbolSize,
+                                        painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
+    const int y = r.top() + (r.height() - symbolSize) / 2;
+    painter->drawPixmap(r.left(), y, symbol);
+    if (announcementLabelFits(option.fontMetrics, option.rect.width())) {
+        painter->setPen(color);
+        painter->drawText(r.adjusted(symbolSize + symbolGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, label);
+    }
+}
+
+void TitlesDelegate::paintTitle(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                const QColor& primary, const QColor& secondary, const QColor& tertiary) const
+{
+    if (index.data(EditingRole).toBool()) return; // the inline field covers the cell
+    const QRect r = option.rect.adjusted(RowHeights::horizontalPadding, RowHeights::verticalPadding,
+                                         -RowHeights::horizontalPadding, -RowHeights::verticalPadding);
+    const auto form = TitleForm(index.data(FormRole).toInt());
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const bool selected = option.state & QStyle::State_Selected;
+    switch (form) {
+    case TitleForm::text: {
+        const bool announcement = index.data(AnnouncementRole).toBool();
+        painter->setFont(heights_.font());
+        painter->setPen(usesAnnouncementColor(announcement, selected) ? announcementColor() : primary);
+        painter->drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        break;
+    }
+    case TitleForm::fallback:
+        painter->setFont(heights_.italicFont());
+        painter->setPen(tertiary);
+        painter->drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        break;
+    case TitleForm::blank: {
+        const QFont font = heights_.italicFont();
+        const int lineHeight = QFontMetrics(font).height();
+        const int size = std::min(lineHeight, 18);
+        const QPixmap symbol = symbolPixmap(QString::fromLatin1(marks::blankSymbol), secondary, size,
+                                            painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
+        painter->drawPixmap(r.left(), r.top() + (lineHeight - size) / 2, symbol);
+        painter->setFont(font);
+        painter->setPen(secondary);
+        painter->drawText(r.adjusted(size + symbolGap + 2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+        break;
+    }
+    }
+}
+
+void TitlesDelegate::paintLength(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                 const QColor& secondary) const
+{
+    const QVariant dot = index.data(FitDotRole);
+    if (!dot.isValid()) return;
+    const auto kind = FitDot(dot.toInt());
+    constexpr double diameter = 10;
+    const QPointF centre = QRectF(option.rect).center();
+    QRectF circle(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (kind == FitDot::blank) {
+        constexpr double stroke = 1.5;
+        painter->setPen(QPen(secondary, stroke));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawEllipse(circle.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2));
+    } else {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(dotColor(kind, secondary));
+        painter->drawEllipse(circle);
+    }
+}
+
+} // namespace lumetra

@@ -1,0 +1,76 @@
+#pragma once
+
+// Paints the cells of the titles list from the model's roles, and measures the height of a title
+// row. Heights are cached by text, form and width, so a change of one title measures that title
+// only and scrolling measures nothing.
+
+#include "app/editor/TitlesModel.h"
+
+#include <QFont>
+#include <QHash>
+#include <QStyledItemDelegate>
+
+namespace lumetra {
+
+class RowHeights {
+public:
+    // The title font of the list; a different font empties the cache.
+    void setFont(const QFont& font);
+    const QFont& font() const { return font_; }
+    QFont italicFont() const;
+
+    // The height of a row whose Title cell holds the text in that form, laid out in `width`
+    // points (the column's width).
+    int height(const QString& text, TitleForm form, int width);
+    // How many texts were laid out to find a height; grows on a cache miss only.
+    qint64 measurements() const { return measurements_; }
+    void clear() { cache_.clear(); }
+
+    static constexpr int verticalPadding = 8;
+    static constexpr int horizontalPadding = 6;
+
+private:
+    struct Key {
+        QString text;
+        int form;
+        int width;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.text, key.form, key.width); }
+
+    QFont font_;
+    QHash<Key, int> cache_;
+    qint64 measurements_ = 0;
+};
+
+class TitlesDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TitlesDelegate(RowHeights& heights, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // Whether the announcement mark shows its label beside the symbol in a cell this wide.
+    static bool announcementLabelFits(const QFontMetrics& metrics, int cellWidth);
+
+private:
+    void paintCharacter(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                        const QColor& primary, const QColor& secondary) const;
+    void paintTitle(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                    const QColor& primary, const QColor& secondary, const QColor& tertiary) const;
+    void paintLength(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                     const QColor& secondary) const;
+
+    RowHeights& heights_;
+};
+
+// Secondary and tertiary text colours of a palette's text colour.
+QColor secondaryColor(const QColor& primary);
+QColor tertiaryColor(const QColor& primary);
+// The Title 3 and caption sizes relative to the application's font.
+QFont titleFont(const QFont& base);
+QFont captionFont(const QFont& base);
+
+} // namespace lumetra

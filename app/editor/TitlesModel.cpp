@@ -1,0 +1,199 @@
+#include "app/editor/TitlesModel.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace lumetra {
+namespace {
+
+QString joinedLines(const std::vector<std::u16string>& lines)
+{
+    QString text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += u'\n';
+        text += QString::fromUtf16(lines[i].data(), qsizetype(lines[i].size()));
+    }
+    return text;
+}
+
+} // namespace
+
+TitleRow makeTitleRow(const TitleItem& title, const std::optional<std::u16string>& language, const TitleFits& fits)
+{
+    TitleRow row;
+    row.id = title.id;
+    row.number = fits.number(title.id);
+    row.fit = fits.fit(title.id);
+    const bool hasText = title.hasText();
+    row.announcement = title.who.empty() && hasText;
+    if (!hasText) {
+        // A blackout shows no speaker, whoever spoke the text it once had.
+        row.form = TitleForm::blank;
+        return row;
+    }
+    row.who = QString::fromUtf16(title.who.data(), qsizetype(title.who.size()));
+    const std::vector<std::u16string>& lines = shownLines(title, language);
+    if (!lines.empty()) {
+        row.form = TitleForm::text;
+        row.text = joinedLines(lines);
+    } else {
+        row.form = TitleForm::fallback;
+        if (auto fallback = title.fallbackLines(language)) row.text = joinedLines(fallback->lines);
+    }
+    return row;
+}
+
+TitlesModel::TitlesModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int TitlesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+int TitlesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : lumetra::columnCount; }
+
+QVariant TitlesModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(rows_.size())) return {};
+    const TitleRow& row = rows_[size_t(index.row())];
+    const auto column = Column(index.column());
+    switch (role) {
+    case IdRole: return QString::fromStdU16String(row.id.string());
+    case AnnouncementRole: return row.announcement;
+    case FormRole: return int(row.form);
+    case EditingRole: return row.editing;
+    case FitDotRole:
+        if (column == Column::length && row.fit) return int(fitDot(*row.fit));
+        return {};
+    case Qt::DisplayRole:
+        switch (column) {
+        case Column::number: return QString::number(row.number);
+        case Column::character: return row.announcement ? marks::announcement() : row.who;
+        case Column::title: return row.form == TitleForm::blank ? marks::blankTitle() : row.text;
+        case Column::length: return {};
+        }
+        return {};
+    case Qt::ToolTipRole:
+        if (column == Column::length && row.fit) return fitHelpText(*row.fit);
+        if (column == Column::title && row.form == TitleForm::fallback) return marks::notTranslatedHelp();
+        if (column == Column::title && row.form == TitleForm::blank) return marks::blankTitleHelp();
+        if (column == Column::character && row.announcement) return marks::announcement();
+        return {};
+    case Qt::AccessibleTextRole:
+        if (column == Column::length && row.fit) return fitHelpText(*row.fit);
+        return {};
+    default: return {};
+    }
+}
+
+QVariant TitlesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (Column(section)) {
+    //: Column of the titles' numbers.
+    case Column::number: return QCoreApplication::translate("EditView", "#");
+    //: Column of the speakers.
+    case Column::character: return QCoreApplication::translate("EditView", "Character");
+    //: Column of the titles' text.
+    case Column::title: return QCoreApplication::translate("EditView", "Title");
+    //: Column of the fit dots.
+    case Column::length: return QCoreApplication::translate("EditView", "Length");
+    }
+    return {};
+}
+
+int TitlesModel::rowOf(const Uuid& id) const
+{
+    auto it = rowOfId_.find(id);
+    return it == rowOfId_.end() ? -1 : it->second;
+}
+
+void TitlesModel::setRows(std::vector<TitleRow> rows)
+{
+    const size_t oldCount = rows_.size();
+    const size_t newCount = rows.size();
+    // The rows that kept their place at both ends; whatever lies between went or came.
+    size_t prefix = 0;
+    while (prefix < oldCount && prefix < newCount && rows_[prefix].id == rows[prefix].id) ++prefix;
+    size_t suffix = 0;
+    while (suffix < oldCount - prefix && suffix < newCount - prefix
+           && rows_[oldCount - 1 - suffix].id == rows[newCount - 1 - suffix].id)
+        ++suffix;
+
+    const bool structural = prefix + suffix != oldCount || prefix + suffix != newCount;
+    if (structural) flushChanges();
+
+    // Content changes at both ends, compared before the structure changes.
+    int changedFirst = -1, changedLast = -1;
+    auto noteRow = [&](int r) {
+        if (changedFirst < 0) changedFirst = r;
+        changedLast = r;
+    };
+    for (size_t i = 0; i < prefix; ++i)
+        if (!(rows_[i] == rows[i])) noteRow(int(i));
+    std::vector<int> changedSuffix; // in new positions
+    for (size_t k = 0; k < suffix; ++k)
+        if (!(rows_[oldCount - 1 - k] == rows[newCount - 1 - k])) changedSuffix.push_back(int(newCount - 1 - k));
+
+    if (oldCount - prefix - suffix > 0) {
+        beginRemoveRows({}, int(prefix), int(oldCount - suffix - 1));
+        rows_.erase(rows_.begin() + std::ptrdiff_t(prefix), rows_.begin() + std::ptrdiff_t(oldCount - suffix));
+        reindex();
+        endRemoveRows();
+    }
+    if (newCount - prefix - suffix > 0) {
+        beginInsertRows({}, int(prefix), int(newCount - suffix - 1));
+        rows_.insert(rows_.begin() + std::ptrdiff_t(prefix), rows.begin() + std::ptrdiff_t(prefix),
+                     rows.begin() + std::ptrdiff_t(newCount - suffix));
+        reindex();
+        endInsertRows();
+    }
+    rows_ = std::move(rows);
+    if (structural) reindex();
+
+    if (changedFirst >= 0) noteChanged(changedFirst, changedLast);
+    for (int r : changedSuffix) noteChanged(r, r);
+}
+
+void TitlesModel::reindex()
+{
+    rowOfId_.clear();
+    rowOfId_.reserve(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) rowOfId_[rows_[i].id] = int(i);
+}
+
+void TitlesModel::noteChanged(int first, int last)
+{
+    pendingFirst_ = pendingFirst_ < 0 ? first : std::min(pendingFirst_, first);
+    pendingLast_ = std::max(pendingLast_, last);
+    if (!flushQueued_) {
+        flushQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            flushQueued_ = false;
+            flushChanges();
+        });
+    }
+}
+
+void TitlesModel::flushChanges()
+{
+    if (pendingFirst_ < 0) return;
+    const int first = pendingFirst_;
+    const int last = std::min(pendingLast_, int(rows_.size()) - 1);
+    pendingFirst_ = pendingLast_ = -1;
+    if (first <= last) emit dataChanged(index(first, 0), index(last, lumetra::columnCount - 1));
+}
+
+} // namespace lumetra
+
+namespace lumetra {
+
+std::optional<ColumnWidth> columnWidth(Column column)
+{
+    switch (column) {
+    case Column::number: return ColumnWidth{36, 48, 64};
+    case Column::character: return ColumnWidth{80, 130, 200};
+    case Column::title: return std::nullopt;
+    case Column::length: return ColumnWidth{44, 52, 64};
+    }
+    return std::nullopt;
+}
+
+} // namespace lumetra

@@ -1,0 +1,96 @@
+#pragma once
+
+// The table model of the titles list: one row per shown title, four columns, and custom roles
+// that carry what the delegate paints. Rows change by insertion and removal; content changes of
+// rows are gathered into one dataChanged range on the next turn of the event loop.
+
+#include "app/editor/TitleFits.h"
+#include "app/editor/TitleMarks.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace lumetra {
+
+enum class Column { number, character, title, length };
+inline constexpr int columnCount = 4;
+
+// The three forms of the Title cell when no edit is under way.
+enum class TitleForm {
+    text,     // lines in the shown language
+    fallback, // text in another language, in italics: not translated yet
+    blank,    // no text in any language
+};
+
+enum TitleRole {
+    IdRole = Qt::UserRole + 1, // QString: the title's id
+    AnnouncementRole,          // bool: no speaker, has text
+    FormRole,                  // int: TitleForm
+    FitDotRole,                // int: FitDot; invalid when the title has no fit
+    EditingRole,               // bool: the title shows the inline field
+};
+
+struct TitleRow {
+    Uuid id;
+    int64_t number = 0;
+    QString who;
+    bool announcement = false;
+    TitleForm form = TitleForm::text;
+    QString text; // lines joined with line breaks; the fallback lines for that form
+    std::optional<Fit> fit;
+    bool editing = false;
+
+    bool operator==(const TitleRow&) const = default;
+};
+
+TitleRow makeTitleRow(const TitleItem& title, const std::optional<std::u16string>& language, const TitleFits& fits);
+
+class TitlesModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TitlesModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Takes the new rows: a run of rows that appeared or went is inserted or removed, rows whose
+    // content changed are announced on the next turn. Never a reset.
+    void setRows(std::vector<TitleRow> rows);
+    const std::vector<TitleRow>& rows() const { return rows_; }
+    const TitleRow& row(int r) const { return rows_[size_t(r)]; }
+    // -1 when the title is not shown.
+    int rowOf(const Uuid& id) const;
+
+    // Sends the gathered dataChanged now (tests, and before any change of the rows' structure).
+    void flushChanges();
+
+private:
+    void noteChanged(int first, int last);
+    void reindex();
+
+    std::vector<TitleRow> rows_;
+    std::unordered_map<Uuid, int> rowOfId_;
+    int pendingFirst_ = -1;
+    int pendingLast_ = -1;
+    bool flushQueued_ = false;
+};
+
+} // namespace lumetra
+
+namespace lumetra {
+
+// Widths of the fixed columns in points; the Title column takes the rest.
+struct ColumnWidth {
+    int minimum;
+    int ideal;
+    int maximum;
+};
+std::optional<ColumnWidth> columnWidth(Column column);
+
+} // namespace lumetra

@@ -1,0 +1,201 @@
+#include "app/editor/CorrectionMode.h"
+#include "app/editor/TitleFits.h"
+#include "app/editor/TitleList.h"
+#include "app/translation/TranslationService.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace lumetra {
+namespace {
+
+using Lines = std::vector<std::u16string>;
+
+TitleItem title(Lines lines, std::optional<Translations> translations = std::nullopt, std::u16string who = u"HAMLET")
+{
+    TitleItem t;
+    t.id = Uuid::generate();
+    t.who = std::move(who);
+    t.lines = std::move(lines);
+    t.translations = std::move(translations);
+    return t;
+}
+
+// Lines of 20 code units, two lines a title; counts contexts built and lines measured.
+struct Counting {
+    std::shared_ptr<int> contexts = std::make_shared<int>(0);
+    std::shared_ptr<int> widths = std::make_shared<int>(0);
+
+    TitleFits::MeasureFactory factory() const
+    {
+        return [contexts = contexts, widths = widths](const ProjectSettings&) {
+            ++*contexts;
+            MeasureContext m = MeasureContext::forCharacterCount(20, 2);
+            m.width = [widths](std::u16string_view s) {
+                ++*widths;
+                return double(s.size());
+            };
+            return m;
+        };
+    }
+};
+
+Project sampleProject()
+{
+    Project p;
+    p.titles = {title({u"To be, or not to be"}),                      // 19 of 20
+                title({u"that is the question"}, Translations{{u"fr", {u"telle est la question"}}}),
+                title({}),                                            // blank
+                title({}, Translations{{u"fr", {u"Mesdames et messieurs"}}}, u""),
+                title({u"one", u"two", u"three"})};                   // 3 lines of 2
+    return p;
+}
+
+TEST(TitleFits, NumbersAndFitsOfEveryTitle)
+{
+    const Project p = sampleProject();
+    Counting counting;
+    TitleFits fits(counting.factory());
+    EXPECT_EQ(fits.number(p.titles[0].id), 0); // before the first recompute
+    fits.recompute(p, std::nullopt, 6.0);
+
+    for (size_t i = 0; i < p.titles.size(); ++i) EXPECT_EQ(fits.number(p.titles[i].id), int64_t(i) + 1);
+    EXPECT_DOUBLE_EQ(fits.fit(p.titles[0].id)->ratio, 19.0 / 20.0);
+    EXPECT_EQ(fits.fit(p.titles[2].id)->lineCount, 0) << "a blank title gets a blank fit";
+    EXPECT_EQ(fits.fit(p.titles[2].id)->ratio, 0);
+    EXPECT_FALSE(fits.fit(p.titles[3].id)) << "text only in another language: no fit";
+    EXPECT_EQ(fits.fit(p.titles[4].id)->lineCount, 3);
+    EXPECT_EQ(fits.number(Uuid::generate()), 0);
+
+    fits.recompute(p, u"fr", 6.0);
+    EXPECT_DOUBLE_EQ(fits.fit(p.titles[1].id)->ratio, 21.0 / 20.0);
+    EXPECT_DOUBLE_EQ(fits.fit(p.titles[3].id)->ratio, 21.0 / 20.0);
+    EXPECT_FALSE(fits.fit(p.titles[0].id));
+    EXPECT_EQ(fits.fit(p.titles[2].id)->lineCount, 0);
+    EXPECT_EQ(*counting.contexts, 1) << "the language plays no part in the measuring context";
+}
+
+TEST(TitleFits, AnEditReMeasuresOnlyTheEditedTitle)
+{
+    Project p = sampleProject();
+    Counting counting;
+    TitleFits fits(counting.factory());
+    fits.recompute(p, std::nullopt, 6.0);
+    const int first = *counting.widths;
+    EXPECT_EQ(first, 1 + 1 + 3);
+
+    p.titles[1].lines = {u"that is the answer"};
+    fits.recompute(p, std::nullopt, 6.0);
+    EXPECT_EQ(*counting.widths - first, 1);
+    EXPECT_DOUBLE_EQ(fits.fit(p.titles[1].id)->ratio, 18.0 / 20.0);
+
+    std::swap(p.titles[0], p.titles[4]); // reordering measures nothing
+    const int beforeMove = *counting.widths;
+    fits.recompute(p, std::nullopt, 6.0);
+    EXPECT_EQ(*counting.widths, beforeMove);
+    EXPECT_EQ(fits.number(p.titles[0].id), 1);
+    EXPECT_EQ(*counting.contexts, 1);
+}
+
+TEST(TitleFits, SettingsOrPreferenceChangesRebuildTheContextAndDropTheCache)
+{
+    Project p = sampleProject();
+    Counting counting;
+    TitleFits fits(counting.factory());
+    fits.recompute(p, std::nullopt, 6.0);
+    const int perPass = *counting.widths;
+
+    p.settings.venue.name = u"Another hall"; // plays no part in measuring, still rebuilds
+    fits.recompute(p, std::nullopt, 6.0);
+    EXPECT_EQ(*counting.contexts, 2);
+    EXPECT_EQ(*counting.widths, 2 * perPass);
+
+    fits.recompute(p, std::nullopt, 5.0);
+    EXPECT_EQ(*counting.contexts, 3);
+    EXPECT_EQ(fits.cachedMeasureKey()->minLetterWidthPx, 5.0);
+
+    fits.recompute(p, std::nullopt, 5.0);
+    EXPECT_EQ(*counting.contexts, 3);
+    EXPECT_EQ(*counting.widths, 3 * perPass);
+    EXPECT_EQ(fits.fitCache().size(), 4u) << "only the titles of the last recompute";
+}
+
+TEST(TitleFits, TooLongBounds)
+{
+    auto fit = [](double ratio, int64_t lines, int64_t maxLines) {
+        Fit f;
+        f.ratio = ratio;
+        f.lineCount = lines;
+        f.maxLines = maxLines;
+        return f;
+    };
+    EXPECT_TRUE(isTooLong(fit(0.2, 3, 2)));
+    EXPECT_TRUE(isTooLong(fit(1.0000001, 1, 2)));
+    EXPECT_FALSE(isTooLong(fit(1.000000001, 2, 2)));
+    EXPECT_FALSE(isTooLong(fit(0, 0, 0)));
+}
+
+TEST(TitleList, CountsOverAllTitles)
+{
+    const Project p = sampleProject();
+    TitleFits fits(Counting().factory());
+    fits.recompute(p, std::nullopt, 6.0);
+    EXPECT_EQ(titleCounts(p, std::nullopt, fits.fits()), (TitleCounts{5, 1, 1, 1}));
+    fits.recompute(p, u"fr", 6.0);
+    // In French: titles 1 and 5 have text but no translation; 2 and 4 are too long (21 of 20).
+    EXPECT_EQ(titleCounts(p, u"fr", fits.fits()), (TitleCounts{5, 1, 2, 2}));
+    EXPECT_EQ(titleCounts(Project(), std::nullopt, {}), TitleCounts{});
+
+    Project emptyTranslation = p;
+    emptyTranslation.titles[0].translations = Translations{{u"fr", {}}};
+    EXPECT_EQ(titleCounts(emptyTranslation, u"fr", {}).untranslated, 2);
+}
+
+TEST(TitleList, VisibleTitlesKeepProjectOrder)
+{
+    const Project p = sampleProject();
+    EXPECT_EQ(visibleTitles(p, std::nullopt), (std::vector<size_t>{0, 1, 2, 3, 4}));
+    const std::unordered_set<Uuid> listed{p.titles[4].id, Uuid::generate(), p.titles[1].id};
+    EXPECT_EQ(visibleTitles(p, listed), (std::vector<size_t>{1, 4}));
+    EXPECT_TRUE(visibleTitles(p, std::unordered_set<Uuid>{}).empty());
+}
+
+TEST(TitleList, EntriesIntoEditing)
+{
+    const Uuid a = Uuid::generate(), b = Uuid::generate();
+    EXPECT_TRUE(returnBeginsEditing(std::nullopt, a));
+    EXPECT_FALSE(returnBeginsEditing(std::nullopt, std::nullopt));
+    EXPECT_FALSE(returnBeginsEditing(b, a));
+
+    using namespace std::chrono;
+    const auto t0 = steady_clock::now();
+    const milliseconds interval(400);
+    EXPECT_TRUE(slowClickBeginsEditing(a, a, t0, t0 + milliseconds(401), interval));
+    EXPECT_FALSE(slowClickBeginsEditing(a, a, t0, t0 + milliseconds(400), interval));
+    EXPECT_FALSE(slowClickBeginsEditing(a, b, t0, t0 + seconds(5), interval));
+    EXPECT_FALSE(slowClickBeginsEditing(a, std::nullopt, t0, t0 + seconds(5), interval));
+
+    EXPECT_EQ(revealDelay(0), milliseconds(50));
+    EXPECT_EQ(revealDelay(11), milliseconds(600));
+}
+
+TEST(CorrectionMode, RawValues)
+{
+    EXPECT_EQ(correctionModeFromRaw("doNotFit"), CorrectionMode::doNotFit);
+    EXPECT_EQ(correctionModeFromRaw("spelling"), CorrectionMode::spelling);
+    for (const char* raw : {"DoNotFit", "", "grammar"}) EXPECT_EQ(correctionModeFromRaw(raw), std::nullopt) << raw;
+    EXPECT_EQ(rawValue(CorrectionMode::doNotFit), "doNotFit");
+}
+
+TEST(TranslationService, RawValuesAndNames)
+{
+    EXPECT_EQ(translationServiceFromRaw("openAI"), TranslationService::openAI);
+    EXPECT_EQ(translationServiceFromRaw("Claude"), std::nullopt);
+    EXPECT_EQ(translationServiceFromRaw("deepl"), std::nullopt);
+    EXPECT_EQ(serviceName(TranslationService::openAI), u"ChatGPT");
+    for (TranslationService s : allTranslationServices) EXPECT_EQ(translationServiceFromRaw(rawValue(s)), s);
+}
+
+} // namespace
+} // namespace lumetra
