@@ -437,3 +437,29 @@ TEST(Fitting, SplitIntoTitlesMatchesTheUncachedCutting)
             << "round " << round << ": " << utf8(speech);
     }
 }
+
+// makeTitles measures through one memo per speech: the same titles as cutting and wrapping
+// apart, with no string of a speech measured twice.
+TEST(Fitting, MakeTitlesMeasuresEachStringOncePerSpeech)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 30; ++round) {
+        const auto perLine = std::uniform_int_distribution<int64_t>(12, 42)(random);
+        const auto lines = std::uniform_int_distribution<int64_t>(1, 4)(random);
+        std::unordered_set<std::u16string> measured;
+        bool twice = false;
+        const MeasureContext counting(perLine, static_cast<double>(perLine), lines, MeasureContext::noTitleCap,
+                                      [&](std::u16string_view s) {
+                                          twice = twice || !measured.emplace(s).second;
+                                          return proportional(s);
+                                      });
+        const MeasureContext plain(perLine, static_cast<double>(perLine), lines, MeasureContext::noTitleCap, proportional);
+        const SpeechBlock block{u"I", u"1", u"ANNA", randomSpeech(random, std::uniform_int_distribution<size_t>(1, 35)(random))};
+
+        std::vector<Title> expected;
+        for (const auto& piece : splitIntoTitles(block.text, plain))
+            expected.push_back(Title{block.act, block.scene, block.who, wrapTitle(piece, plain)});
+        ASSERT_EQ(makeTitles({block}, counting), expected) << "round " << round << ": " << utf8(block.text);
+        EXPECT_FALSE(twice) << "round " << round;
+    }
+}
