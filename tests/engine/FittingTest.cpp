@@ -1,4 +1,5 @@
 #include "engine/Fitting.h"
+#include "engine/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -454,7 +455,11 @@ TEST(Fitting, MakeTitlesMeasuresEachStringOncePerSpeech)
                                           return proportional(s);
                                       });
         const MeasureContext plain(perLine, static_cast<double>(perLine), lines, MeasureContext::noTitleCap, proportional);
-        const SpeechBlock block{u"I", u"1", u"ANNA", randomSpeech(random, std::uniform_int_distribution<size_t>(1, 35)(random))};
+        // White space as makeTitles leaves it, so that cutting the text apart sees the same text.
+        std::u16string speech;
+        for (const auto& word : tokenize(randomSpeech(random, std::uniform_int_distribution<size_t>(1, 35)(random))))
+            speech += (speech.empty() ? u"" : u" ") + std::u16string(text::trimView(word));
+        const SpeechBlock block{u"I", u"1", u"ANNA", speech};
 
         std::vector<Title> expected;
         for (const auto& piece : splitIntoTitles(block.text, plain))
