@@ -92,6 +92,8 @@ struct Project {
 
     // The codes of `languages`, in order.
     std::vector<std::u16string> languageCodes() const;
+
+    bool operator==(const Project&) const = default;
 };
 
 // How one title's lines fit the display.

@@ -1,10 +1,17 @@
 #pragma once
 
-// The one app-wide owner of the titles display. For now it holds what the shell starts and asks:
-// the once-per-run start and whether a show is live; the display itself comes with the output
-// subsystem.
+// The one app-wide owner of the titles display. For now it holds what the shell and the windows
+// start and ask: the once-per-run start, the owning show controller, whether a show is live and
+// the status the windows report; the display itself comes with the output subsystem.
+
+#include "app/document/OutputGeometry.h"
+#include "app/output/ShowController.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <optional>
 
 namespace lumetra {
 
@@ -17,16 +24,44 @@ public:
     void start();
     bool isStarted() const { return started_; }
 
+    // The controller that drives the titles display and the phones.
+    ShowController* owner() const { return owner_.data(); }
+    void setOwner(ShowController* owner);
+    // Re-applies the titles display after a change of owner, mode or settings.
+    void refresh();
+    int refreshCount() const { return refreshCount_; }
+    // Moves the application's new windows off the titles display on the next turn.
+    void placeWindowsSoon() {}
+
     // A window's show controller drives the display and is out of Edit mode.
-    bool isShowLive() const { return showLive_; }
+    bool isShowLive() const;
     void setShowLive(bool live);
+
+    // Whether the titles display shows titles: the owner is in Show (Edit shows them only with
+    // the preference "output.inEdit").
+    bool showsTitles() const;
+    // The name of the chosen titles display while it is disconnected.
+    std::optional<QString> lostName() const { return lostName_; }
+    void setLostName(std::optional<QString> name);
+    QStringList warnings() const { return warnings_; }
+    void setWarnings(QStringList warnings);
+
+    // The owner's geometry when it has one, else the application's stored geometry.
+    OutputGeometry currentGeometry() const;
 
 signals:
     void showLiveChanged(bool live);
+    // The owner, the lost display or the warnings changed.
+    void statusChanged();
 
 private:
     bool started_ = false;
     bool showLive_ = false;
+    bool lastLive_ = false;
+    QPointer<ShowController> owner_;
+    int refreshCount_ = 0;
+    std::optional<QString> lostName_;
+    QStringList warnings_;
 };
 
 } // namespace lumetra

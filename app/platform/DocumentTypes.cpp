@@ -61,6 +61,14 @@ QString saveFilter()
     return QCoreApplication::translate("DocumentTypes", "Lumetra projects (*.%1)").arg(QLatin1String(projectExtension));
 }
 
+QString scriptFilter()
+{
+    QStringList all;
+    for (const auto& t : scriptTypes) all << patterns(t.extensions);
+    //: Filter of the panel that chooses a script to import
+    return QCoreApplication::translate("DocumentTypes", "Scripts (%1)").arg(all.join(u' '));
+}
+
 QString typeOfFile(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();

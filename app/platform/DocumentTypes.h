@@ -17,6 +17,8 @@ QStringList readableTypes();
 // Name filters for the Open and Save panels.
 QStringList openFilters();
 QString saveFilter();
+// The name filter of the panel that chooses a script to import: every script type at once.
+QString scriptFilter();
 
 // The type of a file on disk: by its extension when it is one of ours (so a project opens as one
 // even where the MIME database has not learnt our types), else as the MIME database sees it.

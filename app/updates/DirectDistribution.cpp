@@ -21,6 +21,13 @@ void DirectDistribution::checkForUpdates()
     if (isShowLive()) deferredUpdate_ = true;
 }
 
+void DirectDistribution::runDeferredUpdate()
+{
+    if (!deferredUpdate_ || isShowLive()) return;
+    deferredUpdate_ = false;
+    checkForUpdates();
+}
+
 void DirectDistribution::sendFeedback() {}
 
 bool isShowLive() { return OutputManager::shared().isShowLive(); }

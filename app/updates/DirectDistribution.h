@@ -17,6 +17,8 @@ public:
     bool isStarted() const { return started_; }
     // An update check held back during a live show.
     bool deferredUpdate() const { return deferredUpdate_; }
+    // When an update check is held back and no show is live: forgets it and checks now.
+    void runDeferredUpdate();
 
     void checkForUpdates();
     void sendFeedback();

@@ -9,10 +9,21 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMetaMethod>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace lumetra {
 namespace {
@@ -26,22 +37,278 @@ void sendToFocus(const char* slot)
     }
 }
 
+// A page whose content sits in the middle of the window.
+QWidget* centredPage(QWidget* content)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(content);
+    row->addStretch();
+    layout->addLayout(row);
+    layout->addStretch();
+    return page;
+}
+
+QLabel* plainLabel(const QString& text = {})
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+void setSecondary(QLabel* label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    label->setPalette(palette);
+}
+
 } // namespace
 
-DocumentWindow::DocumentWindow(Document& document, DocumentController& controller, AppShell& shell, QWidget* parent)
+DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& controller, AppShell& shell, QWidget* parent)
     : QMainWindow(parent), document_(document), controller_(controller), shell_(shell)
 {
     setMinimumSize(760, 480);
     resize(1000, 680);
-    setCentralWidget(new QWidget);
+    content_ = new ContentView(document, this);
+    content_->setWindow(this);
+    content_->setHooks({[this] { return chooseScriptFile(); }, [this] { controller_.adoptImportedScriptDocuments(); }});
+    buildContent();
     buildMenus();
     updateTitle();
+    connect(content_, &ContentView::stateChanged, this, &DocumentWindow::render);
+    connect(&OutputManager::shared(), &OutputManager::statusChanged, this, &DocumentWindow::render);
     connect(&document_, &Document::displayNameChanged, this, &DocumentWindow::updateTitle);
     connect(&document_, &Document::editedChanged, this, &DocumentWindow::updateTitle);
     connect(&document_, &Document::editedChanged, this, &DocumentWindow::refreshMenus);
     connect(&document_, &Document::displayNameChanged, this, &DocumentWindow::refreshMenus);
     connect(&OutputManager::shared(), &OutputManager::showLiveChanged, this, &DocumentWindow::refreshMenus);
-    refreshMenus();
+    render();
+}
+
+DocumentWindow::~DocumentWindow() { windowClosed(); }
+
+void DocumentWindow::windowClosed()
+{
+    if (content_) content_->windowClosed();
+}
+
+QWidget* DocumentWindow::page(MainContent content) const
+{
+    auto it = pages_.find(content);
+    return it == pages_.end() ? nullptr : it->second;
+}
+
+void DocumentWindow::buildContent()
+{
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    banner_ = new QWidget;
+    bannerRows_ = new QVBoxLayout(banner_);
+    bannerRows_->setContentsMargins(0, 0, 0, 0);
+    bannerRows_->setSpacing(0);
+    column->addWidget(banner_);
+
+    splitter_ = new QSplitter(Qt::Horizontal);
+    splitter_->setChildrenCollapsible(false);
+    stack_ = new QStackedWidget;
+    splitter_->addWidget(stack_);
+    column->addWidget(splitter_, 1);
+
+    {
+        auto* box = new QWidget;
+        auto* layout = new QVBoxLayout(box);
+        layout->setSpacing(12);
+        auto* progress = new QProgressBar;
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setMinimumWidth(240);
+        layout->addWidget(progress);
+        busyLabel_ = plainLabel();
+        setSecondary(busyLabel_);
+        layout->addWidget(busyLabel_);
+        pages_[MainContent::busy] = centredPage(box);
+    }
+    {
+        // The translation's own progress screen takes this page's place.
+        auto* box = new QWidget;
+        auto* layout = new QVBoxLayout(box);
+        layout->setSpacing(12);
+        progressTitle_ = plainLabel();
+        layout->addWidget(progressTitle_);
+        auto* progress = new QProgressBar;
+        progress->setRange(0, 0);
+        progress->setMinimumWidth(240);
+        layout->addWidget(progress);
+        pages_[MainContent::translationProgress] = centredPage(box);
+    }
+    pages_[MainContent::pendingScript] = new QWidget;
+    for (MainContent slot : {MainContent::structure, MainContent::titles, MainContent::show}) {
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        pages_[slot] = page;
+    }
+    {
+        auto* box = new QWidget;
+        auto* layout = new QVBoxLayout(box);
+        layout->setSpacing(12);
+        auto* icon = new QLabel;
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setPixmap(QIcon::fromTheme(QStringLiteral("text-x-generic"), style()->standardIcon(QStyle::SP_FileIcon))
+                            .pixmap(48, 48));
+        layout->addWidget(icon);
+        //: Empty window: no script imported yet
+        auto* title = plainLabel(tr("No Script"));
+        QFont font = title->font();
+        font.setPointSizeF(font.pointSizeF() * 1.5);
+        font.setBold(true);
+        title->setFont(font);
+        layout->addWidget(title);
+        auto* description =
+            //: Empty window
+            plainLabel(tr("Import a script to create the titles. Fountain, plain text, Word, RTF and PDF are supported."));
+        description->setWordWrap(true);
+        setSecondary(description);
+        layout->addWidget(description);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        //: Button of the empty window
+        auto* import = new QPushButton(tr("Import Script…"));
+        import->setObjectName(QStringLiteral("importScript"));
+        import->setDefault(true);
+        connect(import, &QPushButton::clicked, this, [this] { content_->importScript(); });
+        buttons->addWidget(import);
+        //: Button of the empty window: review how the script was read
+        auto* structure = new QPushButton(tr("Show Structure"));
+        structure->setObjectName(QStringLiteral("showStructure"));
+        connect(structure, &QPushButton::clicked, this, [this] { content_->setPane(EditPane::structure); });
+        buttons->addWidget(structure);
+        buttons->addStretch();
+        layout->addLayout(buttons);
+        placeholderStructureButton_ = structure;
+        pages_[MainContent::placeholder] = centredPage(box);
+    }
+    for (auto& [content, page] : pages_) stack_->addWidget(page);
+
+    // The project inspector fills the column.
+    inspector_ = new QWidget;
+    inspector_->setObjectName(QStringLiteral("inspector"));
+    inspector_->setMinimumWidth(280);
+    inspector_->setMaximumWidth(420);
+    new QVBoxLayout(inspector_);
+    splitter_->addWidget(inspector_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    splitter_->setSizes({width() - 320, 320});
+    inspector_->hide();
+
+    setCentralWidget(central);
+}
+
+void DocumentWindow::render()
+{
+    if (rendering_ || !content_) return;
+    rendering_ = true;
+    const ContentView::State& state = content_->state();
+    const MainContent content = content_->mainContent();
+    stack_->setCurrentWidget(pages_.at(content));
+    busyLabel_->setText(state.working.value_or(QString()));
+    progressTitle_->setText(state.working.value_or(QString()));
+    placeholderStructureButton_->setVisible(!content_->project().scriptText.empty());
+
+    const std::vector<StatusRow> rows = content_->outputStatus();
+    if (rows != shownRows_) {
+        while (QLayoutItem* item = bannerRows_->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const StatusRow& row : rows) {
+            QLabel* label = plainLabel(row.text);
+            label->setWordWrap(true);
+            label->setContentsMargins(8, 8, 8, 8);
+            label->setAutoFillBackground(true);
+            QColor background = row.kind == StatusRow::Kind::lostDisplay ? QColor(Qt::red) : QColor(255, 165, 0);
+            background.setAlphaF(row.kind == StatusRow::Kind::lostDisplay ? 0.35 : 0.25);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::Window, background);
+            label->setPalette(palette);
+            bannerRows_->addWidget(label);
+        }
+        shownRows_ = rows;
+    }
+    banner_->setVisible(!rows.empty());
+
+    const bool columnShown = content_->inspectorColumnShown();
+    if (columnShown != inspector_->isVisible()) {
+        inspector_->setVisible(columnShown);
+        if (columnShown) splitter_->setSizes({std::max(0, splitter_->width() - 320), 320});
+    }
+    // While a job runs, what changes the project waits: the job's result would overwrite it.
+    inspector_->setEnabled(content_->canChangeProject());
+    setFocusedValues(content_->focusedValues());
+    rendering_ = false;
+    presentAlert();
+}
+
+void DocumentWindow::presentAlert()
+{
+    if (alertBox_ || !content_ || content_->isClosed()) return;
+    const std::optional<Alert> alert = content_->currentAlert();
+    if (!alert) return;
+    auto* box = new QMessageBox(this);
+    box->setWindowModality(Qt::WindowModal);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(alert->title);
+    box->setText(alert->title);
+    box->setInformativeText(alert->message);
+    // The informative label keeps its own format: messages quote files and services verbatim.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
+    std::vector<QAbstractButton*> buttons;
+    for (const AlertButton& button : alert->buttons) {
+        const QMessageBox::ButtonRole role = button.role == AlertButton::Role::destructive ? QMessageBox::DestructiveRole
+                                             : button.role == AlertButton::Role::cancel    ? QMessageBox::RejectRole
+                                                                                           : QMessageBox::AcceptRole;
+        QPushButton* added = box->addButton(button.text, role);
+        if (button.role == AlertButton::Role::cancel) box->setEscapeButton(added);
+        buttons.push_back(added);
+    }
+    if (alert->buttons.size() == 1) box->setEscapeButton(buttons.front());
+    const AlertKind kind = alert->kind;
+    connect(box, &QMessageBox::finished, this, [this, box, kind, buttons] {
+        std::optional<size_t> index;
+        const auto it = std::find(buttons.begin(), buttons.end(), box->clickedButton());
+        if (it != buttons.end()) index = static_cast<size_t>(it - buttons.begin());
+        alertBox_ = nullptr;
+        box->deleteLater();
+        content_->answerAlert(kind, index);
+        presentAlert();
+    });
+    alertBox_ = box;
+    box->open();
+}
+
+std::optional<QString> DocumentWindow::chooseScriptFile()
+{
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(documentTypes::scriptFilter());
+    //: Message of the panel that chooses a script
+    dialog.setWindowTitle(tr("Choose the script to import: Fountain, plain text, Word, RTF or PDF."));
+    //: Button of the open panel for a script
+    dialog.setLabelText(QFileDialog::Accept, tr("Import"));
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front();
 }
 
 void DocumentWindow::setFocusedValues(FocusedValues values)
@@ -113,6 +380,11 @@ void DocumentWindow::buildMenus()
     //: Edit menu; the redo step's name follows
     QAction* redo = document_.undoStack()->createRedoAction(edit, tr("Redo"));
     redo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+    undoAction_ = undo;
+    redoAction_ = redo;
+    // After the stack's own enabling: a running job keeps both off.
+    connect(document_.undoStack(), &QUndoStack::canUndoChanged, this, &DocumentWindow::refreshMenus);
+    connect(document_.undoStack(), &QUndoStack::canRedoChanged, this, &DocumentWindow::refreshMenus);
     edit->addAction(undo);
     edit->addAction(redo);
     edit->addSeparator();
@@ -168,6 +440,9 @@ void DocumentWindow::refreshMenus()
     revertAction_->setEnabled(document_.isEdited() && !document_.filePath().isEmpty()
                               && documentTypes::isProjectType(document_.fileType()));
     checkForUpdatesAction_->setEnabled(!isShowLive());
+    const bool idle = content_->canChangeProject();
+    undoAction_->setEnabled(idle && document_.undoStack()->canUndo());
+    redoAction_->setEnabled(idle && document_.undoStack()->canRedo());
 }
 
 void DocumentWindow::fillRecentMenu()
@@ -221,8 +496,8 @@ void DocumentWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (placed_) return;
     placed_ = true;
-    // Opened from a script file: becomes an untitled project before anything can save it.
-    controller_.adoptImportedScriptDocuments();
+    // Set-up adopts documents opened from script files before anything can save them.
+    content_->appeared();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         QRect frame(QPoint(), size().expandedTo(minimumSize()));

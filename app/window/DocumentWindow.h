@@ -1,31 +1,42 @@
 #pragma once
 
 // The window of one document: at least 760 x 480, titled with the document's name and edited
-// state, with a menu bar built from the records it publishes (FocusedValues). Its content is an
-// empty frame until the main window's views arrive; they publish their records through
-// setFocusedValues().
+// state, with a menu bar built from the records it publishes (FocusedValues). It draws what its
+// ContentView decides: the banner rows, the middle of the window, the inspector column and the
+// alerts, one at a time. The views of the titles list, the Structure pane and the Show screen go
+// into the pages it keeps for them.
 
+#include "app/window/ContentView.h"
 #include "app/window/FocusedValues.h"
 #include "app/window/MenuCommands.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 
 #include <map>
 
+class QLabel;
 class QMenu;
+
+class QSplitter;
+class QStackedWidget;
+class QVBoxLayout;
 
 namespace lumetra {
 
 class AppShell;
 class Document;
+class LumetraDocument;
 class DocumentController;
 
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
 public:
-    DocumentWindow(Document& document, DocumentController& controller, AppShell& shell, QWidget* parent = nullptr);
+    DocumentWindow(LumetraDocument& document, DocumentController& controller, AppShell& shell, QWidget* parent = nullptr);
+    ~DocumentWindow() override;
 
-    Document& document() { return document_; }
+    LumetraDocument& document() { return document_; }
     const FocusedValues& focusedValues() const { return focused_; }
     void setFocusedValues(FocusedValues values);
 
@@ -33,6 +44,17 @@ public:
     QAction* commandAction(Command command) const;
     // Re-reads titles, ticks and enabling of every item.
     void refreshMenus();
+
+    ContentView& contentView() { return *content_; }
+    // The page of each kind of main content; the titles list, the Structure pane and the Show
+    // screen fill theirs with their views.
+    QWidget* page(MainContent content) const;
+    QWidget* inspectorColumn() const { return inspector_; }
+    QWidget* statusBanner() const { return banner_; }
+    // The alert on screen, if any.
+    QMessageBox* alertBox() const { return alertBox_; }
+    // The window is going away: the view's tear-down runs once.
+    void windowClosed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -44,8 +66,12 @@ private:
     void updateTitle();
     void fillRecentMenu();
     void fillWindowMenu();
+    void buildContent();
+    void render();
+    void presentAlert();
+    std::optional<QString> chooseScriptFile();
 
-    Document& document_;
+    LumetraDocument& document_;
     DocumentController& controller_;
     AppShell& shell_;
     FocusedValues focused_;
@@ -55,6 +81,21 @@ private:
     QMenu* recentMenu_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     bool placed_ = false;
+    ContentView* content_ = nullptr;
+    QWidget* banner_ = nullptr;
+    QVBoxLayout* bannerRows_ = nullptr;
+    std::vector<StatusRow> shownRows_;
+    QSplitter* splitter_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    std::map<MainContent, QWidget*> pages_;
+    QLabel* busyLabel_ = nullptr;
+    QLabel* progressTitle_ = nullptr;
+    QWidget* placeholderStructureButton_ = nullptr;
+    QWidget* inspector_ = nullptr;
+    QPointer<QMessageBox> alertBox_;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
+    bool rendering_ = false;
 };
 
 } // namespace lumetra

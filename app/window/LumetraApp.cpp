@@ -1,7 +1,8 @@
 #include "app/window/LumetraApp.h"
 
+#include "app/document/LumetraDocument.h"
+#include "app/document/PendingScript.h"
 #include "app/platform/QtPreferences.h"
-#include "app/platform/StandInProjectDocument.h"
 #include "app/settings/SettingsView.h"
 #include "app/window/DialogPrompter.h"
 #include "app/window/DocumentWindow.h"
@@ -23,7 +24,7 @@ LumetraApp::LumetraApp(Options options) : options_(std::move(options)), instance
         prompter = ownPrompter_.get();
     }
     DocumentController::Options documents;
-    documents.factory = [] { return std::make_unique<StandInProjectDocument>(); };
+    documents.factory = [] { return std::make_unique<LumetraDocument>(); };
     documents.recoveryFolder = options_.recoveryFolder;
     documents.preferences = &QtPreferences::shared();
     documents.autosaveDelayMs = options_.autosaveDelayMs;
@@ -56,7 +57,8 @@ bool LumetraApp::start(const QStringList& files)
 {
     if (instance_.handOver(files, 2000)) return false;
     delegate_.applicationWillFinishLaunching();
-    instance_.listen();
+    // Only the user's one instance may sweep: another could still be importing from a copy.
+    if (instance_.listen()) pendingScripts::sweep();
     delegate_.applicationDidFinishLaunching();
     controller_->offerRecovery();
     controller_->openFiles(files);
@@ -78,8 +80,11 @@ DocumentWindow* LumetraApp::windowOf(Document* document) const
     return it == windows_.end() ? nullptr : it->second.data();
 }
 
-void LumetraApp::openWindow(Document* document)
+void LumetraApp::openWindow(Document* opened)
 {
+    // The controller's factory makes every document a LumetraDocument.
+    auto* document = qobject_cast<LumetraDocument*>(opened);
+    if (!document) return;
     auto* window = new DocumentWindow(*document, *controller_, *this);
     windows_[document] = window;
     window->show();
@@ -94,6 +99,7 @@ void LumetraApp::closeWindow(Document* document)
     auto it = windows_.find(document);
     if (it == windows_.end()) return;
     if (DocumentWindow* window = it->second.data()) {
+        window->windowClosed();
         window->hide();
         window->deleteLater();
     }

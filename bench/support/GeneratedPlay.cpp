@@ -1,5 +1,7 @@
 #include "bench/support/GeneratedPlay.h"
 
+#include "bench/support/Random.h"
+
 #include <array>
 #include <cstdint>
 
@@ -15,16 +17,6 @@ constexpr std::array<const char16_t*, 48> kWords = {
     u"never", u"arrived", u"because", u"someone", u"burned", u"them", u"all", u"quietly", u"again"};
 constexpr std::array<const char16_t*, 8> kNames = {u"HAMLET",   u"OPHELIA", u"HORATIO", u"GERTRUDE",
                                                    u"CLAUDIUS", u"LAERTES", u"POLONIUS", u"MARY-ANNE"};
-
-struct Random {
-    uint64_t state;
-    uint32_t next()
-    {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<uint32_t>(state >> 33);
-    }
-    uint32_t below(uint32_t n) { return next() % n; }
-};
 
 void appendSentence(std::u16string& out, Random& random, int words)
 {

@@ -1,5 +1,7 @@
 #include "bench/support/ImportPlays.h"
 
+#include "bench/support/Random.h"
+
 #include <array>
 #include <cstdint>
 
@@ -16,16 +18,6 @@ constexpr std::array<const char16_t*, 8> kColonNames = {u"Anna",  u"Tomasz", u"O
                                                         u"Jules", u"Mary-Anne", u"Doctor", u"Guard 2"};
 constexpr std::array<const char16_t*, 8> kOwnLineNames = {u"ANNA",  u"TOMASZ",    u"OLD MAN", u"MARTA",
                                                           u"JULES", u"MARY-ANNE", u"DOCTOR",  u"GUARD 2"};
-
-struct Random {
-    uint64_t state;
-    uint32_t next()
-    {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<uint32_t>(state >> 33);
-    }
-    uint32_t below(uint32_t n) { return next() % n; }
-};
 
 void appendSentence(std::u16string& out, Random& random, bool capital = true)
 {

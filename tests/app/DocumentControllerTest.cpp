@@ -1,6 +1,7 @@
+#include "app/document/LumetraDocument.h"
+#include "app/document/ProjectFile.h"
 #include "app/platform/DocumentController.h"
 #include "app/platform/DocumentTypes.h"
-#include "app/platform/StandInProjectDocument.h"
 
 #include "ScriptedPrompter.h"
 
@@ -29,6 +30,23 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A project file naming its script.
+QByteArray projectFile(const char16_t* scriptName)
+{
+    Project project;
+    project.scriptName = scriptName;
+    return QByteArray::fromStdString(encodeProject(project));
+}
+
+// One edit of the project, one undo step.
+void rename(Document* document, const char16_t* scriptName, const QString& undoName = QStringLiteral("Typing"))
+{
+    auto& lumetra = *static_cast<LumetraDocument*>(document);
+    Project project = lumetra.project();
+    project.scriptName = scriptName;
+    lumetra.setProject(std::move(project), undoName);
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -41,12 +59,12 @@ protected:
     std::unique_ptr<DocumentController> makeController()
     {
         DocumentController::Options options;
-        options.factory = [] { return std::make_unique<StandInProjectDocument>(); };
+        options.factory = [] { return std::make_unique<LumetraDocument>(); };
         options.recoveryFolder = dir.filePath("recovery");
         options.autosaveDelayMs = -1; // copies are taken by hand
         return std::make_unique<DocumentController>(prompter, options);
     }
-    static StandInProjectDocument& project(Document* d) { return *static_cast<StandInProjectDocument*>(d); }
+    static LumetraDocument& project(Document* d) { return *static_cast<LumetraDocument*>(d); }
     QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
 
     QTemporaryDir dir;
@@ -61,7 +79,7 @@ TEST_F(DocumentControllerTest, NewDocumentsAreUntitledAndListedInOpenOrder)
     EXPECT_EQ(first->displayName(), "Untitled");
     EXPECT_EQ(second->displayName(), "Untitled 2");
     EXPECT_FALSE(first->isEdited());
-    EXPECT_EQ(project(first).project(), (nlohmann::json{{"format", "lumetra/1"}}));
+    EXPECT_EQ(project(first).project(), Project());
     EXPECT_EQ(controller->documents(), (std::vector<Document*>{first, second}));
 }
 
@@ -73,7 +91,7 @@ TEST_F(DocumentControllerTest, ClosingAnEditedDocumentAsksToSave)
     EXPECT_TRUE(prompter.asked.isEmpty()) << "an unedited document closes without a question";
 
     Document* doc = controller->newDocument();
-    project(doc).setValue("Typing", "scriptName", "Hamlet");
+    rename(doc, u"Hamlet");
     ASSERT_TRUE(doc->isEdited());
 
     prompter.saveAnswers = {Answer::cancel};
@@ -94,7 +112,7 @@ TEST_F(DocumentControllerTest, ClosingAnEditedDocumentAsksToSave)
     EXPECT_EQ(prompter.asked, (QStringList{"Untitled", "Untitled", "Untitled"}));
 
     Document* discarded = controller->newDocument();
-    project(discarded).setValue("Typing", "scriptName", "Lear");
+    rename(discarded, u"Lear");
     prompter.saveAnswers = {Answer::dontSave};
     EXPECT_TRUE(controller->close(discarded));
     EXPECT_FALSE(QFileInfo::exists(path("Untitled.lumetra")));
@@ -106,8 +124,8 @@ TEST_F(DocumentControllerTest, QuitStopsAtTheFirstCancelledQuestion)
     Document* a = controller->newDocument();
     Document* b = controller->newDocument();
     Document* c = controller->newDocument();
-    project(b).setValue("Typing", "x", 1);
-    project(c).setValue("Typing", "x", 2);
+    rename(b, u"x1");
+    rename(c, u"x2");
     prompter.saveAnswers = {Answer::cancel};
     EXPECT_FALSE(controller->closeAll());
     EXPECT_EQ(controller->documents(), (std::vector<Document*>{b, c}));
@@ -120,22 +138,22 @@ TEST_F(DocumentControllerTest, QuitStopsAtTheFirstCancelledQuestion)
 TEST_F(DocumentControllerTest, SaveWritesInPlaceAndClearsTheEditedState)
 {
     auto controller = makeController();
-    writeFile(path("play.lumetra"), R"({"format":"lumetra/1","scriptName":"Old"})");
+    writeFile(path("play.lumetra"), projectFile(u"Old"));
     Document* doc = controller->openFile(path("play.lumetra"));
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->displayName(), "play.lumetra");
     EXPECT_EQ(controller->openFile(path("play.lumetra")), doc) << "a file opens once";
     EXPECT_EQ(controller->documents().size(), 1u);
 
-    project(doc).setValue("Typing", "scriptName", "New");
+    rename(doc, u"New");
     EXPECT_TRUE(controller->save(doc));
     EXPECT_FALSE(doc->isEdited());
     EXPECT_EQ(nlohmann::json::parse(readAll(path("play.lumetra")).toStdString())["scriptName"], "New");
 
     // Revert reads the saved file back and forgets the edits.
-    project(doc).setValue("Typing", "scriptName", "Newer");
+    rename(doc, u"Newer");
     EXPECT_TRUE(controller->revert(doc));
-    EXPECT_EQ(project(doc).project()["scriptName"], "New");
+    EXPECT_EQ(project(doc).project().scriptName, u"New");
     EXPECT_FALSE(doc->isEdited());
     EXPECT_FALSE(doc->undoStack()->canUndo());
 }
@@ -143,11 +161,15 @@ TEST_F(DocumentControllerTest, SaveWritesInPlaceAndClearsTheEditedState)
 TEST_F(DocumentControllerTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
 {
     auto controller = makeController();
-    const QByteArray old = R"({"format":"lumetra/1","scriptName":"Old"})";
+    const QByteArray old = projectFile(u"Old");
     writeFile(path("play.lumetra"), old);
     Document* doc = controller->openFile(path("play.lumetra"));
     ASSERT_NE(doc, nullptr);
-    project(doc).setValue("Paste", "scriptText", std::string(256 * 1024, 'x'));
+    {
+        Project big = project(doc).project();
+        big.scriptText = std::u16string(256 * 1024, u'x');
+        project(doc).setProject(std::move(big), "Paste");
+    }
 
     // The disk fills up half-way through the write.
     struct rlimit saved {};
@@ -185,7 +207,8 @@ TEST_F(DocumentControllerTest, BadFilesAreRefusedWithAReason)
     EXPECT_EQ(controller->openFile(path("absent.lumetra")), nullptr);
     EXPECT_TRUE(controller->documents().empty());
     ASSERT_EQ(prompter.errors.size(), 3);
-    EXPECT_EQ(prompter.errors[0], "The document “broken.lumetra” could not be opened. | The file is not a Lumetra project.");
+    EXPECT_TRUE(prompter.errors[0].startsWith("The document “broken.lumetra” could not be opened. | The file is not a Lumetra project ("))
+        << prompter.errors[0].toStdString();
 }
 
 TEST_F(DocumentControllerTest, AScriptFileOpensAsAPendingScriptAndIsAdoptedAsAnUntitledProject)
@@ -197,9 +220,10 @@ TEST_F(DocumentControllerTest, AScriptFileOpensAsAPendingScriptAndIsAdoptedAsAnU
     EXPECT_EQ(doc->fileType(), "text/x-fountain");
     const auto pending = project(doc).pendingScript();
     ASSERT_TRUE(pending.has_value());
-    EXPECT_EQ(pending->name, "Hamlet.fountain");
-    EXPECT_EQ(QFileInfo(pending->path).suffix(), "fountain");
-    EXPECT_EQ(readAll(pending->path), "HAMLET\nTo be.\n");
+    EXPECT_EQ(pending->name, u"Hamlet.fountain");
+    const QString copy = QString::fromStdString(pending->url.string());
+    EXPECT_EQ(QFileInfo(copy).suffix(), "fountain");
+    EXPECT_EQ(readAll(copy), "HAMLET\nTo be.\n");
 
     controller->adoptImportedScriptDocuments();
     EXPECT_TRUE(doc->filePath().isEmpty());
@@ -215,19 +239,19 @@ TEST_F(DocumentControllerTest, AScriptFileOpensAsAPendingScriptAndIsAdoptedAsAnU
 
     prompter.saveAnswers = {Answer::dontSave};
     controller->close(doc);
-    EXPECT_FALSE(QFileInfo::exists(pending->path)) << "the temporary copy goes with the document";
+    EXPECT_FALSE(QFileInfo::exists(copy)) << "the temporary copy goes with the document";
 }
 
 TEST_F(DocumentControllerTest, EditedDocumentsAreRestoredAfterACrash)
 {
-    writeFile(path("play.lumetra"), R"({"format":"lumetra/1","scriptName":"Saved"})");
+    writeFile(path("play.lumetra"), projectFile(u"Saved"));
     {
         auto controller = makeController();
         Document* saved = controller->openFile(path("play.lumetra"));
         Document* untitled = controller->newDocument();
         controller->newDocument(); // unedited: nothing to keep
-        project(saved).setValue("Typing", "scriptName", "Unsaved");
-        project(untitled).setValue("Typing", "scriptName", "Fresh");
+        rename(saved, u"Unsaved");
+        rename(untitled, u"Fresh");
         controller->autosaveNow();
         struct stat folder {};
         ASSERT_EQ(::stat(dir.filePath("recovery").toLocal8Bit().constData(), &folder), 0);
@@ -239,13 +263,13 @@ TEST_F(DocumentControllerTest, EditedDocumentsAreRestoredAfterACrash)
     const auto restored = controller->offerRecovery();
     EXPECT_EQ(prompter.offered, (QStringList{"play.lumetra", "Untitled"}));
     ASSERT_EQ(restored.size(), 2u);
-    EXPECT_EQ(project(restored[0]).project()["scriptName"], "Unsaved");
+    EXPECT_EQ(project(restored[0]).project().scriptName, u"Unsaved");
     EXPECT_EQ(restored[0]->filePath(), QFileInfo(path("play.lumetra")).canonicalFilePath());
     EXPECT_TRUE(restored[0]->isEdited());
-    EXPECT_EQ(project(restored[1]).project()["scriptName"], "Fresh");
+    EXPECT_EQ(project(restored[1]).project().scriptName, u"Fresh");
     EXPECT_EQ(restored[1]->displayName(), "Untitled");
     EXPECT_TRUE(restored[1]->filePath().isEmpty());
-    EXPECT_EQ(readAll(path("play.lumetra")), R"({"format":"lumetra/1","scriptName":"Saved"})");
+    EXPECT_EQ(readAll(path("play.lumetra")), projectFile(u"Saved"));
 
     // Saving one and discarding the other leaves nothing to offer next time.
     EXPECT_TRUE(controller->save(restored[0]));
@@ -258,7 +282,7 @@ TEST_F(DocumentControllerTest, DeclinedRecoveryDiscardsTheCopies)
 {
     {
         auto controller = makeController();
-        project(controller->newDocument()).setValue("Typing", "x", 1);
+        rename(controller->newDocument(), u"x1");
         controller->autosaveNow();
     }
     prompter.restore = false;
@@ -271,11 +295,11 @@ TEST_F(DocumentControllerTest, DeclinedRecoveryDiscardsTheCopies)
 TEST_F(DocumentControllerTest, ACopyIsTakenAfterAFewIdleMoments)
 {
     DocumentController::Options options;
-    options.factory = [] { return std::make_unique<StandInProjectDocument>(); };
+    options.factory = [] { return std::make_unique<LumetraDocument>(); };
     options.recoveryFolder = dir.filePath("recovery");
     options.autosaveDelayMs = 50;
     DocumentController controller(prompter, options);
-    project(controller.newDocument()).setValue("Typing", "x", 1);
+    rename(controller.newDocument(), u"x1");
     EXPECT_TRUE(controller.recovery().entries().empty());
     QElapsedTimer clock;
     clock.start();
@@ -287,7 +311,7 @@ TEST_F(DocumentControllerTest, AnUndoneEditDropsTheCopy)
 {
     auto controller = makeController();
     Document* doc = controller->newDocument();
-    project(doc).setValue("Typing", "x", 1);
+    rename(doc, u"x1");
     controller->autosaveNow();
     EXPECT_EQ(controller->recovery().entries().size(), 1u);
     doc->undoStack()->undo();

@@ -1,5 +1,6 @@
+#include "app/document/LumetraDocument.h"
+#include "app/document/ProjectFile.h"
 #include "app/output/OutputManager.h"
-#include "app/platform/StandInProjectDocument.h"
 #include "app/updates/DirectDistribution.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
@@ -60,11 +61,13 @@ TEST_F(LumetraAppTest, WindowTitleShowsTheNameAndEditedState)
 {
     auto app = makeApp();
     ASSERT_TRUE(app->start({}));
-    auto* doc = static_cast<StandInProjectDocument*>(app->controller().documents()[0]);
+    auto* doc = static_cast<LumetraDocument*>(app->controller().documents()[0]);
     DocumentWindow* window = app->windowOf(doc);
     EXPECT_EQ(window->windowTitle(), "Untitled[*] — Lumetra");
     EXPECT_FALSE(window->isWindowModified());
-    doc->setValue("Typing", "x", 1);
+    Project edited = doc->project();
+    edited.scriptName = u"x";
+    doc->setProject(std::move(edited), "Typing");
     EXPECT_TRUE(window->isWindowModified());
 
     // Closing the window asks; cancelling keeps it, Save writes and closes it.
@@ -88,8 +91,9 @@ TEST_F(LumetraAppTest, MenusFollowThePublishedRecords)
     for (QAction* menu : window->menuBar()->actions()) menus << menu->text();
     EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Show", "Window", "Help"}));
 
-    for (Command c : {Command::find, Command::importScript, Command::editMode, Command::go, Command::toggleBlackout})
+    for (Command c : {Command::find, Command::editMode, Command::go, Command::toggleBlackout})
         EXPECT_FALSE(window->commandAction(c)->isEnabled());
+    EXPECT_TRUE(window->commandAction(Command::importScript)->isEnabled()) << "the window's own record";
 
     int modeSwitches = 0;
     FocusedValues values;
@@ -143,7 +147,7 @@ TEST_F(LumetraAppTest, ALaterLaunchOpensItsFileInTheRunningApp)
     {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(R"({"format":"lumetra/1"})");
+        out.write(QByteArray::fromStdString(encodeProject(Project())));
     }
     // The later launch, as a second process would run it.
     auto handed = std::async(std::launch::async, [&] { return SingleInstance(dir.filePath("socket")).handOver({file}); });

@@ -1,0 +1,109 @@
+#include "app/document/LumetraDocument.h"
+
+#include "app/document/ProjectFile.h"
+#include "app/platform/DocumentTypes.h"
+
+#include <QUndoCommand>
+
+namespace lumetra {
+
+class LumetraDocument::SetProject : public QUndoCommand {
+public:
+    SetProject(LumetraDocument& document, Project after, const QString& name)
+        : QUndoCommand(name),
+          document_(document),
+          before_(document.project_),
+          after_(std::make_shared<const Project>(std::move(after)))
+    {
+    }
+    void redo() override { document_.replaceProject(after_); }
+    void undo() override { document_.replaceProject(before_); }
+
+private:
+    LumetraDocument& document_;
+    // Shared with the neighbouring steps: a step keeps one project of its own.
+    std::shared_ptr<const Project> before_;
+    std::shared_ptr<const Project> after_;
+};
+
+LumetraDocument::LumetraDocument(QObject* parent) : LumetraDocument(pendingScripts::standardFolder(), parent) {}
+
+LumetraDocument::LumetraDocument(std::filesystem::path pendingFolder, QObject* parent)
+    : Document(parent), pendingFolder_(std::move(pendingFolder)), project_(std::make_shared<const Project>())
+{
+}
+
+LumetraDocument::~LumetraDocument() = default;
+
+QString LumetraDocument::projectContentType() { return QString::fromLatin1(documentTypes::projectType); }
+
+QStringList LumetraDocument::readableContentTypes() { return documentTypes::readableTypes(); }
+
+QStringList LumetraDocument::writableContentTypes() { return {projectContentType()}; }
+
+void LumetraDocument::read(const QByteArray& contents, const QString& fileName, const QString& contentType)
+{
+    if (documentTypes::isProjectType(contentType)) {
+        Project project;
+        try {
+            project = decodeProject(std::string_view(contents.constData(), size_t(contents.size())));
+        } catch (const DecodingError& error) {
+            //: Opening a project file that does not read; %1 is what was wrong and where
+            throw DocumentError(tr("The file is not a Lumetra project (%1).").arg(QString::fromUtf8(error.what())).toStdString());
+        }
+        removePendingCopy();
+        pendingScript_.reset();
+        replaceProject(std::make_shared<const Project>(std::move(project)));
+        return;
+    }
+    PendingScript pending = pendingScripts::write(std::string_view(contents.constData(), size_t(contents.size())),
+                                                  fileName.toStdU16String(),
+                                                  documentTypes::preferredExtension(contentType).toStdU16String(),
+                                                  pendingFolder_);
+    removePendingCopy();
+    pendingScript_ = std::move(pending);
+    replaceProject(std::make_shared<const Project>());
+}
+
+QByteArray LumetraDocument::write(const QString& contentType) const
+{
+    if (!documentTypes::isProjectType(contentType))
+        //: Saving in a file type the application cannot write
+        throw DocumentError(tr("Lumetra can only save projects.").toStdString());
+    std::string bytes;
+    try {
+        bytes = encodeProject(*project_);
+    } catch (const EncodingError& error) {
+        throw DocumentError(error.what());
+    }
+    return QByteArray::fromStdString(bytes);
+}
+
+void LumetraDocument::closed() { removePendingCopy(); }
+
+void LumetraDocument::setProject(Project project, const QString& undoName)
+{
+    if (project == *project_) return;
+    undoStack()->push(new SetProject(*this, std::move(project), undoName));
+}
+
+void LumetraDocument::clearPendingScript()
+{
+    removePendingCopy();
+    pendingScript_.reset();
+}
+
+void LumetraDocument::replaceProject(std::shared_ptr<const Project> project)
+{
+    project_ = std::move(project);
+    emit projectChanged();
+}
+
+void LumetraDocument::removePendingCopy()
+{
+    if (!pendingScript_) return;
+    std::error_code ignored;
+    std::filesystem::remove(pendingScript_->url, ignored);
+}
+
+} // namespace lumetra

@@ -1,0 +1,134 @@
+#include "app/document/SpokenScript.h"
+
+#include "engine/Alignment.h"
+#include "engine/Script.h"
+#include "engine/Text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace lumetra {
+namespace {
+
+// What the two texts alone decide.
+struct Analysis {
+    std::u16string scriptText;
+    std::u16string spokenText;
+    std::vector<SpeechBlock> titleBlocks;
+    std::vector<ScriptElement> page;
+    std::vector<SpeechAlignment> alignment;
+};
+
+std::atomic<uint64_t> analyses{0};
+
+std::vector<std::u16string> speakers(const std::vector<SpeechBlock>& blocks)
+{
+    std::vector<std::u16string> out;
+    out.reserve(blocks.size());
+    for (const SpeechBlock& block : blocks) out.push_back(block.who);
+    return out;
+}
+
+std::shared_ptr<const Analysis> analyse(const std::u16string& scriptText, const std::u16string& spokenText)
+{
+    // One entry for the whole process: windows rebuild after every title edit with the same texts.
+    static std::mutex mutex;
+    static std::shared_ptr<const Analysis> memo;
+    {
+        std::lock_guard lock(mutex);
+        if (memo && memo->scriptText == scriptText && memo->spokenText == spokenText) return memo;
+    }
+    auto analysis = std::make_shared<Analysis>();
+    analysis->scriptText = scriptText;
+    analysis->spokenText = spokenText;
+    analysis->titleBlocks = parseScript(scriptText);
+    analysis->page = scriptPageElements(spokenText);
+    analysis->alignment = alignSpeeches(speakers(analysis->titleBlocks), speakers(parseScript(spokenText)));
+    ++analyses;
+    std::lock_guard lock(mutex);
+    memo = analysis;
+    return memo;
+}
+
+// The block index of every title, in title order: the stored ones, unless a spoken title lacks
+// one, in which case all titles are found again by their text.
+std::vector<std::optional<int64_t>> speechIndices(const std::vector<TitleItem>& titles,
+                                                  const std::vector<SpeechBlock>& blocks)
+{
+    const bool matchByText = std::any_of(titles.begin(), titles.end(), [](const TitleItem& title) {
+        return !title.who.empty() && !title.speech;
+    });
+    if (!matchByText) {
+        std::vector<std::optional<int64_t>> out;
+        out.reserve(titles.size());
+        for (const TitleItem& title : titles) out.push_back(title.speech);
+        return out;
+    }
+    std::vector<SpeakerText> titleTexts;
+    titleTexts.reserve(titles.size());
+    for (const TitleItem& title : titles) titleTexts.emplace_back(title.who, text::join(title.lines, u" "));
+    std::vector<SpeakerText> blockTexts;
+    blockTexts.reserve(blocks.size());
+    for (const SpeechBlock& block : blocks) blockTexts.emplace_back(block.who, block.text);
+    return matchTitlesToSpeechBlocks(titleTexts, blockTexts);
+}
+
+} // namespace
+
+SpokenScript::SpokenScript(const Project& project)
+{
+    if (project.scriptText.empty()) return;
+    const std::u16string& spokenText =
+        project.spokenScriptText && !project.spokenScriptText->empty() ? *project.spokenScriptText : project.scriptText;
+    const std::shared_ptr<const Analysis> analysis = analyse(project.scriptText, spokenText);
+
+    std::unordered_map<int64_t, int64_t> elementOfBlock;
+    for (const ScriptElement& element : analysis->page) {
+        if (element.kind != ScriptElement::Kind::speech || element.blocks.empty()) continue;
+        for (int64_t block = element.blocks.lower; block < element.blocks.upper; ++block)
+            elementOfBlock[block] = element.id;
+    }
+
+    std::set<int64_t> unreached;
+    for (const SpeechAlignment& entry : analysis->alignment) {
+        if (!entry.spoken.empty()) ++aligned;
+        unsubtitled += int64_t(entry.unsubtitled.size());
+        unreached.insert(entry.unsubtitled.begin(), entry.unsubtitled.end());
+    }
+    if (!unreached.empty()) {
+        for (const ScriptElement& element : analysis->page) {
+            if (element.kind != ScriptElement::Kind::speech || element.blocks.empty()) continue;
+            bool all = true;
+            for (int64_t block = element.blocks.lower; all && block < element.blocks.upper; ++block)
+                all = unreached.contains(block);
+            if (all) untitled.insert(element.id);
+        }
+    }
+
+    const auto indices = speechIndices(project.titles, analysis->titleBlocks);
+    const auto count = int64_t(analysis->alignment.size());
+    for (size_t i = 0; i < project.titles.size(); ++i) {
+        const std::optional<int64_t> s = indices[i];
+        if (!s || *s < 0 || *s >= count) continue;
+        const SpeechAlignment& entry = analysis->alignment[size_t(*s)];
+        if (entry.spoken.empty()) continue;
+        if (auto it = elementOfBlock.find(entry.spoken.front()); it != elementOfBlock.end())
+            place[project.titles[i].id] = it->second;
+    }
+
+    page = analysis->page;
+    speeches = int64_t(analysis->titleBlocks.size());
+}
+
+const SpokenScript& SpokenScript::empty()
+{
+    static const SpokenScript value;
+    return value;
+}
+
+uint64_t SpokenScript::analysisCount() { return analyses.load(); }
+
+} // namespace lumetra

@@ -1,0 +1,621 @@
+#include "app/window/ContentView.h"
+
+#include "app/document/Languages.h"
+#include "app/document/Migration.h"
+#include "app/document/ProjectLanguages.h"
+#include "app/document/TitleMaking.h"
+#include "app/document/ScriptDocument.h"
+#include "app/output/OutputManager.h"
+#include "app/phones/PhoneServer.h"
+#include "app/platform/QtPreferences.h"
+#include "app/updates/DirectDistribution.h"
+#include "app/window/LanguageDetection.h"
+#include "engine/ScriptReview.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+
+#include <unicode/listformatter.h>
+
+#include <algorithm>
+#include <set>
+
+namespace lumetra {
+namespace {
+
+// "French, German and Italian" in the interface language.
+QString formatList(const QStringList& items)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::ListFormatter> formatter(
+        icu::ListFormatter::createInstance(icu::Locale::getDefault(), ULISTFMT_TYPE_AND, ULISTFMT_WIDTH_WIDE, status));
+    if (U_FAILURE(status) || !formatter) return items.join(QStringLiteral(", "));
+    std::vector<icu::UnicodeString> parts;
+    for (const QString& item : items)
+        parts.emplace_back(reinterpret_cast<const UChar*>(item.utf16()), static_cast<int32_t>(item.size()));
+    icu::UnicodeString joined;
+    formatter->format(parts.data(), static_cast<int32_t>(parts.size()), joined, status);
+    if (U_FAILURE(status)) return items.join(QStringLiteral(", "));
+    return QString(reinterpret_cast<const QChar*>(joined.getBuffer()), joined.length());
+}
+
+QString qstring(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::filesystem::path filePath(const QString& path) { return std::filesystem::path(path.toStdString()); }
+
+InspectorTab storedInspectorTab()
+{
+    const auto raw = QtPreferences::shared().store().string("inspector.tab");
+    return raw == u"script" ? InspectorTab::script : InspectorTab::info;
+}
+
+} // namespace
+
+QString modeTitle(Mode mode)
+{
+    if (mode == Mode::edit)
+        //: Mode: preparing the titles
+        return QCoreApplication::translate("Mode", "Edit");
+    //: Mode: running the titles during a performance
+    return QCoreApplication::translate("Mode", "Show");
+}
+
+// What the background part of an import hands back: the script text, its language, the titles
+// and how many paragraphs the structure check flags; or the error that ended it.
+struct ContentView::ImportOutcome {
+    std::optional<QString> error;
+    std::u16string text;
+    std::optional<std::u16string> language;
+    std::vector<TitleItem> titles;
+    int64_t toCheck = 0;
+};
+
+ContentView::ContentView(LumetraDocument& document, QObject* parent)
+    : QObject(parent), document_(document), output_(OutputManager::shared())
+{
+    state_.inspectorTab = storedInspectorTab();
+    state_.scriptInShow = QtPreferences::shared().store().boolean("show.spokenScript").value_or(true);
+    toolbarTimer_.setSingleShot(true);
+    toolbarTimer_.setInterval(200);
+    connect(&toolbarTimer_, &QTimer::timeout, this, [this] { searchItemEnabled_ = state_.mode == Mode::edit; });
+    connect(&document, &LumetraDocument::projectChanged, this, &ContentView::projectChanged);
+    // The document goes before the window when the controller closes it.
+    connect(&document, &QObject::destroyed, this, [this] {
+        documentGone_ = true;
+        windowClosed();
+    });
+}
+
+ContentView::~ContentView() = default;
+
+void ContentView::setState(const std::function<void(State&)>& change)
+{
+    const State old = state_;
+    change(state_);
+    runStateHandlers(old);
+    emit stateChanged();
+}
+
+// The handlers of the window's own fields, in the order they are attached.
+void ContentView::runStateHandlers(const State& old)
+{
+    if (old.correction != state_.correction) correctionFilter();
+    if (old.searchText != state_.searchText) state_.searchFound = searchMatches();
+    if (old.editLanguage != state_.editLanguage) {
+        state_.searchFound = searchMatches();
+        if (state_.correction) correctionFilter();
+    }
+    if (old.selection != state_.selection) {
+        show_.selectedID = state_.selection;
+        ShowController* owner = output_.owner();
+        if (state_.mode == Mode::edit && !(owner && !owner->editing()) && owner != &show_) {
+            output_.setOwner(&show_);
+            output_.refresh();
+        }
+    }
+    if (old.mode != state_.mode) modeChanged(old.mode, state_.mode);
+}
+
+// The handlers of the project's fields, run only for the fields that changed.
+void ContentView::projectChanged()
+{
+    if (closed_ || !appeared_) return;
+    const Project now = project();
+    if (!lastProject_) {
+        lastProject_ = now;
+        return;
+    }
+    const Project old = std::exchange(*lastProject_, now);
+    const State before = state_;
+
+    if (old.settings != now.settings) show_.settings = now.settings;
+    if (old.geometry != now.geometry) show_.geometry = now.geometry;
+    if (old.languages != now.languages) {
+        const auto codes = now.languageCodes();
+        if (state_.editLanguage && std::find(codes.begin(), codes.end(), *state_.editLanguage) == codes.end())
+            state_.editLanguage.reset();
+        syncShowLanguages();
+    }
+    if (old.projectedLanguage != now.projectedLanguage) syncShowLanguages();
+    if (const auto choices = structureChoiceIds(now); structureChoiceIds(old) != choices) {
+        if (std::find(choices.begin(), choices.end(), state_.structureChosen) == choices.end())
+            state_.structureChosen = u"titles";
+    }
+    if (old.titles != now.titles) {
+        if (!state_.searchText.isEmpty()) state_.searchFound = searchMatches();
+        if (state_.correction) {
+            // The filter is not computed again: titles that left are dropped, new ones listed.
+            std::set<Uuid> oldIds;
+            for (const TitleItem& title : old.titles) oldIds.insert(title.id);
+            std::set<Uuid> kept;
+            for (const Uuid& id : state_.filtered) kept.insert(id);
+            std::vector<Uuid> filtered;
+            for (const TitleItem& title : now.titles) {
+                if (kept.count(title.id) || !oldIds.count(title.id)) filtered.push_back(title.id);
+            }
+            state_.filtered = std::move(filtered);
+            state_.filterStale = true;
+        }
+    }
+    if (old.settings != now.settings) {
+        state_.searchFound = searchMatches();
+        if (state_.correction) correctionFilter();
+    }
+    if (old.titlesLanguage != now.titlesLanguage) syncShowLanguages();
+    if (old.titles != now.titles) {
+        show_.titles = now.titles;
+        rebuildSpoken();
+    }
+    if (old.spokenScriptText != now.spokenScriptText) rebuildSpoken();
+
+    runStateHandlers(before);
+    startKeyedTasks();
+    emit stateChanged();
+}
+
+void ContentView::syncShowLanguages()
+{
+    const Project& p = project();
+    show_.projected = p.projectedLanguage;
+    show_.titlesLanguage = p.titlesLanguage;
+    show_.languages = {std::nullopt};
+    for (const std::u16string& code : p.languageCodes()) show_.languages.emplace_back(code);
+}
+
+// The spoken script is paired with the titles here once the model builds it.
+void ContentView::rebuildSpoken()
+{
+    spoken_ = SpokenScript(project());
+    ++spokenBuilds_;
+}
+
+// Entering a mode: the controller follows; the mode switch's own steps come with the toolbar.
+void ContentView::modeChanged(Mode, Mode now)
+{
+    show_.setEditing(now == Mode::edit);
+    output_.refresh();
+    startToolbarTuning();
+}
+
+// The scripts the Structure pane can show: the titles' script and every language's own script.
+std::vector<std::u16string> ContentView::structureChoiceIds(const Project& project)
+{
+    std::vector<std::u16string> ids{u"titles"};
+    if (const auto& languages = project.languages) {
+        for (const TitleLanguage& language : *languages) {
+            if (language.scriptText && !language.scriptText->empty()) ids.push_back(language.code);
+        }
+    }
+    return ids;
+}
+
+// Find and the correction filter fill these in with their own Parts.
+std::vector<int64_t> ContentView::searchMatches() { return {}; }
+void ContentView::correctionFilter() {}
+void ContentView::resplitAll() {}
+void ContentView::remakeLanguages(Action then)
+{
+    if (then) then();
+}
+void ContentView::remakeTitles(Action then)
+{
+    if (then) then();
+}
+
+MainContent ContentView::mainContent() const
+{
+    if (state_.working && state_.activeProgress) return MainContent::translationProgress;
+    if (state_.working) return MainContent::busy;
+    if (document_.pendingScript()) return MainContent::pendingScript;
+    const Project& p = project();
+    if (state_.mode == Mode::edit && !p.scriptText.empty() && (state_.pane == EditPane::structure || !p.titles.empty()))
+        return state_.pane == EditPane::structure ? MainContent::structure : MainContent::titles;
+    if (!p.titles.empty()) return MainContent::show;
+    return MainContent::placeholder;
+}
+
+std::vector<StatusRow> ContentView::outputStatus() const
+{
+    std::vector<StatusRow> rows;
+    if (output_.showsTitles()) {
+        if (const auto name = output_.lostName())
+            rows.push_back({StatusRow::Kind::lostDisplay,
+                            //: Banner; %1 is the name of the titles display
+                            tr("Titles display “%1” disconnected. The titles return when it is connected again.")
+                                .arg(*name)});
+    }
+    for (const QString& warning : output_.warnings()) rows.push_back({StatusRow::Kind::warning, warning});
+    return rows;
+}
+
+bool ContentView::inspectorColumnShown() const
+{
+    return state_.inspectorShown && state_.mode == Mode::edit && state_.pane == EditPane::titles;
+}
+
+QString ContentView::analysingText(const QString& name)
+{
+    //: Busy text while a script is read; %1 is the file name without its extension
+    return tr("Analysing %1…").arg(QFileInfo(name).completeBaseName());
+}
+
+std::optional<Alert> ContentView::currentAlert() const
+{
+    using Role = AlertButton::Role;
+    //: Alert button
+    const QString ok = tr("OK");
+    //: Cancel button of a confirmation
+    const QString cancel = tr("Cancel");
+    if (state_.confirmResplit)
+        return Alert{AlertKind::confirmResplit,
+                     //: Confirmation title
+                     tr("Re-split all titles?"),
+                     //: Confirmation message
+                     tr("All titles are split again with the current device and text settings. Rows written by hand "
+                        "and edited text are kept; titles split or broken into lines by hand are split again."),
+                     {{
+                          //: Confirmation button: split every title again
+                          tr("Re-split"), Role::destructive},
+                      {cancel, Role::cancel}}};
+    if (state_.importReport)
+        return Alert{AlertKind::titlesImported,
+                     //: Alert title after titles came back from translators
+                     tr("Titles imported"), *state_.importReport, {{ok, Role::normal}}};
+    if (state_.importError)
+        return Alert{AlertKind::importError,
+                     //: Alert title of every error of the window
+                     tr("The script could not be imported."), *state_.importError, {{ok, Role::normal}}};
+    if (state_.toCheckAfterImport)
+        return Alert{AlertKind::toCheck,
+                     //: Alert title after an import
+                     tr("Some of the script was not recognised"),
+                     //: Alert message; %1 is the number of paragraphs
+                     tr("%1 paragraphs may be speeches whose character was not recognised: they have no titles. You "
+                        "can check them now, or later with Structure… in the inspector.")
+                         .arg(*state_.toCheckAfterImport),
+                     {{
+                          //: Alert button: open the Structure pane
+                          tr("Show Structure"), Role::normal},
+                      {
+                          //: Alert button: check the paragraphs another time
+                          tr("Later"), Role::cancel}}};
+    if (state_.pendingLanguages) {
+        QStringList names;
+        for (const std::u16string& code : state_.pendingLanguages->codes) {
+            const auto name = languageName(code);
+            names << qstring(name ? *name : code);
+        }
+        return Alert{AlertKind::remakeLanguages,
+                     //: Confirmation title
+                     tr("Make these languages again from their corrected scripts?"),
+                     //: Confirmation message; %1 lists the languages ("French and German")
+                     tr("Titles in %1 were changed by hand. Those changes will be lost.").arg(formatList(names)),
+                     {{
+                          //: Confirmation button
+                          tr("Make Them Again"), Role::destructive},
+                      {
+                          //: Confirmation button
+                          tr("Keep As They Are"), Role::cancel}}};
+    }
+    if (state_.afterRemake)
+        return Alert{AlertKind::remakeTitles,
+                     //: Confirmation title
+                     tr("Make the titles again from the changed structure?"),
+                     //: Confirmation message
+                     tr("The titles were changed by hand. Those changes, announcements and blackouts included, will "
+                        "be lost."),
+                     {{
+                          //: Confirmation button
+                          tr("Make Titles Again"), Role::destructive},
+                      {cancel, Role::cancel}}};
+    return std::nullopt;
+}
+
+void ContentView::answerAlert(AlertKind kind, std::optional<size_t> button)
+{
+    switch (kind) {
+    case AlertKind::confirmResplit:
+        if (button == 0u) resplitAll();
+        setState([](State& s) { s.confirmResplit = false; });
+        return;
+    case AlertKind::titlesImported:
+        setState([](State& s) { s.importReport.reset(); });
+        return;
+    case AlertKind::importError:
+        setState([](State& s) { s.importError.reset(); });
+        return;
+    case AlertKind::toCheck:
+        setState([](State& s) { s.toCheckAfterImport.reset(); });
+        if (button == 0u) setPane(EditPane::structure);
+        return;
+    case AlertKind::remakeLanguages: {
+        if (!state_.pendingLanguages) return;
+        Action then = state_.pendingLanguages->then;
+        setState([](State& s) { s.pendingLanguages.reset(); });
+        if (button == 0u) {
+            remakeLanguages(std::move(then));
+        } else {
+            // Closing it in any other way keeps the languages as they are.
+            setState([](State& s) { s.languageBases.clear(); });
+            if (then) then();
+        }
+        return;
+    }
+    case AlertKind::remakeTitles: {
+        if (!state_.afterRemake) return;
+        Action then = *state_.afterRemake;
+        setState([](State& s) { s.afterRemake.reset(); });
+        if (button == 0u) {
+            QPointer<ContentView> self(this);
+            QTimer::singleShot(0, this, [self, then] {
+                if (self && !self->closed_) self->remakeTitles(then);
+            });
+        }
+        return;
+    }
+    }
+}
+
+void ContentView::appeared()
+{
+    if (appeared_) return;
+    setUp();
+    appeared_ = true;
+    lastProject_ = project();
+    startKeyedTasks();
+    startToolbarTuning();
+    QPointer<ContentView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->closed_) self->importPendingScript();
+    });
+    emit stateChanged();
+}
+
+void ContentView::setUp()
+{
+    if (project().titlesNeedRemake == true) state_.pane = EditPane::structure;
+    show_.settings = project().settings;
+    show_.geometry = project().geometry;
+    QPointer<ContentView> self(this);
+    show_.saveGeometry = [self](const OutputGeometry& geometry) {
+        if (!self || self->closed_) return;
+        Project p = self->project();
+        p.geometry = geometry;
+        //: Undo name: the projection area was changed
+        self->document_.setProject(std::move(p), tr("Change Projection"));
+    };
+    if (needsMigration(project())) {
+        Project p = project();
+        migrate(p);
+        //: Undo name: an older project was brought up to date
+        document_.setProject(std::move(p), tr("Update Project"));
+    }
+    show_.titles = project().titles;
+    syncShowLanguages();
+    show_.selectedID = state_.selection;
+    output_.start();
+    if (!output_.owner()) {
+        output_.setOwner(&show_);
+        output_.refresh();
+    }
+    output_.placeWindowsSoon();
+    rebuildSpoken();
+    PhoneServer& phones = PhoneServer::shared();
+    if (phones.isEnabled() || phones.isRemoteEnabled()) phones.start();
+    else phones.stop();
+    if (hooks_.adoptImportedScriptDocuments) hooks_.adoptImportedScriptDocuments();
+}
+
+void ContentView::windowClosed()
+{
+    if (closed_) return;
+    // Clearing the pending script deletes its copy.
+    if (!documentGone_ && document_.pendingScript()) document_.clearPendingScript();
+    closed_ = true;
+    ++spokenGeneration_;
+    toolbarTimer_.stop();
+    if (output_.owner() == &show_) {
+        output_.setOwner(nullptr);
+        output_.refresh();
+    }
+    DirectDistribution::shared().runDeferredUpdate();
+}
+
+void ContentView::startKeyedTasks()
+{
+    if (closed_) return;
+    const Project& p = project();
+    SpokenForPhonesKey key{p.spokenScriptText, p.spokenLanguage, p.scriptText, {}};
+    key.rows.reserve(p.titles.size());
+    for (const TitleItem& title : p.titles) key.rows.push_back(title.id);
+    if (spokenKey_ != key) {
+        spokenKey_ = std::move(key);
+        startSpokenForPhones();
+    }
+    if (translatorKey_ != std::optional(p.titlesLanguage)) {
+        translatorKey_ = p.titlesLanguage;
+        MacTranslator::shared().loadTargets(p.titlesLanguage);
+    }
+}
+
+void ContentView::startSpokenForPhones()
+{
+    const quint64 generation = ++spokenGeneration_;
+    const Project& p = project();
+    if (!p.spokenScriptText || p.spokenScriptText->empty()) {
+        show_.spokenForPhones.reset();
+        return;
+    }
+    const std::u16string code = p.spokenLanguage.value_or(u"spoken");
+    if (p.titlesLanguage == code) {
+        show_.spokenForPhones.reset();
+        return;
+    }
+    auto* watcher = new QFutureWatcher<SpokenForPhones>(this);
+    connect(watcher, &QFutureWatcher<SpokenForPhones>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        // A newer key superseded this run, or the window closed: the result is dropped.
+        if (closed_ || generation != spokenGeneration_) return;
+        show_.spokenForPhones = watcher->result();
+    });
+    watcher->setFuture(QtConcurrent::run([copy = p, code] {
+        const std::vector<std::u16string> texts = translatedTexts(copy, *copy.spokenScriptText);
+        SpokenForPhones spoken{code, {}};
+        for (size_t i = 0; i < copy.titles.size() && i < texts.size(); ++i) {
+            if (!texts[i].empty()) spoken.byTitle[copy.titles[i].id] = {texts[i]};
+        }
+        return spoken;
+    }));
+}
+
+void ContentView::startToolbarTuning()
+{
+    if (!closed_) toolbarTimer_.start();
+}
+
+void ContentView::importScript()
+{
+    if (!canChangeProject() || importing_ || closed_ || !hooks_.chooseScriptFile) return;
+    const std::optional<QString> path = hooks_.chooseScriptFile();
+    if (!path || path->isEmpty()) return;
+    importScriptFile(*path, QFileInfo(*path).fileName());
+}
+
+void ContentView::importScriptFile(const QString& path, const QString& name, Action then)
+{
+    // One job at a time: its result would overwrite what another one stores.
+    if (closed_ || state_.working || importing_) {
+        if (then && !closed_) then();
+        return;
+    }
+    importing_ = true;
+    setState([&](State& s) { s.working = analysingText(name); });
+    const ProjectSettings settings = project().settings;
+    auto* watcher = new QFutureWatcher<ImportOutcome>(this);
+    QPointer<ContentView> self(this);
+    connect(watcher, &QFutureWatcher<ImportOutcome>::finished, this, [self, watcher, name, then] {
+        watcher->deleteLater();
+        if (!self || self->closed_) return;
+        self->importing_ = false;
+        self->finishImport(watcher->result(), name);
+        if (then && !self->closed_) then();
+    });
+    watcher->setFuture(QtConcurrent::run([file = filePath(path), settings] {
+        ImportOutcome outcome;
+        try {
+            outcome.text = readScriptDocument(file);
+            outcome.language = dominantLanguage(outcome.text);
+            outcome.titles = makeTitles(outcome.text, settings);
+            const auto paragraphs = reviewParagraphs(outcome.text);
+            outcome.toCheck = std::count_if(paragraphs.begin(), paragraphs.end(),
+                                            [](const ReviewParagraph& p) { return p.toCheck; });
+        } catch (const std::exception& error) {
+            outcome.error = QString::fromUtf8(error.what());
+        }
+        return outcome;
+    }));
+}
+
+void ContentView::finishImport(const ImportOutcome& outcome, const QString& name)
+{
+    if (outcome.error) {
+        setState([&](State& s) {
+            s.importError = *outcome.error;
+            s.working.reset();
+        });
+        return;
+    }
+    // Read after the job: what changed meanwhile is kept.
+    Project p = project();
+    p.scriptName = name.toStdU16String();
+    p.scriptText = outcome.text;
+    p.titles = outcome.titles;
+    p.titlesLanguage = outcome.language;
+    p.titlesNeedRemake.reset();
+    realignAllLanguages(p);
+    if (!p.geometry) p.geometry = output_.currentGeometry();
+    const bool noTitles = p.titles.empty();
+    setState([&](State& s) { s.structureBase = outcome.text; });
+    //: Undo name
+    document_.setProject(std::move(p), tr("Import Script"));
+    setState([&](State& s) {
+        if (outcome.toCheck > 0) s.toCheckAfterImport = outcome.toCheck;
+        else if (noTitles)
+            //: Import report when no speech was found
+            s.importError = tr("No dialogue found. Speaker names must be in capitals on their own line, or written as "
+                               "“Name: speech”.");
+        s.working.reset();
+    });
+}
+
+void ContentView::importPendingScript()
+{
+    const auto& pending = document_.pendingScript();
+    if (!pending || closed_) return;
+    QPointer<ContentView> self(this);
+    importScriptFile(QString::fromStdString(pending->url.string()), qstring(pending->name), [self] {
+        if (!self || self->closed_) return;
+        // Deletes the copy (a failure is ignored) and forgets it.
+        self->document_.clearPendingScript();
+        // The import and the clearing are not undoable: the window opens with no history.
+        self->undoManager()->clear();
+        emit self->stateChanged();
+    });
+}
+
+std::u16string ContentView::titlesLanguageCode(const std::optional<std::u16string>& code)
+{
+    if (code) return *code;
+    if (project().titlesLanguage) return *project().titlesLanguage;
+    if (auto recognised = dominantLanguage(project().scriptText)) return *recognised;
+    return u"en";
+}
+
+// The pane switch; its questions before leaving the Structure pane come with the structure flows.
+void ContentView::setPane(EditPane pane)
+{
+    setState([&](State& s) {
+        s.mode = Mode::edit;
+        s.pane = pane;
+    });
+}
+
+// The mode switch; its questions before leaving the Structure pane come with the structure flows.
+void ContentView::setMode(Mode mode)
+{
+    if (mode == state_.mode) return;
+    setState([&](State& s) { s.mode = mode; });
+}
+
+FocusedValues ContentView::focusedValues()
+{
+    FocusedValues values;
+    if (closed_) return values;
+    // While a job runs nothing starts another one.
+    if (canChangeProject()) values.importScript = [this] { importScript(); };
+    return values;
+}
+
+} // namespace lumetra

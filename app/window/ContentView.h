@@ -1,0 +1,238 @@
+#pragma once
+
+// The state and the flows of one document window, without a widget: what the window shows, its
+// set-up and tear-down, the handlers that keep its show controller in step with the document, the
+// window's background jobs, importing a script, and the alerts the flows leave for the operator.
+// DocumentWindow draws what this object decides; tests drive it offscreen.
+
+#include "app/document/LumetraDocument.h"
+#include "app/document/Project.h"
+#include "app/document/SpokenScript.h"
+#include "app/editor/CorrectionMode.h"
+#include "app/output/ShowController.h"
+#include "app/translation/Translation.h"
+#include "app/window/FocusedValues.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUndoStack>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+
+class OutputManager;
+
+// "Edit" or "Show".
+QString modeTitle(Mode mode);
+
+enum class InspectorTab { info, script };
+
+// What the middle of the window shows, first rule that applies.
+enum class MainContent {
+    translationProgress, // a translation runs with a progress object
+    busy,                // another job runs
+    pendingScript,       // nothing until the pending script is imported
+    structure,
+    titles,
+    show,
+    placeholder,         // "No Script"
+};
+
+enum class AlertKind { confirmResplit, titlesImported, importError, toCheck, remakeLanguages, remakeTitles };
+
+struct AlertButton {
+    enum class Role { normal, destructive, cancel };
+    QString text;
+    Role role = Role::normal;
+};
+
+// One alert or confirmation as the window shows it: title, plain-text message, buttons in order.
+struct Alert {
+    AlertKind kind = AlertKind::importError;
+    QString title;
+    QString message;
+    std::vector<AlertButton> buttons;
+};
+
+// A banner row at the top of the window.
+struct StatusRow {
+    enum class Kind { lostDisplay, warning };
+    Kind kind = Kind::warning;
+    QString text;
+    bool operator==(const StatusRow&) const = default;
+};
+
+struct PendingLanguages {
+    std::vector<std::u16string> codes; // ascending
+    Action then;
+};
+
+struct SpokenForPhonesKey {
+    std::optional<std::u16string> spoken;
+    std::optional<std::u16string> language;
+    std::u16string script;
+    std::vector<Uuid> rows;
+    bool operator==(const SpokenForPhonesKey&) const = default;
+};
+
+class ContentView : public QObject {
+    Q_OBJECT
+public:
+    // The window's state, in the order of its declaration. The document, the show controller and
+    // the output manager are held by the view itself.
+    struct State {
+        Mode mode = Mode::edit;
+        std::optional<Uuid> selection;
+        std::optional<std::u16string> editLanguage;
+        std::optional<MacTranslationRequest> macTranslation;
+        std::optional<TranslationJob> translationJob;
+        std::shared_ptr<TranslationProgress> activeProgress;
+        bool inspectorShown = false;
+        bool confirmResplit = false;
+        std::optional<QString> importError;
+        std::optional<QString> importReport;
+        std::optional<int64_t> toCheckAfterImport;
+        EditPane pane = EditPane::titles;
+        std::optional<std::u16string> structureBase;
+        std::u16string structureChosen = u"titles";
+        std::map<std::u16string, std::u16string> languageBases;
+        std::optional<PendingLanguages> pendingLanguages;
+        std::optional<int64_t> structureFocus;
+        std::optional<Action> afterRemake;
+        QString searchText;
+        std::optional<CorrectionMode> correction;
+        std::optional<std::vector<Uuid>> spellingIDs;
+        std::vector<int64_t> searchFound;
+        std::vector<Uuid> filtered;
+        bool filterStale = false;
+        bool searchPresented = false;
+        int revealToken = 0;
+        std::optional<QString> working;
+        InspectorTab inspectorTab = InspectorTab::info; // preference "inspector.tab"
+        bool scriptInShow = true;                       // preference "show.spokenScript"
+    };
+
+    // What the window lends the flows: the open panel and the application's document list.
+    struct Hooks {
+        // The script chosen in the open panel; nothing when the panel was cancelled.
+        std::function<std::optional<QString>()> chooseScriptFile;
+        std::function<void()> adoptImportedScriptDocuments;
+    };
+
+    explicit ContentView(LumetraDocument& document, QObject* parent = nullptr);
+    ~ContentView() override;
+
+    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // The hosting window, once it is known.
+    void setWindow(QWidget* window) { window_ = window; }
+    QWidget* window() const { return window_; }
+
+    LumetraDocument& document() { return document_; }
+    const Project& project() const { return document_.project(); }
+    QUndoStack* undoManager() { return document_.undoStack(); }
+    ShowController& show() { return show_; }
+    OutputManager& output() { return output_; }
+
+    const State& state() const { return state_; }
+    // Changes the state; the handlers of the fields that really changed run afterwards.
+    void setState(const std::function<void(State&)>& change);
+
+    MainContent mainContent() const;
+    // The banner rows, top to bottom.
+    std::vector<StatusRow> outputStatus() const;
+    // The side column: open, in Edit mode, on the Titles pane.
+    bool inspectorColumnShown() const;
+    // No job is running: what changes the project and what starts a job may be used.
+    bool canChangeProject() const { return !state_.working; }
+    // The busy text of a job, e.g. "Analysing Hamlet…".
+    static QString analysingText(const QString& name);
+
+    // The alert to show now, the first of the window's layers whose field is present.
+    std::optional<Alert> currentAlert() const;
+    // The operator closed the alert, with a button (index into its buttons) or without one.
+    void answerAlert(AlertKind kind, std::optional<size_t> button);
+
+    // The window appeared: set-up, then the tasks (the pending script is imported on the next turn).
+    void appeared();
+    void setUp();
+    // The window disappeared; from now on no job result touches the document or the window.
+    void windowClosed();
+    bool isClosed() const { return closed_; }
+
+    // File > Import Script…: the open panel, then the import.
+    void importScript();
+    // Reads, recognises and cuts the file in a background job, then stores the project as one
+    // change. `then` runs once the import has ended, whatever its outcome, while the window is open.
+    void importScriptFile(const QString& path, const QString& name, Action then = {});
+    void importPendingScript();
+    // The code of the titles' language: the given one, the project's, the recognised one, or "en".
+    std::u16string titlesLanguageCode(const std::optional<std::u16string>& code);
+
+    void setPane(EditPane pane);
+    void setMode(Mode mode);
+
+    // What the window publishes for its menus.
+    FocusedValues focusedValues();
+
+    // The search item of the toolbar, as the last toolbar tuning left it.
+    bool searchItemEnabled() const { return searchItemEnabled_; }
+    // The spoken script paired with the titles, and how many times this window built it.
+    const SpokenScript& spoken() const { return spoken_; }
+    int spokenBuilds() const { return spokenBuilds_; }
+
+signals:
+    // Any field of the state, or the project, changed.
+    void stateChanged();
+
+private:
+    struct ImportOutcome;
+
+    void projectChanged();
+    void runStateHandlers(const State& old);
+    void syncShowLanguages();
+    void rebuildSpoken();
+    void modeChanged(Mode old, Mode now);
+    static std::vector<std::u16string> structureChoiceIds(const Project& project);
+    std::vector<int64_t> searchMatches();
+    void correctionFilter();
+    void startKeyedTasks();
+    void startSpokenForPhones();
+    void startToolbarTuning();
+    void finishImport(const ImportOutcome& outcome, const QString& name);
+    void resplitAll();
+    void remakeLanguages(Action then);
+    void remakeTitles(Action then);
+
+    LumetraDocument& document_;
+    ShowController show_;
+    OutputManager& output_;
+    State state_;
+    Hooks hooks_;
+    QPointer<QWidget> window_;
+    std::optional<Project> lastProject_;
+    bool appeared_ = false;
+    bool closed_ = false;
+    bool documentGone_ = false;
+    SpokenScript spoken_ = SpokenScript::empty();
+    int spokenBuilds_ = 0;
+
+    // Keyed tasks: a new key cancels the run of the old one, whose result is then dropped.
+    std::optional<SpokenForPhonesKey> spokenKey_;
+    quint64 spokenGeneration_ = 0;
+    std::optional<std::optional<std::u16string>> translatorKey_;
+    QTimer toolbarTimer_;
+    bool searchItemEnabled_ = true;
+    bool importing_ = false;
+};
+
+} // namespace lumetra

@@ -1,0 +1,517 @@
+#include "app/document/ProjectFile.h"
+#include "app/output/OutputManager.h"
+#include "app/document/LumetraDocument.h"
+#include "app/window/ContentView.h"
+#include "app/window/DocumentWindow.h"
+#include "app/window/LanguageDetection.h"
+#include "app/window/LumetraApp.h"
+#include "engine/Text.h"
+
+#include "ScriptedPrompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <nlohmann/json.hpp>
+
+namespace lumetra {
+namespace {
+
+QString fixture(const char* name) { return QStringLiteral(LUMETRA_TEST_DATA "/window/") + QString::fromLatin1(name); }
+
+bool waitUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThreadPool::globalInstance()->waitForDone(5);
+    }
+    return done();
+}
+
+// Who speaks each title and its lines joined by a space.
+std::vector<std::pair<std::u16string, std::u16string>> spoken(const Project& project)
+{
+    std::vector<std::pair<std::u16string, std::u16string>> out;
+    for (const TitleItem& title : project.titles) {
+        std::u16string text;
+        for (const auto& line : title.lines) text += (text.empty() ? u"" : u" ") + line;
+        out.emplace_back(title.who, text);
+    }
+    return out;
+}
+
+Project projectWithTitles()
+{
+    Project p;
+    p.scriptText = u"ANNA\nHello.\n";
+    TitleItem title;
+    title.id = Uuid::generate();
+    title.who = u"ANNA";
+    title.lines = {u"Hello."};
+    title.speech = 0;
+    p.titles = {title};
+    return p;
+}
+
+class ContentViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OutputManager::shared().setOwner(nullptr);
+        view = std::make_unique<ContentView>(document);
+        view->appeared();
+    }
+    void TearDown() override
+    {
+        view->windowClosed();
+        view.reset();
+    }
+    void importAndWait(const QString& path)
+    {
+        view->importScriptFile(path, QFileInfo(path).fileName());
+        ASSERT_TRUE(waitUntil([&] { return !view->state().working; }));
+    }
+
+    LumetraDocument document;
+    std::unique_ptr<ContentView> view;
+};
+
+TEST_F(ContentViewTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
+{
+    const std::vector<std::pair<std::u16string, std::u16string>> expected = {
+        {u"ANNA", u"Good morning. Did you sleep at all?"},
+        {u"BEN", u"Not a wink. The wind kept me awake all night."},
+        {u"ANNA", u"Then we shall have coffee first."},
+        {u"BEN", u"And then we talk."},
+    };
+    for (const char* name : {"visit.txt", "visit.fountain", "visit.docx"}) {
+        SCOPED_TRACE(name);
+        LumetraDocument doc;
+        ContentView content(doc);
+        content.appeared();
+        content.importScriptFile(fixture(name), QString::fromLatin1(name));
+        ASSERT_TRUE(waitUntil([&] { return !content.state().working; }));
+        const Project& p = content.project();
+        EXPECT_EQ(spoken(p), expected);
+        for (size_t i = 0; i < p.titles.size(); ++i) EXPECT_EQ(p.titles[i].speech, static_cast<int64_t>(i));
+        EXPECT_EQ(p.scriptName, QString::fromLatin1(name).toStdU16String());
+        EXPECT_EQ(p.titlesLanguage, u"en");
+        EXPECT_TRUE(p.geometry.has_value()) << "the geometry in force is recorded";
+        EXPECT_EQ(content.state().structureBase, p.scriptText);
+        EXPECT_FALSE(content.currentAlert().has_value());
+        EXPECT_EQ(content.mainContent(), MainContent::titles);
+        ASSERT_EQ(doc.undoStack()->count(), 1);
+        EXPECT_EQ(doc.undoStack()->undoText(), "Import Script");
+        doc.undoStack()->undo();
+        EXPECT_TRUE(content.project().titles.empty());
+        EXPECT_EQ(content.mainContent(), MainContent::placeholder);
+        content.windowClosed();
+    }
+}
+
+TEST_F(ContentViewTest, ImportKeepsLanguagesGeometryAndSettingsAndDropsAnUnrecognisedLanguage)
+{
+    Project p;
+    p.titlesLanguage = u"it";
+    p.geometry = OutputGeometry{};
+    p.geometry->maskTop = 0.25;
+    p.settings.venue.name = u"Hall";
+    p.languages = std::vector<TitleLanguage>{
+        {u"fr", u"visite.txt",
+         u"ANNA\nBonjour. As-tu dormi ?\n\nBEN\nPas du tout. Le vent m'a tenu éveillé toute la nuit.\n\nANNA\n"
+         u"Alors prenons d'abord un café.\n\nBEN\nEt puis nous parlerons.\n",
+         {}},
+        {u"de", {}, {}, {}}};
+    document.setProject(p, "Typing");
+    importAndWait(fixture("visit.txt"));
+    const Project& now = view->project();
+    EXPECT_EQ(now.languageCodes(), (std::vector<std::u16string>{u"fr", u"de"}));
+    EXPECT_EQ(now.geometry, p.geometry) << "a project with a geometry keeps it";
+    EXPECT_EQ(now.settings, p.settings);
+    ASSERT_EQ(now.titles.size(), 4u);
+    EXPECT_EQ(now.titles[3].linesIn(u"fr"), (std::vector<std::u16string>{u"Et puis nous parlerons."}));
+    for (const TitleItem& title : now.titles) EXPECT_TRUE(title.linesIn(u"de").empty());
+
+    // Nothing to recognise: the language recorded before is dropped.
+    QTemporaryDir dir;
+    const QString digits = dir.filePath("numbers.txt");
+    {
+        QFile out(digits);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("1 2 3\n\n4 5 6\n");
+    }
+    importAndWait(digits);
+    EXPECT_FALSE(view->project().titlesLanguage.has_value());
+    EXPECT_EQ(view->state().importError.value_or(""), view->currentAlert()->message);
+}
+
+TEST_F(ContentViewTest, WhileImportingTheWindowIsBusyAndStartsNoOtherJob)
+{
+    // Edits made meanwhile are kept: the project is read again when the job ends.
+    view->importScriptFile(fixture("visit.docx"), "Hamlet.docx");
+    EXPECT_EQ(view->state().working, QString("Analysing Hamlet…"));
+    EXPECT_EQ(view->mainContent(), MainContent::busy);
+    EXPECT_FALSE(view->canChangeProject());
+    EXPECT_FALSE(view->focusedValues().importScript.has_value());
+
+    int chosen = 0;
+    view->setHooks({[&]() -> std::optional<QString> {
+                        ++chosen;
+                        return fixture("visit.txt");
+                    },
+                    {}});
+    view->importScript();
+    view->importScriptFile(fixture("no-dialogue.txt"), "no-dialogue.txt");
+    EXPECT_EQ(chosen, 0) << "the open panel is not offered while a job runs";
+
+    ASSERT_TRUE(waitUntil([&] { return !view->state().working; }));
+    EXPECT_EQ(view->project().scriptName, u"Hamlet.docx");
+    EXPECT_EQ(view->project().titles.size(), 4u);
+    EXPECT_EQ(document.undoStack()->count(), 1);
+    EXPECT_TRUE(view->focusedValues().importScript.has_value());
+
+    view->importScript();
+    EXPECT_EQ(chosen, 1);
+    ASSERT_TRUE(waitUntil([&] { return !view->state().working; }));
+    EXPECT_EQ(view->project().scriptName, u"visit.txt");
+}
+
+TEST_F(ContentViewTest, AScriptWithoutDialogueIsStoredAndReported)
+{
+    importAndWait(fixture("no-dialogue.txt"));
+    EXPECT_TRUE(view->project().titles.empty());
+    EXPECT_NE(view->project().scriptText.find(u"The sun rises"), std::u16string::npos);
+    EXPECT_EQ(document.undoStack()->count(), 1);
+    const auto alert = view->currentAlert();
+    ASSERT_TRUE(alert.has_value());
+    EXPECT_EQ(alert->title, "The script could not be imported.");
+    EXPECT_EQ(alert->message, "No dialogue found. Speaker names must be in capitals on their own line, or written as "
+                              "“Name: speech”.");
+    ASSERT_EQ(alert->buttons.size(), 1u);
+    EXPECT_EQ(alert->buttons[0].text, "OK");
+    EXPECT_EQ(view->mainContent(), MainContent::placeholder);
+
+    view->answerAlert(alert->kind, 0);
+    EXPECT_FALSE(view->state().importError.has_value());
+    EXPECT_FALSE(view->currentAlert().has_value());
+
+    view->setState([](ContentView::State& s) { s.importError = QString(); });
+    ASSERT_TRUE(view->currentAlert().has_value()) << "an empty message still shows the alert";
+    EXPECT_EQ(view->currentAlert()->message, "");
+}
+
+TEST_F(ContentViewTest, UnrecognisedSpeakersAreCountedAndOfferTheStructure)
+{
+    importAndWait(fixture("unrecognised.txt"));
+    EXPECT_EQ(view->state().toCheckAfterImport, 1);
+    EXPECT_FALSE(view->state().importError.has_value()) << "paragraphs to check take precedence";
+    const auto alert = view->currentAlert();
+    ASSERT_TRUE(alert.has_value());
+    EXPECT_EQ(alert->title, "Some of the script was not recognised");
+    EXPECT_EQ(alert->message, "1 paragraphs may be speeches whose character was not recognised: they have no titles. "
+                              "You can check them now, or later with Structure… in the inspector.");
+    ASSERT_EQ(alert->buttons.size(), 2u);
+    EXPECT_EQ(alert->buttons[0].text, "Show Structure");
+    EXPECT_EQ(alert->buttons[1].text, "Later");
+    EXPECT_EQ(alert->buttons[1].role, AlertButton::Role::cancel);
+
+    view->answerAlert(alert->kind, 0);
+    EXPECT_FALSE(view->state().toCheckAfterImport.has_value());
+    EXPECT_EQ(view->state().pane, EditPane::structure);
+    EXPECT_EQ(view->mainContent(), MainContent::structure);
+}
+
+TEST_F(ContentViewTest, AReadErrorChangesNothing)
+{
+    importAndWait(fixture("visit.txt"));
+    const std::string before = encodeProject(view->project());
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("broken.docx");
+    {
+        QFile out(broken);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("not a zip");
+    }
+    for (const QString& path : {broken, dir.filePath("missing.txt")}) {
+        importAndWait(path);
+        EXPECT_EQ(encodeProject(view->project()), before);
+        EXPECT_EQ(document.undoStack()->count(), 1);
+        ASSERT_TRUE(view->state().importError.has_value());
+        EXPECT_FALSE(view->state().importError->isEmpty());
+        EXPECT_EQ(view->currentAlert()->title, "The script could not be imported.");
+        view->answerAlert(AlertKind::importError, std::nullopt);
+    }
+}
+
+TEST_F(ContentViewTest, AResultArrivingAfterTheWindowClosedDoesNothing)
+{
+    view->importScriptFile(fixture("visit.txt"), "visit.txt");
+    view->windowClosed();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->project().titles.empty());
+    EXPECT_EQ(document.undoStack()->count(), 0);
+}
+
+TEST_F(ContentViewTest, MainContentFollowsItsRulesInOrder)
+{
+    EXPECT_EQ(view->mainContent(), MainContent::placeholder);
+    view->setMode(Mode::show);
+    EXPECT_EQ(view->mainContent(), MainContent::placeholder) << "an empty project in Show";
+    view->setMode(Mode::edit);
+
+    view->document().setProject(projectWithTitles(), "Typing");
+    EXPECT_EQ(view->mainContent(), MainContent::titles);
+    view->setPane(EditPane::structure);
+    EXPECT_EQ(view->mainContent(), MainContent::structure);
+    view->setMode(Mode::show);
+    EXPECT_EQ(view->mainContent(), MainContent::show);
+    view->setMode(Mode::edit);
+
+    Project noScript = projectWithTitles();
+    noScript.scriptText.clear();
+    view->document().setProject(noScript, "Typing");
+    EXPECT_EQ(view->mainContent(), MainContent::show) << "titles without a script text";
+
+    view->setState([](ContentView::State& s) { s.working = QString("Translating…"); });
+    EXPECT_EQ(view->mainContent(), MainContent::busy);
+    view->setState([](ContentView::State& s) { s.activeProgress = std::make_shared<TranslationProgress>(); });
+    EXPECT_EQ(view->mainContent(), MainContent::translationProgress);
+}
+
+TEST_F(ContentViewTest, HandlersRunOnlyForRealChanges)
+{
+    Project p = projectWithTitles();
+    p.languages = std::vector<TitleLanguage>{{u"fr", {}, {}, {}}, {u"de", {}, {}, {}}};
+    view->document().setProject(p, "Typing");
+    EXPECT_EQ(view->show().titles, p.titles);
+    EXPECT_EQ(view->show().languages,
+              (std::vector<std::optional<std::u16string>>{std::nullopt, u"fr", u"de"}));
+    const int builds = view->spokenBuilds();
+
+    p.scriptName = u"renamed";
+    view->document().setProject(p, "Typing");
+    EXPECT_EQ(view->spokenBuilds(), builds) << "the titles did not change";
+
+    view->setState([](ContentView::State& s) { s.editLanguage = u"de"; });
+    p.languages->pop_back();
+    view->document().setProject(p, "Typing");
+    EXPECT_FALSE(view->state().editLanguage.has_value()) << "the edited language was removed";
+    EXPECT_EQ(view->show().languages, (std::vector<std::optional<std::u16string>>{std::nullopt, u"fr"}));
+
+    p.titles.push_back(p.titles.front());
+    p.titles.back().id = Uuid::generate();
+    view->document().setProject(p, "Typing");
+    EXPECT_EQ(view->spokenBuilds(), builds + 1);
+    EXPECT_EQ(view->show().titles.size(), 2u);
+}
+
+TEST_F(ContentViewTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
+{
+    EXPECT_EQ(OutputManager::shared().owner(), &view->show()) << "the first window takes the free display";
+
+    LumetraDocument doc;
+    Project p = projectWithTitles();
+    p.titlesNeedRemake = true;
+    doc.setProject(p, "Typing");
+    ContentView second(doc);
+    second.appeared();
+    EXPECT_EQ(second.state().pane, EditPane::structure);
+    EXPECT_EQ(OutputManager::shared().owner(), &view->show());
+
+    second.setState([&](ContentView::State& s) { s.selection = p.titles.front().id; });
+    EXPECT_EQ(OutputManager::shared().owner(), &second.show()) << "a selection in Edit takes it over";
+    EXPECT_EQ(second.show().selectedID, p.titles.front().id);
+
+    second.windowClosed();
+    EXPECT_EQ(OutputManager::shared().owner(), nullptr) << "closing the owner leaves the display dark";
+}
+
+TEST_F(ContentViewTest, TheInspectorColumnShowsOnlyInEditOnTheTitlesPane)
+{
+    view->setState([](ContentView::State& s) { s.inspectorShown = true; });
+    EXPECT_TRUE(view->inspectorColumnShown());
+    view->setPane(EditPane::structure);
+    EXPECT_FALSE(view->inspectorColumnShown());
+    view->setPane(EditPane::titles);
+    view->setMode(Mode::show);
+    EXPECT_FALSE(view->inspectorColumnShown());
+    view->setMode(Mode::edit);
+    EXPECT_TRUE(view->inspectorColumnShown());
+}
+
+TEST_F(ContentViewTest, StatusRowsFollowTheOutputManager)
+{
+    OutputManager& output = OutputManager::shared();
+    output.setLostName(QString("Beamer"));
+    output.setWarnings({"Two displays share a name."});
+    // In Edit without "output.inEdit" the display shows no titles: its loss is not reported.
+    EXPECT_EQ(view->outputStatus(), (std::vector<StatusRow>{{StatusRow::Kind::warning, "Two displays share a name."}}));
+    view->setMode(Mode::show);
+    EXPECT_EQ(view->outputStatus(),
+              (std::vector<StatusRow>{
+                  {StatusRow::Kind::lostDisplay,
+                   "Titles display “Beamer” disconnected. The titles return when it is connected again."},
+                  {StatusRow::Kind::warning, "Two displays share a name."}}));
+    view->setMode(Mode::edit);
+    output.setLostName(std::nullopt);
+    output.setWarnings({});
+}
+
+TEST(LanguageDetection, NamesTheDominantLanguageInTheProjectsCodes)
+{
+    const std::vector<std::pair<std::string, std::optional<std::u16string>>> codes = {
+        {"iw", u"he"}, {"no", u"nb"}, {"zh", u"zh-Hans"}, {"zh-Hant", u"zh-Hant"}, {"fr", u"fr"},
+        {"un", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& [code, expected] : codes) EXPECT_EQ(recogniserLanguageCode(code), expected) << code;
+
+    EXPECT_EQ(dominantLanguage(u"Le matin, nous sommes allés au marché pour acheter du pain et des fromages. "
+                               u"Ensuite nous avons pris le café sur la terrasse avec nos amis."),
+              u"fr");
+    EXPECT_EQ(dominantLanguage(u""), std::nullopt);
+    EXPECT_EQ(dominantLanguage(u"1234 5678 !!!"), std::nullopt);
+    // Only the first 20,000 characters count: a long English opening outweighs what follows.
+    std::u16string text;
+    while (text::graphemeCount(text) < languageSampleCharacters)
+        text += u"The morning was cold and the children walked slowly to the old school by the river. ";
+    for (int i = 0; i < 400; ++i) text += u"Der Morgen war kalt und die Kinder gingen langsam zur alten Schule am Fluss. ";
+    EXPECT_EQ(dominantLanguage(text), u"en");
+}
+
+// The window as the operator meets it: alerts one at a time, window-modal and in plain text.
+class DocumentWindowTest : public ::testing::Test {
+protected:
+    std::unique_ptr<LumetraApp> makeApp()
+    {
+        LumetraApp::Options options;
+        options.prompter = &prompter;
+        options.recoveryFolder = dir.filePath("recovery");
+        options.instanceName = dir.filePath("socket");
+        options.autosaveDelayMs = -1;
+        return std::make_unique<LumetraApp>(options);
+    }
+    QTemporaryDir dir;
+    testing::ScriptedPrompter prompter;
+};
+
+TEST_F(DocumentWindowTest, AlertsComeOneAtATimeAsPlainTextSheets)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(app->start({}));
+    DocumentWindow* window = app->windowOf(app->controller().documents()[0]);
+    ContentView& view = window->contentView();
+    view.setState([](ContentView::State& s) {
+        s.importError = QString("<b>bold</b>");
+        s.toCheckAfterImport = 3;
+    });
+    QMessageBox* box = window->alertBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), "The script could not be imported.");
+    EXPECT_EQ(box->informativeText(), "<b>bold</b>");
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text() == "<b>bold</b>") {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
+    box->buttons().front()->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.state().importError.has_value());
+
+    box = window->alertBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Some of the script was not recognised");
+    EXPECT_TRUE(box->informativeText().startsWith("3 paragraphs"));
+    box->reject(); // Escape: "Later"
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->alertBox(), nullptr);
+    EXPECT_FALSE(view.state().toCheckAfterImport.has_value());
+    EXPECT_EQ(view.state().pane, EditPane::titles);
+}
+
+TEST_F(DocumentWindowTest, TheEmptyWindowOffersTheImportAndTheInspectorColumnKeepsItsWidths)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(app->start({}));
+    DocumentWindow* window = app->windowOf(app->controller().documents()[0]);
+    ContentView& view = window->contentView();
+    QWidget* placeholder = window->page(MainContent::placeholder);
+    ASSERT_TRUE(placeholder->isVisible());
+    auto* structure = placeholder->findChild<QPushButton*>("showStructure");
+    EXPECT_FALSE(structure->isVisible()) << "no script text yet";
+    EXPECT_TRUE(window->commandAction(Command::importScript)->isEnabled());
+
+    view.setHooks({[&]() -> std::optional<QString> { return fixture("no-dialogue.txt"); }, {}});
+    placeholder->findChild<QPushButton*>("importScript")->click();
+    EXPECT_FALSE(window->commandAction(Command::importScript)->isEnabled()) << "no second job while one runs";
+    ASSERT_TRUE(waitUntil([&] { return !view.state().working; }));
+    EXPECT_TRUE(window->commandAction(Command::importScript)->isEnabled());
+    ASSERT_NE(window->alertBox(), nullptr);
+    window->alertBox()->buttons().front()->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(structure->isVisible()) << "the script text is there, without titles";
+
+    // Undo would change the project under a running job: it waits with every other change.
+    QAction* undo = nullptr;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->shortcut() == QKeySequence(QKeySequence::Undo)) undo = action;
+    }
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(undo->isEnabled());
+    view.setHooks({[&]() -> std::optional<QString> { return fixture("visit.txt"); }, {}});
+    view.importScript();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(window->inspectorColumn()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !view.state().working; }));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(window->page(MainContent::titles)->isVisible(), true);
+
+    EXPECT_FALSE(window->inspectorColumn()->isVisible());
+    view.setState([](ContentView::State& s) { s.inspectorShown = true; });
+    EXPECT_TRUE(window->inspectorColumn()->isEnabled());
+    EXPECT_TRUE(window->inspectorColumn()->isVisible());
+    EXPECT_EQ(window->inspectorColumn()->minimumWidth(), 280);
+    EXPECT_EQ(window->inspectorColumn()->maximumWidth(), 420);
+    EXPECT_EQ(window->inspectorColumn()->width(), 320);
+}
+
+TEST_F(DocumentWindowTest, AScriptOpenedFromTheCommandLineBecomesAnUntitledProject)
+{
+    const QString script = dir.filePath("The Visit.fountain");
+    ASSERT_TRUE(QFile::copy(fixture("visit.fountain"), script));
+    auto app = makeApp();
+    ASSERT_TRUE(app->start({script}));
+    ASSERT_EQ(app->controller().documents().size(), 1u);
+    auto* document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
+    ASSERT_TRUE(document->pendingScript().has_value());
+    const std::filesystem::path copy = document->pendingScript()->url;
+    DocumentWindow* window = app->windowOf(document);
+    ContentView& view = window->contentView();
+
+    ASSERT_TRUE(waitUntil([&] { return !document->pendingScript() && !view.state().working; }));
+    EXPECT_EQ(view.project().titles.size(), 4u);
+    EXPECT_EQ(view.project().scriptName, u"The Visit.fountain");
+    EXPECT_TRUE(document->filePath().isEmpty());
+    EXPECT_EQ(document->displayName(), "The Visit");
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(document->undoStack()->count(), 0) << "nothing to undo";
+    EXPECT_FALSE(std::filesystem::exists(copy)) << "the temporary copy is gone";
+    EXPECT_EQ(view.mainContent(), MainContent::titles);
+}
+
+} // namespace
+} // namespace lumetra

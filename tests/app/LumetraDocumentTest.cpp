@@ -1,0 +1,194 @@
+#include "app/document/LumetraDocument.h"
+#include "app/document/ProjectFile.h"
+#include "app/platform/DocumentController.h"
+#include "app/platform/DocumentTypes.h"
+#include "app/window/LumetraApp.h"
+
+#include "ScriptedPrompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+namespace lumetra {
+namespace {
+
+namespace fs = std::filesystem;
+
+QByteArray bytesOf(const Project& project) { return QByteArray::fromStdString(encodeProject(project)); }
+
+Project named(const char16_t* scriptName)
+{
+    Project project;
+    project.scriptName = scriptName;
+    return project;
+}
+
+class LumetraDocumentTest : public ::testing::Test {
+protected:
+    fs::path pending() const { return fs::path(dir.filePath("pending").toStdString()); }
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    void writeFile(const QString& file, const QByteArray& bytes)
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+
+    QTemporaryDir dir;
+    testing::ScriptedPrompter prompter;
+};
+
+TEST_F(LumetraDocumentTest, ContentTypes)
+{
+    EXPECT_EQ(LumetraDocument::writableContentTypes(), QStringList{LumetraDocument::projectContentType()});
+    const QStringList readable = LumetraDocument::readableContentTypes();
+    ASSERT_GT(readable.size(), 1);
+    EXPECT_EQ(readable[0], LumetraDocument::projectContentType());
+    EXPECT_TRUE(readable.contains("application/pdf"));
+}
+
+TEST_F(LumetraDocumentTest, AProjectFileReadsIntoTheProjectAndWritesBack)
+{
+    LumetraDocument document(pending());
+    EXPECT_EQ(document.project(), Project());
+    Project project = named(u"Hamlet");
+    project.scriptText = u"HAMLET\nTo be.\n";
+    int changed = 0;
+    QObject::connect(&document, &LumetraDocument::projectChanged, [&] { ++changed; });
+    document.read(bytesOf(project), "Hamlet.lumetra", LumetraDocument::projectContentType());
+    EXPECT_EQ(document.project(), project);
+    EXPECT_FALSE(document.pendingScript().has_value());
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(document.write(LumetraDocument::projectContentType()), bytesOf(project));
+    EXPECT_FALSE(fs::exists(pending())) << "no copy for a project";
+
+    // A file that does not decode changes nothing.
+    QByteArray broken = bytesOf(project);
+    broken.replace("\"titles\"", "\"titels\"");
+    try {
+        document.read(broken, "Broken.lumetra", LumetraDocument::projectContentType());
+        FAIL() << "read a broken project";
+    } catch (const DocumentError& error) {
+        EXPECT_NE(std::string(error.what()).find("titles"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(document.project(), project);
+}
+
+TEST_F(LumetraDocumentTest, AScriptFileBecomesAPendingScriptThatIsNeverWritten)
+{
+    struct Case {
+        QString fileName, type, name, extension;
+    };
+    for (const Case& c : {Case{"Hamlet.fountain", "text/x-fountain", "Hamlet.fountain", "fountain"},
+                          Case{"Hamlet", "application/rtf", "Hamlet", "rtf"},
+                          Case{"Hamlet", "application/x-lumetra-unknown", "Hamlet", "txt"},
+                          Case{"", "text/plain", "Script", "txt"}}) {
+        LumetraDocument document(pending());
+        document.read("HAMLET\nTo be.\n", c.fileName, c.type);
+        ASSERT_TRUE(document.pendingScript().has_value());
+        const PendingScript script = *document.pendingScript();
+        EXPECT_EQ(QString::fromStdU16String(script.name), c.name);
+        EXPECT_EQ(QString::fromStdString(script.url.extension().string()), "." + c.extension);
+        EXPECT_EQ(script.url.parent_path(), pending());
+        EXPECT_EQ(document.project(), Project());
+        // Saved, it is the new project alone.
+        EXPECT_EQ(document.write(LumetraDocument::projectContentType()), bytesOf(Project()));
+        EXPECT_THROW(document.write("text/plain"), DocumentError);
+
+        document.clearPendingScript();
+        EXPECT_FALSE(document.pendingScript().has_value());
+        EXPECT_FALSE(fs::exists(script.url));
+    }
+}
+
+TEST_F(LumetraDocumentTest, EveryChangeIsOneNamedUndoStep)
+{
+    LumetraDocument document(pending());
+    document.setProject(named(u"One"), "Rename");
+    document.setProject(named(u"Two"), "Import Script");
+    document.setProject(named(u"Two"), "Nothing"); // no change, no step
+    EXPECT_EQ(document.undoStack()->count(), 2);
+    EXPECT_EQ(document.undoStack()->undoText(), "Import Script");
+    EXPECT_TRUE(document.isEdited());
+
+    document.undoStack()->undo();
+    EXPECT_EQ(document.project(), named(u"One"));
+    EXPECT_EQ(document.undoStack()->redoText(), "Import Script");
+    document.undoStack()->undo();
+    EXPECT_EQ(document.project(), Project());
+    EXPECT_FALSE(document.isEdited());
+    document.undoStack()->redo();
+    EXPECT_EQ(document.project(), named(u"One"));
+    document.markSaved();
+    EXPECT_FALSE(document.isEdited());
+}
+
+TEST_F(LumetraDocumentTest, AnOpenedScriptIsAdoptedAndStaysEditedAfterItsImport)
+{
+    DocumentController::Options options;
+    const fs::path folder = pending();
+    options.factory = [folder] { return std::make_unique<LumetraDocument>(folder); };
+    options.recoveryFolder = dir.filePath("recovery");
+    options.autosaveDelayMs = -1;
+    DocumentController controller(prompter, options);
+
+    writeFile(path("Hamlet.fountain"), "HAMLET\nTo be.\n");
+    writeFile(path("Saved.lumetra"), bytesOf(named(u"Saved")));
+    auto* script = static_cast<LumetraDocument*>(controller.openFile(path("Hamlet.fountain")));
+    auto* project = static_cast<LumetraDocument*>(controller.openFile(path("Saved.lumetra")));
+    ASSERT_TRUE(script && project);
+    EXPECT_EQ(script->displayName(), "Hamlet.fountain");
+    EXPECT_FALSE(script->isEdited());
+
+    controller.adoptImportedScriptDocuments();
+    EXPECT_TRUE(script->filePath().isEmpty());
+    EXPECT_EQ(script->fileType(), LumetraDocument::projectContentType());
+    EXPECT_EQ(script->displayName(), "Hamlet");
+    EXPECT_TRUE(script->isEdited());
+    EXPECT_FALSE(project->isEdited()) << "a project is left alone";
+    EXPECT_EQ(project->displayName(), "Saved.lumetra");
+
+    // The window imports the script, deletes the copy and empties its history.
+    const fs::path copy = script->pendingScript()->url;
+    script->setProject(named(u"Hamlet.fountain"), "Import Script");
+    script->clearPendingScript();
+    script->undoStack()->clear();
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(script->isEdited());
+
+    // Adopting again changes nothing more.
+    controller.adoptImportedScriptDocuments();
+    EXPECT_EQ(script->displayName(), "Hamlet");
+}
+
+TEST_F(LumetraDocumentTest, CopiesLeftByACrashAreSweptAtStartUp)
+{
+    const fs::path folder = pendingScripts::standardFolder();
+    const PendingScript left = pendingScripts::write("HAMLET\n", u"Hamlet.fountain", u"", folder);
+    LumetraApp::Options options;
+    options.prompter = &prompter;
+    options.recoveryFolder = dir.filePath("recovery");
+    options.instanceName = dir.filePath("socket");
+    options.autosaveDelayMs = -1;
+    LumetraApp app(options);
+
+    writeFile(path("Lear.txt"), "LEAR\nNothing.\n");
+    ASSERT_TRUE(app.start({path("Lear.txt")}));
+    EXPECT_FALSE(fs::exists(left.url));
+    // The script opened at launch has its copy, and its window adopted it.
+    auto* document = static_cast<LumetraDocument*>(app.controller().documents().at(0));
+    ASSERT_TRUE(document->pendingScript().has_value());
+    EXPECT_TRUE(fs::exists(document->pendingScript()->url));
+    EXPECT_EQ(document->displayName(), "Lear");
+    EXPECT_TRUE(document->isEdited());
+    prompter.saveAnswers = {DocumentPrompter::SaveAnswer::dontSave};
+    EXPECT_TRUE(app.controller().closeAll());
+}
+
+} // namespace
+} // namespace lumetra

@@ -1,0 +1,108 @@
+#include "app/document/SpokenScript.h"
+
+#include <gtest/gtest.h>
+
+namespace lumetra {
+namespace {
+
+using Lines = std::vector<std::u16string>;
+
+const std::u16string titlesScript = u"HAMLET\nTo be.\n\nOPHELIA\nMy lord.\n";
+
+TitleItem title(std::u16string who, Lines lines, std::optional<int64_t> speech)
+{
+    TitleItem t;
+    t.id = Uuid::generate();
+    t.who = std::move(who);
+    t.lines = std::move(lines);
+    t.speech = speech;
+    return t;
+}
+
+Project project(std::u16string script, std::vector<TitleItem> titles, std::optional<std::u16string> spoken = std::nullopt)
+{
+    Project p;
+    p.scriptText = std::move(script);
+    p.titles = std::move(titles);
+    p.spokenScriptText = std::move(spoken);
+    return p;
+}
+
+TEST(SpokenScript, NoTitlesScriptGivesTheEmptyValue)
+{
+    const SpokenScript script(project(u"", {title(u"HAMLET", {u"To be."}, 0)}, titlesScript));
+    EXPECT_EQ(script, SpokenScript::empty());
+    EXPECT_TRUE(SpokenScript::empty().page.empty());
+}
+
+TEST(SpokenScript, WithoutASpokenScriptTheTitlesScriptPairsWithItself)
+{
+    for (const std::optional<std::u16string>& spoken : {std::optional<std::u16string>(), std::optional<std::u16string>(u"")}) {
+        const auto p = project(titlesScript, {title(u"HAMLET", {u"To be."}, 0), title(u"OPHELIA", {u"My lord."}, 1),
+                                              title(u"", {u"Interval"}, std::nullopt)},
+                               spoken);
+        const SpokenScript script(p);
+        EXPECT_EQ(script.speeches, 2);
+        EXPECT_EQ(script.aligned, 2);
+        EXPECT_EQ(script.unsubtitled, 0);
+        EXPECT_TRUE(script.untitled.empty());
+        ASSERT_EQ(script.page.size(), 2u);
+        EXPECT_EQ(script.place, (std::map<Uuid, int64_t>{{p.titles[0].id, 0}, {p.titles[1].id, 1}}));
+    }
+}
+
+TEST(SpokenScript, StoredSpeechIndicesAreUsedUnlessASpokenTitleLacksOne)
+{
+    // The stored index says OPHELIA's words are HAMLET's speech: kept while every spoken title has one.
+    auto p = project(titlesScript, {title(u"HAMLET", {u"To be."}, 0), title(u"OPHELIA", {u"My lord."}, 0)});
+    EXPECT_EQ(SpokenScript(p).place.at(p.titles[1].id), 0);
+
+    // One spoken title without an index: every title is found again by its text.
+    p.titles.push_back(title(u"HAMLET", {u"To be."}, std::nullopt));
+    const SpokenScript matched(p);
+    EXPECT_EQ(matched.place.at(p.titles[1].id), 1);
+    EXPECT_EQ(matched.place.at(p.titles[0].id), 0);
+}
+
+TEST(SpokenScript, ASpeechIndexOutsideTheBlocksGivesNoPlace)
+{
+    const auto p = project(titlesScript, {title(u"HAMLET", {u"To be."}, -1), title(u"OPHELIA", {u"My lord."}, 2),
+                                          title(u"OPHELIA", {u"My lord."}, 1)});
+    const SpokenScript script(p);
+    EXPECT_EQ(script.place, (std::map<Uuid, int64_t>{{p.titles[2].id, 1}}));
+}
+
+TEST(SpokenScript, SpeechesNoTitleReachesAreUntitledOnlyWhenWhollyUnreached)
+{
+    // Spoken blocks: HAMLET 0 and 1 (one speech split by a direction), GHOST 2, OPHELIA 3.
+    const std::u16string spoken = u"HAMLET\nTo be.\n(aside)\nOr not.\n\nGHOST\nRemember me.\n\nOPHELIA\nMy lord.\n";
+    const auto p = project(titlesScript, {title(u"HAMLET", {u"To be."}, 0), title(u"OPHELIA", {u"My lord."}, 1)}, spoken);
+    const SpokenScript script(p);
+    ASSERT_EQ(script.page.size(), 3u);
+    EXPECT_EQ(script.speeches, 2);
+    EXPECT_EQ(script.aligned, 2);
+    EXPECT_EQ(script.unsubtitled, 2);
+    // HAMLET's element holds a reached and an unreached block: not untitled.
+    EXPECT_EQ(script.untitled, (std::set<int64_t>{1}));
+    EXPECT_EQ(script.place, (std::map<Uuid, int64_t>{{p.titles[0].id, 0}, {p.titles[1].id, 2}}));
+}
+
+TEST(SpokenScript, RebuildingWithTheSameTextsDoesNotAnalyseThemAgain)
+{
+    auto p = project(titlesScript, {title(u"HAMLET", {u"To be."}, 0), title(u"OPHELIA", {u"My lord."}, 1)}, u"HAMLET\nSein.\n");
+    const SpokenScript first(p);
+    const uint64_t analysed = SpokenScript::analysisCount();
+    p.titles[1].lines = {u"My good lord."};
+    p.titles[1].speech = 0;
+    const SpokenScript second(p);
+    EXPECT_EQ(SpokenScript::analysisCount(), analysed);
+    EXPECT_EQ(second.place.at(p.titles[1].id), 0);
+    EXPECT_EQ(second.page, first.page);
+
+    p.spokenScriptText = u"HAMLET\nSein!\n";
+    (void)SpokenScript(p);
+    EXPECT_EQ(SpokenScript::analysisCount(), analysed + 1);
+}
+
+} // namespace
+} // namespace lumetra
