@@ -582,10 +582,12 @@ std::vector<std::u16string> wrapTitle(std::u16string_view text, const MeasureCon
     return greedyWrap(text, context.maxWidth, context.width);
 }
 
-std::vector<std::u16string> splitIntoTitles(std::u16string_view text, const MeasureContext& context)
+namespace {
+
+// The cutting, measuring through `cached`, a memo of context.width.
+std::vector<std::u16string> cutIntoTitles(std::u16string_view text, const MeasureContext& context,
+                                          const WidthFunction& cached)
 {
-    WidthCache cache(context.width);
-    const WidthFunction cached = [&cache](std::u16string_view s) { return cache.width(s); };
     const double lineCount = static_cast<double>(context.maxLines);
     const double s = static_cast<double>(context.nominalChars) * lineCount / 74.0;
     const double lineLimit = context.maxWidth + tolerance;
@@ -661,13 +663,27 @@ std::vector<std::u16string> splitIntoTitles(std::u16string_view text, const Meas
     return titles;
 }
 
+} // namespace
+
+std::vector<std::u16string> splitIntoTitles(std::u16string_view text, const MeasureContext& context)
+{
+    WidthCache cache(context.width);
+    const WidthFunction cached = [&cache](std::u16string_view s) { return cache.width(s); };
+    return cutIntoTitles(text, context, cached);
+}
+
 std::vector<Title> makeTitles(const std::vector<SpeechBlock>& blocks, const MeasureContext& context)
 {
     std::vector<Title> titles;
     for (const auto& block : blocks) {
+        // The lines of a title are runs of words the cutting has measured already: one memo
+        // per speech serves both, and every string is measured once.
+        WidthCache cache(context.width);
+        MeasureContext memoized = context;
+        memoized.width = [&cache](std::u16string_view s) { return cache.width(s); };
         const std::u16string speech = collapseWhiteSpace(block.text);
-        for (const auto& piece : splitIntoTitles(speech, context))
-            titles.push_back(Title{block.act, block.scene, block.who, wrapTitle(piece, context)});
+        for (const auto& piece : cutIntoTitles(speech, context, memoized.width))
+            titles.push_back(Title{block.act, block.scene, block.who, wrapTitle(piece, memoized)});
     }
     return titles;
 }

@@ -80,7 +80,23 @@ public:
     double ownAdvance(std::u16string_view s) const { return s.empty() ? 0 : shape(s).total(); }
 
 private:
-    // One shaping result; a fresh buffer per call keeps the face shareable between threads.
+    // Buffers of this thread not in use. A buffer belongs to one thread at a time, which keeps
+    // the face shareable; reusing it spares the allocations of a fresh one per measurement.
+    static std::vector<hb_buffer_t*>& spareBuffers()
+    {
+        struct Pool {
+            std::vector<hb_buffer_t*> buffers;
+            ~Pool()
+            {
+                for (hb_buffer_t* b : buffers) hb_buffer_destroy(b);
+            }
+        };
+        thread_local Pool pool;
+        return pool.buffers;
+    }
+
+    // One shaping result, holding its buffer until it goes; shaping inside the fallback while
+    // a result lives takes another buffer.
     class Shaped {
     public:
         explicit Shaped(hb_buffer_t* buffer) : buffer_(buffer)
@@ -90,7 +106,16 @@ private:
             positions_ = hb_buffer_get_glyph_positions(buffer_, &count);
             count_ = count;
         }
-        ~Shaped() { hb_buffer_destroy(buffer_); }
+        ~Shaped()
+        {
+            auto& spare = spareBuffers();
+            if (spare.size() < 4) {
+                hb_buffer_clear_contents(buffer_);
+                spare.push_back(buffer_);
+            } else {
+                hb_buffer_destroy(buffer_);
+            }
+        }
         Shaped(const Shaped&) = delete;
         Shaped& operator=(const Shaped&) = delete;
 
@@ -156,7 +181,14 @@ private:
 
     Shaped shape(std::u16string_view s) const
     {
-        hb_buffer_t* buffer = hb_buffer_create();
+        auto& spare = spareBuffers();
+        hb_buffer_t* buffer = nullptr;
+        if (spare.empty()) {
+            buffer = hb_buffer_create();
+        } else {
+            buffer = spare.back();
+            spare.pop_back();
+        }
         const auto length = static_cast<int>(s.size());
         hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(s.data()), length, 0, length);
         hb_buffer_guess_segment_properties(buffer);

@@ -1,4 +1,5 @@
 #include "engine/Fitting.h"
+#include "engine/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -435,5 +436,35 @@ TEST(Fitting, SplitIntoTitlesMatchesTheUncachedCutting)
         const std::u16string speech = randomSpeech(random, std::uniform_int_distribution<size_t>(1, 35)(random));
         ASSERT_EQ(splitIntoTitles(speech, context), reference::splitIntoTitles(speech, context))
             << "round " << round << ": " << utf8(speech);
+    }
+}
+
+// makeTitles measures through one memo per speech: the same titles as cutting and wrapping
+// apart, with no string of a speech measured twice.
+TEST(Fitting, MakeTitlesMeasuresEachStringOncePerSpeech)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 30; ++round) {
+        const auto perLine = std::uniform_int_distribution<int64_t>(12, 42)(random);
+        const auto lines = std::uniform_int_distribution<int64_t>(1, 4)(random);
+        std::unordered_set<std::u16string> measured;
+        bool twice = false;
+        const MeasureContext counting(perLine, static_cast<double>(perLine), lines, MeasureContext::noTitleCap,
+                                      [&](std::u16string_view s) {
+                                          twice = twice || !measured.emplace(s).second;
+                                          return proportional(s);
+                                      });
+        const MeasureContext plain(perLine, static_cast<double>(perLine), lines, MeasureContext::noTitleCap, proportional);
+        // White space as makeTitles leaves it, so that cutting the text apart sees the same text.
+        std::u16string speech;
+        for (const auto& word : tokenize(randomSpeech(random, std::uniform_int_distribution<size_t>(1, 35)(random))))
+            speech += (speech.empty() ? u"" : u" ") + std::u16string(text::trimView(word));
+        const SpeechBlock block{u"I", u"1", u"ANNA", speech};
+
+        std::vector<Title> expected;
+        for (const auto& piece : splitIntoTitles(block.text, plain))
+            expected.push_back(Title{block.act, block.scene, block.who, wrapTitle(piece, plain)});
+        ASSERT_EQ(makeTitles({block}, counting), expected) << "round " << round << ": " << utf8(block.text);
+        EXPECT_FALSE(twice) << "round " << round;
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/Text.h"
 
 #include <gtest/gtest.h>
+#include <hb.h>
 
 #include <cmath>
 #include <future>
@@ -18,6 +19,28 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace {
 
 std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The advance of the whole string in a fresh HarfBuzz font and buffer, in font units.
+double plainShapedAdvance(const FontFace& face, std::u16string_view s)
+{
+    hb_blob_t* blob = hb_blob_create_from_file(face.filePath().c_str());
+    hb_face_t* hbFace = hb_face_create(blob, face.faceIndex());
+    hb_font_t* font = hb_font_create(hbFace);
+    hb_buffer_t* buffer = hb_buffer_create();
+    const auto length = static_cast<int>(s.size());
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(s.data()), length, 0, length);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    int64_t sum = 0;
+    for (unsigned i = 0; i < count; ++i) sum += positions[i].x_advance;
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(hbFace);
+    hb_blob_destroy(blob);
+    return static_cast<double>(sum);
+}
 
 } // namespace
 
@@ -114,5 +137,37 @@ TEST(Fonts, MeasuringFromManyThreadsGivesTheSameWidths)
             return same;
         }));
     }
+    for (auto& run : runs) EXPECT_TRUE(run.get());
+}
+
+// Measuring reuses shaping buffers, also while a fallback face shapes inside another measurement:
+// every width must stay that of shaping the whole string afresh.
+TEST(Fonts, ReusedBuffersMeasureLikePlainShaping)
+{
+    const auto font = makeFont(u"Helvetica-Bold", 64);
+    const std::vector<std::u16string> own = {
+        u"AV To Wa fi fl office", u"Caf\u00E9 na\u00EFve \u00C5ngstr\u00F6m", u"e\u0301 combining",
+        u"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1", u"a", u"  trailing  ",
+        std::u16string(3000, u'W') + u"AVATAR"};
+    const std::vector<std::u16string> withFallback = {u"\u05E9\u05DC\u05D5\u05DD AV", u"To \U0001F600 fi",
+                                                      u"\u05D0\u05D1 \U0001F3AD\u200D x"};
+    std::vector<double> fallbackWidths;
+    for (const auto& s : withFallback) fallbackWidths.push_back(textWidth(s, font));
+
+    auto agrees = [&] {
+        bool same = true;
+        for (int round = 0; round < 3; ++round) {
+            for (const auto& s : own) {
+                const double plain = plainShapedAdvance(*font.font, s) * font.sizePx / font.font->unitsPerEm();
+                EXPECT_EQ(textWidth(s, font), plain) << utf8(s);
+                same = same && textWidth(s, font) == plain;
+            }
+            for (size_t i = 0; i < withFallback.size(); ++i) same = same && textWidth(withFallback[i], font) == fallbackWidths[i];
+        }
+        return same;
+    };
+    EXPECT_TRUE(agrees());
+    std::vector<std::future<bool>> runs;
+    for (int t = 0; t < 4; ++t) runs.push_back(std::async(std::launch::async, agrees));
     for (auto& run : runs) EXPECT_TRUE(run.get());
 }
