@@ -1,5 +1,7 @@
 #include "app/window/DocumentWindow.h"
 
+#include "app/editor/EditView.h"
+
 #include "app/output/OutputManager.h"
 #include "app/platform/Document.h"
 #include "app/platform/DocumentController.h"
@@ -157,6 +159,18 @@ void DocumentWindow::buildContent()
         pages_[slot] = page;
     }
     {
+        // The titles list writes the window's selection and shown language; render() feeds them back.
+        EditView::Callbacks callbacks;
+        callbacks.select = [this](std::optional<Uuid> id) {
+            content_->setState([&](ContentView::State& s) { s.selection = id; });
+        };
+        callbacks.chooseLanguage = [this](std::optional<std::u16string> code) {
+            content_->setState([&](ContentView::State& s) { s.editLanguage = code; });
+        };
+        editView_ = new EditView(document_, std::move(callbacks));
+        pages_[MainContent::titles]->layout()->addWidget(editView_);
+    }
+    {
         auto* box = new QWidget;
         auto* layout = new QVBoxLayout(box);
         layout->setSpacing(12);
@@ -223,6 +237,9 @@ void DocumentWindow::render()
     busyLabel_->setText(state.working.value_or(QString()));
     progressTitle_->setText(state.working.value_or(QString()));
     placeholderStructureButton_->setVisible(!content_->project().scriptText.empty());
+    editView_->setSelection(state.selection);
+    editView_->setLanguage(state.editLanguage);
+    editView_->setRevealToken(state.revealToken);
 
     const std::vector<StatusRow> rows = content_->outputStatus();
     if (rows != shownRows_) {

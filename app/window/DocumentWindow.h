@@ -29,6 +29,7 @@ class AppShell;
 class Document;
 class LumetraDocument;
 class DocumentController;
+class EditView;
 
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
@@ -50,6 +51,7 @@ public:
     // screen fill theirs with their views.
     QWidget* page(MainContent content) const;
     QWidget* inspectorColumn() const { return inspector_; }
+    EditView* editView() const { return editView_; }
     QWidget* statusBanner() const { return banner_; }
     // The alert on screen, if any.
     QMessageBox* alertBox() const { return alertBox_; }
@@ -92,6 +94,7 @@ private:
     QLabel* progressTitle_ = nullptr;
     QWidget* placeholderStructureButton_ = nullptr;
     QWidget* inspector_ = nullptr;
+    EditView* editView_ = nullptr;
     QPointer<QMessageBox> alertBox_;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;

@@ -2,6 +2,8 @@
 #include "app/output/OutputManager.h"
 #include "app/document/LumetraDocument.h"
 #include "app/window/ContentView.h"
+#include "app/editor/EditView.h"
+#include "app/editor/TitlesModel.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LanguageDetection.h"
 #include "app/window/LumetraApp.h"
@@ -511,6 +513,28 @@ TEST_F(DocumentWindowTest, AScriptOpenedFromTheCommandLineBecomesAnUntitledProje
     EXPECT_EQ(document->undoStack()->count(), 0) << "nothing to undo";
     EXPECT_FALSE(std::filesystem::exists(copy)) << "the temporary copy is gone";
     EXPECT_EQ(view.mainContent(), MainContent::titles);
+}
+
+TEST_F(DocumentWindowTest, ImportedTitlesShowInTheListAndItsSelectionIsTheWindows)
+{
+    const QString script = dir.filePath("The Visit.fountain");
+    ASSERT_TRUE(QFile::copy(fixture("visit.fountain"), script));
+    auto app = makeApp();
+    ASSERT_TRUE(app->start({script}));
+    auto* document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
+    DocumentWindow* window = app->windowOf(document);
+    ContentView& view = window->contentView();
+    ASSERT_TRUE(waitUntil([&] { return !document->pendingScript() && !view.state().working; }));
+
+    EditView* list = window->editView();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->parentWidget(), window->page(MainContent::titles));
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 4; }));
+
+    const Uuid second = view.project().titles[1].id;
+    list->callbacks().select(second);
+    EXPECT_EQ(view.state().selection, second);
+    EXPECT_EQ(list->selection(), second);
 }
 
 } // namespace
