@@ -9,7 +9,7 @@
 #include "app/window/LumetraApp.h"
 #include "engine/Text.h"
 
-#include "ScriptedPrompter.h"
+#include "AppFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -394,20 +394,7 @@ TEST(LanguageDetection, NamesTheDominantLanguageInTheProjectsCodes)
 }
 
 // The window as the operator meets it: alerts one at a time, window-modal and in plain text.
-class DocumentWindowTest : public ::testing::Test {
-protected:
-    std::unique_ptr<LumetraApp> makeApp()
-    {
-        LumetraApp::Options options;
-        options.prompter = &prompter;
-        options.recoveryFolder = dir.filePath("recovery");
-        options.instanceName = dir.filePath("socket");
-        options.autosaveDelayMs = -1;
-        return std::make_unique<LumetraApp>(options);
-    }
-    QTemporaryDir dir;
-    testing::ScriptedPrompter prompter;
-};
+class DocumentWindowTest : public testing::AppFixture {};
 
 TEST_F(DocumentWindowTest, AlertsComeOneAtATimeAsPlainTextSheets)
 {

@@ -5,7 +5,7 @@
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
 
-#include "ScriptedPrompter.h"
+#include "AppFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +22,7 @@
 namespace lumetra {
 namespace {
 
-class LumetraAppTest : public ::testing::Test {
-protected:
-    std::unique_ptr<LumetraApp> makeApp()
-    {
-        LumetraApp::Options options;
-        options.prompter = &prompter;
-        options.recoveryFolder = dir.filePath("recovery");
-        options.instanceName = dir.filePath("socket");
-        options.autosaveDelayMs = -1;
-        return std::make_unique<LumetraApp>(options);
-    }
-    QTemporaryDir dir;
-    testing::ScriptedPrompter prompter;
-};
+class LumetraAppTest : public testing::AppFixture {};
 
 TEST_F(LumetraAppTest, StartsDarkWithServicesAndOneUntitledWindow)
 {
