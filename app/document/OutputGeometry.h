@@ -4,18 +4,16 @@
 // fraction of the display, origin top-left, y downwards. No range is enforced here: every
 // consumer takes any numbers.
 
+#include "engine/Homography.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <vector>
 
 namespace lumetra {
 
-struct GeometryPoint {
-    double x = 0;
-    double y = 0;
-
-    bool operator==(const GeometryPoint&) const = default;
-};
+// The corners feed the corner-pin map as they stand.
+using GeometryPoint = Point2D;
 
 struct GeometryRect {
     double x = 0;
