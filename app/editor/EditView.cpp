@@ -1,10 +1,13 @@
 #include "app/editor/EditView.h"
 
 #include "app/editor/CorrectionBanner.h"
+#include "app/editor/InlineTitleField.h"
 #include "app/editor/StatusBar.h"
 #include "app/editor/TitlesDelegate.h"
 #include "app/editor/TitlesModel.h"
 #include "app/document/LumetraDocument.h"
+#include "app/document/TitleEditing.h"
+#include "engine/Utilities.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/QtPreferences.h"
 
@@ -12,6 +15,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -20,6 +24,11 @@ namespace lumetra {
 namespace {
 
 const QString minLetterWidthKey = QStringLiteral("text.minLetterWidthPx");
+
+// Above and below the inline field in its cell.
+constexpr int fieldPadding = 4;
+
+QString qstr(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 } // namespace
 
@@ -67,8 +76,10 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &EditView::tableSelectionChanged);
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid() && callbacks_.beginEditing) callbacks_.beginEditing(model_->row(index.row()).id);
+        if (index.isValid()) beginEditing(model_->row(index.row()).id);
     });
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QTableView::customContextMenuRequested, this, &EditView::showContextMenu);
     connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid() && Column(index.column()) == Column::title)
             beginEditingOnSlowClick(model_->row(index.row()).id);
@@ -165,12 +176,17 @@ void EditView::syncRows()
     const std::vector<size_t> shown = visibleTitles();
     std::vector<TitleRow> rows;
     rows.reserve(shown.size());
+    bool editedShown = false;
     for (size_t position : shown) {
         TitleRow row = makeTitleRow(project.titles[position], language_, fits_);
         row.editing = editing_ == row.id;
+        editedShown = editedShown || row.editing;
         rows.push_back(std::move(row));
     }
+    // A field whose row goes, or whose title is no longer edited, leaves before its row changes.
+    if (field_ && (fieldId_ != editing_ || !editedShown)) removeField();
     model_->setRows(std::move(rows));
+    if (editedShown && !field_) createField();
     applySelectionToTable();
 }
 
@@ -305,21 +321,265 @@ void EditView::setEditing(const std::optional<Uuid>& id, const QString& draft, b
     cursorAtStart_ = cursorAtStart;
     if (id == editing_) return;
     editing_ = id;
+    editingLanguage_ = id ? language_ : std::nullopt;
     syncRows();
 }
 
 void EditView::endEditing()
 {
     if (!editing_) return;
-    if (QWidget* focus = QApplication::focusWidget(); focus && table_->isAncestorOf(focus)) focus->clearFocus();
+    if (field_) field_->endEditing();
+    else setEditing(std::nullopt); // its row is not shown: nothing was typed
+}
+
+InlineTitleField* EditView::field() const { return field_; }
+
+void EditView::createField()
+{
+    const int row = model_->rowOf(*editing_);
+    if (row < 0) return;
+    const Uuid id = *editing_;
+    const std::optional<std::u16string> language = editingLanguage_;
+    InlineTitleField::Callbacks callbacks;
+    callbacks.onChange = [this, id](const QString& text) {
+        draftChanged(text, id);
+        if (const int r = model_->rowOf(id); r >= 0) updateRowHeights(r, r);
+    };
+    callbacks.onSplit = [this, id, language](const QString& text, int offset) {
+        splitAtCursor(id, text, offset, language);
+    };
+    callbacks.onCommit = [this, id, language](const QString& text) { commitEdit(id, text, language); };
+    callbacks.onCancel = [this, id] { cancelEdit(id); };
+    auto* field = new InlineTitleField(draft_, cursorAtStart_, std::move(callbacks));
+    field_ = field;
+    fieldId_ = id;
+    table_->setIndexWidget(model_->index(row, int(Column::title)), field);
+    updateRowHeights(row, row);
+}
+
+void EditView::removeField()
+{
+    InlineTitleField* field = field_;
+    const std::optional<Uuid> id = std::exchange(fieldId_, std::nullopt);
+    field_ = nullptr;
+    if (!field) return;
+    field->dismantle(this);
+    if (table_->window()->focusWidget() == field) table_->setFocus(Qt::OtherFocusReason);
+    const int row = id ? model_->rowOf(*id) : -1;
+    const QModelIndex index = row >= 0 ? model_->index(row, int(Column::title)) : QModelIndex();
+    if (index.isValid() && table_->indexWidget(index) == field) {
+        table_->setIndexWidget(index, nullptr); // deleted on the next turn
+    } else {
+        field->deleteLater();
+    }
+    field->hide();
+    if (row >= 0) updateRowHeights(row, row);
+}
+
+// Back to browsing: the keyboard goes to the table, unless the operator moved it to another
+// control of the window, which ended the edit.
+void EditView::focusTable(const InlineTitleField* leaving)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != leaving && focus != table_ && focus->window() == window()) return;
+    table_->setFocus(Qt::OtherFocusReason);
+}
+
+void EditView::write(Project project, const QString& undoName) { project_.set(std::move(project), undoName); }
+
+void EditView::select(const std::optional<Uuid>& id)
+{
+    selection_ = id;
+    selectedAt_ = std::chrono::steady_clock::now();
+    applySelectionToTable();
+    if (callbacks_.select) callbacks_.select(id);
+}
+
+void EditView::beginEditing(const Uuid& id)
+{
+    const Project& project = project_.get();
+    const auto position = indexOf(project, id);
+    if (!position) return;
+    const QString draft = qstr(editableText(project, *position, language_));
+    select(id);
+    setEditing(id, draft, false);
+}
+
+void EditView::draftChanged(const QString& text, const Uuid& id)
+{
+    if (const auto& measure = fits_.measure())
+        fits_.setFit(id, Fit(linesFromText(text.toStdU16String(), *measure), *measure));
+    else
+        fits_.removeFit(id);
+    fitsChanged();
+}
+
+void EditView::commitEdit(const Uuid& id, const QString& text, const std::optional<std::u16string>& language)
+{
+    const Project& project = project_.get();
+    if (const auto position = indexOf(project, id)) {
+        const std::u16string typed = text.toStdU16String();
+        if (typed != editableText(project, *position, language)) {
+            Project changed = project;
+            setText(changed, typed, *position, language);
+            write(std::move(changed), language
+                                          //: Undo name: a translation typed in place
+                                          ? tr("Edit Translation")
+                                          //: Undo name: a title typed in place
+                                          : tr("Edit Title"));
+        }
+    }
+    // A late commit of a field that was left for another title changes no editing state.
+    if (editing_ != id) return;
+    const InlineTitleField* leaving = field_;
+    setEditing(std::nullopt);
+    focusTable(leaving);
+}
+
+void EditView::cancelEdit(const Uuid& id)
+{
+    const Project& project = project_.get();
+    if (const auto position = indexOf(project, id)) {
+        // The stored text's fit replaces the draft's, as the recompute would make it.
+        const TitleItem& title = project.titles[size_t(*position)];
+        const std::vector<std::u16string>& lines = shownLines(title, language_);
+        const auto& measure = fits_.measure();
+        if (measure && !(lines.empty() && title.hasText())) fits_.setFit(id, Fit(lines, *measure));
+        else fits_.removeFit(id);
+    }
+    if (editing_ != id) {
+        fitsChanged();
+        return;
+    }
+    const InlineTitleField* leaving = field_;
+    setEditing(std::nullopt);
+    refreshBars();
+    focusTable(leaving);
+}
+
+void EditView::splitAtCursor(const Uuid& id, const QString& text, int64_t offset,
+                             const std::optional<std::u16string>& language)
+{
+    const std::u16string typed = text.toStdU16String();
+    // Return where one side would be empty commits the edit.
+    if (!splitTitleText(typed, offset)) {
+        commitEdit(id, text, language);
+        return;
+    }
+    const auto position = indexOf(project_.get(), id);
+    if (!position) return;
+    Project changed = project_.get();
+    const std::optional<Uuid> second = splitTitleAtCursor(changed, *position, typed, offset, language);
+    if (!second) return;
+    //: Undo name: a title cut in two at the caret
+    write(std::move(changed), tr("Split Title"));
+    const QString draft = qstr(editableText(project_.get(), *position + 1, language));
+    select(*second);
+    setEditing(*second, draft, true);
+}
+
+std::vector<RowMenuItem> EditView::contextMenu(const std::vector<Uuid>& ids) const
+{
+    return rowMenuItems(project_.get(), fits_.fits(), missingServices_, ids);
+}
+
+void EditView::perform(const RowMenuItem& item, const Uuid& id)
+{
+    if (item.action != RowMenuAction::edit) endEditing();
+    switch (item.action) {
+    case RowMenuAction::divider: break;
+    case RowMenuAction::edit: beginEditing(id); break;
+    case RowMenuAction::suggestSplit:
+        if (callbacks_.suggestSplit) callbacks_.suggestSplit(id);
+        break;
+    case RowMenuAction::translate:
+        if (item.service && callbacks_.translateRows) callbacks_.translateRows({id}, *item.service);
+        break;
+    case RowMenuAction::insert:
+        if (item.kind) insertTitle(*item.kind, id, item.forward);
+        break;
+    case RowMenuAction::merge: merge(item.forward, id); break;
+    case RowMenuAction::remove: deleteTitle(id); break;
+    }
+}
+
+QMenu* EditView::makeContextMenu(const std::vector<Uuid>& ids, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    if (ids.empty()) return menu;
+    const Uuid id = ids.front();
+    const std::function<void(QMenu*, const std::vector<RowMenuItem>&)> fill = [&](QMenu* into,
+                                                                                    const std::vector<RowMenuItem>& items) {
+        for (const RowMenuItem& item : items) {
+            if (item.action == RowMenuAction::divider) {
+                into->addSeparator();
+            } else if (!item.submenu.empty()) {
+                QMenu* sub = into->addMenu(item.title);
+                sub->setEnabled(item.enabled);
+                fill(sub, item.submenu);
+            } else {
+                QAction* action = into->addAction(item.title);
+                action->setEnabled(item.enabled);
+                // Qt menus have no destructive role; the item says so to assistive technology.
+                if (item.destructive) action->setProperty("destructive", true);
+                connect(action, &QAction::triggered, this, [this, item, id] { perform(item, id); });
+            }
+        }
+    };
+    fill(menu, contextMenu(ids));
+    return menu;
+}
+
+void EditView::showContextMenu(const QPoint& position)
+{
+    const QModelIndex index = table_->indexAt(position);
+    if (!index.isValid()) return;
+    QMenu* menu = makeContextMenu({model_->row(index.row()).id}, this);
+    if (!menu->isEmpty()) menu->exec(table_->viewport()->mapToGlobal(position));
+    menu->deleteLater();
+}
+
+void EditView::merge(bool next, const Uuid& id)
+{
+    auto change = mergeTitles(project_.get(), next, id);
+    if (!change) return;
+    //: Undo name: two titles joined
+    write(std::move(change->project), tr("Merge Titles"));
+    select(change->selection);
+}
+
+void EditView::deleteTitle(const Uuid& id)
+{
+    auto change = lumetra::deleteTitle(project_.get(), id);
+    if (!change) return;
+    //: Undo name
+    write(std::move(change->project), tr("Delete Title"));
+    select(change->selection);
+}
+
+void EditView::insertTitle(InsertKind kind, const Uuid& id, bool below)
+{
+    auto change = lumetra::insertTitle(project_.get(), kind, id, below);
+    if (!change) return;
+    QString name;
+    switch (kind) {
+    //: Undo name
+    case InsertKind::title: name = tr("Insert Title"); break;
+    //: Undo name
+    case InsertKind::announcement: name = tr("Insert Announcement"); break;
+    //: Undo name
+    case InsertKind::blackout: name = tr("Insert Blackout"); break;
+    }
+    write(std::move(change->project), name);
+    select(change->selection);
+    if (insertStartsEditing(kind)) setEditing(change->selection, QString(), true);
 }
 
 void EditView::beginEditingOnSlowClick(const Uuid& id)
 {
     const auto interval = std::chrono::milliseconds(QApplication::doubleClickInterval());
-    if (slowClickBeginsEditing(id, selection_, selectedAt_, std::chrono::steady_clock::now(), interval)
-        && callbacks_.beginEditing)
-        callbacks_.beginEditing(id);
+    if (slowClickBeginsEditing(id, selection_, selectedAt_, std::chrono::steady_clock::now(), interval))
+        beginEditing(id);
 }
 
 bool EditView::eventFilter(QObject* watched, QEvent* event)
@@ -328,12 +588,12 @@ bool EditView::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (!returnBeginsEditing(editing_, selection_)) return false;
-            if (callbacks_.beginEditing) callbacks_.beginEditing(*selection_);
+            beginEditing(*selection_);
             return true;
         }
         if (key->matches(QKeySequence::Delete) || key->key() == Qt::Key_Backspace) {
-            if (editing_ || !selection_ || !callbacks_.deleteTitle) return false;
-            callbacks_.deleteTitle(*selection_);
+            if (editing_ || !selection_) return false;
+            deleteTitle(*selection_);
             return true;
         }
     }
@@ -395,8 +655,13 @@ void EditView::updateRowHeights(int first, int last)
     const int width = table_->columnWidth(int(Column::title));
     for (int r = std::max(first, 0); r <= last && r < model_->rowCount(); ++r) {
         const TitleRow& row = model_->row(r);
-        const QString& text = row.form == TitleForm::blank ? QString() : row.text;
-        const int height = heights_->height(text, row.form, width);
+        int height = 0;
+        if (row.editing && field_ && fieldId_ == row.id) {
+            height = field_->sizeThatFits(width).height() + 2 * fieldPadding;
+        } else {
+            const QString& text = row.form == TitleForm::blank ? QString() : row.text;
+            height = heights_->height(text, row.form, width);
+        }
         if (table_->rowHeight(r) != height) table_->setRowHeight(r, height);
     }
 }

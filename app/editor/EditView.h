@@ -7,10 +7,12 @@
 // through its callbacks. It writes the project only through the binding.
 
 #include "app/editor/CorrectionMode.h"
+#include "app/editor/RowMenu.h"
 #include "app/editor/TitleFits.h"
 #include "app/editor/TitleList.h"
 #include "app/translation/TranslationService.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -20,11 +22,13 @@
 #include <unordered_set>
 #include <vector>
 
+class QMenu;
 class QTableView;
 
 namespace lumetra {
 
 class CorrectionBanner;
+class InlineTitleField;
 class LumetraDocument;
 class RowHeights;
 class StatusBar;
@@ -50,10 +54,6 @@ public:
         std::function<void()> updateList;
         std::function<void(std::optional<CorrectionMode>)> correct;
         std::function<void(Uuid)> suggestSplit;
-        // Entries into the editing operations: a double click, Return or a slow click begins an
-        // edit; the delete command deletes the selected title.
-        std::function<void(Uuid)> beginEditing;
-        std::function<void(Uuid)> deleteTitle;
     };
 
     EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent = nullptr,
@@ -89,13 +89,37 @@ public:
     TitleCounts counts() const;
     std::vector<size_t> visibleTitles() const;
 
-    // The inline edit under way: the title, the text its field starts with, where the caret goes.
+    // The inline edit under way: the title, the text its field starts with, where the caret goes,
+    // and the language it began in (its text goes there, whatever is shown by the time it ends).
     const std::optional<Uuid>& editing() const { return editing_; }
     const QString& draft() const { return draft_; }
     bool cursorAtStart() const { return cursorAtStart_; }
+    const std::optional<std::u16string>& editingLanguage() const { return editingLanguage_; }
+    // The field of the edit under way, once its row is shown.
+    InlineTitleField* field() const;
+    // Switches the edit to that title (none: browsing) in the shown language; a field open on
+    // another title goes, committing its text on the next turn.
     void setEditing(const std::optional<Uuid>& id, const QString& draft = {}, bool cursorAtStart = false);
-    // Ends the edit under way by taking the focus from its field, which then commits once.
+    // Ends the edit under way: its field commits its text once, now. Nothing while browsing.
     void endEditing();
+
+    // Editing in place, and the field's four reports.
+    void beginEditing(const Uuid& id);
+    void draftChanged(const QString& text, const Uuid& id);
+    void commitEdit(const Uuid& id, const QString& text, const std::optional<std::u16string>& language);
+    void cancelEdit(const Uuid& id);
+    // Return at a UTF-16 offset: the part after the caret becomes a new title, edited next.
+    void splitAtCursor(const Uuid& id, const QString& text, int64_t offset,
+                       const std::optional<std::u16string>& language);
+
+    // The row menu and its operations. Every item but Edit ends the edit under way first.
+    std::vector<RowMenuItem> contextMenu(const std::vector<Uuid>& ids) const;
+    void perform(const RowMenuItem& item, const Uuid& id);
+    // The menu as a widget; its actions call perform().
+    QMenu* makeContextMenu(const std::vector<Uuid>& ids, QWidget* parent = nullptr);
+    void merge(bool next, const Uuid& id);
+    void deleteTitle(const Uuid& id);
+    void insertTitle(InsertKind kind, const Uuid& id, bool below);
     // Re-reads fits into the rows and the status bar, after a live fit of a draft changed.
     void fitsChanged();
 
@@ -121,6 +145,12 @@ protected:
 private:
     void recompute();
     void syncRows();
+    void write(Project project, const QString& undoName);
+    void select(const std::optional<Uuid>& id);
+    void createField();
+    void removeField();
+    void focusTable(const InlineTitleField* leaving);
+    void showContextMenu(const QPoint& position);
     void refreshBars();
     void applySelectionToTable();
     void tableSelectionChanged();
@@ -146,6 +176,9 @@ private:
     std::optional<Uuid> editing_;
     QString draft_;
     bool cursorAtStart_ = false;
+    std::optional<std::u16string> editingLanguage_;
+    QPointer<InlineTitleField> field_;
+    std::optional<Uuid> fieldId_;
     std::chrono::steady_clock::time_point selectedAt_{};
     bool applyingSelection_ = false;
     bool heightsQueued_ = false; // a layout of every row's height waits for the next turn

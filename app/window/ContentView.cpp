@@ -3,6 +3,7 @@
 #include "app/document/Languages.h"
 #include "app/document/Migration.h"
 #include "app/document/ProjectLanguages.h"
+#include "app/document/TitleEditing.h"
 #include "app/document/TitleMaking.h"
 #include "app/document/ScriptDocument.h"
 #include "app/output/OutputManager.h"
@@ -10,8 +11,10 @@
 #include "app/platform/QtPreferences.h"
 #include "app/updates/DirectDistribution.h"
 #include "app/window/LanguageDetection.h"
+#include "engine/Fitting.h"
 #include "engine/ScriptReview.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -214,14 +217,44 @@ std::vector<std::u16string> ContentView::structureChoiceIds(const Project& proje
 // Find and the correction filter fill these in with their own Parts.
 std::vector<int64_t> ContentView::searchMatches() { return {}; }
 void ContentView::correctionFilter() {}
-void ContentView::resplitAll() {}
+void ContentView::resplitAll() { endEditing(); }
 void ContentView::remakeLanguages(Action then)
 {
+    endEditing();
     if (then) then();
 }
 void ContentView::remakeTitles(Action then)
 {
+    endEditing();
     if (then) then();
+}
+
+// The translation jobs come with the translation subsystem; the edit under way is stored first.
+void ContentView::translateSelected(const std::vector<Uuid>&, TranslationService) { endEditing(); }
+void ContentView::translateMissing(TranslationService) { endEditing(); }
+
+void ContentView::endEditing()
+{
+    if (hooks_.endEditing) hooks_.endEditing();
+}
+
+void ContentView::splitTitle(const Uuid& id)
+{
+    endEditing();
+    const Project& current = project();
+    const auto index = indexOf(current, id);
+    if (!index) return;
+    const std::u16string text = joinedText(current.titles[size_t(*index)].linesIn(state_.editLanguage));
+    const std::vector<std::u16string> pieces = splitIntoTitles(text, current.settings.measureContext());
+    if (pieces.size() < 2) {
+        QApplication::beep();
+        return;
+    }
+    Project changed = current;
+    lumetra::splitTitle(changed, *index, pieces, state_.editLanguage);
+    //: Undo name: a title cut into titles that fit
+    document_.setProject(std::move(changed), tr("Split Title"));
+    setState([&](State& s) { s.selection = id; });
 }
 
 MainContent ContentView::mainContent() const
@@ -606,6 +639,7 @@ void ContentView::setPane(EditPane pane)
 void ContentView::setMode(Mode mode)
 {
     if (mode == state_.mode) return;
+    endEditing();
     setState([&](State& s) { s.mode = mode; });
 }
 

@@ -11,6 +11,7 @@
 #include "app/editor/CorrectionMode.h"
 #include "app/output/ShowController.h"
 #include "app/translation/Translation.h"
+#include "app/translation/TranslationService.h"
 #include "app/window/FocusedValues.h"
 
 #include <QFutureWatcher>
@@ -127,6 +128,8 @@ public:
         // The script chosen in the open panel; nothing when the panel was cancelled.
         std::function<std::optional<QString>()> chooseScriptFile;
         std::function<void()> adoptImportedScriptDocuments;
+        // Ends the inline edit under way, storing its text, before a command reads the project.
+        std::function<void()> endEditing;
     };
 
     explicit ContentView(LumetraDocument& document, QObject* parent = nullptr);
@@ -180,6 +183,16 @@ public:
 
     void setPane(EditPane pane);
     void setMode(Mode mode);
+
+    // Suggest Split of the titles list: cuts the title's text in the edited language into titles
+    // that fit, as one undo step "Split Title"; a beep when it cannot be cut.
+    void splitTitle(const Uuid& id);
+    // Translation of the given titles, or of every title without text, into the edited language.
+    void translateSelected(const std::vector<Uuid>& ids, TranslationService service);
+    void translateMissing(TranslationService service);
+    // The inline edit under way ends and stores its text; every command that saves, exports,
+    // remakes or replaces titles, or leaves Edit mode, calls this first.
+    void endEditing();
 
     // What the window publishes for its menus.
     FocusedValues focusedValues();

@@ -78,7 +78,8 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
     resize(1000, 680);
     content_ = new ContentView(document, this);
     content_->setWindow(this);
-    content_->setHooks({[this] { return chooseScriptFile(); }, [this] { controller_.adoptImportedScriptDocuments(); }});
+    content_->setHooks({[this] { return chooseScriptFile(); }, [this] { controller_.adoptImportedScriptDocuments(); },
+                        [this] { endEditing(); }});
     buildContent();
     buildMenus();
     updateTitle();
@@ -97,6 +98,11 @@ DocumentWindow::~DocumentWindow() { windowClosed(); }
 void DocumentWindow::windowClosed()
 {
     if (content_) content_->windowClosed();
+}
+
+void DocumentWindow::endEditing()
+{
+    if (editView_) editView_->endEditing();
 }
 
 QWidget* DocumentWindow::page(MainContent content) const
@@ -167,6 +173,11 @@ void DocumentWindow::buildContent()
         callbacks.chooseLanguage = [this](std::optional<std::u16string> code) {
             content_->setState([&](ContentView::State& s) { s.editLanguage = code; });
         };
+        callbacks.suggestSplit = [this](Uuid id) { content_->splitTitle(id); };
+        callbacks.translateRows = [this](std::vector<Uuid> ids, TranslationService service) {
+            content_->translateSelected(ids, service);
+        };
+        callbacks.translateMissing = [this](TranslationService service) { content_->translateMissing(service); };
         editView_ = new EditView(document_, std::move(callbacks));
         pages_[MainContent::titles]->layout()->addWidget(editView_);
     }
@@ -377,10 +388,15 @@ void DocumentWindow::buildMenus()
     //: File menu
     file->addAction(tr("Close"), QKeySequence(QStringLiteral("Ctrl+W")), this, [this] { close(); });
     //: File menu
-    file->addAction(tr("Save"), QKeySequence(QStringLiteral("Ctrl+S")), this, [this] { controller_.save(&document_); });
+    file->addAction(tr("Save"), QKeySequence(QStringLiteral("Ctrl+S")), this, [this] {
+        endEditing();
+        controller_.save(&document_);
+    });
     //: File menu
-    file->addAction(tr("Save As…"), QKeySequence(QStringLiteral("Ctrl+Shift+S")), this,
-                    [this] { controller_.saveAs(&document_); });
+    file->addAction(tr("Save As…"), QKeySequence(QStringLiteral("Ctrl+Shift+S")), this, [this] {
+        endEditing();
+        controller_.saveAs(&document_);
+    });
     //: File menu: go back to the saved file
     revertAction_ = file->addAction(tr("Revert"), this, [this] { controller_.revert(&document_); });
     file->addSeparator();
@@ -496,6 +512,8 @@ void DocumentWindow::updateTitle()
 
 void DocumentWindow::closeEvent(QCloseEvent* event)
 {
+    // Typed text is stored before the question about unsaved changes is asked.
+    endEditing();
     // The controller asks about unsaved changes; once it closes the document the window goes too.
     const bool open = [&] {
         const auto documents = controller_.documents();

@@ -57,6 +57,9 @@ public:
     QMessageBox* alertBox() const { return alertBox_; }
     // The window is going away: the view's tear-down runs once.
     void windowClosed();
+    // Ends the inline edit of the titles list, storing its text as one undo step. Save, Save As,
+    // Close, Quit and the window's own commands that read the titles call this first.
+    void endEditing();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -171,6 +171,10 @@ void LumetraApp::showAbout()
 
 void LumetraApp::quit()
 {
+    // Text typed in place is stored before anything asks about unsaved changes.
+    for (auto& [document, window] : windows_) {
+        if (window) window->endEditing();
+    }
     if (!controller_->closeAll()) return;
     if (settings_) settings_->close();
     if (shortcuts_) shortcuts_->close();

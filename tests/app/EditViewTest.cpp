@@ -1,6 +1,7 @@
 #include "app/document/LumetraDocument.h"
 #include "app/editor/CorrectionBanner.h"
 #include "app/editor/EditView.h"
+#include "app/editor/InlineTitleField.h"
 #include "app/editor/SearchField.h"
 #include "app/editor/StatusBar.h"
 #include "app/editor/TitlesDelegate.h"
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTableView>
+#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QEventLoop>
@@ -69,6 +71,7 @@ struct Harness {
     Project project;
     std::vector<std::string> calls;
     std::optional<Uuid> selected;
+    std::vector<QString> undoNames; // one per write
     std::shared_ptr<int> widths = std::make_shared<int>(0);
     std::unique_ptr<EditView> view;
 
@@ -83,8 +86,10 @@ struct Harness {
         callbacks.correct = [this](std::optional<CorrectionMode> mode) {
             calls.push_back(std::string("correct ") + (mode ? std::string(rawValue(*mode)) : "none"));
         };
-        callbacks.beginEditing = [this](Uuid id) { calls.push_back("edit " + std::to_string(index(id))); };
-        callbacks.deleteTitle = [this](Uuid id) { calls.push_back("delete " + std::to_string(index(id))); };
+        callbacks.suggestSplit = [this](Uuid id) { calls.push_back("suggestSplit " + std::to_string(index(id))); };
+        callbacks.translateRows = [this](std::vector<Uuid> ids, TranslationService s) {
+            calls.push_back("translateRows " + std::to_string(index(ids.at(0))) + " " + std::string(rawValue(s)));
+        };
         callbacks.translateMissing = [this](TranslationService s) { calls.push_back("translate " + std::string(rawValue(s))); };
         auto factory = [widths = widths](const ProjectSettings&) {
             MeasureContext m = MeasureContext::forCharacterCount(20, 2);
@@ -95,7 +100,8 @@ struct Harness {
             return m;
         };
         view = std::make_unique<EditView>(ProjectBinding{[this]() -> const Project& { return project; },
-                                                         [this](Project p, const QString&) {
+                                                         [this](Project p, const QString& name) {
+                                                             undoNames.push_back(name);
                                                              project = std::move(p);
                                                              view->projectChanged();
                                                          }},
@@ -236,14 +242,20 @@ TEST(EditView, KeysEnterEditingOrDelete)
 {
     Harness h(numberedProject(3));
     EXPECT_FALSE(h.pressKey(Qt::Key_Return)) << "no selection: the key goes on";
-    h.view->setSelection(h.project.titles[1].id);
+    const Uuid second = h.project.titles[1].id;
+    h.view->setSelection(second);
     EXPECT_TRUE(h.pressKey(Qt::Key_Return));
-    EXPECT_TRUE(h.pressKey(Qt::Key_Delete));
-    h.view->setEditing(h.project.titles[1].id, "Line 2");
+    EXPECT_EQ(h.view->editing(), second);
+    EXPECT_EQ(h.view->draft(), "Line 2");
+    EXPECT_FALSE(h.view->cursorAtStart());
+    EXPECT_TRUE(h.view->model()->index(1, int(Column::title)).data(EditingRole).toBool());
     EXPECT_FALSE(h.pressKey(Qt::Key_Return)) << "an edit is under way";
     EXPECT_FALSE(h.pressKey(Qt::Key_Delete));
-    EXPECT_EQ(h.calls, (std::vector<std::string>{"edit 1", "delete 1"}));
-    EXPECT_TRUE(h.view->model()->index(1, int(Column::title)).data(EditingRole).toBool());
+    h.view->setEditing(std::nullopt);
+    EXPECT_TRUE(h.pressKey(Qt::Key_Delete));
+    ASSERT_EQ(h.project.titles.size(), 2u);
+    EXPECT_EQ(h.undoNames, std::vector<QString>{"Delete Title"});
+    EXPECT_EQ(h.selected, h.project.titles[1].id) << "the title that took its place";
 }
 
 TEST(EditView, SlowClickEditsOnlyAnAlreadySelectedTitle)
@@ -255,11 +267,12 @@ TEST(EditView, SlowClickEditsOnlyAnAlreadySelectedTitle)
     const Uuid id = h.project.titles[2].id;
     h.view->setSelection(id); // a change by the main window, as a find makes
     h.view->beginEditingOnSlowClick(id);
-    EXPECT_TRUE(h.calls.empty()) << "just selected";
+    EXPECT_EQ(h.view->editing(), std::nullopt) << "just selected";
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     h.view->beginEditingOnSlowClick(h.project.titles[0].id);
+    EXPECT_EQ(h.view->editing(), std::nullopt) << "not the selected title";
     h.view->beginEditingOnSlowClick(id);
-    EXPECT_EQ(h.calls, std::vector<std::string>{"edit 2"});
+    EXPECT_EQ(h.view->editing(), id);
     hints->setMouseDoubleClickInterval(interval);
 }
 
@@ -409,6 +422,244 @@ TEST(EditView, FollowsItsDocument)
     EXPECT_EQ(view.model()->rowCount(), 4);
     document.undoStack()->undo();
     EXPECT_EQ(view.model()->rowCount(), 0);
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+void sendKey(QWidget* to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(to, &event);
+}
+
+void placeCaret(InlineTitleField* field, int position, int anchor = -1)
+{
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(anchor < 0 ? position : anchor);
+    if (anchor >= 0) cursor.setPosition(position, QTextCursor::KeepAnchor);
+    field->setTextCursor(cursor);
+}
+
+const RowMenuItem* findItem(const std::vector<RowMenuItem>& items, const QString& title)
+{
+    for (const RowMenuItem& item : items)
+        if (item.title == title) return &item;
+    return nullptr;
+}
+
+TEST(TitleEditing, ReturnSplitsAtTheCaretCountedInUtf16Units)
+{
+    Project p = numberedProject(2);
+    p.titles[0].lines = {u"Wait \U0001F600 for me"};
+    Harness h(std::move(p));
+    h.show();
+    h.view->beginEditing(h.project.titles[0].id);
+    InlineTitleField* field = h.view->field();
+    ASSERT_NE(field, nullptr);
+    wait(10); // the field takes the focus on the next turn
+    EXPECT_EQ(field->textCursor().position(), 14) << "caret at the end; the emoji counts two";
+
+    placeCaret(field, 7); // right after the emoji
+    sendKey(field, Qt::Key_Return);
+    ASSERT_EQ(h.project.titles.size(), 3u);
+    EXPECT_EQ(h.project.titles[0].lines, Lines{u"Wait \U0001F600"});
+    EXPECT_EQ(h.project.titles[1].lines, Lines{u"for me"});
+    EXPECT_EQ(h.project.titles[1].who, u"HAMLET");
+    const Uuid second = h.project.titles[1].id;
+    EXPECT_EQ(h.undoNames, std::vector<QString>{"Split Title"});
+    EXPECT_EQ(h.view->editing(), second);
+    EXPECT_EQ(h.selected, second);
+    EXPECT_EQ(h.view->draft(), "for me");
+    EXPECT_TRUE(h.view->cursorAtStart());
+    ASSERT_NE(h.view->field(), nullptr);
+    EXPECT_NE(h.view->field(), field);
+    wait(10);
+    EXPECT_EQ(h.view->field()->textCursor().position(), 0);
+    EXPECT_EQ(h.undoNames.size(), 1u) << "the first title's field stores nothing afterwards";
+
+    // Return at the start of the text cannot split: it commits, unchanged, and naming nothing.
+    sendKey(h.view->field(), Qt::Key_Return);
+    EXPECT_EQ(h.view->editing(), std::nullopt);
+    EXPECT_EQ(h.project.titles.size(), 3u);
+    EXPECT_EQ(h.undoNames.size(), 1u);
+}
+
+TEST(TitleEditing, EscapeRestoresTextAndFitAndOnlyChangedTextsAreStored)
+{
+    Project p = numberedProject(2);
+    p.languages = std::vector<TitleLanguage>{{u"fr"}};
+    Harness h(std::move(p));
+    h.show();
+    const Uuid id = h.project.titles[0].id;
+    const Fit stored = *h.view->titleFits().fit(id);
+    h.view->beginEditing(id);
+    h.view->field()->insertPlainText(" and far more text than two lines of twenty can hold");
+    EXPECT_TRUE(isTooLong(*h.view->titleFits().fit(id))) << "the draft is measured as it is typed";
+    EXPECT_EQ(h.view->counts().overflowing, 1);
+    sendKey(h.view->field(), Qt::Key_Escape);
+    EXPECT_EQ(h.view->editing(), std::nullopt);
+    EXPECT_EQ(h.view->titleFits().fit(id), stored);
+    EXPECT_EQ(h.view->counts().overflowing, 0);
+    EXPECT_EQ(h.project.titles[0].lines, Lines{u"Line 1"});
+
+    h.view->beginEditing(id);
+    h.view->endEditing();
+    EXPECT_EQ(h.view->editing(), std::nullopt);
+    wait(10);
+    EXPECT_TRUE(h.undoNames.empty()) << "neither a cancel nor an unchanged commit is an undo step";
+
+    h.view->setLanguage(u"fr");
+    h.view->beginEditing(id);
+    h.view->field()->insertPlainText("Ligne un");
+    h.view->endEditing();
+    EXPECT_EQ(h.undoNames, std::vector<QString>{"Edit Translation"});
+    EXPECT_EQ(h.project.titles[0].linesIn(u"fr"), Lines{u"Ligne un"});
+    EXPECT_EQ(h.project.titles[0].lines, Lines{u"Line 1"});
+}
+
+TEST(TitleEditing, ATextIsStoredInTheLanguageItWasTypedIn)
+{
+    Project p = numberedProject(2);
+    p.languages = std::vector<TitleLanguage>{{u"fr"}};
+    Harness h(std::move(p));
+    h.show();
+    h.view->beginEditing(h.project.titles[0].id);
+    h.view->field()->setPlainText("Typed in English");
+    // Leaving the field for another title commits it on the next turn; the language changes first.
+    h.view->beginEditing(h.project.titles[1].id);
+    h.view->setLanguage(u"fr");
+    EXPECT_EQ(h.view->editing(), std::nullopt) << "a change of language ends the edit";
+    wait(10);
+    EXPECT_EQ(h.project.titles[0].lines, Lines{u"Typed in English"});
+    EXPECT_EQ(h.project.titles[0].translations, std::nullopt);
+    EXPECT_EQ(h.undoNames, std::vector<QString>{"Edit Title"});
+}
+
+TEST(TitleEditing, InsertAndDeleteSelectAsTheMenuSays)
+{
+    Project p = numberedProject(3);
+    p.titles[2].act = u"II";
+    p.titles[2].scene = u"3";
+    p.titles[2].speech = 7;
+    Harness h(std::move(p));
+    h.show();
+    const Uuid last = h.project.titles[2].id;
+
+    h.view->insertTitle(InsertKind::blackout, h.project.titles[0].id, true);
+    ASSERT_EQ(h.project.titles.size(), 4u);
+    const TitleItem& blackout = h.project.titles[1];
+    EXPECT_FALSE(blackout.hasText());
+    EXPECT_EQ(blackout.who, u"");
+    EXPECT_EQ(h.selected, blackout.id);
+    EXPECT_EQ(h.view->editing(), std::nullopt) << "a blackout is only selected";
+
+    h.view->insertTitle(InsertKind::title, last, true);
+    ASSERT_EQ(h.project.titles.size(), 5u);
+    const TitleItem& appended = h.project.titles[4];
+    EXPECT_EQ(appended.who, u"HAMLET");
+    EXPECT_EQ(appended.act, u"II");
+    EXPECT_EQ(appended.scene, u"3");
+    EXPECT_EQ(appended.speech, 7);
+    EXPECT_EQ(h.view->editing(), appended.id);
+    EXPECT_EQ(h.view->draft(), "");
+    EXPECT_TRUE(h.view->cursorAtStart());
+
+    h.view->insertTitle(InsertKind::announcement, last, false);
+    EXPECT_EQ(h.project.titles[3].who, u"");
+    EXPECT_EQ(h.project.titles[3].speech, std::nullopt);
+    EXPECT_EQ(h.project.titles[3].act, u"II");
+
+    h.view->endEditing();
+    const Uuid beforeLast = h.project.titles[4].id;
+    h.view->deleteTitle(h.project.titles[5].id);
+    EXPECT_EQ(h.selected, beforeLast) << "deleting the last title selects the new last one";
+    EXPECT_EQ(h.undoNames, (std::vector<QString>{"Insert Blackout", "Insert Title", "Insert Announcement",
+                                                 "Delete Title"}));
+
+    Harness one(numberedProject(1));
+    one.view->deleteTitle(one.project.titles[0].id);
+    EXPECT_TRUE(one.project.titles.empty());
+    EXPECT_EQ(one.selected, std::nullopt);
+}
+
+TEST(TitleEditing, RowMenuItemsFollowTheTitle)
+{
+    Project p = numberedProject(3);
+    p.titles[0].lines = {u"far too long for twenty characters", u"and two lines", u"and a third"};
+    Harness h(std::move(p));
+    EXPECT_TRUE(h.view->contextMenu({}).empty());
+    EXPECT_TRUE(h.view->contextMenu({Uuid::generate()}).empty());
+
+    using A = RowMenuAction;
+    auto shape = [](const std::vector<RowMenuItem>& items) {
+        std::vector<std::pair<QString, bool>> out;
+        for (const RowMenuItem& item : items) out.emplace_back(item.title, item.enabled);
+        return out;
+    };
+    const std::vector<RowMenuItem> first = h.view->contextMenu({h.project.titles[0].id});
+    EXPECT_EQ(shape(first), (std::vector<std::pair<QString, bool>>{{"Edit", true},
+                                                                   {"Suggest Split", true},
+                                                                   {"", true},
+                                                                   {"Insert Above", true},
+                                                                   {"Insert Below", true},
+                                                                   {"", true},
+                                                                   {"Merge with Previous", false},
+                                                                   {"Merge with Next", true},
+                                                                   {"", true},
+                                                                   {"Delete", true}}));
+    EXPECT_TRUE(first.back().destructive);
+    EXPECT_EQ(shape(findItem(first, "Insert Below")->submenu),
+              (std::vector<std::pair<QString, bool>>{{"Title", true}, {"Announcement", true}, {"Blackout", true}}));
+
+    h.view->setMissingServices({TranslationService::claude, TranslationService::deepL});
+    const std::vector<RowMenuItem> last = h.view->contextMenu({h.project.titles[2].id});
+    EXPECT_EQ(findItem(last, "Suggest Split"), nullptr) << "the title fits";
+    const RowMenuItem* translate = findItem(last, "Translate");
+    ASSERT_NE(translate, nullptr);
+    EXPECT_EQ(shape(translate->submenu),
+              (std::vector<std::pair<QString, bool>>{{"With Claude", true}, {"With DeepL", true}}));
+    EXPECT_TRUE(findItem(last, "Merge with Previous")->enabled);
+    EXPECT_FALSE(findItem(last, "Merge with Next")->enabled);
+
+    h.view->perform(translate->submenu[1], h.project.titles[2].id);
+    h.view->perform(*findItem(first, "Suggest Split"), h.project.titles[0].id);
+    EXPECT_EQ(h.calls, (std::vector<std::string>{"translateRows 2 deepL", "suggestSplit 0"}));
+    EXPECT_EQ(first[0].action, A::edit);
+}
+
+TEST(TitleEditing, MenuOperationsStoreTheEditUnderWayFirst)
+{
+    Harness h(numberedProject(8));
+    h.show();
+    // A correction mode lists titles 3 and 7: merging 7 with its previous takes title 6.
+    h.view->setCorrection(CorrectionMode::doNotFit,
+                          std::unordered_set<Uuid>{h.project.titles[2].id, h.project.titles[6].id}, false);
+    const Uuid sixth = h.project.titles[5].id;
+    const Uuid seventh = h.project.titles[6].id;
+    h.view->beginEditing(h.project.titles[2].id);
+    h.view->field()->setPlainText("Edited third");
+
+    std::unique_ptr<QMenu> menu(h.view->makeContextMenu({seventh}));
+    QAction* mergePrevious = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == "Merge with Previous") mergePrevious = action;
+    ASSERT_NE(mergePrevious, nullptr);
+    EXPECT_TRUE(mergePrevious->isEnabled());
+    mergePrevious->trigger();
+
+    EXPECT_EQ(h.undoNames, (std::vector<QString>{"Edit Title", "Merge Titles"}));
+    EXPECT_EQ(h.project.titles[2].lines, Lines{u"Edited third"});
+    ASSERT_EQ(h.project.titles.size(), 7u);
+    EXPECT_EQ(h.project.titles[5].id, sixth);
+    EXPECT_EQ(h.project.titles[5].lines, Lines{u"Line 6 Line 7"});
+    EXPECT_EQ(h.selected, sixth);
+    EXPECT_EQ(h.view->editing(), std::nullopt);
+    wait(10);
+    EXPECT_EQ(h.undoNames.size(), 2u);
 }
 
 } // namespace

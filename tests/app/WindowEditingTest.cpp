@@ -1,0 +1,114 @@
+#include "app/document/LumetraDocument.h"
+#include "app/editor/EditView.h"
+#include "app/editor/InlineTitleField.h"
+#include "app/window/ContentView.h"
+#include "app/window/DocumentWindow.h"
+#include "app/window/LumetraApp.h"
+
+#include "AppFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThreadPool>
+
+#include <nlohmann/json.hpp>
+
+namespace lumetra {
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThreadPool::globalInstance()->waitForDone(5);
+    }
+    return done();
+}
+
+class WindowEditingTest : public testing::AppFixture {
+protected:
+    // A window over the titles of a small imported script.
+    DocumentWindow* openVisit()
+    {
+        const QString script = dir.filePath("The Visit.fountain");
+        if (!QFile::copy(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), script)) return nullptr;
+        app = makeApp();
+        if (!app->start({script})) return nullptr;
+        document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
+        DocumentWindow* window = app->windowOf(document);
+        ContentView& view = window->contentView();
+        if (!waitUntil([&] { return !document->pendingScript() && !view.state().working; })) return nullptr;
+        return window;
+    }
+
+    std::unique_ptr<LumetraApp> app;
+    LumetraDocument* document = nullptr;
+};
+
+QAction* actionWithShortcut(QWidget* window, const QString& keys)
+{
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->shortcut() == QKeySequence(keys)) return action;
+    return nullptr;
+}
+
+TEST_F(WindowEditingTest, SavingAndLeavingEditModeStoreTheTextBeingTyped)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    EditView* list = window->editView();
+    const Uuid first = document->project().titles[0].id;
+    list->beginEditing(first);
+    ASSERT_NE(list->field(), nullptr);
+    list->field()->setPlainText("Zanzibar at last");
+
+    QAction* save = actionWithShortcut(window, "Ctrl+S");
+    ASSERT_NE(save, nullptr);
+    prompter.savePaths = {dir.filePath("visit")};
+    save->trigger();
+    EXPECT_EQ(list->editing(), std::nullopt);
+    EXPECT_EQ(document->undoStack()->undoText(), "Edit Title");
+    QFile saved(dir.filePath("visit.lumetra"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const auto json = nlohmann::json::parse(saved.readAll().toStdString());
+    EXPECT_EQ(json["titles"][0]["lines"], nlohmann::json::array({"Zanzibar at last"}));
+
+    const Uuid second = document->project().titles[1].id;
+    list->beginEditing(second);
+    list->field()->setPlainText("Quixote");
+    window->contentView().setMode(Mode::show);
+    EXPECT_EQ(document->project().titles[1].lines, std::vector<std::u16string>{u"Quixote"});
+}
+
+TEST_F(WindowEditingTest, SuggestSplitCutsALongTitleIntoTitlesThatFit)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    ContentView& view = window->contentView();
+    Project p = document->project();
+    p.titles[0].lines = {};
+    for (int i = 0; i < 12; ++i) p.titles[0].lines.push_back(u"a line of words that goes on and on");
+    document->setProject(p, "Set Up");
+    const int steps = document->undoStack()->count();
+
+    view.splitTitle(p.titles[1].id); // fits already: a beep, nothing else
+    EXPECT_EQ(document->undoStack()->count(), steps);
+    view.splitTitle(Uuid::generate());
+    EXPECT_EQ(document->undoStack()->count(), steps);
+
+    view.splitTitle(p.titles[0].id);
+    EXPECT_EQ(document->undoStack()->undoText(), "Split Title");
+    EXPECT_GT(document->project().titles.size(), p.titles.size() + 1);
+    EXPECT_EQ(document->project().titles[0].id, p.titles[0].id);
+    EXPECT_EQ(view.state().selection, p.titles[0].id);
+}
+
+} // namespace
+} // namespace lumetra
