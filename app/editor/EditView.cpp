@@ -154,6 +154,7 @@ void EditView::recompute()
     if (editing_ && !fits_.numbers().contains(*editing_)) {
         // The edited title left the project (an undo, say): its field goes and stores nothing.
         editing_.reset();
+        editingLanguage_.reset();
         draft_.clear();
     }
     syncRows();
