@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace lumetra {
 namespace {
 
@@ -418,7 +420,10 @@ void EditView::draftChanged(const QString& text, const Uuid& id)
 void EditView::commitEdit(const Uuid& id, const QString& text, const std::optional<std::u16string>& language)
 {
     const Project& project = project_.get();
-    if (const auto position = indexOf(project, id)) {
+    // A late commit into a language removed meanwhile would leave a translation no language owns.
+    const auto codes = project.languageCodes();
+    const bool languageKept = !language || std::find(codes.begin(), codes.end(), *language) != codes.end();
+    if (const auto position = indexOf(project, id); position && languageKept) {
         const std::u16string typed = text.toStdU16String();
         if (typed != editableText(project, *position, language)) {
             Project changed = project;

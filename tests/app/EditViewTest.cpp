@@ -539,6 +539,22 @@ TEST(TitleEditing, ATextIsStoredInTheLanguageItWasTypedIn)
     EXPECT_EQ(h.undoNames, std::vector<QString>{"Edit Title"});
 }
 
+TEST(TitleEditing, ALateCommitIntoARemovedLanguageStoresNothing)
+{
+    Project p = numberedProject(2);
+    p.languages = std::vector<TitleLanguage>{{u"fr"}};
+    Harness h(std::move(p));
+    h.show();
+    h.view->setLanguage(u"fr");
+    h.view->beginEditing(h.project.titles[0].id);
+    h.view->field()->setPlainText("Tapé en français");
+    h.view->beginEditing(h.project.titles[1].id); // the first field commits on the next turn
+    h.project.languages.reset();
+    wait(10);
+    EXPECT_EQ(h.project.titles[0].translations, std::nullopt);
+    EXPECT_TRUE(h.undoNames.empty());
+}
+
 TEST(TitleEditing, InsertAndDeleteSelectAsTheMenuSays)
 {
     Project p = numberedProject(3);
