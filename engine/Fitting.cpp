@@ -162,14 +162,63 @@ struct WordFacts {
     int64_t length(size_t a, size_t b) const { return prefix[b] - prefix[a] - trailing[b - 1]; }
 };
 
-// Widths of runs of words, each run measured once. The runs from one start are measured together,
-// growing one buffer word by word up to the first run wider than `reach`: the searches ask for
-// them in that order anyway, and no text is copied per run.
+// The per-call memo of the cutting: every string is measured once.
+class WidthCache {
+public:
+    explicit WidthCache(const WidthFunction& raw) : raw_(raw) {}
+
+    double width(std::u16string_view s)
+    {
+        if (const auto it = cache_.find(s); it != cache_.end()) return it->second;
+        const double w = raw_(s);
+        cache_.emplace(std::pmr::u16string(s, &arena_), w);
+        return w;
+    }
+
+private:
+    const WidthFunction& raw_;
+    // Keys and nodes live as long as the call: one arena instead of an allocation per string.
+    std::pmr::monotonic_buffer_resource arena_;
+    std::pmr::unordered_map<std::pmr::u16string, double, StringHash, std::equal_to<>> cache_{&arena_};
+};
+
+
+// Widths of ranges of one text, each measured once. A width function that can prepare the text
+// (a font shapes it once) measures the ranges directly; any other measures each range's string
+// through a WidthCache.
+class TextWidths {
+public:
+    TextWidths(std::u16string_view text, const MeasureContext& context) : text_(text), cache_(context.width)
+    {
+        if (const auto* preparable = context.width.target<PreparableWidth>(); preparable && preparable->prepare)
+            ranges_ = preparable->prepare(text);
+    }
+
+    std::u16string_view text() const { return text_; }
+
+    double width(size_t begin, size_t end)
+    {
+        if (ranges_) return ranges_(begin, end);
+        return cache_.width(text_.substr(begin, end - begin));
+    }
+
+    // Any string, not necessarily a range of the text.
+    double measure(std::u16string_view s) { return cache_.width(s); }
+
+private:
+    std::u16string_view text_; // owned by the caller
+    RangeWidthFunction ranges_;
+    WidthCache cache_;
+};
+
+// Widths of runs of words, each run measured once; words[0] starts at `offset` in the measured
+// text. The runs from one start are measured together up to the first run wider than `reach`:
+// the searches ask for them in that order anyway.
 class RunWidths {
 public:
-    RunWidths(const std::vector<std::u16string>& words, const WordFacts& facts, const WidthFunction& measure,
+    RunWidths(const std::vector<std::u16string>& words, const WordFacts& facts, TextWidths& measure, size_t offset,
               double reach)
-        : words_(words), facts_(facts), measure_(measure), reach_(reach), memo_(words.size())
+        : words_(words), facts_(facts), measure_(measure), offset_(offset), reach_(reach), memo_(words.size())
     {
     }
 
@@ -182,6 +231,10 @@ public:
         return s;
     }
 
+    // Where the text of words [a, b) lies in the measured text.
+    size_t begin(size_t a) const { return offset_ + static_cast<size_t>(facts_.prefix[a]); }
+    size_t end(size_t b) const { return offset_ + static_cast<size_t>(facts_.prefix[b] - facts_.trailing[b - 1]); }
+
     double width(size_t a, size_t b)
     {
         Row& row = memo_[a];
@@ -191,7 +244,7 @@ public:
         // Past the first run that was too wide: measured on its own, once.
         const uint64_t key = (static_cast<uint64_t>(a) << 32) | static_cast<uint64_t>(b);
         if (const auto it = further_.find(key); it != further_.end()) return it->second;
-        const double w = measure_(text(a, b));
+        const double w = measure_.width(begin(a), end(b));
         further_.emplace(key, w);
         return w;
     }
@@ -205,11 +258,8 @@ private:
     void fill(size_t a, Row& row)
     {
         row.filled = true;
-        buffer_.clear();
         for (size_t e = a + 1; e <= words_.size(); ++e) {
-            buffer_ += words_[e - 1];
-            const std::u16string_view run(buffer_.data(), buffer_.size() - static_cast<size_t>(facts_.trailing[e - 1]));
-            const double w = measure_(run);
+            const double w = measure_.width(begin(a), end(e));
             row.widths.push_back(w);
             if (!fits(w, reach_)) break;
         }
@@ -217,11 +267,11 @@ private:
 
     const std::vector<std::u16string>& words_;
     const WordFacts& facts_;
-    const WidthFunction& measure_;
+    TextWidths& measure_;
+    size_t offset_;
     double reach_;
     std::vector<Row> memo_;
     std::unordered_map<uint64_t, double> further_;
-    std::u16string buffer_;
 };
 
 // For each start word, the first end at which a line from it is too wide: the enumeration never
@@ -381,26 +431,6 @@ std::vector<std::u16string> layoutText(const RunWidths& widths, size_t start, co
     return lines;
 }
 
-// The per-call memo of the cutting: every string is measured once.
-class WidthCache {
-public:
-    explicit WidthCache(const WidthFunction& raw) : raw_(raw) {}
-
-    double width(std::u16string_view s)
-    {
-        if (const auto it = cache_.find(s); it != cache_.end()) return it->second;
-        const double w = raw_(s);
-        cache_.emplace(std::pmr::u16string(s, &arena_), w);
-        return w;
-    }
-
-private:
-    const WidthFunction& raw_;
-    // Keys and nodes live as long as the call: one arena instead of an allocation per string.
-    std::pmr::monotonic_buffer_resource arena_;
-    std::pmr::unordered_map<std::pmr::u16string, double, StringHash, std::equal_to<>> cache_{&arena_};
-};
-
 std::u16string collapseWhiteSpace(std::u16string_view s)
 {
     std::u16string out;
@@ -521,8 +551,11 @@ std::optional<LineLayout> layoutLines(size_t start, size_t k, const std::vector<
                                       const MeasureContext& context, double limit)
 {
     if (k == 0 || count > words.size() || start >= count || count - start < k) return std::nullopt;
+    std::u16string joined;
+    for (const auto& word : words) joined += word;
+    TextWidths measure(joined, context);
     const WordFacts facts(words);
-    RunWidths widths(words, facts, context.width, limit);
+    RunWidths widths(words, facts, measure, 0, limit);
     LineLimits lines(widths, count, limit);
     Feasibility feasible(lines, count);
     LayoutSearch search(facts, lines, feasible, count);
@@ -531,14 +564,26 @@ std::optional<LineLayout> layoutLines(size_t start, size_t k, const std::vector<
     return LineLayout{layoutText(widths, start, found->ends), found->cost};
 }
 
-WrapResult bestWrap(std::u16string_view text, const MeasureContext& context)
+namespace {
+
+// The words of a text and where the first of them starts in it: leading white space is no word.
+size_t wordsOffset(std::u16string_view text, const std::vector<std::u16string>& words)
 {
+    size_t length = 0;
+    for (const auto& word : words) length += word.size();
+    return text.size() - length;
+}
+
+// bestWrap of the range [begin, end) of the measured text.
+WrapResult bestWrapIn(TextWidths& measure, size_t begin, size_t end, const MeasureContext& context)
+{
+    const std::u16string_view text = measure.text().substr(begin, end - begin);
     const double limit = context.maxWidth + tolerance;
-    if (fits(context.width(text), limit)) return {std::vector<std::u16string>{std::u16string(text)}, 0};
+    if (fits(measure.width(begin, end), limit)) return {std::vector<std::u16string>{std::u16string(text)}, 0};
     if (context.maxLines > 1) {
         const auto words = tokenize(text);
         const WordFacts facts(words);
-        RunWidths widths(words, facts, context.width, limit);
+        RunWidths widths(words, facts, measure, begin + wordsOffset(text, words), limit);
         LineLimits lines(widths, words.size(), limit);
         Feasibility feasible(lines, words.size());
         LayoutSearch search(facts, lines, feasible, words.size());
@@ -548,6 +593,23 @@ WrapResult bestWrap(std::u16string_view text, const MeasureContext& context)
         }
     }
     return {std::nullopt, noLayoutCost};
+}
+
+// wrapTitle of the range [begin, end) of the measured text.
+std::vector<std::u16string> wrapTitleIn(TextWidths& measure, size_t begin, size_t end, const MeasureContext& context)
+{
+    auto wrapped = bestWrapIn(measure, begin, end, context);
+    if (wrapped.lines) return std::move(*wrapped.lines);
+    return greedyWrap(measure.text().substr(begin, end - begin), context.maxWidth,
+                      [&measure](std::u16string_view s) { return measure.measure(s); });
+}
+
+} // namespace
+
+WrapResult bestWrap(std::u16string_view text, const MeasureContext& context)
+{
+    TextWidths measure(text, context);
+    return bestWrapIn(measure, 0, text.size(), context);
 }
 
 std::vector<std::u16string> greedyWrap(std::u16string_view text, double maxWidth, const WidthFunction& width)
@@ -577,17 +639,23 @@ std::vector<std::u16string> greedyWrap(std::u16string_view text, double maxWidth
 
 std::vector<std::u16string> wrapTitle(std::u16string_view text, const MeasureContext& context)
 {
-    auto wrapped = bestWrap(text, context);
-    if (wrapped.lines) return std::move(*wrapped.lines);
-    return greedyWrap(text, context.maxWidth, context.width);
+    TextWidths measure(text, context);
+    return wrapTitleIn(measure, 0, text.size(), context);
 }
 
 namespace {
 
-// The cutting, measuring through `cached`, a memo of context.width.
-std::vector<std::u16string> cutIntoTitles(std::u16string_view text, const MeasureContext& context,
-                                          const WidthFunction& cached)
+// A title cut from the measured text: its text and where it lies there.
+struct Piece {
+    std::u16string text;
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+// The cutting of the whole measured text.
+std::vector<Piece> cutIntoTitles(TextWidths& measure, const MeasureContext& context)
 {
+    const std::u16string_view text = measure.text();
     const double lineCount = static_cast<double>(context.maxLines);
     const double s = static_cast<double>(context.nominalChars) * lineCount / 74.0;
     const double lineLimit = context.maxWidth + tolerance;
@@ -598,7 +666,7 @@ std::vector<std::u16string> cutIntoTitles(std::u16string_view text, const Measur
     if (n == 0) return {};
 
     const WordFacts facts(words);
-    RunWidths widths(words, facts, cached, std::max(areaLimit, lineLimit));
+    RunWidths widths(words, facts, measure, wordsOffset(text, words), std::max(areaLimit, lineLimit));
     LineLimits lines(widths, n, lineLimit);
 
     std::vector<bool> ends(n);
@@ -657,8 +725,9 @@ std::vector<std::u16string> cutIntoTitles(std::u16string_view text, const Measur
         }
     }
 
-    std::vector<std::u16string> titles;
-    for (size_t d = n; d > 0; d = from[d]) titles.push_back(widths.text(from[d], d));
+    std::vector<Piece> titles;
+    for (size_t d = n; d > 0; d = from[d])
+        titles.push_back(Piece{widths.text(from[d], d), widths.begin(from[d]), widths.end(d)});
     std::reverse(titles.begin(), titles.end());
     return titles;
 }
@@ -667,23 +736,23 @@ std::vector<std::u16string> cutIntoTitles(std::u16string_view text, const Measur
 
 std::vector<std::u16string> splitIntoTitles(std::u16string_view text, const MeasureContext& context)
 {
-    WidthCache cache(context.width);
-    const WidthFunction cached = [&cache](std::u16string_view s) { return cache.width(s); };
-    return cutIntoTitles(text, context, cached);
+    TextWidths measure(text, context);
+    std::vector<std::u16string> titles;
+    for (auto& piece : cutIntoTitles(measure, context)) titles.push_back(std::move(piece.text));
+    return titles;
 }
 
 std::vector<Title> makeTitles(const std::vector<SpeechBlock>& blocks, const MeasureContext& context)
 {
     std::vector<Title> titles;
     for (const auto& block : blocks) {
-        // The lines of a title are runs of words the cutting has measured already: one memo
-        // per speech serves both, and every string is measured once.
-        WidthCache cache(context.width);
-        MeasureContext memoized = context;
-        memoized.width = [&cache](std::u16string_view s) { return cache.width(s); };
+        // The lines of a title are runs of words the cutting has measured already: one measuring
+        // of the speech serves both, and every string is measured once.
         const std::u16string speech = collapseWhiteSpace(block.text);
-        for (const auto& piece : cutIntoTitles(speech, context, memoized.width))
-            titles.push_back(Title{block.act, block.scene, block.who, wrapTitle(piece, memoized)});
+        if (speech.empty()) continue;
+        TextWidths measure(speech, context);
+        for (const auto& piece : cutIntoTitles(measure, context))
+            titles.push_back(Title{block.act, block.scene, block.who, wrapTitleIn(measure, piece.begin, piece.end, context)});
     }
     return titles;
 }

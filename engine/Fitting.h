@@ -18,6 +18,23 @@ namespace lumetra {
 
 using WidthFunction = std::function<double(std::u16string_view)>;
 
+// Widths of ranges [begin, end) of one text, in code units; each the width of that range alone.
+using RangeWidthFunction = std::function<double(size_t begin, size_t end)>;
+
+// A width function that can also prepare a text so that many of its ranges are measured cheaply
+// (a font shapes the text once). Stored as a MeasureContext's width, it still measures strings
+// like any width function; the cutting and the line layouts find it there and measure their
+// candidate lines as ranges of the speech. prepare(text)(begin, end) must equal
+// measure(text.substr(begin, end - begin)) exactly, and the function prepare returns must not
+// outlive the call that uses it nor be shared between threads. A context whose width is replaced
+// by another function measures through that function alone.
+struct PreparableWidth {
+    WidthFunction measure;
+    std::function<RangeWidthFunction(std::u16string_view text)> prepare;
+
+    double operator()(std::u16string_view s) const { return measure(s); }
+};
+
 struct DisplayDevice;
 struct TextStyle;
 

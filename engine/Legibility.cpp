@@ -41,11 +41,19 @@ MeasureContext measureContextForFont(const DisplayDevice& device, const TextStyl
         nominalChars = letters >= 9.0e18 ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(letters);
 
     const int64_t maxTitleChars = style.maxTitleChars ? *style.maxTitleChars : MeasureContext::noTitleCap;
-    WidthFunction width = scale == 1.0
-        ? std::move(typographicWidth)
-        : WidthFunction([measure = std::move(typographicWidth), scale](std::u16string_view s) {
-              return measure(s) * scale;
-          });
+    WidthFunction width = std::move(typographicWidth);
+    if (scale != 1.0) {
+        if (const auto* preparable = width.target<PreparableWidth>()) {
+            PreparableWidth scaled{
+                [measure = preparable->measure, scale](std::u16string_view s) { return measure(s) * scale; },
+                [prepare = preparable->prepare, scale](std::u16string_view text) -> RangeWidthFunction {
+                    return [ranges = prepare(text), scale](size_t begin, size_t end) { return ranges(begin, end) * scale; };
+                }};
+            width = std::move(scaled);
+        } else {
+            width = [measure = std::move(width), scale](std::u16string_view s) { return measure(s) * scale; };
+        }
+    }
     return MeasureContext(nominalChars, maxWidth, device.linesThatFit(style), maxTitleChars, std::move(width));
 }
 

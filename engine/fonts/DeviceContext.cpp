@@ -3,6 +3,8 @@
 #include "engine/Legibility.h"
 #include "engine/fonts/Fonts.h"
 
+#include <memory>
+
 namespace lumetra {
 
 static_assert(averageGlyphSample.size() == 94);
@@ -13,12 +15,17 @@ double averageGlyphWidth(const TextStyle& style)
         / static_cast<double>(averageGlyphSample.size());
 }
 
-// The width function keeps its font for as long as the context lives.
+// The width function keeps its font for as long as the context lives. Each prepared text shapes
+// once and belongs to the call that prepared it.
 MeasureContext MeasureContext::forDevice(const DisplayDevice& device, const TextStyle& style, double minLetterWidthPx)
 {
-    FontMetrics font = makeFont(style.fontName, style.fontSizePx);
-    return measureContextForFont(device, style, minLetterWidthPx,
-                                 [font = std::move(font)](std::u16string_view s) { return textWidth(s, font); });
+    const FontMetrics font = makeFont(style.fontName, style.fontSizePx);
+    PreparableWidth width{[font](std::u16string_view s) { return textWidth(s, font); },
+                          [font](std::u16string_view text) -> RangeWidthFunction {
+                              auto prepared = std::make_shared<PreparedText>(text, font);
+                              return [prepared](size_t begin, size_t end) { return prepared->width(begin, end); };
+                          }};
+    return measureContextForFont(device, style, minLetterWidthPx, std::move(width));
 }
 
 } // namespace lumetra

@@ -79,6 +79,8 @@ public:
     // The advance in this face alone, notdef boxes included.
     double ownAdvance(std::u16string_view s) const { return s.empty() ? 0 : shape(s).total(); }
 
+    std::unique_ptr<PreparedAdvances> prepare(std::u16string_view s) const override;
+
 private:
     // Buffers of this thread not in use. A buffer belongs to one thread at a time, which keeps
     // the face shareable; reusing it spares the allocations of a fresh one per measurement.
@@ -157,6 +159,16 @@ private:
                     ranges.emplace_back(start, end);
             }
             return ranges;
+        }
+
+        unsigned count() const { return count_; }
+        const hb_glyph_info_t& info(unsigned i) const { return infos_[i]; }
+        const hb_glyph_position_t& position(unsigned i) const { return positions_[i]; }
+        hb_script_t script() const
+        {
+            hb_segment_properties_t properties;
+            hb_buffer_get_segment_properties(buffer_, &properties);
+            return properties.script;
         }
 
         double totalExcept(const std::vector<std::pair<size_t, size_t>>& ranges) const
@@ -247,6 +259,94 @@ private:
     double upem_ = 1000;
     double capHeight_ = 700;
 };
+
+// One shaping of a whole text, read as the shaping of its ranges. HarfBuzz guarantees that cutting
+// the text where a cluster starts without HB_GLYPH_FLAG_UNSAFE_TO_BREAK and shaping the pieces
+// apart gives the same glyphs and advances as the whole; a range cut only at such places is the
+// sum of its clusters' advances. Shaping a range alone also guesses its script from its own first
+// letter, so a range whose guess differs from the whole text's (a Greek word in English, a run of
+// digits) is not read off. Neither is a range holding a glyph the face lacks: the fallback faces
+// measure it.
+class ShapedText final : public PreparedAdvances {
+public:
+    ShapedText(std::u16string_view s, hb_script_t script, const std::vector<uint32_t>& clusters,
+               const std::vector<hb_glyph_flags_t>& flags, const std::vector<int32_t>& advances,
+               const std::vector<bool>& notdef)
+        : sums_(s.size() + 1, 0), missing_(s.size() + 1, 0), safe_(s.size() + 1, 0),
+          nextScripted_(s.size() + 1, s.size()), sameScript_(s.size() + 1, 0)
+    {
+        const size_t n = s.size();
+        std::vector<int64_t> perCluster(n + 1, 0);
+        std::vector<uint32_t> missingPerCluster(n + 1, 0);
+        std::vector<uint8_t> starts(n + 1, 0), unsafe(n + 1, 0);
+        for (size_t g = 0; g < clusters.size(); ++g) {
+            const size_t c = std::min<size_t>(clusters[g], n);
+            perCluster[c] += advances[g];
+            if (notdef[g]) ++missingPerCluster[c];
+            starts[c] = 1;
+            if (flags[g] & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) unsafe[c] = 1;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            sums_[i + 1] = sums_[i] + perCluster[i];
+            missing_[i + 1] = missing_[i] + missingPerCluster[i];
+            safe_[i] = starts[i] && !unsafe[i];
+        }
+        safe_[0] = 1;
+        safe_[n] = 1;
+
+        // The first code point at or after i that has a script of its own, and whether that script
+        // is the whole text's; a range shaped alone takes the script of its first such code point.
+        hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+        for (size_t i = n; i-- > 0;) {
+            char32_t c = s[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+                c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            const hb_script_t own = hb_unicode_script(unicode, c);
+            if (own == HB_SCRIPT_COMMON || own == HB_SCRIPT_INHERITED || own == HB_SCRIPT_UNKNOWN) {
+                nextScripted_[i] = nextScripted_[i + 1];
+            } else {
+                nextScripted_[i] = i;
+                sameScript_[i] = own == script;
+            }
+        }
+        unscripted_ = script == HB_SCRIPT_INVALID;
+    }
+
+    std::optional<double> advance(size_t begin, size_t end) const override
+    {
+        if (begin >= end || end >= safe_.size() || !safe_[begin] || !safe_[end]) return std::nullopt;
+        if (missing_[end] != missing_[begin]) return std::nullopt;
+        const size_t scripted = nextScripted_[begin];
+        if (scripted < end ? !sameScript_[scripted] : !unscripted_) return std::nullopt;
+        return static_cast<double>(sums_[end] - sums_[begin]);
+    }
+
+private:
+    std::vector<int64_t> sums_;      // advances of the clusters starting before i
+    std::vector<uint32_t> missing_;  // notdef glyphs of the clusters starting before i
+    std::vector<uint8_t> safe_;      // a range may start or end at i
+    std::vector<size_t> nextScripted_;
+    std::vector<uint8_t> sameScript_;
+    bool unscripted_ = false;
+};
+
+std::unique_ptr<PreparedAdvances> HarfBuzzFace::prepare(std::u16string_view s) const
+{
+    if (s.empty() || s.size() > 0x3FFFFFFF) return nullptr;
+    Shaped shaped = shape(s);
+    if (shaped.count() == 0) return nullptr; // HarfBuzz could not allocate; measure ranges alone
+    std::vector<uint32_t> clusters(shaped.count());
+    std::vector<hb_glyph_flags_t> flags(shaped.count());
+    std::vector<int32_t> advances(shaped.count());
+    std::vector<bool> notdef(shaped.count());
+    for (unsigned g = 0; g < shaped.count(); ++g) {
+        clusters[g] = shaped.info(g).cluster;
+        flags[g] = hb_glyph_info_get_glyph_flags(&shaped.info(g));
+        advances[g] = shaped.position(g).x_advance;
+        notdef[g] = shaped.info(g).codepoint == 0;
+    }
+    return std::make_unique<ShapedText>(s, shaped.script(), clusters, flags, advances, notdef);
+}
 
 // The last resort when no font file can be loaded at all: half an em per user-perceived
 // character, so that text never measures as nothing and every title seems to fit.
@@ -460,6 +560,23 @@ double textWidth(std::u16string_view s, const FontMetrics& font)
 {
     if (!font.font || s.empty()) return 0;
     return font.font->advance(s) * font.sizePx / font.font->unitsPerEm();
+}
+
+PreparedText::PreparedText(std::u16string_view s, FontMetrics font)
+    : text_(s), font_(std::move(font)), advances_(font_.font ? font_.font->prepare(text_) : nullptr)
+{
+}
+
+double PreparedText::width(size_t begin, size_t end)
+{
+    if (!font_.font || begin >= end || end > text_.size()) return 0;
+    if (advances_)
+        if (const auto advance = advances_->advance(begin, end)) return *advance * font_.sizePx / font_.font->unitsPerEm();
+    const uint64_t key = static_cast<uint64_t>(begin) * (text_.size() + 1) + end;
+    if (const auto found = shapedAlone_.find(key); found != shapedAlone_.end()) return found->second;
+    const double width = textWidth(std::u16string_view(text_).substr(begin, end - begin), font_);
+    shapedAlone_.emplace(key, width);
+    return width;
 }
 
 double capHeightRatio(const FontMetrics& font)

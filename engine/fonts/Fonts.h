@@ -3,13 +3,26 @@
 // Text measurement in real fonts: fontconfig finds the face for a PostScript name, HarfBuzz shapes
 // and measures it. The engine core never sees either library; it receives width functions.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace lumetra {
 
 struct TextStyle;
+
+// Advances of ranges of one text, taken from a single shaping of the whole text.
+class PreparedAdvances {
+public:
+    virtual ~PreparedAdvances() = default;
+    // The face's advance of the text's code units [begin, end) shaped on their own, bit for bit;
+    // nothing when this range cannot be read off the whole text's shaping.
+    virtual std::optional<double> advance(size_t begin, size_t end) const = 0;
+};
 
 // One font face, independent of size. Implementations are immutable once made and safe to use
 // from several threads at once; tests supply faces with known advances.
@@ -28,6 +41,8 @@ public:
     virtual unsigned faceIndex() const { return 0; }
     // The PostScript name of the face, empty when unknown.
     virtual std::string postScriptName() const { return {}; }
+    // The text shaped once, for reading advances of its ranges; null when the face cannot.
+    virtual std::unique_ptr<PreparedAdvances> prepare(std::u16string_view) const { return nullptr; }
 };
 
 // A face at a size in pixels.
@@ -45,6 +60,24 @@ std::shared_ptr<const FontFace> resolveFontFace(std::u16string_view postScriptNa
 FontMetrics makeFont(std::u16string_view name, double sizePx);
 // The typographic width in pixels of the string laid out as one line.
 double textWidth(std::u16string_view s, const FontMetrics& font);
+// Widths of many ranges of one text: each equals textWidth of that range alone, bit for bit. The
+// text is shaped once; a range whose ends the shaping marks safe to break is summed from it, any
+// other range is shaped alone, once. Cheap to query, so the cutting asks it for every candidate
+// line. An instance serves one thread at a time; make one per text and thread.
+class PreparedText {
+public:
+    PreparedText(std::u16string_view s, FontMetrics font);
+
+    // textWidth(s.substr(begin, end - begin), font); needs begin <= end <= the text's size.
+    double width(size_t begin, size_t end);
+
+private:
+    std::u16string text_;
+    FontMetrics font_;
+    std::unique_ptr<PreparedAdvances> advances_;
+    std::unordered_map<uint64_t, double> shapedAlone_; // by (begin, end)
+};
+
 // The cap height divided by the size.
 double capHeightRatio(const FontMetrics& font);
 // The width of the sample sentence in the style's font, per code unit, in pixels.

@@ -468,3 +468,46 @@ TEST(Fitting, MakeTitlesMeasuresEachStringOncePerSpeech)
         EXPECT_FALSE(twice) << "round " << round;
     }
 }
+
+// A width function that prepares texts measures every candidate line as a range of the speech:
+// the same titles and lines as measuring the strings, with no string measured by the cutting.
+// Widths of wrongly placed ranges would differ, since the proportional width tells letters apart.
+TEST(Fitting, PreparedTextsMeasureTheSameRangesAsStrings)
+{
+    std::mt19937 random(31);
+    for (int round = 0; round < 60; ++round) {
+        const auto perLine = std::uniform_int_distribution<int64_t>(12, 42)(random);
+        const auto lines = std::uniform_int_distribution<int64_t>(1, 4)(random);
+        int strings = 0;
+        PreparableWidth preparable{[&strings](std::u16string_view s) {
+                                       ++strings;
+                                       return proportional(s);
+                                   },
+                                   [](std::u16string_view text) -> RangeWidthFunction {
+                                       return [text = std::u16string(text)](size_t begin, size_t end) {
+                                           EXPECT_LE(begin, end);
+                                           EXPECT_LE(end, text.size());
+                                           return proportional(std::u16string_view(text).substr(begin, end - begin));
+                                       };
+                                   }};
+        const MeasureContext prepared(perLine, static_cast<double>(perLine), lines, MeasureContext::noTitleCap,
+                                      std::move(preparable));
+        const MeasureContext plain(perLine, static_cast<double>(perLine), lines, MeasureContext::noTitleCap, proportional);
+        const std::u16string padding = round % 3 == 0 ? u"  " : u"";
+        const std::u16string speech =
+            padding + randomSpeech(random, std::uniform_int_distribution<size_t>(1, 35)(random)) + padding;
+
+        ASSERT_EQ(splitIntoTitles(speech, prepared), splitIntoTitles(speech, plain)) << "round " << round;
+        EXPECT_EQ(strings, 0) << "round " << round;
+        const SpeechBlock block{u"I", u"1", u"ANNA", speech};
+        ASSERT_EQ(makeTitles({block}, prepared), makeTitles({block}, plain)) << "round " << round;
+        ASSERT_EQ(bestWrap(speech, prepared), bestWrap(speech, plain)) << "round " << round;
+        ASSERT_EQ(wrapTitle(speech, prepared), wrapTitle(speech, plain)) << "round " << round;
+        const Lines words = tokenize(speech);
+        const size_t start = std::uniform_int_distribution<size_t>(0, words.size() - 1)(random);
+        for (size_t k = 1; k <= 3; ++k)
+            ASSERT_EQ(layoutLines(start, k, words, words.size(), prepared, prepared.maxWidth + 1e-9),
+                      layoutLines(start, k, words, words.size(), plain, plain.maxWidth + 1e-9))
+                << "round " << round;
+    }
+}

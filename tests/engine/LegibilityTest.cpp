@@ -105,3 +105,16 @@ TEST(DeviceContext, ZeroWidthFontIsNotScaled)
     EXPECT_NEAR(static_cast<double>(context.nominalChars), 17664, 1); // 1766.4 / 0.1
     EXPECT_DOUBLE_EQ(context.width(u"abc"), 0.0);
 }
+
+// A font scaled to the minimum letter width scales the widths of prepared ranges alike.
+TEST(DeviceContext, ScaledContextsStillPrepareTexts)
+{
+    PreparableWidth font{monospaced(5), [](std::u16string_view) -> RangeWidthFunction {
+                             return [](size_t begin, size_t end) { return 5.0 * static_cast<double>(end - begin); };
+                         }};
+    const auto context = measureContextForFont(sixMetreWall(), style64(), 6.0, std::move(font));
+    const auto* scaled = context.width.target<PreparableWidth>();
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_DOUBLE_EQ(context.width(u"abc"), 18.0);
+    EXPECT_EQ(scaled->prepare(u"xxabcxx")(2, 5), context.width(u"abc"));
+}

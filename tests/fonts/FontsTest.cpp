@@ -1,12 +1,15 @@
 #include "engine/fonts/Fonts.h"
 
 #include "engine/Text.h"
+#include "tests/support/Probe.h"
 
 #include <gtest/gtest.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -170,4 +173,87 @@ TEST(Fonts, ReusedBuffersMeasureLikePlainShaping)
     std::vector<std::future<bool>> runs;
     for (int t = 0; t < 4; ++t) runs.push_back(std::async(std::launch::async, agrees));
     for (auto& run : runs) EXPECT_TRUE(run.get());
+}
+
+namespace {
+
+// Texts whose ranges cross what shaping does between characters: kerning pairs, also across
+// spaces, ligatures, combining marks, emoji, scripts the face lacks or that change the guessed
+// script of a range (Greek, Cyrillic, Hebrew, CJK), digits and punctuation only, trailing spaces.
+const std::vector<std::u16string>& rangeSamples()
+{
+    static const std::vector<std::u16string> samples = {
+        u"AV To T. Wa \"AV\" LT Yo P. V, fi ffl office affluent waffle, AVATAR.  ",
+        u"Caf\u00E9 e\u0301te\u0301 A\u030A n\u0303 \u1EC7 a\u0308\u0301 fi\u0301 T\u0301o ",
+        u"Hey \U0001F600 you \U0001F3AD\u200D\U0001F525 \U0001F44D\U0001F3FD To fi  ",
+        u"The \u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 and \u041F\u0440\u0438\u0432\u0435\u0442 and "
+        u"\u4F60\u597D\u4E16\u754C, AV end ",
+        u"\u05E9\u05DC\u05D5\u05DD AV \u05E2\u05D5\u05DC\u05DD To ",
+        u"123 \u2014 45, (\"quoted\") \u2026 -- T. Wa ",
+        u"\u0394\u03B5\u03BB\u03C4\u03B1 AV! \u041F\u0440\u0438\u0432\u0435\u0442, Wa fi",
+    };
+    return samples;
+}
+
+} // namespace
+
+// Every range of a prepared text measures as the range shaped alone, whether its width is summed
+// from the whole text's shaping or shaped again; the sums are checked against HarfBuzz itself.
+TEST(Fonts, PreparedRangesMeasureLikeShapingThemAlone)
+{
+    for (const char16_t* name : {u"Helvetica-Bold", u"Times-Roman", u"DejaVuSans", u"DejaVuSerif-Italic"}) {
+        const auto font = makeFont(name, 64);
+        size_t summed = 0, ranges = 0;
+        for (const auto& sample : rangeSamples()) {
+            PreparedText prepared(sample, font);
+            const auto advances = font.font->prepare(sample);
+            ASSERT_NE(advances, nullptr);
+            for (size_t b = 0; b <= sample.size(); ++b) {
+                for (size_t e = b; e <= sample.size(); ++e) {
+                    const std::u16string_view range = std::u16string_view(sample).substr(b, e - b);
+                    ASSERT_EQ(prepared.width(b, e), textWidth(range, font))
+                        << utf8(name) << " [" << b << ", " << e << ") of " << utf8(sample);
+                    ++ranges;
+                    if (const auto advance = advances->advance(b, e)) {
+                        ++summed;
+                        ASSERT_EQ(*advance, plainShapedAdvance(*font.font, range))
+                            << utf8(name) << " [" << b << ", " << e << ") of " << utf8(sample);
+                    }
+                }
+            }
+        }
+        EXPECT_GT(summed, ranges / 10) << utf8(name); // most ranges cut mid-cluster or mid-word
+    }
+}
+
+// Random ranges of a long real text, most of them between words as the cutting asks for them.
+TEST(Fonts, PreparedRangesOfTheCorpusMeasureLikeShapingThemAlone)
+{
+    const std::string corpus = lumetra::testing::readFile(LUMETRA_CORPUS "/shakespeare-excerpts.txt");
+    std::u16string text = utf16(corpus.substr(0, 20000));
+    for (char16_t& c : text)
+        if (c == u'\n') c = u' ';
+    std::vector<size_t> wordStarts{0}, wordEnds{text.size()};
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i - 1] == u' ' && text[i] != u' ') wordStarts.push_back(i);
+        if (text[i - 1] != u' ' && text[i] == u' ') wordEnds.push_back(i);
+    }
+    const auto font = makeFont(u"Helvetica-Bold", 64);
+    PreparedText prepared(text, font);
+    std::mt19937 random(5);
+    for (int round = 0; round < 3000; ++round) {
+        size_t b, e;
+        if (round % 4 == 0) {
+            b = std::uniform_int_distribution<size_t>(0, text.size())(random);
+            e = std::min(text.size(), b + std::uniform_int_distribution<size_t>(0, 300)(random));
+        } else {
+            b = wordStarts[std::uniform_int_distribution<size_t>(0, wordStarts.size() - 1)(random)];
+            const auto after = std::lower_bound(wordEnds.begin(), wordEnds.end(), b + 1);
+            const auto last = std::min(wordEnds.end() - 1, after + 40);
+            e = *(after + std::uniform_int_distribution<ptrdiff_t>(0, last - after)(random));
+            if (round % 3 == 0 && e < text.size()) ++e; // with a trailing space
+        }
+        ASSERT_EQ(prepared.width(b, e), textWidth(std::u16string_view(text).substr(b, e - b), font))
+            << "[" << b << ", " << e << ")";
+    }
 }
