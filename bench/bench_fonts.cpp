@@ -14,7 +14,9 @@ const DisplayDevice kProjector{u"Projector FHD", DisplayDevice::Kind::projector,
 const TextStyle kStyle{u"Helvetica-Bold", 64, 1.2, 4, std::nullopt};
 
 // Cutting the whole play with the real font of the default device and style. Compare with
-// BM_ShapePlayTextOnce: the goal is at most ten times that.
+// BM_ShapePlayTextOnce: the goal is at most ten times that. Each speech is shaped once and its
+// candidate lines read off that shaping; measured in Release about 31 ms against 8 ms (ratio
+// about 4). Shaping every candidate line alone took about 344 ms (ratio about 42).
 void BM_MakeTitlesRealFont(benchmark::State& state)
 {
     const auto blocks = parseScript(bench::generatedPlay());
