@@ -27,8 +27,8 @@ const lumetra::Project& bigProject()
     return project;
 }
 
-// The measuring of the cutting dominates: about 0.28 s in Release with each speech shaped once,
-// 2.5 s when every candidate line was shaped alone.
+// Measured in Release: about 0.2 s with each speech shaped once and its candidate lines read off
+// that shaping, about 1.8 s when every candidate line was shaped alone.
 void BM_RemakeTitles(benchmark::State& state)
 {
     const lumetra::Project& project = bigProject();

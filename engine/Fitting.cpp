@@ -182,7 +182,6 @@ private:
     std::pmr::unordered_map<std::pmr::u16string, double, StringHash, std::equal_to<>> cache_{&arena_};
 };
 
-
 // Widths of ranges of one text, each measured once. A width function that can prepare the text
 // (a font shapes it once) measures the ranges directly; any other measures each range's string
 // through a WidthCache.
