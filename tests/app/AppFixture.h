@@ -7,13 +7,29 @@
 
 #include "ScriptedPrompter.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace lumetra::testing {
+
+// Runs the event loop, and lets background work finish, until `done` or the time is up.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThreadPool::globalInstance()->waitForDone(5);
+    }
+    return done();
+}
 
 class AppFixture : public ::testing::Test {
 protected:

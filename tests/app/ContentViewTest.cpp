@@ -30,16 +30,7 @@ namespace {
 
 QString fixture(const char* name) { return QStringLiteral(LUMETRA_TEST_DATA "/window/") + QString::fromLatin1(name); }
 
-bool waitUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThreadPool::globalInstance()->waitForDone(5);
-    }
-    return done();
-}
+using testing::waitUntil;
 
 // Who speaks each title and its lines joined by a space.
 std::vector<std::pair<std::u16string, std::u16string>> spoken(const Project& project)

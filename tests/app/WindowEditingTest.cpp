@@ -21,16 +21,7 @@
 namespace lumetra {
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThreadPool::globalInstance()->waitForDone(5);
-    }
-    return done();
-}
+using testing::waitUntil;
 
 class WindowEditingTest : public testing::AppFixture {
 protected:
