@@ -8,8 +8,11 @@ namespace script {
 
 const text::Regex& cuePattern()
 {
+    // Possessive: a lazy name that may hold spaces would rescan `\s*` from every space of a long
+    // run, quadratic on one line. Nothing the name gives back could help the rest to match, and
+    // the name's trailing spaces are trimmed by every caller.
     static const text::Regex pattern(
-        u"^([A-Z\u00C0-\u00D6\u00D8-\u00DE][A-Z\u00C0-\u00D6\u00D8-\u00DE0-9 .&'\u2019-]*?)"
+        u"^([A-Z\u00C0-\u00D6\u00D8-\u00DE][A-Z\u00C0-\u00D6\u00D8-\u00DE0-9 .&'\u2019-]*+)"
         u"(\\s*\\((?:CONT'D|CONT\u2019D|V\\.O\\.|O\\.S\\.)\\))?$");
     return pattern;
 }

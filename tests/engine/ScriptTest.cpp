@@ -106,7 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ByteOrderMarkElsewhereKept", u"JOHN\n\uFEFFHello.", {block(u"JOHN", u"\uFEFFHello.")}},
         ParseCase{"TrailingSpacesAfterCue", u"JOHN \t\u00A0\nHello.", johnHello},
         ParseCase{"IndentedCue", u" JOHN\nHello.", none},
-        ParseCase{"DialogueLinesTrimmed", u"JOHN\n  Hello  \n\tthere.\u3000", {block(u"JOHN", u"Hello there.")}}),
+        ParseCase{"DialogueLinesTrimmed", u"JOHN\n  Hello  \n\tthere.\u3000", {block(u"JOHN", u"Hello there.")}},
+        // Once quadratic in the run of spaces: a line like this took minutes.
+        ParseCase{"LongSpaceRunInCapitalLine", u"A" + std::u16string(120000, u' ') + u"x\nHello.", none},
+        ParseCase{"LongSpaceRunBeforeExtension", u"JOHN" + std::u16string(120000, u' ') + u"(V.O.)\nHello.", johnHello}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 TEST(Script, GroupSpeechLinesStartsBlocksAtDirections)
