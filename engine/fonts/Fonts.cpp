@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -173,12 +174,14 @@ private:
 
         double totalExcept(const std::vector<std::pair<size_t, size_t>>& ranges) const
         {
+            // The ranges are sorted and disjoint: a search, not a scan, since a long line of words
+            // the face lacks has a range per word.
             int64_t sum = 0;
             for (unsigned i = 0; i < count_; ++i) {
                 const size_t cluster = infos_[i].cluster;
-                const bool skipped = std::any_of(ranges.begin(), ranges.end(), [cluster](const auto& r) {
-                    return cluster >= r.first && cluster < r.second;
-                });
+                const auto after = std::upper_bound(ranges.begin(), ranges.end(), cluster,
+                                                    [](size_t c, const auto& r) { return c < r.first; });
+                const bool skipped = after != ranges.begin() && cluster < std::prev(after)->second;
                 if (!skipped) sum += positions_[i].x_advance;
             }
             return static_cast<double>(sum);

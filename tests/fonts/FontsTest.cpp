@@ -110,6 +110,19 @@ TEST(Fonts, MissingGlyphsAreMeasuredInAFallbackFace)
     EXPECT_GT(textWidth(u"\u03B1\u03B2\u03B3 \u0436\u0437", helvetica), 250);
 }
 
+TEST(Fonts, LongLineOfWordsTheFaceLacksIsMeasuredWhole)
+{
+    // A missing range per word: measuring once took time quadratic in the words.
+    const auto helvetica = makeFont(u"Helvetica-Bold", 100);
+    const auto dejaVu = makeFont(u"DejaVuSans-Bold", 100);
+    const std::u16string word = u"\u05E9\u05DC\u05D5\u05DD";
+    constexpr int count = 60000;
+    std::u16string line;
+    for (int i = 0; i < count; ++i) line += word + u" ";
+    const double unit = textWidth(word, dejaVu) + textWidth(u" ", helvetica);
+    EXPECT_NEAR(textWidth(line, helvetica), count * unit, 1e-6 * count * unit);
+}
+
 TEST(Fonts, InjectedFaceMeasuresItsOwnAdvances)
 {
     struct FixedFace : FontFace {
