@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumetra {
 
@@ -119,7 +120,9 @@ private:
         std::optional<bool> italic;
     };
 
-    // The nearest style of the basedOn chain that sets italics (a cycle ends the walk).
+    // The nearest style of the basedOn chain that sets italics (a cycle ends the walk). Every
+    // style walked through has the same answer; it is kept, so that runs naming styles of one
+    // long chain do not walk it again each.
     std::optional<bool> chainItalic(const std::string& type, std::string id) const
     {
         if (id.empty()) {
@@ -127,17 +130,29 @@ private:
             if (fallback == defaults_.end()) return std::nullopt;
             id = fallback->second;
         }
+        std::vector<std::string> walked;
         std::set<std::string> seen;
+        std::optional<bool> result;
         while (!id.empty() && seen.insert(id).second) {
+            if (const auto known = chainResults_.find({type, id}); known != chainResults_.end()) {
+                result = known->second;
+                break;
+            }
+            walked.push_back(id);
             const auto it = styles_.find({type, id});
-            if (it == styles_.end()) return std::nullopt;
-            if (it->second.italic) return it->second.italic;
+            if (it == styles_.end()) break;
+            if (it->second.italic) {
+                result = it->second.italic;
+                break;
+            }
             id = it->second.basedOn;
         }
-        return std::nullopt;
+        for (std::string& w : walked) chainResults_[{type, std::move(w)}] = result;
+        return result;
     }
 
     std::map<std::pair<std::string, std::string>, Style> styles_;
+    mutable std::map<std::pair<std::string, std::string>, std::optional<bool>> chainResults_;
     std::map<std::string, std::string> defaults_;
     bool defaultItalic_ = false;
 };
@@ -200,14 +215,17 @@ private:
                 const std::string_view type = xml::attribute(node, "fldCharType").value();
                 if (type == "begin") {
                     fields_.push_back(true);
+                    ++instructions_;
                 } else if (type == "separate" && !fields_.empty()) {
+                    if (fields_.back()) --instructions_;
                     fields_.back() = false;
                 } else if (type == "end" && !fields_.empty()) {
+                    if (fields_.back()) --instructions_;
                     fields_.pop_back();
                 }
                 continue;
             }
-            if (inFieldInstruction()) continue;
+            if (instructions_ > 0) continue;
             if (name == "t") {
                 text += utf16(node.text().get());
             } else if (name == "tab" || name == "ptab") {
@@ -221,13 +239,6 @@ private:
         if (!text.empty()) builder_.append(text, styles_.runItalic(properties, paragraphStyle_));
     }
 
-    bool inFieldInstruction() const
-    {
-        for (bool instruction : fields_)
-            if (instruction) return true;
-        return false;
-    }
-
     const Styles& styles_;
     std::filesystem::path file_;
     ParagraphBuilder builder_;
@@ -235,6 +246,8 @@ private:
     // One entry per open complex field: true while its instruction is being read. Fields may
     // span paragraphs, so this outlives one paragraph.
     std::vector<bool> fields_;
+    // The entries that are true, so that a run need not scan every open field.
+    size_t instructions_ = 0;
 };
 
 } // namespace

@@ -80,6 +80,39 @@ TEST(WordReader, ResolvesItalicThroughStylesAndDefaults)
     EXPECT_EQ(readWord(para(run("Normal is italic")), italicNormal), std::vector{paragraph("Normal is italic", true)});
 }
 
+TEST(WordReader, ManyOpenFieldsKeepTheirResults)
+{
+    // A field inside another's instruction hides with it; tens of thousands of fields left open
+    // after their results once made every later run scan them all.
+    const std::string begin = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>";
+    const std::string separate = "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+    const std::string end = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    std::string body = begin + run("OUTER") + begin + run("INNER") + separate + run("inner result") + end + separate +
+                       run("outer") + end;
+    constexpr size_t count = 80000;
+    std::string open, runs;
+    for (size_t i = 0; i < count; ++i) {
+        open += begin + separate;
+        runs += run("x");
+    }
+    body = para(body) + para(open + runs);
+    EXPECT_EQ(readWord(body), (std::vector{paragraph("outer"), paragraph(std::string(count, 'x'))}));
+}
+
+TEST(WordReader, LongStyleChainIsWalkedOnce)
+{
+    // Each paragraph names a different style of one long basedOn chain; only its far end is italic.
+    constexpr int count = 10000;
+    std::string styles, body;
+    for (int i = 0; i < count; ++i) {
+        styles += "<w:style w:type=\"paragraph\" w:styleId=\"S" + std::to_string(i) + "\"><w:basedOn w:val=\"S" +
+                  std::to_string(i + 1) + "\"/></w:style>";
+        body += para(run("line"), "S" + std::to_string(i));
+    }
+    styles += "<w:style w:type=\"paragraph\" w:styleId=\"S" + std::to_string(count) + "\"><w:rPr><w:i/></w:rPr></w:style>";
+    EXPECT_EQ(readWord(body, styles), std::vector(size_t(count), paragraph("line", true)));
+}
+
 TEST(WordReader, ReadsBodyInOrderAndSkipsWhatIsNotText)
 {
     const std::string body =
