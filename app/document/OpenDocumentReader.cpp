@@ -7,12 +7,12 @@
 
 #include "engine/Text.h"
 
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumetra {
 
@@ -47,16 +47,29 @@ public:
         }
     }
 
+    // Every style walked through has the same answer; it is kept, so that spans naming styles of
+    // one long chain do not walk it again each.
     std::optional<bool> chainItalic(const std::string& family, std::string name) const
     {
+        std::vector<std::string> walked;
         std::set<std::string> seen;
+        std::optional<bool> result;
         while (!name.empty() && seen.insert(name).second) {
+            if (const auto known = chainResults_.find({family, name}); known != chainResults_.end()) {
+                result = known->second;
+                break;
+            }
+            walked.push_back(name);
             const auto it = styles_.find({family, name});
-            if (it == styles_.end()) return std::nullopt;
-            if (it->second.italic) return it->second.italic;
+            if (it == styles_.end()) break;
+            if (it->second.italic) {
+                result = it->second.italic;
+                break;
+            }
             name = it->second.parent;
         }
-        return std::nullopt;
+        for (std::string& w : walked) chainResults_[{family, std::move(w)}] = result;
+        return result;
     }
 
     bool defaultItalic() const { return defaultItalic_; }
@@ -76,6 +89,7 @@ private:
     }
 
     std::map<std::pair<std::string, std::string>, Style> styles_;
+    mutable std::map<std::pair<std::string, std::string>, std::optional<bool>> chainResults_;
     bool defaultItalic_ = false;
 };
 
@@ -126,8 +140,9 @@ private:
             if (node.type() != pugi::node_element) continue;
             const std::string_view name = xml::localName(node);
             if (name == "s") {
-                const int count = xml::attribute(node, "c").as_int(1);
-                append(std::u16string(size_t(std::clamp(count, 1, 1000)), u' '));
+                // One space whatever the count: the paragraph's white space collapses anyway, and a
+                // few bytes asking for a thousand spaces each would unpack to gigabytes.
+                append(u" ");
             } else if (name == "tab") {
                 append(u"\t");
             } else if (name == "line-break") {

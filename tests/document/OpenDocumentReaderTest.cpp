@@ -63,5 +63,30 @@ TEST(OpenDocumentReader, ResolvesItalicThroughStyles)
     EXPECT_EQ(readOdt("<text:p>All italic</text:p>", italicDefault), std::vector{paragraph("All italic", true)});
 }
 
+TEST(OpenDocumentReader, SpaceRunsOfAnyCountReadAsOneSpace)
+{
+    // Twenty-odd bytes asking for a thousand spaces each once unpacked to gigabytes.
+    std::string body = "<text:p>a";
+    for (int i = 0; i < 1000000; ++i) body += "<text:s text:c=\"1000\"/>";
+    body += "b<text:s/>c<text:s text:c=\"-5\"/>d<text:s text:c=\"x\"/>e</text:p>";
+    EXPECT_EQ(readOdt(body), std::vector{paragraph("a b c d e")});
+}
+
+TEST(OpenDocumentReader, LongStyleChainIsWalkedOnce)
+{
+    // Each span names a different style of one long parent chain; only its far end is italic.
+    constexpr int count = 10000;
+    std::string automatic, body = "<text:p>";
+    for (int i = 0; i < count; ++i) {
+        automatic += "<style:style style:family=\"text\" style:name=\"T" + std::to_string(i) +
+                     "\" style:parent-style-name=\"T" + std::to_string(i + 1) + "\"/>";
+        body += "<text:span text:style-name=\"T" + std::to_string(i) + "\">x</text:span>";
+    }
+    automatic += "<style:style style:family=\"text\" style:name=\"T" + std::to_string(count) +
+                 "\"><style:text-properties fo:font-style=\"italic\"/></style:style>";
+    body += "</text:p>";
+    EXPECT_EQ(readOdt(body, {}, automatic), std::vector{paragraph(std::string(count, 'x'), true)});
+}
+
 } // namespace
 } // namespace lumetra
