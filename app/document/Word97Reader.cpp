@@ -5,8 +5,16 @@
 
 #include <wv.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace lumetra {
 
@@ -157,17 +165,11 @@ std::mutex& wvMutex()
     return mutex;
 }
 
-} // namespace
+enum class Outcome : char { read, encrypted, damaged };
 
-std::vector<Paragraph> readWord97Paragraphs(const std::filesystem::path& path)
+Outcome parse(const std::filesystem::path& path, std::vector<Paragraph>& paragraphs)
 {
-    const std::lock_guard lock(wvMutex());
-    static const bool initialised = [] {
-        wvInit();
-        return true;
-    }();
-    (void)initialised;
-
+    wvInit();
     std::string name = path.string();
     wvParseStruct ps{};
     const int status = wvInitParser(&ps, name.data());
@@ -177,8 +179,8 @@ std::vector<Paragraph> readWord97Paragraphs(const std::filesystem::path& path)
     } release{ps};
     // A positive status with the high bit set flags a document that needs a password; failures
     // are negative.
-    if ((status > 0 && (status & 0x8000)) || (status == 0 && ps.fib.fEncrypted)) throw documentError::encrypted(path);
-    if (status != 0) throw documentError::wrongFormat(path);
+    if ((status > 0 && (status & 0x8000)) || (status == 0 && ps.fib.fEncrypted)) return Outcome::encrypted;
+    if (status != 0) return Outcome::damaged;
 
     Collector data;
     data.mainTextLength = ps.fib.ccpText;
@@ -187,8 +189,113 @@ std::vector<Paragraph> readWord97Paragraphs(const std::filesystem::path& path)
     wvSetSpecialCharHandler(&ps, onSpecialCharacter);
     wvSetElementHandler(&ps, onElement);
     wvSetDocumentHandler(&ps, onDocument);
-    if (wvText(&ps) != 0) throw documentError::wrongFormat(path);
-    return std::move(data.paragraphs);
+    if (wvText(&ps) != 0) return Outcome::damaged;
+    paragraphs = std::move(data.paragraphs);
+    return Outcome::read;
+}
+
+template <class T>
+void put(std::string& out, const T& value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class T>
+bool take(std::string_view& in, T& value)
+{
+    if (in.size() < sizeof value) return false;
+    std::memcpy(&value, in.data(), sizeof value);
+    in.remove_prefix(sizeof value);
+    return true;
+}
+
+// The child's answer: the outcome, then each paragraph as direction flag, length and UTF-16 units.
+std::string encode(Outcome outcome, const std::vector<Paragraph>& paragraphs)
+{
+    std::string out;
+    put(out, outcome);
+    for (const Paragraph& p : paragraphs) {
+        put(out, char(p.isDirection));
+        put(out, uint64_t(p.text.size()));
+        out.append(reinterpret_cast<const char*>(p.text.data()), p.text.size() * sizeof(char16_t));
+    }
+    return out;
+}
+
+std::optional<Outcome> decode(std::string_view in, std::vector<Paragraph>& paragraphs)
+{
+    Outcome outcome{};
+    if (!take(in, outcome)) return std::nullopt;
+    while (!in.empty()) {
+        char direction = 0;
+        uint64_t length = 0;
+        if (!take(in, direction) || !take(in, length) || in.size() / sizeof(char16_t) < length) return std::nullopt;
+        Paragraph p;
+        p.isDirection = direction != 0;
+        p.text.resize(size_t(length));
+        std::memcpy(p.text.data(), in.data(), size_t(length) * sizeof(char16_t));
+        in.remove_prefix(size_t(length) * sizeof(char16_t));
+        paragraphs.push_back(std::move(p));
+    }
+    return outcome;
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(size_t(written));
+    }
+    return true;
+}
+
+std::string readAll(int fd)
+{
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return bytes;
+        bytes.append(buffer, size_t(count));
+    }
+}
+
+} // namespace
+
+std::vector<Paragraph> readWord97Paragraphs(const std::filesystem::path& path)
+{
+    // libwv trusts the offsets and tables of the file and crashes on damaged ones, which would take
+    // the show down with it: it reads in a child process, and a child that dies is a damaged file.
+    const std::lock_guard lock(wvMutex());
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) throw documentError::unreadable(path, std::strerror(errno));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int error = errno;
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        throw documentError::unreadable(path, std::strerror(error));
+    }
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::vector<Paragraph> paragraphs;
+        const Outcome outcome = parse(path, paragraphs);
+        ::_exit(writeAll(pipeEnds[1], encode(outcome, paragraphs)) ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    const std::string answer = readAll(pipeEnds[0]);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::vector<Paragraph> paragraphs;
+    const auto outcome = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? decode(answer, paragraphs) : std::nullopt;
+    if (outcome == Outcome::encrypted) throw documentError::encrypted(path);
+    if (outcome != Outcome::read) throw documentError::wrongFormat(path);
+    return paragraphs;
 }
 
 } // namespace lumetra

@@ -85,6 +85,28 @@ TEST(ScriptDocument, RefusesWhatItCannotReadWithAClearMessage)
     EXPECT_NE(errorOf([&] { readPlainText(folder.path()); }), "");
 }
 
+TEST(ScriptDocument, DamagedWord97FilesAreRefusedNotCrashedOn)
+{
+    // Each crashed libwv, and the application with it: one byte changed in a real document.
+    const struct {
+        const char* fixture;
+        size_t offset;
+        std::string bytes;
+    } cases[] = {
+        {"play.doc", 5381, "\xFF"},             // paragraph bin table far outside the table stream
+        {"fields.doc", 2932, "\xC4"},           // paragraph bin table running past the text
+        {"fields.doc", 4678, "\0\0\0\0"s},      // empty paragraph bin table
+    };
+    TempFolder folder;
+    const std::string wrongFormat = "The file \u201Cdamaged.doc\u201D couldn\u2019t be opened because it isn\u2019t in the correct format.";
+    for (const auto& c : cases) {
+        std::string bytes = testing::readFile(testing::testData(std::string("documents/") + c.fixture));
+        bytes.replace(c.offset, c.bytes.size(), c.bytes);
+        EXPECT_EQ(errorOf([&] { readAttributedParagraphs(folder.file("damaged.doc", bytes)); }), wrongFormat)
+            << c.fixture << " at " << c.offset;
+    }
+}
+
 TEST(ScriptDocument, RefusesEncryptedPackages)
 {
     TempFolder folder;
