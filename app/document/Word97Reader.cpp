@@ -5,10 +5,15 @@
 
 #include <wv.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -165,6 +170,9 @@ std::mutex& wvMutex()
     return mutex;
 }
 
+// Far beyond what reading the longest play takes.
+constexpr std::chrono::seconds childTimeLimit{60};
+
 enum class Outcome : char { read, encrypted, damaged };
 
 Outcome parse(const std::filesystem::path& path, std::vector<Paragraph>& paragraphs)
@@ -251,14 +259,22 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-std::string readAll(int fd)
+// The child's whole answer; nothing when it has not finished by the deadline or the pipe failed.
+std::optional<std::string> readAll(int fd, std::chrono::steady_clock::time_point deadline)
 {
     std::string bytes;
     char buffer[64 * 1024];
     for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, int(std::min<std::chrono::milliseconds::rep>(left.count(), 1000)));
+        if (polled < 0 && errno != EINTR) return std::nullopt;
+        if (polled <= 0) continue;
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return bytes;
+        if (count < 0) return std::nullopt;
+        if (count == 0) return bytes; // the child closed its end: the whole answer is here
         bytes.append(buffer, size_t(count));
     }
 }
@@ -271,7 +287,8 @@ std::vector<Paragraph> readWord97Paragraphs(const std::filesystem::path& path)
     // the show down with it: it reads in a child process, and a child that dies is a damaged file.
     const std::lock_guard lock(wvMutex());
     int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) throw documentError::unreadable(path, std::strerror(errno));
+    // Close-on-exec, so a process started meanwhile by another thread cannot hold the pipe open.
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw documentError::unreadable(path, std::strerror(errno));
     const pid_t child = ::fork();
     if (child < 0) {
         const int error = errno;
@@ -286,13 +303,17 @@ std::vector<Paragraph> readWord97Paragraphs(const std::filesystem::path& path)
         ::_exit(writeAll(pipeEnds[1], encode(outcome, paragraphs)) ? 0 : 1);
     }
     ::close(pipeEnds[1]);
-    const std::string answer = readAll(pipeEnds[0]);
+    // A child that hangs (in libwv, or on a lock some other thread held when it was forked) is
+    // stopped rather than left to block the import for ever.
+    const std::optional<std::string> answer = readAll(pipeEnds[0], std::chrono::steady_clock::now() + childTimeLimit);
     ::close(pipeEnds[0]);
+    if (!answer) ::kill(child, SIGKILL);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     std::vector<Paragraph> paragraphs;
-    const auto outcome = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? decode(answer, paragraphs) : std::nullopt;
+    const bool answered = answer && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const auto outcome = answered ? decode(*answer, paragraphs) : std::nullopt;
     if (outcome == Outcome::encrypted) throw documentError::encrypted(path);
     if (outcome != Outcome::read) throw documentError::wrongFormat(path);
     return paragraphs;
