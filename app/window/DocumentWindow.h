@@ -30,6 +30,7 @@ class Document;
 class LumetraDocument;
 class DocumentController;
 class EditView;
+class TranslationProgressView;
 
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
@@ -96,7 +97,7 @@ private:
     QStackedWidget* stack_ = nullptr;
     std::map<MainContent, QWidget*> pages_;
     QLabel* busyLabel_ = nullptr;
-    QLabel* progressTitle_ = nullptr;
+    TranslationProgressView* translationProgress_ = nullptr;
     QWidget* placeholderStructureButton_ = nullptr;
     QWidget* inspector_ = nullptr;
     EditView* editView_ = nullptr;

@@ -10,7 +10,7 @@
 #include "app/document/SpokenScript.h"
 #include "app/editor/CorrectionMode.h"
 #include "app/output/ShowController.h"
-#include "app/translation/Translation.h"
+#include "app/translation/TranslationJob.h"
 #include "app/translation/TranslationService.h"
 #include "app/window/FocusedValues.h"
 #include "app/window/WindowServices.h"
@@ -95,8 +95,6 @@ public:
         Mode mode = Mode::edit;
         std::optional<Uuid> selection;
         std::optional<std::u16string> editLanguage;
-        std::optional<MacTranslationRequest> macTranslation;
-        std::optional<TranslationJob> translationJob;
         std::shared_ptr<TranslationProgress> activeProgress;
         bool inspectorShown = false;
         bool confirmResplit = false;
@@ -191,6 +189,10 @@ public:
     // Translation of the given titles, or of every title without text, into the edited language.
     void translateSelected(const std::vector<Uuid>& ids, TranslationService service);
     void translateMissing(TranslationService service);
+    // The window's translation job (one at a time).
+    WindowTranslation& translation() { return *translation_; }
+    // The services that can translate into the edited language, for the titles list's menus.
+    std::vector<TranslationService> missingServices();
     // The inline edit under way ends and stores its text; every command that saves, exports,
     // remakes or replaces titles, or leaves Edit mode, calls this first.
     void endEditing();
@@ -247,6 +249,7 @@ private:
     QTimer toolbarTimer_;
     bool searchItemEnabled_ = true;
     bool importing_ = false;
+    WindowTranslation* translation_ = nullptr;
 };
 
 } // namespace lumetra
