@@ -191,6 +191,7 @@ void PhoneServer::accept(qintptr descriptor)
     }
     // Qt reads no further ahead than this: a fast sender is held back by TCP, not by our memory.
     socket->setReadBufferSize(limits_.readChunk);
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, limits_.socketSendBuffer);
     auto* deadline = new QTimer(socket);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, this, [this, socket] { removeConnection(socket); });

@@ -45,6 +45,7 @@ struct PhoneServerLimits {
     qint64 readChunk = 8192;                        // bytes read at a time from a pending connection
     qint64 maxHeadBytes = 16384;
     qint64 maxUnsentBytes = 256 * 1024;             // a stream further behind than this is dropped
+    int socketSendBuffer = 64 * 1024;               // the kernel's share: events are small, phones many
 };
 
 class PhoneServer : public QObject {

@@ -4,6 +4,11 @@
 #include "app/phones/PhonePages.h"
 
 #include <QElapsedTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QSet>
 
 #include <algorithm>
@@ -328,6 +333,38 @@ TEST(PhoneRemoteKey, UniformOverItsAlphabet)
         // 160000 draws: about 5161 each; a bias of one extra slot in 31 would show far beyond this.
         EXPECT_NEAR(count, 160000 / 31, 400) << int(c.unicode());
     }
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// A phone that stops reading (asleep, or hostile) is dropped once its unsent data passes the
+// bound; the others keep their stream.
+TEST_F(PhoneServerLimitsTest, APhoneThatStopsReadingIsDropped)
+{
+    limits.keepAlive = std::chrono::milliseconds(1);
+    limits.maxUnsentBytes = 4096;
+    limits.socketSendBuffer = 4096;
+    startServer();
+    const int sleeper = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 1024;
+    ::setsockopt(sleeper, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(sleeper, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const char request[] = "GET /events HTTP/1.1\r\n\r\n";
+    ASSERT_EQ(::send(sleeper, request, sizeof request - 1, 0), static_cast<ssize_t>(sizeof request - 1));
+    Client awake(port());
+    awake.send(request);
+    ASSERT_TRUE(waitFor([&] { return server->phoneCount() == 2; }));
+    EXPECT_TRUE(waitFor([&] { return server->phoneCount() == 1; }, 20000));
+    EXPECT_FALSE(awake.isClosed());
+    ::close(sleeper);
 }
 
 } // namespace
