@@ -8,12 +8,19 @@ static void registerPhonePages() { Q_INIT_RESOURCE(phones); }
 namespace lumetra {
 namespace {
 
-QByteArray readPage(const char* name)
+QByteArray resource(const char* name)
 {
     registerPhonePages();
     QFile file(QStringLiteral(":/phones/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
+}
+
+// Both pages play the same tiny silent looping video, only to keep the phone's screen awake.
+QByteArray readPage(const char* name)
+{
+    static const QByteArray video = "data:video/mp4;base64," + resource("keep-awake.mp4").toBase64();
+    return resource(name).replace("%VIDEO%", video);
 }
 
 } // namespace
