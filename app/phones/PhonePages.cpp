@@ -16,11 +16,13 @@ QByteArray resource(const char* name)
     return file.readAll();
 }
 
-// Both pages play the same tiny silent looping video, only to keep the phone's screen awake.
+// Both pages share their screen keeping: the script and a tiny silent looping video, played only
+// to keep the phone's screen awake.
 QByteArray readPage(const char* name)
 {
     static const QByteArray video = "data:video/mp4;base64," + resource("keep-awake.mp4").toBase64();
-    return resource(name).replace("%VIDEO%", video);
+    static const QByteArray common = resource("common.js");
+    return resource(name).replace("%COMMON%", common).replace("%VIDEO%", video);
 }
 
 } // namespace

@@ -134,28 +134,23 @@ void PhoneServer::stop()
 
 void PhoneServer::setPhonesEnabled(bool enabled)
 {
-    preferences_.set(QStringLiteral("phones.enabled"), enabled);
-    if (enabled_ != enabled) {
-        enabled_ = enabled;
-        emit enabledChanged();
-    }
-    if (!enabled) {
-        closeAll(Stage::phone);
-        updateCounts();
-    }
-    if (enabled_ || remoteEnabled_) start();
-    else stop();
+    switchService("phones.enabled", enabled_, &PhoneServer::enabledChanged, Stage::phone, enabled);
 }
 
 void PhoneServer::setRemoteEnabled(bool enabled)
 {
-    preferences_.set(QStringLiteral("remote.enabled"), enabled);
-    if (remoteEnabled_ != enabled) {
-        remoteEnabled_ = enabled;
-        emit remoteEnabledChanged();
+    switchService("remote.enabled", remoteEnabled_, &PhoneServer::remoteEnabledChanged, Stage::remote, enabled);
+}
+
+void PhoneServer::switchService(const char* key, bool& field, void (PhoneServer::*changed)(), Stage streams, bool enabled)
+{
+    preferences_.set(QString::fromLatin1(key), enabled);
+    if (field != enabled) {
+        field = enabled;
+        emit(this->*changed)();
     }
     if (!enabled) {
-        closeAll(Stage::remote);
+        closeAll(streams);
         updateCounts();
     }
     if (enabled_ || remoteEnabled_) start();

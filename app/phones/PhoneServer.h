@@ -122,6 +122,7 @@ private:
         QTimer* deadline = nullptr; // owned by the socket
     };
 
+    void switchService(const char* key, bool& field, void (PhoneServer::*changed)(), Stage streams, bool enabled);
     void accept(qintptr descriptor);
     void readable(QTcpSocket* socket);
     void receiveHead(QTcpSocket* socket, Connection& connection);
