@@ -4,6 +4,7 @@
 // frame of a scroll is reported beside the mean.
 
 #include "app/structure/ScriptPage.h"
+#include "bench/support/Application.h"
 #include "bench/support/GeneratedPlay.h"
 
 #include <benchmark/benchmark.h>
@@ -19,17 +20,7 @@ namespace {
 
 using namespace lumetra;
 
-void ensureApplication()
-{
-    static QApplication* app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "bench_structure";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
+using bench::ensureApplication;
 
 // Two copies of the play: about 6,000 paragraphs.
 const std::vector<ReviewParagraph>& playParagraphs()
