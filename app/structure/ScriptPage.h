@@ -77,6 +77,8 @@ public:
     bool resizePending() const { return resizeTimer_.isActive(); }
     // Ends a pending resize now (tests and benchmarks).
     void settleColumnResize();
+    // How long after the last resize step the heights are measured again.
+    void setResizeSettleInterval(int ms) { resizeTimer_.setInterval(ms); }
 
 signals:
     // The operator changed the selection (list -> binding).

@@ -247,6 +247,7 @@ TEST(ScriptPage, ResizeRemeasuresOnceAfterItSettles)
     for (int i = 0; i < 200; ++i)
         long_script += u"ANNA\nA speech long enough to wrap over a narrow page, number " + utf16(std::to_string(i)) + u".\n\n";
     Page p(long_script);
+    p.page.setResizeSettleInterval(60'000); // settled by hand below, whatever the machine's load
     QApplication::processEvents();
     const qint64 before = p.page.heights().measurements();
     EXPECT_GT(before, 0);
