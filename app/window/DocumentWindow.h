@@ -30,6 +30,7 @@ class Document;
 class LumetraDocument;
 class DocumentController;
 class EditView;
+class StructureView;
 
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
@@ -53,6 +54,8 @@ public:
     QWidget* page(MainContent content) const;
     QWidget* inspectorColumn() const { return inspector_; }
     EditView* editView() const { return editView_; }
+    // The Structure pane's screen while the pane is shown; made afresh each time it is.
+    StructureView* structureView() const { return structureView_; }
     QWidget* statusBanner() const { return banner_; }
     // The alert on screen, if any.
     QMessageBox* alertBox() const { return alertBox_; }
@@ -75,6 +78,7 @@ private:
     void buildContent();
     void render();
     void presentAlert();
+    void renderStructure(bool shown);
     std::optional<QString> chooseScriptFile();
 
     LumetraDocument& document_;
@@ -100,6 +104,7 @@ private:
     QWidget* placeholderStructureButton_ = nullptr;
     QWidget* inspector_ = nullptr;
     EditView* editView_ = nullptr;
+    StructureView* structureView_ = nullptr;
     QPointer<QMessageBox> alertBox_;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;

@@ -10,7 +10,9 @@
 #include "app/phones/PhoneServer.h"
 #include "app/platform/QtPreferences.h"
 #include "app/updates/DirectDistribution.h"
+#include "app/structure/StructurePane.h"
 #include "app/window/LanguageDetection.h"
+#include "app/window/StructureFlows.h"
 #include "engine/Fitting.h"
 #include "engine/ScriptReview.h"
 
@@ -80,6 +82,7 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
 {
     state_.inspectorTab = storedInspectorTab(services_.preferences);
     state_.scriptInShow = services_.preferences.store().boolean("show.spokenScript").value_or(true);
+    structure_ = new StructureFlows(*this);
     toolbarTimer_.setSingleShot(true);
     toolbarTimer_.setInterval(200);
     connect(&toolbarTimer_, &QTimer::timeout, this, [this] { searchItemEnabled_ = state_.mode == Mode::edit; });
@@ -202,32 +205,12 @@ void WindowModel::modeChanged(Mode, Mode now)
     startToolbarTuning();
 }
 
-// The scripts the Structure pane can show: the titles' script and every language's own script.
-std::vector<std::u16string> WindowModel::structureChoiceIds(const Project& project)
-{
-    std::vector<std::u16string> ids{u"titles"};
-    if (const auto& languages = project.languages) {
-        for (const TitleLanguage& language : *languages) {
-            if (language.scriptText && !language.scriptText->empty()) ids.push_back(language.code);
-        }
-    }
-    return ids;
-}
-
 // Find and the correction filter fill these in with their own Parts.
 std::vector<int64_t> WindowModel::searchMatches() { return {}; }
 void WindowModel::correctionFilter() {}
-void WindowModel::resplitAll() { endEditing(); }
-void WindowModel::remakeLanguages(Action then)
-{
-    endEditing();
-    if (then) then();
-}
-void WindowModel::remakeTitles(Action then)
-{
-    endEditing();
-    if (then) then();
-}
+void WindowModel::resplitAll() { structure_->resplitAll(); }
+void WindowModel::remakeLanguages(Action then) { structure_->remakeLanguages(std::move(then)); }
+void WindowModel::remakeTitles(Action then) { structure_->remakeTitles(std::move(then)); }
 
 // The translation jobs come with the translation subsystem; the edit under way is stored first.
 void WindowModel::translateSelected(const std::vector<Uuid>&, TranslationService) { endEditing(); }
@@ -626,22 +609,9 @@ std::u16string WindowModel::titlesLanguageCode(const std::optional<std::u16strin
     return u"en";
 }
 
-// The pane switch; its questions before leaving the Structure pane come with the structure flows.
-void WindowModel::setPane(EditPane pane)
-{
-    setState([&](State& s) {
-        s.mode = Mode::edit;
-        s.pane = pane;
-    });
-}
+void WindowModel::setPane(EditPane pane) { structure_->setPane(pane); }
 
-// The mode switch; its questions before leaving the Structure pane come with the structure flows.
-void WindowModel::setMode(Mode mode)
-{
-    if (mode == state_.mode) return;
-    endEditing();
-    setState([&](State& s) { s.mode = mode; });
-}
+void WindowModel::setMode(Mode mode) { structure_->setMode(mode); }
 
 FocusedValues WindowModel::focusedValues()
 {
