@@ -17,7 +17,6 @@
 #include <map>
 
 class QLabel;
-class QMenu;
 
 class QSplitter;
 class QStackedWidget;
@@ -31,6 +30,7 @@ class LumetraDocument;
 class DocumentController;
 class EditView;
 class StructureView;
+class WindowMenus;
 
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
@@ -70,11 +70,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void buildMenus();
-    void addCommands(QMenu* menu, const std::vector<CommandItem>& items);
     void updateTitle();
-    void fillRecentMenu();
-    void fillWindowMenu();
     void buildContent();
     void render();
     void presentAlert();
@@ -86,11 +82,7 @@ private:
     AppShell& shell_;
     WindowServices services_;
     FocusedValues focused_;
-    std::map<Command, QAction*> commandActions_;
-    QAction* revertAction_ = nullptr;
-    QAction* checkForUpdatesAction_ = nullptr;
-    QMenu* recentMenu_ = nullptr;
-    QMenu* windowMenu_ = nullptr;
+    WindowMenus* menus_ = nullptr;
     bool placed_ = false;
     WindowModel* model_ = nullptr;
     QWidget* banner_ = nullptr;
@@ -106,8 +98,6 @@ private:
     EditView* editView_ = nullptr;
     StructureView* structureView_ = nullptr;
     QPointer<QMessageBox> alertBox_;
-    QAction* undoAction_ = nullptr;
-    QAction* redoAction_ = nullptr;
     bool rendering_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
 #include "app/window/StructureFlows.h"
+#include "app/window/WindowAlerts.h"
 #include "app/window/WindowServices.h"
 #include "engine/Text.h"
 #include "tests/app/AppFixture.h"
@@ -92,8 +93,8 @@ TEST_F(StructureFlowsTest, AHandEditBringsUpTheQuestionAndCancelStaysOnTheStruct
     view->structure().commitStructure(u"NURSE\nHello there.\n");
     view->setPane(EditPane::titles);
     ASSERT_TRUE(waitUntil([&] { return view->state().afterRemake.has_value(); }));
-    ASSERT_TRUE(view->currentAlert());
-    EXPECT_EQ(view->currentAlert()->title, "Make the titles again from the changed structure?");
+    ASSERT_TRUE(currentAlert(view->state()));
+    EXPECT_EQ(currentAlert(view->state())->title, "Make the titles again from the changed structure?");
     view->answerAlert(AlertKind::remakeTitles, 1);
     EXPECT_EQ(view->state().pane, EditPane::structure);
     EXPECT_EQ(view->project().titles.front().lines, std::vector<std::u16string>{u"Edited by hand."});
@@ -169,7 +170,7 @@ TEST_F(StructureFlowsTest, CorrectedLanguagesAreMadeAgainOrAskedAbout)
     view->setPane(EditPane::titles);
     ASSERT_TRUE(waitUntil([&] { return view->state().pendingLanguages.has_value(); }));
     EXPECT_EQ(view->state().pendingLanguages->codes, std::vector<std::u16string>{u"de"});
-    EXPECT_EQ(view->currentAlert()->message, "Titles in German were changed by hand. Those changes will be lost.");
+    EXPECT_EQ(currentAlert(view->state())->message, "Titles in German were changed by hand. Those changes will be lost.");
     const int steps = document.undoStack()->count();
     view->answerAlert(AlertKind::remakeLanguages, 0);
     ASSERT_TRUE(idle());
