@@ -30,6 +30,7 @@ class LumetraDocument;
 class DocumentController;
 class EditView;
 class TranslationProgressView;
+class StructureView;
 class WindowMenus;
 
 class DocumentWindow : public QMainWindow {
@@ -54,6 +55,8 @@ public:
     QWidget* page(MainContent content) const;
     QWidget* inspectorColumn() const { return inspector_; }
     EditView* editView() const { return editView_; }
+    // The Structure pane's screen while the pane is shown; made afresh each time it is.
+    StructureView* structureView() const { return structureView_; }
     QWidget* statusBanner() const { return banner_; }
     // The alert on screen, if any.
     QMessageBox* alertBox() const { return alertBox_; }
@@ -72,6 +75,7 @@ private:
     void buildContent();
     void render();
     void presentAlert();
+    void renderStructure(bool shown);
     std::optional<QString> chooseScriptFile();
 
     LumetraDocument& document_;
@@ -93,6 +97,7 @@ private:
     QWidget* placeholderStructureButton_ = nullptr;
     QWidget* inspector_ = nullptr;
     EditView* editView_ = nullptr;
+    StructureView* structureView_ = nullptr;
     QPointer<QMessageBox> alertBox_;
     bool rendering_ = false;
 };
