@@ -289,8 +289,8 @@ TEST_F(ContentViewTest, HandlersRunOnlyForRealChanges)
     Project p = projectWithTitles();
     p.languages = std::vector<TitleLanguage>{{u"fr", {}, {}, {}}, {u"de", {}, {}, {}}};
     view->document().setProject(p, "Typing");
-    EXPECT_EQ(view->show().titles, p.titles);
-    EXPECT_EQ(view->show().languages,
+    EXPECT_EQ(view->show().titles(), p.titles);
+    EXPECT_EQ(view->show().languages(),
               (std::vector<std::optional<std::u16string>>{std::nullopt, u"fr", u"de"}));
     const int builds = view->spokenBuilds();
 
@@ -302,13 +302,13 @@ TEST_F(ContentViewTest, HandlersRunOnlyForRealChanges)
     p.languages->pop_back();
     view->document().setProject(p, "Typing");
     EXPECT_FALSE(view->state().editLanguage.has_value()) << "the edited language was removed";
-    EXPECT_EQ(view->show().languages, (std::vector<std::optional<std::u16string>>{std::nullopt, u"fr"}));
+    EXPECT_EQ(view->show().languages(), (std::vector<std::optional<std::u16string>>{std::nullopt, u"fr"}));
 
     p.titles.push_back(p.titles.front());
     p.titles.back().id = Uuid::generate();
     view->document().setProject(p, "Typing");
     EXPECT_EQ(view->spokenBuilds(), builds + 1);
-    EXPECT_EQ(view->show().titles.size(), 2u);
+    EXPECT_EQ(view->show().titles().size(), 2u);
 }
 
 TEST_F(ContentViewTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
@@ -326,7 +326,7 @@ TEST_F(ContentViewTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
 
     second.setState([&](ContentView::State& s) { s.selection = p.titles.front().id; });
     EXPECT_EQ(OutputManager::shared().owner(), &second.show()) << "a selection in Edit takes it over";
-    EXPECT_EQ(second.show().selectedID, p.titles.front().id);
+    EXPECT_EQ(second.show().selectedID(), p.titles.front().id);
 
     second.windowClosed();
     EXPECT_EQ(OutputManager::shared().owner(), nullptr) << "closing the owner leaves the display dark";
