@@ -12,6 +12,18 @@ ShowView::ShowView(ShowController& controller, Playhead playhead, bool separateP
     rebuildIndex();
 }
 
+ShowView::ShowView(ShowController& controller, std::optional<Uuid> playhead, bool separatePlayhead, QObject* parent)
+    : ShowView(controller, Playhead{}, separatePlayhead, parent)
+{
+    ownPlayhead_ = std::move(playhead);
+    playhead_ = {[this] { return ownPlayhead_; },
+                 [this](std::optional<Uuid> id) {
+                     if (ownPlayhead_ == id) return;
+                     ownPlayhead_ = id;
+                     playheadChanged(id);
+                 }};
+}
+
 std::optional<size_t> ShowView::indexOf(const std::optional<Uuid>& id) const
 {
     if (!id) return std::nullopt;

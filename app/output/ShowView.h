@@ -30,6 +30,9 @@ public:
 
     // The titles are the controller's, which the window keeps equal to the project's.
     ShowView(ShowController& controller, Playhead playhead, bool separatePlayhead, QObject* parent = nullptr);
+    // A screen without a window keeps a playhead of its own; every change of it runs
+    // playheadChanged.
+    ShowView(ShowController& controller, std::optional<Uuid> playhead, bool separatePlayhead, QObject* parent = nullptr);
 
     ShowController& controller() const { return controller_; }
     const std::vector<TitleItem>& titles() const { return controller_.titles(); }
@@ -77,6 +80,7 @@ private:
     Playhead playhead_;
     bool separatePlayhead_ = true;
     std::unordered_map<Uuid, size_t> indexByID_;
+    std::optional<Uuid> ownPlayhead_;
 };
 
 } // namespace lumetra

@@ -5,6 +5,8 @@
 #include "app/output/ShowRow.h"
 #include "app/output/ShowScreen.h"
 
+#include "ShowTitles.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,25 +17,12 @@
 namespace lumetra {
 namespace {
 
-std::vector<TitleItem> someTitles(int count)
-{
-    std::vector<TitleItem> titles;
-    for (int i = 0; i < count; ++i) {
-        TitleItem t;
-        t.id = Uuid::generate();
-        t.who = u"ANNA";
-        t.lines = {u"Line " + std::u16string(1, char16_t(u'A' + i))};
-        titles.push_back(t);
-    }
-    return titles;
-}
-
 class ShowScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         OutputManager::shared().setOwner(nullptr);
-        titles = someTitles(4);
+        titles = testing::showTitles(4);
         controller.setTitles(titles);
         controller.setEditing(false);
         screen = makeScreen(controller);

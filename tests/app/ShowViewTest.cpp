@@ -1,6 +1,8 @@
 #include "app/output/OutputManager.h"
 #include "app/output/ShowView.h"
 
+#include "ShowTitles.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,19 +37,6 @@ struct Scenario {
     bool blackout;
     std::vector<Step> steps;
 };
-
-std::vector<TitleItem> numberedTitles(int count)
-{
-    std::vector<TitleItem> titles;
-    for (int i = 0; i < count; ++i) {
-        TitleItem t;
-        t.id = Uuid::generate();
-        t.who = u"ANNA";
-        t.lines = {u"T" + std::u16string(1, char16_t(u'0' + i))};
-        titles.push_back(t);
-    }
-    return titles;
-}
 
 class ShowViewTest : public ::testing::Test {
 protected:
@@ -87,7 +76,7 @@ TEST_F(ShowViewTest, TheRulesOfGoThePlayheadAndBackToLive)
 
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.name);
-        const std::vector<TitleItem> titles = numberedTitles(s.count);
+        const std::vector<TitleItem> titles = testing::showTitles(s.count);
         ShowController controller;
         controller.setTitles(titles);
         controller.setEditing(false);
@@ -95,15 +84,7 @@ TEST_F(ShowViewTest, TheRulesOfGoThePlayheadAndBackToLive)
         controller.setBlackout(s.blackout);
         std::optional<Uuid> playhead;
         if (s.playhead != none) playhead = titles[size_t(s.playhead)].id;
-        ShowView* view = nullptr;
-        ShowView::Playhead binding{[&] { return playhead; },
-                                   [&](std::optional<Uuid> id) {
-                                       if (playhead == id) return;
-                                       playhead = id;
-                                       view->playheadChanged(id);
-                                   }};
-        ShowView screen(controller, binding, s.separate);
-        view = &screen;
+        ShowView screen(controller, playhead, s.separate);
 
         int stepNumber = 0;
         for (const Step& step : s.steps) {
@@ -114,7 +95,7 @@ TEST_F(ShowViewTest, TheRulesOfGoThePlayheadAndBackToLive)
             case Act::previous: screen.handleRemoteCommand(RemoteCommand::previous); break;
             case Act::live: screen.handleRemoteCommand(RemoteCommand::live); break;
             case Act::blackout: screen.handleRemoteCommand(RemoteCommand::blackout); break;
-            case Act::click: binding.set(titles[size_t(step.click)].id); break;
+            case Act::click: screen.setPlayhead(titles[size_t(step.click)].id); break;
             case Act::up: screen.movePlayhead(-1); break;
             case Act::down: screen.movePlayhead(+1); break;
             }
@@ -132,7 +113,7 @@ TEST_F(ShowViewTest, TheRulesOfGoThePlayheadAndBackToLive)
 
 TEST_F(ShowViewTest, NextIsEmptyBeforeThePlayheadAndTheFirstTitleWhenNothingIsLive)
 {
-    const std::vector<TitleItem> titles = numberedTitles(3);
+    const std::vector<TitleItem> titles = testing::showTitles(3);
     ShowController controller;
     controller.setTitles(titles);
     std::optional<Uuid> playhead;
@@ -151,7 +132,7 @@ TEST_F(ShowViewTest, NextIsEmptyBeforeThePlayheadAndTheFirstTitleWhenNothingIsLi
 
 TEST_F(ShowViewTest, AStaleIndexNeverGivesAWrongPosition)
 {
-    std::vector<TitleItem> titles = numberedTitles(4);
+    std::vector<TitleItem> titles = testing::showTitles(4);
     ShowController controller;
     controller.setTitles(titles);
     std::optional<Uuid> playhead;
@@ -168,7 +149,7 @@ TEST_F(ShowViewTest, AStaleIndexNeverGivesAWrongPosition)
 
 TEST_F(ShowViewTest, TheShowMenuRecordFollowsTheStateAndOutlivesNoScreen)
 {
-    const std::vector<TitleItem> titles = numberedTitles(3);
+    const std::vector<TitleItem> titles = testing::showTitles(3);
     ShowController controller;
     controller.setTitles(titles);
     std::optional<Uuid> playhead = titles[0].id;

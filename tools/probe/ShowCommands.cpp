@@ -64,15 +64,7 @@ const Registrar show("show", [](const Args& args, std::istream& in, std::ostream
 
     std::optional<Uuid> playhead;
     if (const auto start = index(input, "playhead", titles.size())) playhead = titles[*start].id;
-    ShowView* view = nullptr;
-    ShowView::Playhead binding{[&] { return playhead; },
-                               [&](std::optional<Uuid> id) {
-                                   if (playhead == id) return;
-                                   playhead = id;
-                                   view->playheadChanged(id);
-                               }};
-    ShowView screen(controller, binding, separate == "on");
-    view = &screen;
+    ShowView screen(controller, playhead, separate == "on");
 
     const auto position = [&](const std::optional<size_t>& i) { return i ? json(*i) : json(nullptr); };
     auto states = json::array();
@@ -80,7 +72,7 @@ const Registrar show("show", [](const Args& args, std::istream& in, std::ostream
         if (action.is_object() && action.contains("click")) {
             const auto target = index(action, "click", titles.size());
             if (!target) throw Failure("click needs the index of a title");
-            binding.set(titles[*target].id);
+            screen.setPlayhead(titles[*target].id);
         } else if (action == "go") {
             screen.go();
         } else if (action == "next") {
