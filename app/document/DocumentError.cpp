@@ -29,4 +29,10 @@ DocumentError tooLarge(const std::filesystem::path& path)
                          " couldn\u2019t be opened because its text unpacks to more than 64 MB.");
 }
 
+DocumentError fileTooLarge(const std::filesystem::path& path, unsigned long long limitMegabytes)
+{
+    return DocumentError("The file " + quoted(path) + " couldn\u2019t be opened because it is larger than "
+                         + std::to_string(limitMegabytes) + " MB, far more than any play.");
+}
+
 } // namespace lumetra::documentError

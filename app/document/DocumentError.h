@@ -23,6 +23,8 @@ DocumentError wrongFormat(const std::filesystem::path& path);
 DocumentError encrypted(const std::filesystem::path& path);
 // A part of the document unpacks to more than the reader accepts (a zip bomb looks like this).
 DocumentError tooLarge(const std::filesystem::path& path);
+// The file itself is larger than any play; `limitMegabytes` is the limit it passed.
+DocumentError fileTooLarge(const std::filesystem::path& path, unsigned long long limitMegabytes);
 
 } // namespace documentError
 } // namespace lumetra

@@ -44,6 +44,12 @@ QStringList LumetraDocument::writableContentTypes() { return {projectContentType
 void LumetraDocument::read(const QByteArray& contents, const QString& fileName, const QString& contentType)
 {
     if (documentTypes::isProjectType(contentType)) {
+        // A project file is a JSON object; bytes that do not even start like one (a picture
+        // renamed, an empty file) are no broken project, and the parser's words would mislead.
+        const qsizetype start = contents.toStdString().find_first_not_of(" \t\r\n");
+        if (start == qsizetype(std::string::npos) || contents[start] != '{')
+            //: Opening a file that is not a project at all
+            throw DocumentError(tr("The file is not a Lumetra project.").toStdString());
         Project project;
         try {
             project = decodeProject(std::string_view(contents.constData(), size_t(contents.size())));
