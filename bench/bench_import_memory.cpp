@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -61,6 +62,7 @@ fs::path scriptFile(int megabytes)
 struct Peaks {
     long whole = -1;
     long read = 0, language = 0, titles = 0, review = 0;
+    double seconds[4] = {};
 };
 
 Peaks importPeaks(const fs::path& file)
@@ -74,11 +76,15 @@ Peaks importPeaks(const fs::path& file)
         long wholePeak = 0;
         long stepStart = 0;
         // Start the peak afresh at what the process holds now.
+        std::chrono::steady_clock::time_point clock;
+        int step = 0;
         const auto startStep = [&] {
             std::ofstream("/proc/self/clear_refs") << "5";
             stepStart = statusKilobytes("VmRSS");
+            clock = std::chrono::steady_clock::now();
         };
         const auto endStep = [&](long& peak) {
+            peaks.seconds[step++] = std::chrono::duration<double>(std::chrono::steady_clock::now() - clock).count();
             const long top = statusKilobytes("VmHWM");
             peak = top - stepStart;
             wholePeak = std::max(wholePeak, top);
@@ -130,6 +136,10 @@ void BM_ImportPeakMemoryPerMegabyte(benchmark::State& state)
     state.counters["languagePerMB"] = perTextMegabyte(peaks.language);
     state.counters["titlesPerMB"] = perTextMegabyte(peaks.titles);
     state.counters["reviewPerMB"] = perTextMegabyte(peaks.review);
+    state.counters["readSeconds"] = peaks.seconds[0];
+    state.counters["languageSeconds"] = peaks.seconds[1];
+    state.counters["titlesSeconds"] = peaks.seconds[2];
+    state.counters["reviewSeconds"] = peaks.seconds[3];
 }
 BENCHMARK(BM_ImportPeakMemoryPerMegabyte)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 

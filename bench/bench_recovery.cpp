@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -42,8 +43,10 @@ struct NoPrompter : lumetra::DocumentPrompter {
 };
 
 // The child: edits one document steadily, each edit naming the moment it was made, until killed.
+// Starting takes a while on a busy machine: the work lost is counted from the first edit.
 int editUntilKilled(const QString& folder)
 {
+    QDir().mkpath(folder);
     NoPrompter prompter;
     lumetra::DocumentController::Options options;
     options.factory = [] { return std::make_unique<lumetra::LumetraDocument>(); };
@@ -52,6 +55,11 @@ int editUntilKilled(const QString& folder)
     auto* document = static_cast<lumetra::LumetraDocument*>(controller.newDocument());
     QTimer edits;
     QObject::connect(&edits, &QTimer::timeout, [&] {
+        // The moment editing began, for the case of a kill before any copy.
+        if (document->revision() == 0) {
+            QFile first(folder + QStringLiteral("/first"));
+            if (first.open(QIODevice::WriteOnly)) first.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()));
+        }
         lumetra::Project project = document->project();
         project.scriptName = QString::number(QDateTime::currentMSecsSinceEpoch()).toStdU16String();
         document->setProject(std::move(project), QStringLiteral("Typing"));
@@ -80,26 +88,31 @@ qint64 copiedEdit(const QString& folder)
 
 void BM_WorkLostOnKillDuringSteadyEditing(benchmark::State& state)
 {
-    // Kill moments over three autosave cycles, 0.37 s apart, so that some fall just before a copy.
+    // Kill moments from the first edit on, over three autosave cycles, 0.37 s apart, so that some
+    // fall just before a copy.
     std::vector<int> killAfterMs;
-    for (int ms = 5200; ms <= 16000; ms += 370) killAfterMs.push_back(ms);
+    for (int ms = 500; ms <= 16000; ms += 370) killAfterMs.push_back(ms);
     double worst = 0, total = 0;
     for (auto _ : state) {
         QTemporaryDir root;
         std::vector<std::unique_ptr<QProcess>> children;
-        std::vector<qint64> started;
         for (size_t i = 0; i < killAfterMs.size(); ++i) {
             auto child = std::make_unique<QProcess>();
             child->start(QString::fromLocal8Bit(programPath),
                          {QStringLiteral("--edit"), root.filePath(QString::number(i))});
-            started.push_back(QDateTime::currentMSecsSinceEpoch());
             children.push_back(std::move(child));
         }
-        std::vector<qint64> killed(children.size(), 0);
-        for (size_t done = 0; done < children.size();) {
+        // The moment each child made its first edit, once it has; then the moment it was killed.
+        std::vector<qint64> first(children.size(), 0), killed(children.size(), 0);
+        const qint64 giveUp = QDateTime::currentMSecsSinceEpoch() + 120'000;
+        for (size_t done = 0; done < children.size() && QDateTime::currentMSecsSinceEpoch() < giveUp;) {
             QThread::msleep(5);
             for (size_t i = 0; i < children.size(); ++i) {
-                if (killed[i] == 0 && QDateTime::currentMSecsSinceEpoch() - started[i] >= killAfterMs[i]) {
+                if (first[i] == 0) {
+                    QFile file(root.filePath(QString::number(i)) + QStringLiteral("/first"));
+                    if (file.open(QIODevice::ReadOnly)) first[i] = file.readAll().toLongLong();
+                }
+                if (first[i] > 0 && killed[i] == 0 && QDateTime::currentMSecsSinceEpoch() - first[i] >= killAfterMs[i]) {
                     children[i]->kill(); // SIGKILL: nothing runs after it
                     killed[i] = QDateTime::currentMSecsSinceEpoch();
                     ++done;
@@ -107,10 +120,18 @@ void BM_WorkLostOnKillDuringSteadyEditing(benchmark::State& state)
             }
         }
         for (size_t i = 0; i < children.size(); ++i) {
+            if (killed[i] == 0) {
+                children[i]->kill();
+                state.SkipWithError("a child never started editing");
+                continue;
+            }
             children[i]->waitForFinished(5000);
             const qint64 copied = copiedEdit(root.filePath(QString::number(i)));
             // Without a copy, everything since the first edit is gone.
-            const double lost = double(killed[i] - (copied > 0 ? copied : started[i])) / 1000.0;
+            const double lost = double(killed[i] - (copied > 0 ? copied : first[i])) / 1000.0;
+            if (qEnvironmentVariableIsSet("LUMETRA_BENCH_VERBOSE"))
+                std::fprintf(stderr, "killed %d ms after the first edit: %s, %.2f s lost\n", killAfterMs[i],
+                             copied > 0 ? "copy" : "no copy", lost);
             worst = std::max(worst, lost);
             total += lost;
         }

@@ -93,7 +93,10 @@ void replaceFile(const std::filesystem::path& given, std::string_view bytes, std
     const bool exists = ::stat(file.c_str(), &existing) == 0;
     const mode_t permissions = mode ? mode_t(*mode) : exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
 
-    std::string temporary = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += file.filename().string();
+    name += ".XXXXXX";
+    std::string temporary = (file.parent_path() / name).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // mode 0600 until told otherwise
     if (fd < 0) fail(errno);
     Pending pending(fd, temporary);

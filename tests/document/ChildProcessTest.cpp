@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 [[noreturn]] void spin()
 {
-    for (volatile unsigned long n = 0;; n = n + 1) {
-    }
+    volatile unsigned long n = 0;
+    for (;;) n = n + 1;
 }
 
 TEST(ChildProcess, AnswersAndFailures)

@@ -1,3 +1,4 @@
+#include "app/document/DocumentError.h"
 #include "app/document/PendingScript.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/SafeWrite.h"
