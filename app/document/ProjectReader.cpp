@@ -454,8 +454,10 @@ std::optional<std::u16string> optionalString(Reader& r, std::string_view key)
 template <class Record>
 Record smallRecord(Reader& r, std::string_view key)
 {
-    const std::string_view text = r.raw();
-    return decode::at(key, [&] { return json::parse(text).get<Record>(); });
+    return decode::at(key, [&] {
+        const std::string_view text = r.raw();
+        return json::parse(text).get<Record>();
+    });
 }
 
 TitleItem title(Reader& r)

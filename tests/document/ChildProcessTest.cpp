@@ -54,8 +54,12 @@ TEST(ChildProcess, AnswersAndFailures)
 TEST(ChildProcess, KeepsNoDescriptorButItsAnswer)
 {
     // As the single-instance socket or a lock would be: inherited on fork unless closed.
-    int held[2];
-    ASSERT_EQ(::pipe(held), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    // Above the child's own answer descriptor, which takes the lowest free number.
+    const int held[2] = {::fcntl(pipeEnds[0], F_DUPFD, 10), ::fcntl(pipeEnds[1], F_DUPFD, 10)};
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
     const auto open = childProcess::run(
         [&] {
             std::string found;
