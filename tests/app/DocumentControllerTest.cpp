@@ -60,12 +60,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 class DocumentControllerTest : public ::testing::Test {
 protected:
-    std::unique_ptr<DocumentController> makeController()
+    // Without a delay, copies are taken by hand.
+    std::unique_ptr<DocumentController> makeController(int autosaveDelayMs = -1)
     {
         DocumentController::Options options;
         options.factory = [] { return std::make_unique<LumetraDocument>(); };
         options.recoveryFolder = dir.filePath("recovery");
-        options.autosaveDelayMs = -1; // copies are taken by hand
+        options.autosaveDelayMs = autosaveDelayMs;
         return std::make_unique<DocumentController>(prompter, options);
     }
     static LumetraDocument& project(Document* d) { return *static_cast<LumetraDocument*>(d); }
@@ -335,38 +336,30 @@ TEST_F(DocumentControllerTest, DeclinedRecoveryDiscardsTheCopies)
 
 TEST_F(DocumentControllerTest, ACopyIsTakenAfterAFewIdleMoments)
 {
-    DocumentController::Options options;
-    options.factory = [] { return std::make_unique<LumetraDocument>(); };
-    options.recoveryFolder = dir.filePath("recovery");
-    options.autosaveDelayMs = 50;
-    DocumentController controller(prompter, options);
-    rename(controller.newDocument(), u"x1");
-    EXPECT_TRUE(controller.recovery().entries().empty());
+    auto controller = makeController(50);
+    rename(controller->newDocument(), u"x1");
+    EXPECT_TRUE(controller->recovery().entries().empty());
     QElapsedTimer clock;
     clock.start();
-    while (controller.recovery().entries().empty() && clock.elapsed() < 3000) QCoreApplication::processEvents();
-    EXPECT_EQ(controller.recovery().entries().size(), 1u);
+    while (controller->recovery().entries().empty() && clock.elapsed() < 3000) QCoreApplication::processEvents();
+    EXPECT_EQ(controller->recovery().entries().size(), 1u);
 }
 
 // An edit every few milliseconds must not put the copy off: it is taken at most the delay after
 // the first unsaved change.
 TEST_F(DocumentControllerTest, SteadyEditingIsCopiedWithinTheDelay)
 {
-    DocumentController::Options options;
-    options.factory = [] { return std::make_unique<LumetraDocument>(); };
-    options.recoveryFolder = dir.filePath("recovery");
-    options.autosaveDelayMs = 100;
-    DocumentController controller(prompter, options);
-    Document* doc = controller.newDocument();
+    auto controller = makeController(100);
+    Document* doc = controller->newDocument();
     QElapsedTimer clock;
     clock.start();
     int edits = 0;
-    while (controller.recovery().entries().empty() && clock.elapsed() < 3000) {
+    while (controller->recovery().entries().empty() && clock.elapsed() < 3000) {
         rename(doc, edits++ % 2 ? u"odd" : u"even");
         QThread::msleep(10);
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(controller.recovery().entries().size(), 1u) << "no copy after " << edits << " edits";
+    EXPECT_EQ(controller->recovery().entries().size(), 1u) << "no copy after " << edits << " edits";
 }
 
 // A second launch while the first still runs (busy, or stopped, so it did not answer) offers
