@@ -8,7 +8,7 @@
 #include "app/document/Project.h"
 #include "app/document/ScriptDocument.h"
 #include "app/document/TitleMaking.h"
-#include "app/window/LanguageDetection.h"
+#include "app/document/LanguageDetection.h"
 #include "engine/ScriptReview.h"
 #include "engine/Text.h"
 
