@@ -25,7 +25,6 @@
 namespace lumetra {
 namespace {
 
-const QString minLetterWidthKey = QStringLiteral("text.minLetterWidthPx");
 
 // Above and below the inline field in its cell.
 constexpr int fieldPadding = 4;
@@ -123,7 +122,7 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
     column->addWidget(statusBar_);
 
     connect(&QtPreferences::shared(), &QtPreferences::changed, this, [this](const QString& key) {
-        if (key == minLetterWidthKey) recompute();
+        if (key.toStdString() == Preferences::minLetterWidthKey) recompute();
     });
 
     recompute();
@@ -145,7 +144,7 @@ ProjectBinding EditView::binding(LumetraDocument& document)
 
 double EditView::minLetterWidthPx() const
 {
-    return Preferences::shared().number(minLetterWidthKey.toStdString()).value_or(6.0);
+    return Preferences::shared().minLetterWidthPx();
 }
 
 void EditView::projectChanged() { recompute(); }
@@ -403,7 +402,7 @@ void EditView::beginEditing(const Uuid& id)
     const Project& project = project_.get();
     const auto position = indexOf(project, id);
     if (!position) return;
-    const QString draft = qstr(editableText(project, *position, language_));
+    const QString draft = qstr(editableText(project, *position, language_, titleMeasure()));
     select(id);
     setEditing(id, draft, false);
 }
@@ -425,9 +424,9 @@ void EditView::commitEdit(const Uuid& id, const QString& text, const std::option
     const bool languageKept = !language || std::find(codes.begin(), codes.end(), *language) != codes.end();
     if (const auto position = indexOf(project, id); position && languageKept) {
         const std::u16string typed = text.toStdU16String();
-        if (typed != editableText(project, *position, language)) {
+        if (typed != editableText(project, *position, language, titleMeasure())) {
             Project changed = project;
-            setText(changed, typed, *position, language);
+            setText(changed, typed, *position, language, titleMeasure());
             write(std::move(changed), language
                                           //: Undo name: a translation typed in place
                                           ? tr("Edit Translation")
@@ -475,11 +474,11 @@ void EditView::splitAtCursor(const Uuid& id, const QString& text, int64_t offset
     const auto position = indexOf(project_.get(), id);
     if (!position) return;
     Project changed = project_.get();
-    const std::optional<Uuid> second = splitTitleAtCursor(changed, *position, typed, offset, language);
+    const std::optional<Uuid> second = splitTitleAtCursor(changed, *position, typed, offset, language, titleMeasure());
     if (!second) return;
     //: Undo name: a title cut in two at the caret
     write(std::move(changed), tr("Split Title"));
-    const QString draft = qstr(editableText(project_.get(), *position + 1, language));
+    const QString draft = qstr(editableText(project_.get(), *position + 1, language, titleMeasure()));
     select(*second);
     setEditing(*second, draft, true);
 }
@@ -547,7 +546,7 @@ void EditView::showContextMenu(const QPoint& position)
 
 void EditView::merge(bool next, const Uuid& id)
 {
-    auto change = mergeTitles(project_.get(), next, id);
+    auto change = mergeTitles(project_.get(), next, id, titleMeasure());
     if (!change) return;
     //: Undo name: two titles joined
     write(std::move(change->project), tr("Merge Titles"));

@@ -13,6 +13,7 @@
 #include "app/window/LanguageDetection.h"
 #include "engine/Fitting.h"
 #include "engine/ScriptReview.h"
+#include "engine/fonts/Fonts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -245,16 +246,23 @@ void ContentView::splitTitle(const Uuid& id)
     const auto index = indexOf(current, id);
     if (!index) return;
     const std::u16string text = joinedText(current.titles[size_t(*index)].linesIn(state_.editLanguage));
-    const std::vector<std::u16string> pieces = splitIntoTitles(text, current.settings.measureContext());
+    const MeasureContext measure = measureContext();
+    const std::vector<std::u16string> pieces = splitIntoTitles(text, measure);
     if (pieces.size() < 2) {
         QApplication::beep();
         return;
     }
     Project changed = current;
-    lumetra::splitTitle(changed, *index, pieces, state_.editLanguage);
+    lumetra::splitTitle(changed, *index, pieces, state_.editLanguage, measure);
     //: Undo name: a title cut into titles that fit
     document_.setProject(std::move(changed), tr("Split Title"));
     setState([&](State& s) { s.selection = id; });
+}
+
+MeasureContext ContentView::measureContext() const
+{
+    const ProjectSettings& settings = project().settings;
+    return deviceMeasureContext(settings.device, settings.style, QtPreferences::shared().store().minLetterWidthPx());
 }
 
 MainContent ContentView::mainContent() const
@@ -439,9 +447,9 @@ void ContentView::setUp()
         //: Undo name: the projection area was changed
         self->document_.setProject(std::move(p), tr("Change Projection"));
     };
-    if (needsMigration(project())) {
+    if (const MeasureContext measure = measureContext(); needsMigration(project(), measure)) {
         Project p = project();
-        migrate(p);
+        migrate(p, measure);
         //: Undo name: an older project was brought up to date
         document_.setProject(std::move(p), tr("Update Project"));
     }
@@ -545,7 +553,7 @@ void ContentView::importScriptFile(const QString& path, const QString& name, Act
     }
     importing_ = true;
     setState([&](State& s) { s.working = analysingText(name); });
-    const ProjectSettings settings = project().settings;
+    const MeasureContext measure = measureContext();
     auto* watcher = new QFutureWatcher<ImportOutcome>(this);
     QPointer<ContentView> self(this);
     connect(watcher, &QFutureWatcher<ImportOutcome>::finished, this, [self, watcher, name, then] {
@@ -555,12 +563,12 @@ void ContentView::importScriptFile(const QString& path, const QString& name, Act
         self->finishImport(watcher->result(), name);
         if (then && !self->closed_) then();
     });
-    watcher->setFuture(QtConcurrent::run([file = filePath(path), settings] {
+    watcher->setFuture(QtConcurrent::run([file = filePath(path), measure] {
         ImportOutcome outcome;
         try {
             outcome.text = readScriptDocument(file);
             outcome.language = dominantLanguage(outcome.text);
-            outcome.titles = makeTitles(outcome.text, settings);
+            outcome.titles = makeTitles(outcome.text, measure);
             const auto paragraphs = reviewParagraphs(outcome.text);
             outcome.toCheck = std::count_if(paragraphs.begin(), paragraphs.end(),
                                             [](const ReviewParagraph& p) { return p.toCheck; });
@@ -587,7 +595,7 @@ void ContentView::finishImport(const ImportOutcome& outcome, const QString& name
     p.titles = outcome.titles;
     p.titlesLanguage = outcome.language;
     p.titlesNeedRemake.reset();
-    realignAllLanguages(p);
+    realignAllLanguages(p, measureContext());
     if (!p.geometry) p.geometry = output_.currentGeometry();
     const bool noTitles = p.titles.empty();
     setState([&](State& s) { s.structureBase = outcome.text; });

@@ -225,6 +225,8 @@ private:
     void resplitAll();
     void remakeLanguages(Action then);
     void remakeTitles(Action then);
+    // The project's settings of the moment with the operator's narrowest letter width.
+    MeasureContext measureContext() const;
 
     LumetraDocument& document_;
     ShowController show_;
