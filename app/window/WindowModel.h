@@ -85,6 +85,8 @@ public:
 
     LumetraDocument& document() { return document_; }
     const Project& project() const { return document_.project(); }
+    // The project's settings of the moment with the operator's narrowest letter width.
+    MeasureContext measureContext() const;
     QUndoStack* undoManager() { return document_.undoStack(); }
     ShowController& show() { return show_; }
     OutputManager& output() { return services_.output; }
@@ -173,8 +175,6 @@ private:
     void resplitAll();
     void remakeLanguages(Action then);
     void remakeTitles(Action then);
-    // The project's settings of the moment with the operator's narrowest letter width.
-    MeasureContext measureContext() const;
 
     LumetraDocument& document_;
     ShowController show_;
