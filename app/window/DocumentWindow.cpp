@@ -97,6 +97,8 @@ void DocumentWindow::windowClosed()
 void DocumentWindow::endEditing()
 {
     if (editView_) editView_->endEditing();
+    // A projection edit still inside its debounce reaches the project and the preferences too.
+    services_.output.flushGeometry();
 }
 
 QWidget* DocumentWindow::page(MainContent content) const

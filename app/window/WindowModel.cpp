@@ -89,7 +89,7 @@ void WindowModel::runStateHandlers(const State& old)
         if (state_.correction) correctionFilter();
     }
     if (old.selection != state_.selection) {
-        show_.selectedID = state_.selection;
+        show_.setSelectedID(state_.selection);
         ShowController* owner = services_.output.owner();
         if (state_.mode == Mode::edit && !(owner && !owner->editing()) && owner != &show_) {
             services_.output.setOwner(&show_);
@@ -105,8 +105,8 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
     if (closed_ || !appeared_) return;
     const State before = state_;
 
-    if (old.settings != now.settings) show_.settings = now.settings;
-    if (old.geometry != now.geometry) show_.geometry = now.geometry;
+    if (old.settings != now.settings) show_.setSettings(now.settings);
+    if (old.geometry != now.geometry) show_.setGeometry(now.geometry);
     if (old.languages != now.languages) {
         const auto codes = now.languageCodes();
         if (state_.editLanguage && std::find(codes.begin(), codes.end(), *state_.editLanguage) == codes.end())
@@ -140,7 +140,7 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
     }
     if (old.titlesLanguage != now.titlesLanguage) syncShowLanguages();
     if (old.titles != now.titles) {
-        show_.titles = now.titles;
+        show_.setTitles(now.titles);
         rebuildSpoken();
     }
     if (old.spokenScriptText != now.spokenScriptText) rebuildSpoken();
@@ -153,10 +153,11 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
 void WindowModel::syncShowLanguages()
 {
     const Project& p = project();
-    show_.projected = p.projectedLanguage;
-    show_.titlesLanguage = p.titlesLanguage;
-    show_.languages = {std::nullopt};
-    for (const std::u16string& code : p.languageCodes()) show_.languages.emplace_back(code);
+    show_.setProjected(p.projectedLanguage);
+    show_.setTitlesLanguage(p.titlesLanguage);
+    std::vector<LanguageCode> languages{std::nullopt};
+    for (const std::u16string& code : p.languageCodes()) languages.emplace_back(code);
+    show_.setLanguages(std::move(languages));
 }
 
 void WindowModel::rebuildSpoken()
@@ -329,25 +330,25 @@ void WindowModel::appeared()
 void WindowModel::setUp()
 {
     if (project().titlesNeedRemake == true) state_.pane = EditPane::structure;
-    show_.settings = project().settings;
-    show_.geometry = project().geometry;
+    show_.setSettings(project().settings);
+    show_.setGeometry(project().geometry);
     QPointer<WindowModel> self(this);
-    show_.saveGeometry = [self](const OutputGeometry& geometry) {
+    show_.setSaveGeometry([self](const OutputGeometry& geometry) {
         if (!self || self->closed_) return;
         Project p = self->project();
         p.geometry = geometry;
         //: Undo name: the projection area was changed
         self->document_.setProject(std::move(p), tr("Change Projection"));
-    };
+    });
     if (const MeasureContext measure = measureContext(); needsMigration(project(), measure)) {
         Project p = project();
         migrate(p, measure);
         //: Undo name: an older project was brought up to date
         document_.setProject(std::move(p), tr("Update Project"));
     }
-    show_.titles = project().titles;
+    show_.setTitles(project().titles);
     syncShowLanguages();
-    show_.selectedID = state_.selection;
+    show_.setSelectedID(state_.selection);
     services_.output.start();
     if (!services_.output.owner()) {
         services_.output.setOwner(&show_);
@@ -398,12 +399,12 @@ void WindowModel::startSpokenForPhones()
     const quint64 generation = ++spokenGeneration_;
     const Project& p = project();
     if (!p.spokenScriptText || p.spokenScriptText->empty()) {
-        show_.spokenForPhones.reset();
+        show_.setSpokenForPhones(std::nullopt);
         return;
     }
     const std::u16string code = p.spokenLanguage.value_or(u"spoken");
     if (p.titlesLanguage == code) {
-        show_.spokenForPhones.reset();
+        show_.setSpokenForPhones(std::nullopt);
         return;
     }
     auto* watcher = new QFutureWatcher<SpokenForPhones>(this);
@@ -411,7 +412,7 @@ void WindowModel::startSpokenForPhones()
         watcher->deleteLater();
         // A newer key superseded this run, or the window closed: the result is dropped.
         if (closed_ || generation != spokenGeneration_) return;
-        show_.spokenForPhones = watcher->result();
+        show_.setSpokenForPhones(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run([copy = p, code] {
         const std::vector<std::u16string> texts = translatedTexts(copy, *copy.spokenScriptText);
