@@ -1,5 +1,6 @@
 # make run: build (release) and start the app. make test: build and run every test (with
-# AddressSanitizer and UndefinedBehaviorSanitizer). make bench: build and run the benchmarks.
+# AddressSanitizer and UndefinedBehaviorSanitizer). make bench: build and run the benchmark programs,
+# then print one summary of them all.
 # Each first installs whatever Debian packages are missing.
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
@@ -24,7 +25,7 @@ test: deps
 bench: deps
 	cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DLUMETRA_BUILD_TESTS=OFF -DLUMETRA_BUILD_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
-	for b in build/bench/bench/bench_*; do $$b || exit 1; done
+	scripts/run-benchmarks build/bench/bench/programs.txt
 
 clean:
 	rm -rf build

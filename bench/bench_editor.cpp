@@ -8,6 +8,7 @@
 #include "app/editor/TitlesModel.h"
 #include "bench/support/Application.h"
 #include "bench/support/GeneratedPlay.h"
+#include "engine/fonts/Fonts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,8 +71,8 @@ struct Bench {
     Bench()
     {
         ensureApplication();
-        auto factory = [measured = measured](const ProjectSettings& settings) {
-            MeasureContext m = settings.measureContext();
+        auto factory = [measured = measured](const ProjectSettings& settings, double minLetterWidthPx) {
+            MeasureContext m = deviceMeasureContext(settings.device, settings.style, minLetterWidthPx);
             m.width = [inner = m.width, measured](std::u16string_view s) {
                 ++*measured;
                 return inner(s);

@@ -20,7 +20,7 @@ const TextStyle kStyle{u"Helvetica-Bold", 64, 1.2, 4, std::nullopt};
 void BM_MakeTitlesRealFont(benchmark::State& state)
 {
     const auto blocks = parseScript(bench::generatedPlay());
-    const auto context = MeasureContext::forDevice(kProjector, kStyle, 6.0);
+    const auto context = deviceMeasureContext(kProjector, kStyle, 6.0);
     size_t titles = 0;
     for (auto _ : state) {
         auto result = makeTitles(blocks, context);

@@ -1,10 +1,17 @@
 #include "app/document/ProjectLanguages.h"
 #include "app/document/TitleMaking.h"
 #include "bench/support/GeneratedPlay.h"
+#include "engine/fonts/Fonts.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
+
+// The settings' font on the device, at the default narrowest letter width.
+lumetra::MeasureContext measure(const lumetra::ProjectSettings& settings)
+{
+    return lumetra::deviceMeasureContext(settings.device, settings.style, 6.0);
+}
 
 // A show of about 5,000 titles (the generated play twice over) with three languages whose
 // scripts have the same speeches, every title carrying a text in each.
@@ -13,7 +20,7 @@ const lumetra::Project& bigProject()
     static const lumetra::Project project = [] {
         lumetra::Project p;
         p.scriptText = lumetra::bench::generatedPlay(2);
-        p.titles = lumetra::makeTitles(p.scriptText, p.settings);
+        p.titles = lumetra::makeTitles(p.scriptText, measure(p.settings));
         p.languages.emplace();
         for (const char16_t* code : {u"fr", u"de", u"it"}) {
             lumetra::TitleLanguage language;
@@ -21,7 +28,7 @@ const lumetra::Project& bigProject()
             language.scriptText = p.scriptText;
             p.languages->push_back(std::move(language));
         }
-        lumetra::realignAllLanguages(p);
+        lumetra::realignAllLanguages(p, measure(p.settings));
         return p;
     }();
     return project;
@@ -34,9 +41,10 @@ void BM_RemakeTitles(benchmark::State& state)
     const lumetra::Project& project = bigProject();
     lumetra::ProjectSettings settings = project.settings;
     settings.device.maxLines = 3; // new settings: every speech is cut again differently
+    const lumetra::MeasureContext context = measure(settings);
     size_t titles = 0;
     for (auto _ : state) {
-        auto result = lumetra::remakeTitles(project.titles, project.scriptText, settings);
+        auto result = lumetra::remakeTitles(project.titles, project.scriptText, context);
         titles = result.size();
         benchmark::DoNotOptimize(result);
     }
@@ -48,9 +56,10 @@ BENCHMARK(BM_RemakeTitles)->Unit(benchmark::kMillisecond);
 void BM_RealignAllLanguages(benchmark::State& state)
 {
     const lumetra::Project& project = bigProject();
+    const lumetra::MeasureContext context = measure(project.settings);
     for (auto _ : state) {
         lumetra::Project copy = project;
-        lumetra::realignAllLanguages(copy);
+        lumetra::realignAllLanguages(copy, context);
         benchmark::DoNotOptimize(copy);
     }
     state.counters["titles"] = static_cast<double>(project.titles.size());

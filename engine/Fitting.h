@@ -35,9 +35,6 @@ struct PreparableWidth {
     double operator()(std::u16string_view s) const { return measure(s); }
 };
 
-struct DisplayDevice;
-struct TextStyle;
-
 struct MeasureContext {
     // The largest signed integer: a title may hold any number of code units.
     static constexpr int64_t noTitleCap = std::numeric_limits<int64_t>::max();
@@ -55,10 +52,6 @@ struct MeasureContext {
     // Measures by UTF-16 code units: a line holds `charactersPerLine` of them.
     static MeasureContext forCharacterCount(int64_t charactersPerLine, int64_t maxLines,
                                             int64_t maxTitleChars = noTitleCap);
-
-    // Measures in the style's font on the device, in pixels. Defined with the font layer
-    // (lumetra_fonts), so only code that links it may call it.
-    static MeasureContext forDevice(const DisplayDevice& device, const TextStyle& style, double minLetterWidthPx);
 };
 
 // Words that keep their trailing white space; joining consecutive words gives back the text.

@@ -36,7 +36,7 @@ inline constexpr std::u16string_view averageGlyphSample =
 
 // The measuring context of a device and a style for a font given by its typographic width
 // function: a font whose letters average narrower than minLetterWidthPx is measured as if they
-// averaged minLetterWidthPx. MeasureContext::forDevice (engine/fonts) passes the style's font.
+// averaged minLetterWidthPx. deviceMeasureContext (engine/fonts) passes the style's font.
 MeasureContext measureContextForFont(const DisplayDevice& device, const TextStyle& style, double minLetterWidthPx,
                                      WidthFunction typographicWidth);
 

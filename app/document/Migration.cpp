@@ -14,7 +14,7 @@ bool tooWide(const std::vector<std::u16string>& lines, const MeasureContext& mea
 }
 
 // The conditions as found, whether or not the repair can remove them.
-bool hasLegacyCondition(const Project& project)
+bool hasLegacyCondition(const Project& project, const MeasureContext& measure)
 {
     if (project.languages) {
         for (const auto& language : *project.languages) {
@@ -22,7 +22,7 @@ bool hasLegacyCondition(const Project& project)
             if (language.scriptName && legacyTranslatedByMarkers().contains(*language.scriptName)) return true;
         }
     }
-    return hasTooWideSingleLineTranslation(project);
+    return hasTooWideSingleLineTranslation(project, measure);
 }
 
 } // namespace
@@ -34,9 +34,8 @@ const std::set<std::u16string>& legacyTranslatedByMarkers()
     return markers;
 }
 
-bool hasTooWideSingleLineTranslation(const Project& project)
+bool hasTooWideSingleLineTranslation(const Project& project, const MeasureContext& measure)
 {
-    const MeasureContext measure = project.settings.measureContext();
     for (const auto& title : project.titles) {
         if (!title.translations) continue;
         for (const auto& entry : *title.translations)
@@ -45,17 +44,17 @@ bool hasTooWideSingleLineTranslation(const Project& project)
     return false;
 }
 
-bool needsMigration(const Project& project)
+bool needsMigration(const Project& project, const MeasureContext& measure)
 {
-    if (!hasLegacyCondition(project)) return false;
+    if (!hasLegacyCondition(project, measure)) return false;
     Project migrated = project;
-    migrate(migrated);
+    migrate(migrated, measure);
     // The repair touches nothing else.
     return migrated.languages != project.languages || migrated.projectedLanguage != project.projectedLanguage
            || migrated.titles != project.titles;
 }
 
-void migrate(Project& project)
+void migrate(Project& project, const MeasureContext& measure)
 {
     for (const auto& code : project.languageCodes()) {
         const std::u16string normalized = normalizedLanguageCode(code);
@@ -71,7 +70,6 @@ void migrate(Project& project)
         }
     }
 
-    const MeasureContext measure = project.settings.measureContext();
     for (auto& title : project.titles) {
         if (!title.translations) continue;
         const Translations before = *title.translations;

@@ -17,8 +17,9 @@ const std::set<std::u16string>& legacyTranslatedByMarkers();
 // True only when migrate() would change the project: a condition that the repair cannot remove
 // (a code whose short form is taken, a single word wider than the display) does not count, so
 // such a project is not marked edited at every opening.
-bool needsMigration(const Project& project);
-bool hasTooWideSingleLineTranslation(const Project& project);
-void migrate(Project& project);
+// Widths are measured with the context the caller built from the project's settings.
+bool needsMigration(const Project& project, const MeasureContext& measure);
+bool hasTooWideSingleLineTranslation(const Project& project, const MeasureContext& measure);
+void migrate(Project& project, const MeasureContext& measure);
 
 } // namespace lumetra

@@ -1,7 +1,5 @@
 #include "app/document/Project.h"
 
-#include "app/platform/Preferences.h"
-
 #include <algorithm>
 #include <functional>
 
@@ -62,14 +60,6 @@ const ProjectSettings& ProjectSettings::defaultSettings()
         return s;
     }();
     return settings;
-}
-
-MeasureContext ProjectSettings::measureContext() const
-{
-    // Read at every call, so a change in Settings applies to the next measurement. A stored
-    // value that is not a number reads as the default, 6.0; 0 turns the limit off.
-    const double minLetterWidthPx = Preferences::shared().number("text.minLetterWidthPx").value_or(6.0);
-    return MeasureContext::forDevice(device, style, minLetterWidthPx);
 }
 
 std::vector<std::u16string> Project::languageCodes() const

@@ -68,11 +68,6 @@ struct ProjectSettings {
     // Projector FHD 1920 x 1080, 2 lines; Helvetica-Bold 64 px, spacing 1.2, margin 4 %;
     // venue "Location", 16 arc minutes. Built once.
     static const ProjectSettings& defaultSettings();
-
-    // The one way titles of a project are measured: the device and style, with the narrowest
-    // letter width from the preference text.minLetterWidthPx (6.0 unless it holds a number),
-    // read afresh at every call.
-    MeasureContext measureContext() const;
 };
 
 struct Project {

@@ -50,10 +50,10 @@ std::vector<std::u16string> translatedTexts(const Project& project, std::u16stri
     return titleTextsFromAlignedScript(indices, lengths, speakers, others);
 }
 
-void alignTranslatedScript(Project& project, std::u16string_view code, std::u16string_view scriptText)
+void alignTranslatedScript(Project& project, std::u16string_view code, std::u16string_view scriptText,
+                           const MeasureContext& measure)
 {
     const auto texts = translatedTexts(project, scriptText);
-    const MeasureContext measure = project.settings.measureContext();
     const std::u16string key(code);
     for (size_t i = 0; i < project.titles.size() && i < texts.size(); ++i) {
         const std::u16string text = collapseWhiteSpace(texts[i]);
@@ -61,30 +61,31 @@ void alignTranslatedScript(Project& project, std::u16string_view code, std::u16s
     }
 }
 
-void realignLanguage(Project& project, std::u16string_view code)
+void realignLanguage(Project& project, std::u16string_view code, const MeasureContext& measure)
 {
     const TitleLanguage* language = languageWithCode(project, code);
     if (!language || !language->scriptText) return;
     const std::u16string script = *language->scriptText; // the titles change below, the script not
     removeTranslations(project, language->code);
-    alignTranslatedScript(project, code, script);
+    alignTranslatedScript(project, code, script, measure);
 }
 
-void realignAllLanguages(Project& project)
+void realignAllLanguages(Project& project, const MeasureContext& measure)
 {
     if (!project.languages) return;
     const std::vector<TitleLanguage> languages = *project.languages;
     for (const auto& language : languages) {
         removeTranslations(project, language.code);
-        if (language.scriptText) alignTranslatedScript(project, language.code, *language.scriptText);
+        if (language.scriptText) alignTranslatedScript(project, language.code, *language.scriptText, measure);
     }
 }
 
-bool wouldChangeTranslations(const Project& project, std::u16string_view code, std::u16string_view scriptText)
+bool wouldChangeTranslations(const Project& project, std::u16string_view code, std::u16string_view scriptText,
+                             const MeasureContext& measure)
 {
     Project copy = project;
     setLanguageScript(copy, scriptText, code);
-    realignLanguage(copy, code);
+    realignLanguage(copy, code, measure);
     const std::u16string key(code);
     for (size_t i = 0; i < project.titles.size(); ++i)
         if (copy.titles[i].linesIn(key) != project.titles[i].linesIn(key)) return true;
@@ -92,13 +93,12 @@ bool wouldChangeTranslations(const Project& project, std::u16string_view code, s
 }
 
 void applyTranslations(Project& project, const std::vector<std::u16string>& texts, const std::vector<Uuid>& ids,
-                       const std::optional<std::u16string>& code)
+                       const std::optional<std::u16string>& code, const MeasureContext& measure)
 {
     const size_t pairs = std::min(texts.size(), ids.size());
     if (pairs == 0) return;
     std::unordered_map<Uuid, size_t> firstWithId;
     for (size_t i = project.titles.size(); i-- > 0;) firstWithId[project.titles[i].id] = i;
-    const MeasureContext measure = project.settings.measureContext();
     for (size_t n = 0; n < pairs; ++n) {
         const std::u16string text = collapseWhiteSpace(texts[n]);
         if (text.empty()) continue;

@@ -13,7 +13,7 @@
 namespace lumetra {
 
 ImportedScript readImportedScript(const std::filesystem::path& path, std::u16string_view name,
-                                  const ProjectSettings& settings)
+                                  const MeasureContext& measure)
 {
     ImportedScript script;
     try {
@@ -22,7 +22,7 @@ ImportedScript readImportedScript(const std::filesystem::path& path, std::u16str
         throw documentError::renamed(error, path, text::toUtf8(name));
     }
     script.language = dominantLanguage(script.text);
-    script.titles = makeTitles(script.text, settings);
+    script.titles = makeTitles(script.text, measure);
     const auto paragraphs = reviewParagraphs(script.text);
     script.toCheck = std::count_if(paragraphs.begin(), paragraphs.end(),
                                    [](const ReviewParagraph& paragraph) { return paragraph.toCheck; });
@@ -30,14 +30,14 @@ ImportedScript readImportedScript(const std::filesystem::path& path, std::u16str
 }
 
 void applyImportedScript(Project& project, const ImportedScript& script, std::u16string_view name,
-                         const OutputGeometry& geometry)
+                         const OutputGeometry& geometry, const MeasureContext& measure)
 {
     project.scriptName = std::u16string(name);
     project.scriptText = script.text;
     project.titles = script.titles;
     project.titlesLanguage = script.language;
     project.titlesNeedRemake.reset();
-    realignAllLanguages(project);
+    realignAllLanguages(project, measure);
     if (!project.geometry) project.geometry = geometry;
 }
 

@@ -24,14 +24,14 @@ struct ImportedScript {
     int64_t toCheck = 0;
 };
 
-// Reads the file at `path`, cut with `settings`. `name` is the file the operator chose, named in
+// Reads the file at `path`, cut with `measure`. `name` is the file the operator chose, named in
 // errors in place of `path` (a private copy of it, say). Throws DocumentError.
 ImportedScript readImportedScript(const std::filesystem::path& path, std::u16string_view name,
-                                  const ProjectSettings& settings);
+                                  const MeasureContext& measure);
 
 // The project with the script in place of its own: its name, text, titles and language; every
 // language made again for the new titles; `geometry` recorded when the project had none.
 void applyImportedScript(Project& project, const ImportedScript& script, std::u16string_view name,
-                         const OutputGeometry& geometry);
+                         const OutputGeometry& geometry, const MeasureContext& measure);
 
 } // namespace lumetra

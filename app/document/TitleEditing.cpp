@@ -73,29 +73,26 @@ std::vector<std::u16string> linesFromText(std::u16string_view text, const Measur
     return lines;
 }
 
-std::vector<std::u16string> linesFromText(const Project& project, std::u16string_view text)
-{
-    return linesFromText(text, project.settings.measureContext());
-}
-
-std::u16string editableText(const Project& project, int64_t index, const std::optional<std::u16string>& language)
+std::u16string editableText(const Project& project, int64_t index, const std::optional<std::u16string>& language,
+                            const MeasureContext& measure)
 {
     if (!validIndex(project, index)) return {};
     const auto lines = project.titles[static_cast<size_t>(index)].linesIn(language);
     std::u16string joined = joinedText(lines);
-    if (linesFromText(project, joined) == lines) return joined;
+    if (linesFromText(joined, measure) == lines) return joined;
     return text::join(lines, u"\n");
 }
 
-void setText(Project& project, std::u16string_view text, int64_t index, const std::optional<std::u16string>& language)
+void setText(Project& project, std::u16string_view text, int64_t index, const std::optional<std::u16string>& language,
+             const MeasureContext& measure)
 {
     if (!validIndex(project, index)) return;
-    if (text::canonicallyEqual(text, editableText(project, index, language))) return;
-    project.titles[static_cast<size_t>(index)].setLines(linesFromText(project, text), language);
+    if (text::canonicallyEqual(text, editableText(project, index, language, measure))) return;
+    project.titles[static_cast<size_t>(index)].setLines(linesFromText(text, measure), language);
 }
 
 std::optional<Uuid> splitTitleAtCursor(Project& project, int64_t index, std::u16string_view text, int64_t offset,
-                                       const std::optional<std::u16string>& language)
+                                       const std::optional<std::u16string>& language, const MeasureContext& measure)
 {
     if (!validIndex(project, index)) return std::nullopt;
     size_t at = static_cast<size_t>(std::clamp<int64_t>(offset, 0, static_cast<int64_t>(text.size())));
@@ -104,7 +101,6 @@ std::optional<Uuid> splitTitleAtCursor(Project& project, int64_t index, std::u16
     const std::u16string_view head = text.substr(0, at), tail = text.substr(at);
     const std::vector<int64_t> weights{pieceWeight(head), pieceWeight(tail)};
 
-    const MeasureContext measure = project.settings.measureContext();
     TitleItem& title = project.titles[static_cast<size_t>(index)];
     TitleItem added = newTitleLike(title);
     for (const auto& each : languagesInStep(project)) {
@@ -126,14 +122,13 @@ std::optional<Uuid> splitTitleAtCursor(Project& project, int64_t index, std::u16
 }
 
 std::vector<Uuid> splitTitle(Project& project, int64_t index, const std::vector<std::u16string>& pieces,
-                             const std::optional<std::u16string>& language)
+                             const std::optional<std::u16string>& language, const MeasureContext& measure)
 {
     if (!validIndex(project, index) || pieces.size() < 2) return {};
     std::vector<int64_t> weights;
     weights.reserve(pieces.size());
     for (const auto& piece : pieces) weights.push_back(pieceWeight(piece));
 
-    const MeasureContext measure = project.settings.measureContext();
     const TitleItem& title = project.titles[static_cast<size_t>(index)];
     std::vector<TitleItem> titles{title};
     for (size_t j = 1; j < pieces.size(); ++j) titles.push_back(newTitleLike(title));
@@ -157,10 +152,9 @@ std::vector<Uuid> splitTitle(Project& project, int64_t index, const std::vector<
     return ids;
 }
 
-void mergeWithNext(Project& project, int64_t index)
+void mergeWithNext(Project& project, int64_t index, const MeasureContext& measure)
 {
     if (index < 0 || static_cast<uint64_t>(index) + 1 >= project.titles.size()) return;
-    const MeasureContext measure = project.settings.measureContext();
     TitleItem& a = project.titles[static_cast<size_t>(index)];
     const TitleItem& b = project.titles[static_cast<size_t>(index) + 1];
     for (const auto& each : languagesInStep(project)) {

@@ -2,7 +2,7 @@
 
 // Editing the titles of a project while keeping every language in step: typed text to display
 // lines, the text of a title for the inline editor, splitting and merging titles. Lines are
-// measured with the project's measuring context, taken when an operation runs.
+// measured with the context the caller built from the project's settings (deviceMeasureContext).
 //
 // A language is an optional code: none means the titles' own text.
 
@@ -28,27 +28,28 @@ std::optional<int64_t> indexOf(const Project& project, const std::optional<Uuid>
 
 // Display lines for typed text: the operator's own line breaks are kept unwrapped; text without a
 // line feed is wrapped.
-std::vector<std::u16string> linesFromText(const Project& project, std::u16string_view text);
 std::vector<std::u16string> linesFromText(std::u16string_view text, const MeasureContext& measure);
 
 // The text of the inline editor: one flowing text when the lines are what wrapping gives, else the
 // lines joined with line feeds. Empty for an index outside the titles.
-std::u16string editableText(const Project& project, int64_t index, const std::optional<std::u16string>& language);
+std::u16string editableText(const Project& project, int64_t index, const std::optional<std::u16string>& language,
+                            const MeasureContext& measure);
 
 // Stores an edited text; an unchanged text leaves the title as it was (not re-wrapped).
-void setText(Project& project, std::u16string_view text, int64_t index, const std::optional<std::u16string>& language);
+void setText(Project& project, std::u16string_view text, int64_t index, const std::optional<std::u16string>& language,
+             const MeasureContext& measure);
 
 // Splits the title at a UTF-16 offset of the text being edited; the other languages are divided
 // by the weights of the two halves. The new second title's id, or nothing for a bad index.
 std::optional<Uuid> splitTitleAtCursor(Project& project, int64_t index, std::u16string_view text, int64_t offset,
-                                       const std::optional<std::u16string>& language);
+                                       const std::optional<std::u16string>& language, const MeasureContext& measure);
 
 // Replaces the title by one title per piece (the first keeps its id); the ids of the titles added.
 std::vector<Uuid> splitTitle(Project& project, int64_t index, const std::vector<std::u16string>& pieces,
-                             const std::optional<std::u16string>& language);
+                             const std::optional<std::u16string>& language, const MeasureContext& measure);
 
 // Joins the title with the next one in every language of the project; nothing for the last title
 // or an index outside the titles.
-void mergeWithNext(Project& project, int64_t index);
+void mergeWithNext(Project& project, int64_t index, const MeasureContext& measure);
 
 } // namespace lumetra

@@ -62,9 +62,8 @@ void recut(const std::vector<TitleItem>& titles, size_t lo, size_t hi, int64_t s
 
 } // namespace
 
-std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const ProjectSettings& settings)
+std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const MeasureContext& measure)
 {
-    const MeasureContext measure = settings.measureContext();
     std::vector<TitleItem> items;
     auto blocks = parseScript(scriptText);
     for (size_t i = 0; i < blocks.size(); ++i) {
@@ -96,9 +95,8 @@ std::vector<std::optional<int64_t>> titleSpeechIndices(const std::vector<TitleIt
 }
 
 std::vector<TitleItem> remakeTitles(const std::vector<TitleItem>& titles, std::u16string_view scriptText,
-                                    const ProjectSettings& settings)
+                                    const MeasureContext& measure)
 {
-    const MeasureContext measure = settings.measureContext();
     auto indices = titleSpeechIndices(titles, parseScript(scriptText));
     for (size_t i = 0; i < titles.size(); ++i)
         if (titles[i].lines.empty()) indices[i].reset();

@@ -14,12 +14,12 @@
 namespace lumetra {
 
 // Every speech cut on its own: titles with new ids, `speech` = the block's index, no translations.
-std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const ProjectSettings& settings);
+std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const MeasureContext& measure);
 
 // Runs of titles of one speech are cut again from their own text; titles of no speech, blank
 // titles and titles with text only in other languages stay as they are (same ids).
 std::vector<TitleItem> remakeTitles(const std::vector<TitleItem>& titles, std::u16string_view scriptText,
-                                    const ProjectSettings& settings);
+                                    const MeasureContext& measure);
 
 // The speech block each title belongs to: its own `speech`, unless some title with a speaker has
 // none; then every title is placed by its text among the blocks.

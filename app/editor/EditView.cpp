@@ -23,11 +23,6 @@
 #include <algorithm>
 
 namespace lumetra {
-namespace {
-
-const QString minLetterWidthKey = QStringLiteral("text.minLetterWidthPx");
-
-} // namespace
 
 EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
                    TitleFits::MeasureFactory measureFactory)
@@ -131,7 +126,7 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
     column->addWidget(statusBar_);
 
     connect(&QtPreferences::shared(), &QtPreferences::changed, this, [this](const QString& key) {
-        if (key == minLetterWidthKey) recompute();
+        if (key.toStdString() == Preferences::minLetterWidthKey) recompute();
     });
 
     recompute();
@@ -153,7 +148,7 @@ ProjectBinding EditView::binding(LumetraDocument& document)
 
 double EditView::minLetterWidthPx() const
 {
-    return Preferences::shared().number(minLetterWidthKey.toStdString()).value_or(6.0);
+    return Preferences::shared().minLetterWidthPx();
 }
 
 void EditView::projectChanged() { recompute(); }
@@ -373,7 +368,7 @@ void EditView::showContextMenu(const QPoint& position)
 
 void EditView::merge(bool next, const Uuid& id)
 {
-    auto change = mergeTitles(project_.get(), next, id);
+    auto change = mergeTitles(project_.get(), next, id, titleMeasure());
     if (!change) return;
     //: Undo name: two titles joined
     write(std::move(change->project), tr("Merge Titles"));

@@ -145,6 +145,8 @@ private:
     void scheduleRowHeights();
     void clampColumn(int column, int width);
     double minLetterWidthPx() const;
+    // The context the fits were last measured with: the project's settings of the moment.
+    const MeasureContext& titleMeasure() const { return *fits_.measure(); }
 
     ProjectBinding project_;
     Callbacks callbacks_;

@@ -18,6 +18,9 @@ constexpr int fieldPadding = 4;
 
 QString qstr(const std::u16string& text) { return QString::fromStdU16String(text); }
 
+// The context the list's fits were last measured with: the project's settings of the moment.
+const MeasureContext& measureOf(const TitleFits* fits) { return *fits->measure(); }
+
 } // namespace
 
 InlineEditing::InlineEditing(Host host, QObject* parent) : QObject(parent), host_(std::move(host)) {}
@@ -46,7 +49,7 @@ void InlineEditing::beginEditing(const Uuid& id)
     const Project& project = host_.project.get();
     const auto position = indexOf(project, id);
     if (!position) return;
-    const QString draft = qstr(editableText(project, *position, host_.language()));
+    const QString draft = qstr(editableText(project, *position, host_.language(), measureOf(host_.fits)));
     host_.select(id);
     setEditing(id, draft, false);
 }
@@ -148,9 +151,9 @@ void InlineEditing::commitEdit(const Uuid& id, const QString& text, const std::o
     const bool languageKept = !language || std::find(codes.begin(), codes.end(), *language) != codes.end();
     if (const auto position = indexOf(project, id); position && languageKept) {
         const std::u16string typed = text.toStdU16String();
-        if (typed != editableText(project, *position, language)) {
+        if (typed != editableText(project, *position, language, measureOf(host_.fits))) {
             Project changed = project;
-            setText(changed, typed, *position, language);
+            setText(changed, typed, *position, language, measureOf(host_.fits));
             write(std::move(changed), language
                                           //: Undo name: a translation typed in place
                                           ? tr("Edit Translation")
@@ -199,11 +202,11 @@ void InlineEditing::splitAtCursor(const Uuid& id, const QString& text, int64_t o
     const auto position = indexOf(host_.project.get(), id);
     if (!position) return;
     Project changed = host_.project.get();
-    const std::optional<Uuid> second = splitTitleAtCursor(changed, *position, typed, offset, language);
+    const std::optional<Uuid> second = splitTitleAtCursor(changed, *position, typed, offset, language, measureOf(host_.fits));
     if (!second) return;
     //: Undo name: a title cut in two at the caret
     write(std::move(changed), tr("Split Title"));
-    const QString draft = qstr(editableText(host_.project.get(), *position + 1, language));
+    const QString draft = qstr(editableText(host_.project.get(), *position + 1, language, measureOf(host_.fits)));
     host_.select(*second);
     setEditing(*second, draft, true);
 }

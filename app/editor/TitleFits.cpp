@@ -1,5 +1,7 @@
 #include "app/editor/TitleFits.h"
 
+#include "engine/fonts/Fonts.h"
+
 namespace lumetra {
 
 const std::vector<std::u16string>& shownLines(const TitleItem& title, const std::optional<std::u16string>& language)
@@ -13,7 +15,10 @@ const std::vector<std::u16string>& shownLines(const TitleItem& title, const std:
 
 TitleFits::TitleFits(MeasureFactory factory) : factory_(std::move(factory))
 {
-    if (!factory_) factory_ = [](const ProjectSettings& settings) { return settings.measureContext(); };
+    if (!factory_)
+        factory_ = [](const ProjectSettings& settings, double minLetterWidthPx) {
+            return deviceMeasureContext(settings.device, settings.style, minLetterWidthPx);
+        };
 }
 
 void TitleFits::recompute(const Project& project, const std::optional<std::u16string>& language,
@@ -21,7 +26,7 @@ void TitleFits::recompute(const Project& project, const std::optional<std::u16st
 {
     MeasureKey key{project.settings, minLetterWidthPx};
     if (!(cachedMeasureKey_ == key && measure_)) {
-        measure_ = factory_(project.settings);
+        measure_ = factory_(project.settings, minLetterWidthPx);
         cachedMeasureKey_ = std::move(key);
         fitCache_.clear();
     }

@@ -26,8 +26,9 @@ const std::vector<std::u16string>& shownLines(const TitleItem& title, const std:
 
 class TitleFits {
 public:
-    // Builds the measuring context of a project's settings; tests and benchmarks count with it.
-    using MeasureFactory = std::function<MeasureContext(const ProjectSettings&)>;
+    // Builds the measuring context of a project's settings and the narrowest letter width; tests
+    // and benchmarks count with it.
+    using MeasureFactory = std::function<MeasureContext(const ProjectSettings&, double minLetterWidthPx)>;
 
     struct MeasureKey {
         ProjectSettings settings; // the venue takes part too: a venue change also rebuilds
@@ -41,7 +42,7 @@ public:
         Fit fit;
     };
 
-    // Without a factory the project's own measuring context is used.
+    // Without a factory titles are measured in the settings' font on the device (deviceMeasureContext).
     explicit TitleFits(MeasureFactory factory = {});
 
     // Numbers and fits of every title. A title with no text in the shown language but text in

@@ -43,14 +43,14 @@ std::optional<TitleChange> deleteTitle(const Project& project, const Uuid& id)
     return change;
 }
 
-std::optional<TitleChange> mergeTitles(const Project& project, bool next, const Uuid& id)
+std::optional<TitleChange> mergeTitles(const Project& project, bool next, const Uuid& id, const MeasureContext& measure)
 {
     const auto p = indexOf(project, id);
     if (!p) return std::nullopt;
     const int64_t first = next ? *p : *p - 1;
     if (first < 0) return std::nullopt;
     TitleChange change{project, project.titles[size_t(first)].id};
-    mergeWithNext(change.project, first);
+    mergeWithNext(change.project, first, measure);
     return change;
 }
 

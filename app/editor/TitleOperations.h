@@ -30,6 +30,6 @@ std::optional<TitleChange> insertTitle(const Project& project, InsertKind kind, 
 std::optional<TitleChange> deleteTitle(const Project& project, const Uuid& id);
 // Joins the title with the next one, or the previous one with it; the first of the two keeps its
 // id and is selected. Nothing for the first title's previous.
-std::optional<TitleChange> mergeTitles(const Project& project, bool next, const Uuid& id);
+std::optional<TitleChange> mergeTitles(const Project& project, bool next, const Uuid& id, const MeasureContext& measure);
 
 } // namespace lumetra

@@ -155,6 +155,8 @@ std::optional<double> Preferences::number(const std::string& key) const
     });
 }
 
+double Preferences::minLetterWidthPx() const { return number(std::string(minLetterWidthKey)).value_or(6.0); }
+
 std::optional<bool> Preferences::boolean(const std::string& key) const
 {
     return typed(key, [](const nlohmann::json& v) -> std::optional<bool> {

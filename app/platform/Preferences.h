@@ -45,6 +45,11 @@ public:
     std::optional<bool> boolean(const std::string& key) const;
     std::optional<std::u16string> string(const std::string& key) const;
 
+    // The narrowest average letter width the cutting measures with (text.minLetterWidthPx): 6
+    // unless a number is stored; 0 turns the limit off.
+    static constexpr std::string_view minLetterWidthKey = "text.minLetterWidthPx";
+    double minLetterWidthPx() const;
+
     // Writing never fails loudly: when the file cannot be written the value still holds for
     // this run.
     void set(const std::string& key, nlohmann::json value);

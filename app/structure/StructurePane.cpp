@@ -120,11 +120,12 @@ bool sameTitleTexts(const std::vector<TitleItem>& a, const std::vector<TitleItem
 }
 
 std::vector<std::u16string> languagesChangedByHand(const Project& project,
-                                                   const std::map<std::u16string, std::u16string>& languageBases)
+                                                   const std::map<std::u16string, std::u16string>& languageBases,
+                                                   const MeasureContext& measure)
 {
     std::vector<std::u16string> codes;
     for (const auto& [code, base] : languageBases) {
-        if (wouldChangeTranslations(project, code, base)) codes.push_back(code);
+        if (wouldChangeTranslations(project, code, base, measure)) codes.push_back(code);
     }
     std::sort(codes.begin(), codes.end());
     return codes;

@@ -44,7 +44,8 @@ void storeStructure(Project& project, std::u16string_view chosen, const std::u16
 bool sameTitleTexts(const std::vector<TitleItem>& a, const std::vector<TitleItem>& b);
 // The languages whose titles realigning from their base would change, in ascending order.
 std::vector<std::u16string> languagesChangedByHand(const Project& project,
-                                                   const std::map<std::u16string, std::u16string>& languageBases);
+                                                   const std::map<std::u16string, std::u16string>& languageBases,
+                                                   const MeasureContext& measure);
 
 // The first title made from the focused paragraph, or from the first speech paragraph after it.
 std::optional<Uuid> titleOfStructureFocus(const Project& project, int64_t focus);

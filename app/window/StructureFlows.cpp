@@ -120,8 +120,8 @@ void StructureFlows::askRemakeTitles(Action then)
     QPointer<StructureFlows> self(this);
     runInBackground(
         this,
-        [p = window_.project(), base = *base] {
-            return sameTitleTexts(makeTitles(base, p.settings), p.titles);
+        [p = window_.project(), base = *base, measure = window_.measureContext()] {
+            return sameTitleTexts(makeTitles(base, measure), p.titles);
         },
         [self, run, then](bool unchanged) {
             if (!self || !self->alive() || run != self->titlesCheck_) return;
@@ -137,7 +137,9 @@ void StructureFlows::askRemakeLanguages(Action then)
     QPointer<StructureFlows> self(this);
     runInBackground(
         this,
-        [p = window_.project(), bases = window_.state().languageBases] { return languagesChangedByHand(p, bases); },
+        [p = window_.project(), bases = window_.state().languageBases, measure = window_.measureContext()] {
+            return languagesChangedByHand(p, bases, measure);
+        },
         [self, run, then](std::vector<std::u16string> codes) {
             if (!self || !self->alive() || run != self->languagesCheck_) return;
             if (codes.empty()) self->remakeLanguages(then);
@@ -150,7 +152,8 @@ void StructureFlows::remakeLanguages(Action then)
     if (!alive()) return;
     window_.endEditing();
     Project p = window_.project();
-    for (const auto& [code, base] : window_.state().languageBases) realignLanguage(p, code);
+    const MeasureContext measure = window_.measureContext();
+    for (const auto& [code, base] : window_.state().languageBases) realignLanguage(p, code, measure);
     //: Undo name: the titles were made again from the script
     window_.document().setProject(std::move(p), tr("Make Titles"));
     window_.setState([](WindowModel::State& s) { s.languageBases.clear(); });
@@ -166,8 +169,8 @@ void StructureFlows::remakeTitles(Action then)
     window_.setState([](WindowModel::State& s) { s.working = tr("Making the titles…"); });
     QPointer<StructureFlows> self(this);
     runInBackground(
-        this, [script = window_.project().scriptText, settings = window_.project().settings] {
-            return makeTitles(script, settings);
+        this, [script = window_.project().scriptText, measure = window_.measureContext()] {
+            return makeTitles(script, measure);
         },
         [self, run, then](std::vector<TitleItem> titles) {
             if (!self || !self->alive() || run != self->job_) return;
@@ -175,7 +178,7 @@ void StructureFlows::remakeTitles(Action then)
             Project p = self->window_.project();
             p.titles = std::move(titles);
             p.titlesNeedRemake.reset();
-            realignAllLanguages(p);
+            realignAllLanguages(p, self->window_.measureContext());
             self->window_.document().setProject(std::move(p), tr("Make Titles"));
             self->window_.setState([](WindowModel::State& s) {
                 s.structureBase.reset();
@@ -198,8 +201,8 @@ void StructureFlows::resplitAll()
     QPointer<StructureFlows> self(this);
     runInBackground(
         this,
-        [titles = current.titles, script = current.scriptText, settings = current.settings] {
-            return lumetra::remakeTitles(titles, script, settings);
+        [titles = current.titles, script = current.scriptText, measure = window_.measureContext()] {
+            return lumetra::remakeTitles(titles, script, measure);
         },
         [self, run](std::vector<TitleItem> titles) {
             if (!self || !self->alive() || run != self->job_) return;

@@ -13,6 +13,7 @@
 #include "app/structure/StructurePane.h"
 #include "app/window/StructureFlows.h"
 #include "engine/Fitting.h"
+#include "engine/fonts/Fonts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -236,16 +237,23 @@ void WindowModel::splitTitle(const Uuid& id)
     const auto index = indexOf(current, id);
     if (!index) return;
     const std::u16string text = joinedText(current.titles[size_t(*index)].linesIn(state_.editLanguage));
-    const std::vector<std::u16string> pieces = splitIntoTitles(text, current.settings.measureContext());
+    const MeasureContext measure = measureContext();
+    const std::vector<std::u16string> pieces = splitIntoTitles(text, measure);
     if (pieces.size() < 2) {
         QApplication::beep();
         return;
     }
     Project changed = current;
-    lumetra::splitTitle(changed, *index, pieces, state_.editLanguage);
+    lumetra::splitTitle(changed, *index, pieces, state_.editLanguage, measure);
     //: Undo name: a title cut into titles that fit
     document_.setProject(std::move(changed), tr("Split Title"));
     setState([&](State& s) { s.selection = id; });
+}
+
+MeasureContext WindowModel::measureContext() const
+{
+    const ProjectSettings& settings = project().settings;
+    return deviceMeasureContext(settings.device, settings.style, services_.preferences.store().minLetterWidthPx());
 }
 
 MainContent WindowModel::mainContent() const
@@ -371,9 +379,9 @@ void WindowModel::setUp()
         //: Undo name: the projection area was changed
         self->document_.setProject(std::move(p), tr("Change Projection"));
     });
-    if (needsMigration(project())) {
+    if (const MeasureContext measure = measureContext(); needsMigration(project(), measure)) {
         Project p = project();
-        migrate(p);
+        migrate(p, measure);
         //: Undo name: an older project was brought up to date
         document_.setProject(std::move(p), tr("Update Project"));
     }
@@ -478,7 +486,7 @@ void WindowModel::importScriptFile(const QString& path, const QString& name, Act
     }
     importing_ = true;
     setState([&](State& s) { s.working = analysingText(name); });
-    const ProjectSettings settings = project().settings;
+    const MeasureContext measure = measureContext();
     auto* watcher = new QFutureWatcher<ImportOutcome>(this);
     QPointer<WindowModel> self(this);
     connect(watcher, &QFutureWatcher<ImportOutcome>::finished, this, [self, watcher, name, then] {
@@ -488,10 +496,10 @@ void WindowModel::importScriptFile(const QString& path, const QString& name, Act
         self->finishImport(watcher->result(), name);
         if (then && !self->closed_) then();
     });
-    watcher->setFuture(QtConcurrent::run([file = filePath(path), name = name.toStdU16String(), settings] {
+    watcher->setFuture(QtConcurrent::run([file = filePath(path), name = name.toStdU16String(), measure] {
         ImportOutcome outcome;
         try {
-            outcome.script = readImportedScript(file, name, settings);
+            outcome.script = readImportedScript(file, name, measure);
         } catch (const std::exception& error) {
             outcome.error = QString::fromUtf8(error.what());
         }
@@ -510,7 +518,7 @@ void WindowModel::finishImport(const ImportOutcome& outcome, const QString& name
     }
     // Read after the job: what changed meanwhile is kept.
     Project p = project();
-    applyImportedScript(p, outcome.script, name.toStdU16String(), services_.output.currentGeometry());
+    applyImportedScript(p, outcome.script, name.toStdU16String(), services_.output.currentGeometry(), measureContext());
     const bool noTitles = p.titles.empty();
     setState([&](State& s) { s.structureBase = outcome.script.text; });
     //: Undo name

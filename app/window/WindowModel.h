@@ -86,6 +86,8 @@ public:
 
     LumetraDocument& document() { return document_; }
     const Project& project() const { return document_.project(); }
+    // The project's settings of the moment with the operator's narrowest letter width.
+    MeasureContext measureContext() const;
     QUndoStack* undoManager() { return document_.undoStack(); }
     ShowController& show() { return show_; }
     OutputManager& output() { return services_.output; }

@@ -17,7 +17,7 @@ double averageGlyphWidth(const TextStyle& style)
 
 // The width function keeps its font for as long as the context lives. Each prepared text shapes
 // once and belongs to the call that prepared it.
-MeasureContext MeasureContext::forDevice(const DisplayDevice& device, const TextStyle& style, double minLetterWidthPx)
+MeasureContext deviceMeasureContext(const DisplayDevice& device, const TextStyle& style, double minLetterWidthPx)
 {
     const FontMetrics font = makeFont(style.fontName, style.fontSizePx);
     PreparableWidth width{[font](std::u16string_view s) { return textWidth(s, font); },

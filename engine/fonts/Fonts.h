@@ -13,6 +13,8 @@
 
 namespace lumetra {
 
+struct DisplayDevice;
+struct MeasureContext;
 struct TextStyle;
 
 // Advances of ranges of one text, taken from a single shaping of the whole text.
@@ -82,5 +84,11 @@ private:
 double capHeightRatio(const FontMetrics& font);
 // The width of the sample sentence in the style's font, per code unit, in pixels.
 double averageGlyphWidth(const TextStyle& style);
+
+// The one way titles are measured for a display: the device and the style of a project's
+// settings, in the style's font, in pixels; letters averaging narrower than minLetterWidthPx (the
+// operator's preference, 0 for no limit) are measured as that wide. The caller reads the
+// preference; nothing here does.
+MeasureContext deviceMeasureContext(const DisplayDevice& device, const TextStyle& style, double minLetterWidthPx);
 
 } // namespace lumetra

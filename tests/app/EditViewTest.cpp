@@ -91,7 +91,7 @@ struct Harness {
             calls.push_back("translateRows " + std::to_string(index(ids.at(0))) + " " + std::string(rawValue(s)));
         };
         callbacks.translateMissing = [this](TranslationService s) { calls.push_back("translate " + std::string(rawValue(s))); };
-        auto factory = [widths = widths](const ProjectSettings&) {
+        auto factory = [widths = widths](const ProjectSettings&, double) {
             MeasureContext m = MeasureContext::forCharacterCount(20, 2);
             m.width = [widths](std::u16string_view s) {
                 ++*widths;

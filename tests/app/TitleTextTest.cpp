@@ -1,4 +1,5 @@
 #include "app/output/TitleText.h"
+#include "engine/fonts/Fonts.h"
 #include "engine/Fitting.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +138,7 @@ TEST(TitleTextDrawing, WhatTheEngineSaysFitsIsDrawnWithoutWrappingOrClipping)
     } devices[] = {{1920, 1080, 64, 640}, {1024, 128, 40, 900}, {3840, 2160, 96, 333}};
     for (const Device& d : devices) {
         const ProjectSettings s = settings(d.width, d.height, d.fontSizePx);
-        const MeasureContext measure = MeasureContext::forDevice(s.device, s.style, 0);
+        const MeasureContext measure = deviceMeasureContext(s.device, s.style, 0);
         const std::u16string line = longestFittingLine(measure);
         ASSERT_FALSE(line.empty());
         const std::vector<std::u16string> lines{line, line};

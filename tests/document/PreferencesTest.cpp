@@ -68,6 +68,18 @@ TEST_F(PreferencesFile, ValuesKeepTheirJsonTypes)
     EXPECT_TRUE(store.stored("output.corners")->is_array());
 }
 
+TEST_F(PreferencesFile, NarrowestLetterWidthIsANumberOrSix)
+{
+    Preferences store(file);
+    EXPECT_EQ(store.minLetterWidthPx(), 6.0);
+    store.set(std::string(Preferences::minLetterWidthKey), 7);
+    EXPECT_EQ(store.minLetterWidthPx(), 7.0);
+    store.set(std::string(Preferences::minLetterWidthKey), "7");
+    EXPECT_EQ(store.minLetterWidthPx(), 6.0);
+    store.set(std::string(Preferences::minLetterWidthKey), 0.0);
+    EXPECT_EQ(store.minLetterWidthPx(), 0.0); // no limit
+}
+
 TEST_F(PreferencesFile, WritesAPrivateFileThatReadsBack)
 {
     {

@@ -31,7 +31,7 @@ TEST_F(ProjectLanguages, AligningFromAScriptFillsTheTitlesOfAlignedSpeeches)
     project.titles[2].setLines({u"(Musique)"}, u"fr");
     project.titles[4].setLines({u"Et moi?"}, u"fr");
     project.titles[0].setLines({u"Salut"}, u"fr");
-    alignTranslatedScript(project, u"fr", french);
+    alignTranslatedScript(project, u"fr", french, measure());
     EXPECT_EQ(linesIn(0, u"fr"), (Lines{u"Bonjour."}));
     EXPECT_EQ(linesIn(1, u"fr"), (Lines{u"Comment vas-tu?"}));
     EXPECT_EQ(linesIn(2, u"fr"), (Lines{u"(Musique)"})); // no speech: keeps its text
@@ -48,17 +48,17 @@ TEST_F(ProjectLanguages, RealigningStartsCleanAndNeedsAScript)
     project.titles[4].setLines({u"Und ich?"}, u"de");
 
     Project unchanged = project;
-    realignLanguage(unchanged, u"de"); // no script: its translations stay
-    realignLanguage(unchanged, u"es");
+    realignLanguage(unchanged, u"de", measure()); // no script: its translations stay
+    realignLanguage(unchanged, u"es", measure());
     EXPECT_EQ(unchanged.titles, project.titles);
 
     Project one = project;
-    realignLanguage(one, u"fr");
+    realignLanguage(one, u"fr", measure());
     EXPECT_EQ(one.titles[0].linesIn(u"fr"), (Lines{u"Bonjour."}));
     EXPECT_EQ(one.titles[4].linesIn(u"fr"), Lines{});
     EXPECT_EQ(one.titles[4].linesIn(u"de"), (Lines{u"Und ich?"}));
 
-    realignAllLanguages(project);
+    realignAllLanguages(project, measure());
     for (size_t i = 0; i < project.titles.size(); ++i) {
         EXPECT_EQ(project.titles[i].linesIn(u"fr"), one.titles[i].linesIn(u"fr")) << i;
         EXPECT_TRUE(linesIn(i, u"de").empty()) << i;
@@ -69,8 +69,8 @@ TEST_F(ProjectLanguages, RealigningStartsCleanAndNeedsAScript)
 TEST_F(ProjectLanguages, RealigningAfterTitlesAreMadeAgain)
 {
     project.languages = std::vector<TitleLanguage>{language(u"fr", french)};
-    project.titles = makeTitles(project.scriptText, project.settings);
-    realignAllLanguages(project);
+    project.titles = makeTitles(project.scriptText, measure());
+    realignAllLanguages(project, measure());
     ASSERT_EQ(project.titles.size(), 3u);
     EXPECT_EQ(linesIn(0, u"fr"), wrapTitle(u"Bonjour. Comment vas-tu?", measure()));
     EXPECT_EQ(linesIn(1, u"fr"), (Lines{u"Tr\u00E8s bien."}));
@@ -80,12 +80,12 @@ TEST_F(ProjectLanguages, RealigningAfterTitlesAreMadeAgain)
 TEST_F(ProjectLanguages, WouldChangeTellsWhetherTheTitlesDifferFromTheScript)
 {
     project.languages = std::vector<TitleLanguage>{language(u"fr", french)};
-    realignLanguage(project, u"fr");
-    EXPECT_FALSE(wouldChangeTranslations(project, u"fr", french));
+    realignLanguage(project, u"fr", measure());
+    EXPECT_FALSE(wouldChangeTranslations(project, u"fr", french, measure()));
     project.titles[3].setLines({u"Bien."}, u"fr");
-    EXPECT_TRUE(wouldChangeTranslations(project, u"fr", french));
+    EXPECT_TRUE(wouldChangeTranslations(project, u"fr", french, measure()));
     EXPECT_EQ(project.languages->front().scriptText, french); // the project itself is not touched
-    EXPECT_FALSE(wouldChangeTranslations(project, u"de", french)); // no such language
+    EXPECT_FALSE(wouldChangeTranslations(project, u"de", french, measure())); // no such language
 }
 
 TEST_F(ProjectLanguages, SettingAScriptNeedsTheLanguage)
@@ -103,12 +103,12 @@ TEST_F(ProjectLanguages, ApplyingTranslatedTextsPairsIdsWithTexts)
 {
     const auto ids = std::vector<Uuid>{project.titles[0].id, project.titles[1].id, Uuid::generate(), project.titles[3].id};
     project.titles[1].setLines({u"Ancien"}, u"fr");
-    applyTranslations(project, {u"  Bonjour.\n", u" \n", u"Perdu"}, ids, u"fr");
+    applyTranslations(project, {u"  Bonjour.\n", u" \n", u"Perdu"}, ids, u"fr", measure());
     EXPECT_EQ(linesIn(0, u"fr"), (Lines{u"Bonjour."}));
     EXPECT_EQ(linesIn(1, u"fr"), (Lines{u"Ancien"})); // blank text: kept
     EXPECT_TRUE(linesIn(3, u"fr").empty());            // more ids than texts
 
-    applyTranslations(project, {u"Hello there."}, {project.titles[0].id}, std::nullopt);
+    applyTranslations(project, {u"Hello there."}, {project.titles[0].id}, std::nullopt, measure());
     EXPECT_EQ(project.titles[0].lines, (Lines{u"Hello there."}));
     EXPECT_EQ(linesIn(0, u"fr"), (Lines{u"Bonjour."}));
 }

@@ -128,39 +128,3 @@ TEST(Fit, RatioOfTheWidestLineAndTheLineTest)
 
 } // namespace
 } // namespace lumetra
-
-#include "app/platform/Preferences.h"
-
-#include <filesystem>
-#include <unistd.h>
-
-namespace lumetra {
-namespace {
-
-TEST(ProjectSettings, MeasureContextReadsTheNarrowestLetterPreferenceEachTime)
-{
-    const auto file = std::filesystem::temp_directory_path() / ("lumetra-measure-" + std::to_string(::getpid()) + ".json");
-    Preferences::shared().open(file);
-    // Small type, so that its letters average narrower than 6 or 7 px and the setting shows.
-    ProjectSettings settings = ProjectSettings::defaultSettings();
-    settings.style.fontSizePx = 8;
-    auto sameAs = [&](double minLetterWidthPx) {
-        const auto expected = MeasureContext::forDevice(settings.device, settings.style, minLetterWidthPx);
-        const auto actual = settings.measureContext();
-        return actual.nominalChars == expected.nominalChars && actual.maxWidth == expected.maxWidth
-               && actual.maxLines == expected.maxLines && actual.maxTitleChars == expected.maxTitleChars
-               && actual.width(u"To be, or not to be") == expected.width(u"To be, or not to be");
-    };
-    ASSERT_FALSE(sameAs(6.0) && sameAs(7.0)); // the two settings differ for this style
-    EXPECT_TRUE(sameAs(6.0));
-    Preferences::shared().set("text.minLetterWidthPx", 7);
-    EXPECT_TRUE(sameAs(7.0));
-    Preferences::shared().set("text.minLetterWidthPx", "7");
-    EXPECT_TRUE(sameAs(6.0));
-    Preferences::shared().set("text.minLetterWidthPx", 0.0);
-    EXPECT_TRUE(sameAs(0.0));
-    std::filesystem::remove(file);
-}
-
-} // namespace
-} // namespace lumetra

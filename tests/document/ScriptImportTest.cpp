@@ -1,6 +1,7 @@
 #include "app/document/ScriptImport.h"
 
 #include "app/document/DocumentError.h"
+#include "engine/fonts/Fonts.h"
 #include "tests/document/DocumentFixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@ using testing::TempFolder;
 std::string errorOf(const std::filesystem::path& path, std::u16string_view name)
 {
     try {
-        readImportedScript(path, name, ProjectSettings::defaultSettings());
+        const ProjectSettings& settings = ProjectSettings::defaultSettings();
+        readImportedScript(path, name, deviceMeasureContext(settings.device, settings.style, 6.0));
     } catch (const DocumentError& error) {
         return error.what();
     }

@@ -11,49 +11,49 @@ const std::u16string longText = u"Now is the winter of our discontent made glori
 
 TEST_F(TitleOperations, TypedLineBreaksAreKeptAndOtherTextIsWrapped)
 {
-    EXPECT_EQ(linesFromText(project, u"Hello\n\n   world  \n"), (Lines{u"Hello", u"world"}));
-    EXPECT_EQ(linesFromText(project, u"Hello   world"), wrapTitle(u"Hello world", measure()));
-    EXPECT_EQ(linesFromText(project, u"Hello\r\nworld"), (Lines{u"Hello", u"world"}));
-    EXPECT_EQ(linesFromText(project, u" \t\u2028 "), Lines{});
-    EXPECT_EQ(linesFromText(project, u"\n\n"), Lines{});
+    EXPECT_EQ(linesFromText(u"Hello\n\n   world  \n", measure()), (Lines{u"Hello", u"world"}));
+    EXPECT_EQ(linesFromText(u"Hello   world", measure()), wrapTitle(u"Hello world", measure()));
+    EXPECT_EQ(linesFromText(u"Hello\r\nworld", measure()), (Lines{u"Hello", u"world"}));
+    EXPECT_EQ(linesFromText(u" \t\u2028 ", measure()), Lines{});
+    EXPECT_EQ(linesFromText(u"\n\n", measure()), Lines{});
 
-    const Lines wrapped = linesFromText(project, longText);
+    const Lines wrapped = linesFromText(longText, measure());
     EXPECT_EQ(wrapped.size(), 2u);
     EXPECT_EQ(wrapped, wrapTitle(longText, measure()));
     // A typed line is never wrapped, however wide.
-    EXPECT_EQ(linesFromText(project, longText + u"\nEnd"), (Lines{longText, u"End"}));
+    EXPECT_EQ(linesFromText(longText + u"\nEnd", measure()), (Lines{longText, u"End"}));
 }
 
 TEST_F(TitleOperations, EditorShowsFlowingTextOrTheOperatorsLineBreaks)
 {
     const Lines wrapped = wrapTitle(longText, measure());
     project.titles = {title(wrapped), title({u"To be,", u"or not"}), title({}, {}, {}, Translations{{u"fr", {u"Oui"}}})};
-    EXPECT_EQ(editableText(project, 0, std::nullopt), longText);
-    EXPECT_EQ(editableText(project, 1, std::nullopt), u"To be,\nor not");
-    EXPECT_EQ(editableText(project, 2, u"fr"), u"Oui");
-    EXPECT_EQ(editableText(project, 2, u"de"), u"");
-    EXPECT_EQ(editableText(project, 3, std::nullopt), u"");
-    EXPECT_EQ(editableText(project, -1, std::nullopt), u"");
+    EXPECT_EQ(editableText(project, 0, std::nullopt, measure()), longText);
+    EXPECT_EQ(editableText(project, 1, std::nullopt, measure()), u"To be,\nor not");
+    EXPECT_EQ(editableText(project, 2, u"fr", measure()), u"Oui");
+    EXPECT_EQ(editableText(project, 2, u"de", measure()), u"");
+    EXPECT_EQ(editableText(project, 3, std::nullopt, measure()), u"");
+    EXPECT_EQ(editableText(project, -1, std::nullopt, measure()), u"");
 
     const auto before = project.titles;
-    setText(project, longText, 0, std::nullopt);
-    setText(project, u"To be,\nor not", 1, std::nullopt);
-    setText(project, u"x", 3, std::nullopt);
-    setText(project, u"x", -1, std::nullopt);
+    setText(project, longText, 0, std::nullopt, measure());
+    setText(project, u"To be,\nor not", 1, std::nullopt, measure());
+    setText(project, u"x", 3, std::nullopt, measure());
+    setText(project, u"x", -1, std::nullopt, measure());
     EXPECT_EQ(project.titles, before);
 
-    setText(project, u"To be, or not", 1, std::nullopt);
+    setText(project, u"To be, or not", 1, std::nullopt, measure());
     EXPECT_EQ(project.titles[1].lines, (Lines{u"To be, or not"}));
 }
 
 TEST_F(TitleOperations, ClearingATranslationRemovesItAndClearingOwnTextEmptiesIt)
 {
     project.titles = {title({u"Hello"}, {}, {}, Translations{{u"fr", {u"Bonjour"}}, {u"de", {u"Hallo"}}})};
-    setText(project, u"  \n ", 0, u"fr");
+    setText(project, u"  \n ", 0, u"fr", measure());
     EXPECT_EQ(project.titles[0].translations, (Translations{{u"de", {u"Hallo"}}}));
-    setText(project, u"", 0, u"de");
+    setText(project, u"", 0, u"de", measure());
     EXPECT_FALSE(project.titles[0].translations);
-    setText(project, u"", 0, std::nullopt);
+    setText(project, u"", 0, std::nullopt, measure());
     EXPECT_TRUE(project.titles[0].lines.empty());
 }
 
@@ -66,7 +66,7 @@ TEST_F(TitleOperations, SplitAtCursorDividesTheOtherLanguages)
     project.titles[1].act = u"One";
 
     const std::u16string text = u"Good morning. How are you?";
-    const auto id = splitTitleAtCursor(project, 1, text, 14, std::nullopt);
+    const auto id = splitTitleAtCursor(project, 1, text, 14, std::nullopt, measure());
     ASSERT_TRUE(id);
     ASSERT_EQ(project.titles.size(), 4u);
     const TitleItem& first = project.titles[1];
@@ -90,20 +90,20 @@ TEST_F(TitleOperations, SplitAtCursorClampsTheOffsetAndRefusesABadIndex)
 {
     project.titles = {title({u"a\U0001F600b"})};
     const auto before = project.titles;
-    EXPECT_FALSE(splitTitleAtCursor(project, 1, u"a b", 1, std::nullopt));
-    EXPECT_FALSE(splitTitleAtCursor(project, -1, u"a b", 1, std::nullopt));
+    EXPECT_FALSE(splitTitleAtCursor(project, 1, u"a b", 1, std::nullopt, measure()));
+    EXPECT_FALSE(splitTitleAtCursor(project, -1, u"a b", 1, std::nullopt, measure()));
     EXPECT_EQ(project.titles, before);
 
     // Between the two halves of a surrogate pair: the character is not cut.
-    ASSERT_TRUE(splitTitleAtCursor(project, 0, u"a\U0001F600b", 2, std::nullopt));
+    ASSERT_TRUE(splitTitleAtCursor(project, 0, u"a\U0001F600b", 2, std::nullopt, measure()));
     EXPECT_EQ(project.titles[0].lines, (Lines{u"a"}));
     EXPECT_EQ(project.titles[1].lines, (Lines{u"\U0001F600b"}));
 
     project.titles = {title({u"Hello"})};
-    ASSERT_TRUE(splitTitleAtCursor(project, 0, u"Hello", 99, std::nullopt));
+    ASSERT_TRUE(splitTitleAtCursor(project, 0, u"Hello", 99, std::nullopt, measure()));
     EXPECT_EQ(project.titles[0].lines, (Lines{u"Hello"}));
     EXPECT_TRUE(project.titles[1].lines.empty());
-    ASSERT_TRUE(splitTitleAtCursor(project, 0, u"Hello", -4, std::nullopt));
+    ASSERT_TRUE(splitTitleAtCursor(project, 0, u"Hello", -4, std::nullopt, measure()));
     EXPECT_TRUE(project.titles[0].lines.empty());
     EXPECT_EQ(project.titles[1].lines, (Lines{u"Hello"}));
 }
@@ -112,7 +112,7 @@ TEST_F(TitleOperations, SplitInTheEditedTranslationDividesTheOwnText)
 {
     project.languages = std::vector<TitleLanguage>{language(u"fr")};
     project.titles = {title({u"Good morning. How are you?"}, {}, {}, Translations{{u"fr", {u"Bonjour. \u00C7a va?"}}})};
-    ASSERT_TRUE(splitTitleAtCursor(project, 0, u"Bonjour. \u00C7a va?", 9, u"fr"));
+    ASSERT_TRUE(splitTitleAtCursor(project, 0, u"Bonjour. \u00C7a va?", 9, u"fr", measure()));
     EXPECT_EQ(project.titles[0].linesIn(u"fr"), (Lines{u"Bonjour."}));
     EXPECT_EQ(project.titles[1].linesIn(u"fr"), (Lines{u"\u00C7a va?"}));
     EXPECT_EQ(project.titles[0].lines, (Lines{u"Good morning."}));
@@ -126,7 +126,7 @@ TEST_F(TitleOperations, SplitIntoPiecesKeepsTheFirstIdAndDividesTranslations)
     project.titles = {title({u"One. Two. Three."}, u"BEN", 0, Translations{{u"fr", {french}}}), title({u"Next"})};
     const Uuid firstId = project.titles[0].id;
 
-    const auto ids = splitTitle(project, 0, {u"One.", u"Two.", u" Three. "}, std::nullopt);
+    const auto ids = splitTitle(project, 0, {u"One.", u"Two.", u" Three. "}, std::nullopt, measure());
     ASSERT_EQ(ids.size(), 2u);
     ASSERT_EQ(project.titles.size(), 4u);
     EXPECT_EQ(project.titles[0].id, firstId);
@@ -144,8 +144,8 @@ TEST_F(TitleOperations, SplitIntoPiecesKeepsTheFirstIdAndDividesTranslations)
     EXPECT_EQ(project.titles[3].lines, (Lines{u"Next"}));
 
     const auto before = project.titles;
-    EXPECT_TRUE(splitTitle(project, 0, {u"One."}, std::nullopt).empty());
-    EXPECT_TRUE(splitTitle(project, 4, {u"a", u"b"}, std::nullopt).empty());
+    EXPECT_TRUE(splitTitle(project, 0, {u"One."}, std::nullopt, measure()).empty());
+    EXPECT_TRUE(splitTitle(project, 4, {u"a", u"b"}, std::nullopt, measure()).empty());
     EXPECT_EQ(project.titles, before);
 }
 
@@ -156,12 +156,12 @@ TEST_F(TitleOperations, MergeJoinsEveryLanguageAndKeepsTheFirstTitle)
                       title({u"Hello"}, u"BEN", 3, Translations{{u"es", {u"Hola"}}})};
     const Uuid blankId = project.titles[0].id, thirdId = project.titles[2].id;
 
-    mergeWithNext(project, 0);
+    mergeWithNext(project, 0, measure());
     ASSERT_EQ(project.titles.size(), 3u);
     EXPECT_EQ(project.titles[0].id, blankId);
     EXPECT_FALSE(project.titles[0].hasText());
 
-    mergeWithNext(project, 1);
+    mergeWithNext(project, 1, measure());
     ASSERT_EQ(project.titles.size(), 2u);
     const TitleItem& merged = project.titles[1];
     EXPECT_EQ(merged.id, thirdId);
@@ -172,9 +172,9 @@ TEST_F(TitleOperations, MergeJoinsEveryLanguageAndKeepsTheFirstTitle)
     EXPECT_EQ(merged.translations, (Translations{{u"fr", {u"Bonjour"}}, {u"it", {u"Ciao"}}}));
 
     const auto before = project.titles;
-    mergeWithNext(project, 1);
-    mergeWithNext(project, -1);
-    mergeWithNext(project, 7);
+    mergeWithNext(project, 1, measure());
+    mergeWithNext(project, -1, measure());
+    mergeWithNext(project, 7, measure());
     EXPECT_EQ(project.titles, before);
 }
 
@@ -183,7 +183,7 @@ TEST_F(TitleOperations, MergeWrapsTheJoinedText)
     const Lines wrapped = wrapTitle(longText, measure());
     ASSERT_EQ(wrapped.size(), 2u);
     project.titles = {title({wrapped[0]}), title({wrapped[1]})};
-    mergeWithNext(project, 0);
+    mergeWithNext(project, 0, measure());
     ASSERT_EQ(project.titles.size(), 1u);
     EXPECT_EQ(project.titles[0].lines, wrapped);
 }

@@ -29,7 +29,7 @@ struct Counting {
 
     TitleFits::MeasureFactory factory() const
     {
-        return [contexts = contexts, widths = widths](const ProjectSettings&) {
+        return [contexts = contexts, widths = widths](const ProjectSettings&, double) {
             ++*contexts;
             MeasureContext m = MeasureContext::forCharacterCount(20, 2);
             m.width = [widths](std::u16string_view s) {

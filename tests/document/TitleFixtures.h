@@ -1,16 +1,14 @@
 #pragma once
 
-// Projects for the title and language operations, measured with the default settings and a
-// preferences file of their own, so the user's settings never change a result.
+// Projects for the title and language operations, measured in the settings' font at the default
+// narrowest letter width.
 
 #include "app/document/Project.h"
-#include "app/platform/Preferences.h"
+#include "engine/fonts/Fonts.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace lumetra::testing {
 
@@ -18,9 +16,6 @@ using Lines = std::vector<std::u16string>;
 
 class TitleOperations : public ::testing::Test {
 protected:
-    void SetUp() override { Preferences::shared().open(file_); }
-    void TearDown() override { std::filesystem::remove(file_); }
-
     static TitleItem title(Lines lines, std::u16string who = {}, std::optional<int64_t> speech = std::nullopt,
                            std::optional<Translations> translations = std::nullopt)
     {
@@ -41,13 +36,12 @@ protected:
         return l;
     }
 
-    MeasureContext measure() const { return project.settings.measureContext(); }
+    MeasureContext measure() const
+    {
+        return deviceMeasureContext(project.settings.device, project.settings.style, 6.0);
+    }
 
     Project project;
-
-private:
-    std::filesystem::path file_ = std::filesystem::temp_directory_path() /
-                                  ("lumetra-titles-" + std::to_string(::getpid()) + ".json");
 };
 
 } // namespace lumetra::testing

@@ -24,7 +24,7 @@ std::u16string ownText(const std::vector<TitleItem>& titles, size_t from, size_t
 
 TEST_F(TitleOperations, MakeTitlesCutsEverySpeechOnItsOwn)
 {
-    const auto titles = makeTitles(u"# Act One\n\nANNA\nYes.\n\nBEN\nNo.\n\nANNA\n" + longSpeech, project.settings);
+    const auto titles = makeTitles(u"# Act One\n\nANNA\nYes.\n\nBEN\nNo.\n\nANNA\n" + longSpeech, measure());
     ASSERT_GE(titles.size(), 4u);
     EXPECT_EQ(titles[0].lines, (Lines{u"Yes."}));
     EXPECT_EQ(titles[0].speech, 0);
@@ -40,7 +40,7 @@ TEST_F(TitleOperations, MakeTitlesCutsEverySpeechOnItsOwn)
     }
     EXPECT_EQ(ids.size(), titles.size());
     EXPECT_EQ(ownText(titles, 2, titles.size()), longSpeech);
-    EXPECT_TRUE(makeTitles(u"No speeches here.", project.settings).empty());
+    EXPECT_TRUE(makeTitles(u"No speeches here.", measure()).empty());
 }
 
 TEST_F(TitleOperations, RemakeRecutsRunsAndKeepsTitlesOfNoSpeech)
@@ -54,7 +54,7 @@ TEST_F(TitleOperations, RemakeRecutsRunsAndKeepsTitlesOfNoSpeech)
     titles.push_back(title({}, u"RICHARD", 0)); // a blackout
     for (size_t i = 5; i < 7; ++i) titles.push_back(title({words[i]}, u"RICHARD", 0));
 
-    const auto remade = remakeTitles(titles, u"RICHARD\nNow is the winter of our discontent.", project.settings);
+    const auto remade = remakeTitles(titles, u"RICHARD\nNow is the winter of our discontent.", measure());
     ASSERT_EQ(remade.size(), 5u);
     EXPECT_EQ(remade[0].lines, (Lines{u"Now is the"}));
     EXPECT_EQ(remade[1], titles[3]);
@@ -75,7 +75,7 @@ TEST_F(TitleOperations, RemakeDividesATranslationOverTheNewTitlesOfItsSpeech)
                                   u"tiefem Scho\u00DF begraben.";
     std::vector<TitleItem> titles = {title({longSpeech}, u"RICHARD", 0, Translations{{u"de", {german}}}),
                                      title({u"Hello."}, u"ANNA", 1, Translations{{u"fr", {u"Bonjour."}}})};
-    const auto remade = remakeTitles(titles, {}, project.settings);
+    const auto remade = remakeTitles(titles, {}, measure());
     ASSERT_GE(remade.size(), 4u);
     const size_t speechTitles = remade.size() - 1;
     std::vector<int64_t> weights;
@@ -103,7 +103,7 @@ TEST_F(TitleOperations, RemakePlacesEveryTitleByTextWhenOneSpeakerLacksASpeech)
     // The stored indices are wrong; one title of a speaker has none, so all are placed by text.
     std::vector<TitleItem> titles = {title({u"Good"}, u"ANNA", 5), title({u"morning."}, u"ANNA"),
                                      title({u"Good night."}, u"BEN", 0)};
-    const auto remade = remakeTitles(titles, script, project.settings);
+    const auto remade = remakeTitles(titles, script, measure());
     ASSERT_EQ(remade.size(), 2u);
     EXPECT_EQ(remade[0].lines, (Lines{u"Good morning."}));
     EXPECT_EQ(remade[0].speech, 0);
@@ -111,16 +111,16 @@ TEST_F(TitleOperations, RemakePlacesEveryTitleByTextWhenOneSpeakerLacksASpeech)
     EXPECT_EQ(remade[1].speech, 1);
 
     // Nothing found for any title: every title is kept as it is.
-    const auto kept = remakeTitles(titles, u"", project.settings);
+    const auto kept = remakeTitles(titles, u"", measure());
     EXPECT_EQ(kept, titles);
-    EXPECT_TRUE(remakeTitles({}, script, project.settings).empty());
+    EXPECT_TRUE(remakeTitles({}, script, measure()).empty());
 }
 
 TEST_F(TitleOperations, RemakeKeepsTitlesWithTextOnlyInOtherLanguages)
 {
     std::vector<TitleItem> titles = {title({u"One"}, u"ANNA", 0), title({}, u"ANNA", 0, Translations{{u"fr", {u"Un"}}}),
                                      title({u"two"}, u"ANNA", 0)};
-    const auto remade = remakeTitles(titles, {}, project.settings);
+    const auto remade = remakeTitles(titles, {}, measure());
     ASSERT_EQ(remade.size(), 3u);
     EXPECT_EQ(remade[1], titles[1]);
     EXPECT_EQ(remade[0].lines, (Lines{u"One"}));

@@ -23,7 +23,7 @@ TextStyle style(const char16_t* font) { return {font, 64, 1.2, 4, std::nullopt};
 
 TEST(DeviceContext, MeasuresInTheStyleFont)
 {
-    const auto context = MeasureContext::forDevice(projector, style(u"Helvetica-Bold"), 6.0);
+    const auto context = deviceMeasureContext(projector, style(u"Helvetica-Bold"), 6.0);
     const auto font = makeFont(u"Helvetica-Bold", 64);
     const double average = averageGlyphWidth(style(u"Helvetica-Bold"));
     EXPECT_NEAR(average, 30.6, 0.5);
@@ -36,14 +36,14 @@ TEST(DeviceContext, NarrowFontIsScaledToTheMinimumLetterWidth)
 {
     const double average = averageGlyphWidth(style(u"Helvetica-Bold"));
     const double minimum = average * 1.5;
-    const auto context = MeasureContext::forDevice(projector, style(u"Helvetica-Bold"), minimum);
+    const auto context = deviceMeasureContext(projector, style(u"Helvetica-Bold"), minimum);
     EXPECT_DOUBLE_EQ(context.width(u"abc"), textWidth(u"abc", makeFont(u"Helvetica-Bold", 64)) * 1.5);
     EXPECT_EQ(context.nominalChars, static_cast<int64_t>(1766.4 / minimum));
 }
 
 TEST(DeviceContext, UnknownFontStillMeasuresRealWidths)
 {
-    const auto context = MeasureContext::forDevice(projector, style(u"NoSuchFont-Regular"), 6.0);
+    const auto context = deviceMeasureContext(projector, style(u"NoSuchFont-Regular"), 6.0);
     EXPECT_GT(context.width(u"A line of dialogue"), 300.0);
     EXPECT_LT(context.nominalChars, 100);
 }
@@ -84,13 +84,13 @@ std::vector<SpeechBlock> corpusSpeeches(size_t count)
 TEST(DeviceContext, PreparedSpeechesCutLikeMeasuringEveryString)
 {
     const auto play = parseScript(bench::generatedPlay());
-    const auto context = MeasureContext::forDevice(projector, style(u"Helvetica-Bold"), 6.0);
+    const auto context = deviceMeasureContext(projector, style(u"Helvetica-Bold"), 6.0);
     ASSERT_NE(context.width.target<PreparableWidth>(), nullptr);
     const auto titles = makeTitles(play, context);
     EXPECT_EQ(titles, makeTitles(play, measuringStrings(context)));
 
     const DisplayDevice screen{u"Screen", DisplayDevice::Kind::screen, 1000, 600, std::nullopt, 4};
-    const auto scaled = MeasureContext::forDevice(screen, {u"Times-Roman", 30, 1.2, 5, std::nullopt}, 20.0);
+    const auto scaled = deviceMeasureContext(screen, {u"Times-Roman", 30, 1.2, 5, std::nullopt}, 20.0);
     const auto speeches = corpusSpeeches(400);
     EXPECT_EQ(makeTitles(speeches, scaled), makeTitles(speeches, measuringStrings(scaled)));
 

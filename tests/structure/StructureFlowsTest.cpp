@@ -8,6 +8,7 @@
 #include "app/window/LumetraApp.h"
 #include "app/window/StructureFlows.h"
 #include "app/window/WindowAlerts.h"
+#include "engine/fonts/Fonts.h"
 #include "app/window/WindowServices.h"
 #include "engine/Text.h"
 #include "tests/app/AppFixture.h"
@@ -44,7 +45,7 @@ protected:
     {
         Project p;
         p.scriptText = text;
-        p.titles = makeTitles(text, p.settings);
+        p.titles = makeTitles(text, deviceMeasureContext(p.settings.device, p.settings.style, 6.0));
         return p;
     }
     bool idle()
@@ -146,7 +147,7 @@ TEST_F(StructureFlowsTest, CorrectedLanguagesAreMadeAgainOrAskedAbout)
     p.languages = std::vector<TitleLanguage>{
         {u"fr", std::nullopt, u"ANNA\nBonjour.\n\n!Une pause.\n\nBORIS\nQui est-ce ?\n", std::nullopt},
         {u"de", std::nullopt, u"ANNA\nHallo.\n\n!Eine Pause.\n\nBORIS\nWer ist da?\n", std::nullopt}};
-    realignAllLanguages(p);
+    realignAllLanguages(p, deviceMeasureContext(p.settings.device, p.settings.style, 6.0));
     open(p);
     view->setPane(EditPane::structure);
     setChosen(u"language:fr");
@@ -241,7 +242,7 @@ TEST_F(StructureWindowTest, TheStructurePaneShowsTheReviewAndDoneLeadsBack)
     WindowModel& model = window->model();
     Project p;
     p.scriptText = play;
-    p.titles = makeTitles(play, p.settings);
+    p.titles = makeTitles(play, deviceMeasureContext(p.settings.device, p.settings.style, 6.0));
     document->setProject(p, "Open");
     model.structure().revealDelayMs = 0;
 

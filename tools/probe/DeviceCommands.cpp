@@ -53,8 +53,13 @@ MeasureContext deviceContext(const Args& a)
 {
     const auto device = readRecord<DisplayDevice>(a, "device");
     const auto style = readRecord<TextStyle>(a, "style");
+    return settingsContext(a, device, style);
+}
+
+MeasureContext settingsContext(const Args& a, const DisplayDevice& device, const TextStyle& style)
+{
     const auto minLetter = a.optionalNumber("min-letter");
-    return MeasureContext::forDevice(device, style, minLetter ? *minLetter : 6.0);
+    return deviceMeasureContext(device, style, minLetter ? *minLetter : 6.0);
 }
 
 } // namespace lumetra::probe

@@ -1,3 +1,4 @@
+#include "tools/probe/DeviceContext.h"
 #include "tools/probe/Probe.h"
 
 #include "app/document/Migration.h"
@@ -24,24 +25,30 @@ Project readProject(std::istream& in)
 
 void writeProject(std::ostream& out, const Project& project) { out << encodeProject(project) << '\n'; }
 
+// Titles are measured with the project's settings and [--min-letter PX], 6 when absent.
+MeasureContext measure(const Args& a, const Project& project)
+{
+    return settingsContext(a, project.settings.device, project.settings.style);
+}
+
 // The project with titles made afresh from its script text and settings.
-const Registrar makeTitlesCommand("make-titles", [](const Args&, std::istream& in, std::ostream& out) {
+const Registrar makeTitlesCommand("make-titles", [](const Args& a, std::istream& in, std::ostream& out) {
     Project project = readProject(in);
-    project.titles = makeTitles(project.scriptText, project.settings);
+    project.titles = makeTitles(project.scriptText, measure(a, project));
     writeProject(out, project);
 });
 
 // The project with its titles cut again for its settings.
-const Registrar remakeTitlesCommand("remake-titles", [](const Args&, std::istream& in, std::ostream& out) {
+const Registrar remakeTitlesCommand("remake-titles", [](const Args& a, std::istream& in, std::ostream& out) {
     Project project = readProject(in);
-    project.titles = remakeTitles(project.titles, project.scriptText, project.settings);
+    project.titles = remakeTitles(project.titles, project.scriptText, measure(a, project));
     writeProject(out, project);
 });
 
 // The project migrated when it needs it; unchanged otherwise, as a window opening it does.
-const Registrar migrateCommand("migrate", [](const Args&, std::istream& in, std::ostream& out) {
+const Registrar migrateCommand("migrate", [](const Args& a, std::istream& in, std::ostream& out) {
     Project project = readProject(in);
-    if (needsMigration(project)) migrate(project);
+    if (const MeasureContext context = measure(a, project); needsMigration(project, context)) migrate(project, context);
     writeProject(out, project);
 });
 
