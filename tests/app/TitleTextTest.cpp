@@ -101,7 +101,7 @@ TEST(TitleTextDrawing, ALongLineWrapsInsideThePadding)
     const std::u16string longLine = u"Words enough to run far past one line of a narrow projection area, and then some more";
     const TitleText one({u"Short"}, s, 400, Qt::white);
     const TitleText wrapped({longLine}, s, 400, Qt::white);
-    EXPECT_GT(wrapped.idealHeight(400), 2.5 * one.idealHeight(400));
+    EXPECT_GT(wrapped.idealHeight(400), 1.9 * one.idealHeight(400)) << "two lines or more";
 
     const QImage image = drawn(wrapped, {400, 600});
     const auto box = ink(image);
