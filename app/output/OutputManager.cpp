@@ -83,16 +83,38 @@ OutputManager::~OutputManager()
     delete previewWindow_.data();
 }
 
+namespace {
+
+// Services of the application's lifetime, made on first use.
+ScreenDisplayProvider& applicationDisplays()
+{
+    static auto* displays = new ScreenDisplayProvider;
+    return *displays;
+}
+
+ScreenSaverInhibitor& applicationKeepAwake()
+{
+    static auto* keepAwake = new ScreenSaverInhibitor;
+    return *keepAwake;
+}
+
+AlertDisplayQuestion& applicationQuestion()
+{
+    static AlertDisplayQuestion question;
+    return question;
+}
+
+} // namespace
+
+OutputManager::OutputManager(QObject* parent)
+    : OutputManager(QtPreferences::shared(), OutputGeometryStore::shared(), applicationDisplays(),
+                    applicationKeepAwake(), applicationQuestion(), parent)
+{
+}
+
 OutputManager& OutputManager::shared()
 {
-    static OutputManager* manager = [] {
-        // Services of the application's lifetime, like the manager itself.
-        static ScreenDisplayProvider displays;
-        static ScreenSaverInhibitor keepAwake;
-        static AlertDisplayQuestion question;
-        return new OutputManager(QtPreferences::shared(), OutputGeometryStore::shared(), displays, keepAwake,
-                                 question);
-    }();
+    static auto* manager = new OutputManager;
     return *manager;
 }
 

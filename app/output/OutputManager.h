@@ -45,6 +45,8 @@ public:
     // The services are the caller's and outlive the manager.
     OutputManager(QtPreferences& preferences, OutputGeometryStore& geometryStore, DisplayProvider& displays,
                   KeepAwake& keepAwake, DisplayQuestion& question, QObject* parent = nullptr);
+    // Over the application's own services (its screens, preferences and stored geometry).
+    explicit OutputManager(QObject* parent = nullptr);
     ~OutputManager() override;
 
     // Over the application's screens and preferences, made on first use.

@@ -103,10 +103,6 @@ signals:
     // the titles display while it is in Show.
     void remoteCommand(lumetra::RemoteCommand command);
 
-signals:
-    // A command of the phone remote for this controller's Show screen; sent only to the owner of
-    // the titles display while it is in Show.
-    void remoteCommand(lumetra::RemoteCommand command);
 
 private:
     // The title the phones show: the playhead in Edit with "output.inEdit", the live one in Show
