@@ -103,7 +103,6 @@ signals:
     // the titles display while it is in Show.
     void remoteCommand(lumetra::RemoteCommand command);
 
-
 private:
     // The title the phones show: the playhead in Edit with "output.inEdit", the live one in Show
     // outside a blackout, else none.
