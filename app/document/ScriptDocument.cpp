@@ -113,9 +113,9 @@ std::u16string decodeUtf16(std::string_view bytes, bool bigEndian)
     return result;
 }
 
-std::string readPlainBytes(const std::filesystem::path& path) { return readBytes(path, std::string::npos); }
-
 } // namespace
+
+std::string readPlainBytes(const std::filesystem::path& path) { return readBytes(path, std::string::npos); }
 
 std::u16string readScriptDocument(const std::filesystem::path& path)
 {
