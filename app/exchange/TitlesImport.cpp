@@ -7,11 +7,11 @@
 #include "app/document/TitleEditing.h"
 #include "app/window/LanguageDetection.h"
 #include "engine/Text.h"
+#include "engine/Utilities.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <limits>
 #include <unordered_map>
 
 namespace lumetra {
@@ -37,32 +37,6 @@ bool isNumberColumn(std::u16string_view header)
 {
     const std::u16string name = text::lower(trimSpacesAndTabs(header));
     return name == u"#" || name == u"n" || name == u"no" || name == u"nr" || name == u"n.";
-}
-
-// An optional sign and decimal digits only, within 64 bits.
-std::optional<int64_t> cellNumber(std::u16string_view cell)
-{
-    cell = trimSpacesAndTabs(cell);
-    bool negative = false;
-    if (!cell.empty() && (cell.front() == u'+' || cell.front() == u'-')) {
-        negative = cell.front() == u'-';
-        cell.remove_prefix(1);
-    }
-    if (cell.empty()) return std::nullopt;
-    // Accumulated as a negative number, whose range holds the smallest 64-bit value too.
-    int64_t value = 0;
-    constexpr int64_t lowest = std::numeric_limits<int64_t>::min();
-    for (char16_t c : cell) {
-        if (c < u'0' || c > u'9') return std::nullopt;
-        const int digit = c - u'0';
-        if (value < (lowest + digit) / 10) return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == lowest) return std::nullopt;
-        return -value;
-    }
-    return value;
 }
 
 // Every language of the list by its lower-cased name in the interface language and in itself.
@@ -238,7 +212,7 @@ std::vector<ImportedTitles> titlesFromCSVRows(const std::vector<CSVRow>& rows, c
     for (size_t r = 1; r < rows.size(); ++r) {
         const CSVRow& row = rows[r];
         if (row.size() <= numberIndex) continue;
-        const auto number = cellNumber(row[numberIndex]);
+        const auto number = parseWholeNumber(trimSpacesAndTabs(row[numberIndex]));
         if (!number) continue;
         for (Column& column : columns) {
             if (column.index >= row.size()) break;

@@ -4,6 +4,7 @@
 // without a speaker, a title by hand, with French and German translations on some titles.
 
 #include "app/document/Project.h"
+#include "tests/document/TitleFixtures.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,16 +19,15 @@
 
 namespace lumetra::testing {
 
+// The title builder of the document tests, reachable from here.
+struct TitleBuilder : TitleOperations {
+    using TitleOperations::title;
+};
+
 inline TitleItem exchangeTitle(std::u16string who, std::vector<std::u16string> lines, std::optional<int64_t> speech,
                                std::optional<Translations> translations = std::nullopt)
 {
-    TitleItem title;
-    title.id = Uuid::generate();
-    title.who = std::move(who);
-    title.lines = std::move(lines);
-    title.speech = speech;
-    title.translations = std::move(translations);
-    return title;
+    return TitleBuilder::title(std::move(lines), std::move(who), speech, std::move(translations));
 }
 
 inline Project exchangeProject()
