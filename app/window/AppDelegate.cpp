@@ -2,6 +2,7 @@
 
 #include "app/output/OutputManager.h"
 #include "app/updates/DirectDistribution.h"
+#include "app/window/WindowServices.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -44,13 +45,13 @@ void applyDarkAppearance()
 
 void AppDelegate::applicationWillFinishLaunching() { applyDarkAppearance(); }
 
-void AppDelegate::applicationDidFinishLaunching()
+void AppDelegate::applicationDidFinishLaunching(const WindowServices& services)
 {
     // The services below live on the main thread; reaching here from another is a broken contract.
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
         qFatal("applicationDidFinishLaunching outside the main thread");
-    OutputManager::shared().start();
-    DirectDistribution::shared().start();
+    services.output.start();
+    services.updates.start();
 }
 
 } // namespace lumetra

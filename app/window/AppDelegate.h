@@ -8,10 +8,12 @@ class QApplication;
 
 namespace lumetra {
 
+struct WindowServices;
+
 class AppDelegate {
 public:
     void applicationWillFinishLaunching();
-    void applicationDidFinishLaunching();
+    void applicationDidFinishLaunching(const WindowServices& services);
 };
 
 // Fusion with a dark palette, whatever the desktop's own setting.

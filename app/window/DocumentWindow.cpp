@@ -72,30 +72,31 @@ void setSecondary(QLabel* label)
 
 } // namespace
 
-DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& controller, AppShell& shell, QWidget* parent)
-    : QMainWindow(parent), document_(document), controller_(controller), shell_(shell)
+DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& controller, AppShell& shell,
+                               WindowServices services, QWidget* parent)
+    : QMainWindow(parent), document_(document), controller_(controller), shell_(shell), services_(services)
 {
     setMinimumSize(760, 480);
     resize(1000, 680);
-    content_ = new ContentView(document, this);
-    content_->setWindow(this);
-    content_->setHooks({[this] { return chooseScriptFile(); }, [this] { controller_.adoptImportedScriptDocuments(); },
-                        [this] { endEditing(); },
-                        [this](ExportChoice& choice, const QString& name, const std::vector<ExportLanguage>& languages,
-                               const std::optional<std::u16string>& titlesLanguage) {
-                            return chooseExportFile(this, choice, name, languages, titlesLanguage);
-                        },
-                        [this] { return chooseTitlesFile(this); }});
+    model_ = new WindowModel(document, services_, this);
+    model_->setWindow(this);
+    model_->setHooks({[this] { return chooseScriptFile(); }, [this] { controller_.adoptImportedScriptDocuments(); },
+                      [this] { endEditing(); },
+                      [this](ExportChoice& choice, const QString& name, const std::vector<ExportLanguage>& languages,
+                             const std::optional<std::u16string>& titlesLanguage) {
+                          return chooseExportFile(this, choice, name, languages, titlesLanguage);
+                      },
+                      [this] { return chooseTitlesFile(this); }});
     buildContent();
     buildMenus();
     updateTitle();
-    connect(content_, &ContentView::stateChanged, this, &DocumentWindow::render);
-    connect(&OutputManager::shared(), &OutputManager::statusChanged, this, &DocumentWindow::render);
+    connect(model_, &WindowModel::stateChanged, this, &DocumentWindow::render);
+    connect(&services_.output, &OutputManager::statusChanged, this, &DocumentWindow::render);
     connect(&document_, &Document::displayNameChanged, this, &DocumentWindow::updateTitle);
     connect(&document_, &Document::editedChanged, this, &DocumentWindow::updateTitle);
     connect(&document_, &Document::editedChanged, this, &DocumentWindow::refreshMenus);
     connect(&document_, &Document::displayNameChanged, this, &DocumentWindow::refreshMenus);
-    connect(&OutputManager::shared(), &OutputManager::showLiveChanged, this, &DocumentWindow::refreshMenus);
+    connect(&services_.output, &OutputManager::showLiveChanged, this, &DocumentWindow::refreshMenus);
     render();
 }
 
@@ -103,7 +104,7 @@ DocumentWindow::~DocumentWindow() { windowClosed(); }
 
 void DocumentWindow::windowClosed()
 {
-    if (content_) content_->windowClosed();
+    if (model_) model_->windowClosed();
 }
 
 void DocumentWindow::endEditing()
@@ -174,16 +175,16 @@ void DocumentWindow::buildContent()
         // The titles list writes the window's selection and shown language; render() feeds them back.
         EditView::Callbacks callbacks;
         callbacks.select = [this](std::optional<Uuid> id) {
-            content_->setState([&](ContentView::State& s) { s.selection = id; });
+            model_->setState([&](WindowModel::State& s) { s.selection = id; });
         };
         callbacks.chooseLanguage = [this](std::optional<std::u16string> code) {
-            content_->setState([&](ContentView::State& s) { s.editLanguage = code; });
+            model_->setState([&](WindowModel::State& s) { s.editLanguage = code; });
         };
-        callbacks.suggestSplit = [this](Uuid id) { content_->splitTitle(id); };
+        callbacks.suggestSplit = [this](Uuid id) { model_->splitTitle(id); };
         callbacks.translateRows = [this](std::vector<Uuid> ids, TranslationService service) {
-            content_->translateSelected(ids, service);
+            model_->translateSelected(ids, service);
         };
-        callbacks.translateMissing = [this](TranslationService service) { content_->translateMissing(service); };
+        callbacks.translateMissing = [this](TranslationService service) { model_->translateMissing(service); };
         editView_ = new EditView(document_, std::move(callbacks));
         pages_[MainContent::titles]->layout()->addWidget(editView_);
     }
@@ -215,12 +216,12 @@ void DocumentWindow::buildContent()
         auto* import = new QPushButton(tr("Import Script…"));
         import->setObjectName(QStringLiteral("importScript"));
         import->setDefault(true);
-        connect(import, &QPushButton::clicked, this, [this] { content_->importScript(); });
+        connect(import, &QPushButton::clicked, this, [this] { model_->importScript(); });
         buttons->addWidget(import);
         //: Button of the empty window: review how the script was read
         auto* structure = new QPushButton(tr("Show Structure"));
         structure->setObjectName(QStringLiteral("showStructure"));
-        connect(structure, &QPushButton::clicked, this, [this] { content_->setPane(EditPane::structure); });
+        connect(structure, &QPushButton::clicked, this, [this] { model_->setPane(EditPane::structure); });
         buttons->addWidget(structure);
         buttons->addStretch();
         layout->addLayout(buttons);
@@ -246,19 +247,19 @@ void DocumentWindow::buildContent()
 
 void DocumentWindow::render()
 {
-    if (rendering_ || !content_) return;
+    if (rendering_ || !model_) return;
     rendering_ = true;
-    const ContentView::State& state = content_->state();
-    const MainContent content = content_->mainContent();
+    const WindowModel::State& state = model_->state();
+    const MainContent content = model_->mainContent();
     stack_->setCurrentWidget(pages_.at(content));
     busyLabel_->setText(state.working.value_or(QString()));
     progressTitle_->setText(state.working.value_or(QString()));
-    placeholderStructureButton_->setVisible(!content_->project().scriptText.empty());
+    placeholderStructureButton_->setVisible(!model_->project().scriptText.empty());
     editView_->setSelection(state.selection);
     editView_->setLanguage(state.editLanguage);
     editView_->setRevealToken(state.revealToken);
 
-    const std::vector<StatusRow> rows = content_->outputStatus();
+    const std::vector<StatusRow> rows = model_->outputStatus();
     if (rows != shownRows_) {
         while (QLayoutItem* item = bannerRows_->takeAt(0)) {
             delete item->widget();
@@ -280,22 +281,22 @@ void DocumentWindow::render()
     }
     banner_->setVisible(!rows.empty());
 
-    const bool columnShown = content_->inspectorColumnShown();
+    const bool columnShown = model_->inspectorColumnShown();
     if (columnShown != inspector_->isVisible()) {
         inspector_->setVisible(columnShown);
         if (columnShown) splitter_->setSizes({std::max(0, splitter_->width() - 320), 320});
     }
     // While a job runs, what changes the project waits: the job's result would overwrite it.
-    inspector_->setEnabled(content_->canChangeProject());
-    setFocusedValues(content_->focusedValues());
+    inspector_->setEnabled(model_->canChangeProject());
+    setFocusedValues(model_->focusedValues());
     rendering_ = false;
     presentAlert();
 }
 
 void DocumentWindow::presentAlert()
 {
-    if (alertBox_ || !content_ || content_->isClosed()) return;
-    const std::optional<Alert> alert = content_->currentAlert();
+    if (alertBox_ || !model_ || model_->isClosed()) return;
+    const std::optional<Alert> alert = model_->currentAlert();
     if (!alert) return;
     auto* box = new QMessageBox(this);
     box->setWindowModality(Qt::WindowModal);
@@ -323,7 +324,7 @@ void DocumentWindow::presentAlert()
         if (it != buttons.end()) index = static_cast<size_t>(it - buttons.begin());
         alertBox_ = nullptr;
         box->deleteLater();
-        content_->answerAlert(kind, index);
+        model_->answerAlert(kind, index);
         presentAlert();
     });
     alertBox_ = box;
@@ -460,10 +461,11 @@ void DocumentWindow::buildMenus()
     help->addAction(tr("Keyboard Shortcuts"), this, [this] { shell_.showShortcuts(); });
     help->addSeparator();
     //: Help menu
-    help->addAction(tr("Send Beta Feedback…"), this, [] { DirectDistribution::shared().sendFeedback(); });
+    help->addAction(tr("Send Beta Feedback…"), this, [this] { services_.updates.sendFeedback(); });
     help->addSeparator();
     //: Help menu
-    checkForUpdatesAction_ = help->addAction(tr("Check for Updates…"), this, [] { DirectDistribution::shared().checkForUpdates(); });
+    checkForUpdatesAction_ =
+        help->addAction(tr("Check for Updates…"), this, [this] { services_.updates.checkForUpdates(); });
     //: Help menu
     help->addAction(tr("About Lumetra"), this, [this] { shell_.showAbout(); });
 }
@@ -478,8 +480,8 @@ void DocumentWindow::refreshMenus()
     }
     revertAction_->setEnabled(document_.isEdited() && !document_.filePath().isEmpty()
                               && documentTypes::isProjectType(document_.fileType()));
-    checkForUpdatesAction_->setEnabled(!isShowLive());
-    const bool idle = content_->canChangeProject();
+    checkForUpdatesAction_->setEnabled(!services_.output.isShowLive());
+    const bool idle = model_->canChangeProject();
     undoAction_->setEnabled(idle && document_.undoStack()->canUndo());
     redoAction_->setEnabled(idle && document_.undoStack()->canRedo());
 }
@@ -538,7 +540,7 @@ void DocumentWindow::showEvent(QShowEvent* event)
     if (placed_) return;
     placed_ = true;
     // Set-up adopts documents opened from script files before anything can save them.
-    content_->appeared();
+    model_->appeared();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         QRect frame(QPoint(), size().expandedTo(minimumSize()));

@@ -2,11 +2,11 @@
 
 // The window of one document: at least 760 x 480, titled with the document's name and edited
 // state, with a menu bar built from the records it publishes (FocusedValues). It draws what its
-// ContentView decides: the banner rows, the middle of the window, the inspector column and the
+// WindowModel decides: the banner rows, the middle of the window, the inspector column and the
 // alerts, one at a time. The views of the titles list, the Structure pane and the Show screen go
 // into the pages it keeps for them.
 
-#include "app/window/ContentView.h"
+#include "app/window/WindowModel.h"
 #include "app/window/FocusedValues.h"
 #include "app/window/MenuCommands.h"
 
@@ -34,7 +34,8 @@ class EditView;
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
 public:
-    DocumentWindow(LumetraDocument& document, DocumentController& controller, AppShell& shell, QWidget* parent = nullptr);
+    DocumentWindow(LumetraDocument& document, DocumentController& controller, AppShell& shell, WindowServices services,
+                   QWidget* parent = nullptr);
     ~DocumentWindow() override;
 
     LumetraDocument& document() { return document_; }
@@ -46,7 +47,7 @@ public:
     // Re-reads titles, ticks and enabling of every item.
     void refreshMenus();
 
-    ContentView& contentView() { return *content_; }
+    WindowModel& model() { return *model_; }
     // The page of each kind of main content; the titles list, the Structure pane and the Show
     // screen fill theirs with their views.
     QWidget* page(MainContent content) const;
@@ -55,7 +56,7 @@ public:
     QWidget* statusBanner() const { return banner_; }
     // The alert on screen, if any.
     QMessageBox* alertBox() const { return alertBox_; }
-    // The window is going away: the view's tear-down runs once.
+    // The window is going away: the model's tear-down runs once.
     void windowClosed();
     // Ends the inline edit of the titles list, storing its text as one undo step. Save, Save As,
     // Close, Quit and the window's own commands that read the titles call this first.
@@ -79,6 +80,7 @@ private:
     LumetraDocument& document_;
     DocumentController& controller_;
     AppShell& shell_;
+    WindowServices services_;
     FocusedValues focused_;
     std::map<Command, QAction*> commandActions_;
     QAction* revertAction_ = nullptr;
@@ -86,7 +88,7 @@ private:
     QMenu* recentMenu_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     bool placed_ = false;
-    ContentView* content_ = nullptr;
+    WindowModel* model_ = nullptr;
     QWidget* banner_ = nullptr;
     QVBoxLayout* bannerRows_ = nullptr;
     std::vector<StatusRow> shownRows_;

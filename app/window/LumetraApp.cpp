@@ -2,7 +2,6 @@
 
 #include "app/document/LumetraDocument.h"
 #include "app/document/PendingScript.h"
-#include "app/platform/QtPreferences.h"
 #include "app/settings/SettingsView.h"
 #include "app/window/DialogPrompter.h"
 #include "app/window/DocumentWindow.h"
@@ -16,7 +15,9 @@
 
 namespace lumetra {
 
-LumetraApp::LumetraApp(Options options) : options_(std::move(options)), instance_(options_.instanceName)
+LumetraApp::LumetraApp(Options options)
+    : options_(std::move(options)), services_(options_.services.value_or(WindowServices::application())),
+      instance_(options_.instanceName)
 {
     DocumentPrompter* prompter = options_.prompter;
     if (!prompter) {
@@ -26,7 +27,7 @@ LumetraApp::LumetraApp(Options options) : options_(std::move(options)), instance
     DocumentController::Options documents;
     documents.factory = [] { return std::make_unique<LumetraDocument>(); };
     documents.recoveryFolder = options_.recoveryFolder;
-    documents.preferences = &QtPreferences::shared();
+    documents.preferences = &services_.preferences;
     documents.autosaveDelayMs = options_.autosaveDelayMs;
     controller_ = std::make_unique<DocumentController>(*prompter, std::move(documents));
     connect(controller_.get(), &DocumentController::documentOpened, this, &LumetraApp::openWindow);
@@ -59,7 +60,7 @@ bool LumetraApp::start(const QStringList& files)
     delegate_.applicationWillFinishLaunching();
     // Only the user's one instance may sweep: another could still be importing from a copy.
     if (instance_.listen()) pendingScripts::sweep();
-    delegate_.applicationDidFinishLaunching();
+    delegate_.applicationDidFinishLaunching(services_);
     controller_->offerRecovery();
     controller_->openFiles(files);
     if (controller_->documents().empty()) controller_->newDocument();
@@ -85,7 +86,7 @@ void LumetraApp::openWindow(Document* opened)
     // The controller's factory makes every document a LumetraDocument.
     auto* document = qobject_cast<LumetraDocument*>(opened);
     if (!document) return;
-    auto* window = new DocumentWindow(*document, *controller_, *this);
+    auto* window = new DocumentWindow(*document, *controller_, *this, services_);
     windows_[document] = window;
     window->show();
     if (!announcedFirstWindow_) {

@@ -9,6 +9,7 @@
 #include "app/platform/SingleInstance.h"
 #include "app/window/AppDelegate.h"
 #include "app/window/AppShell.h"
+#include "app/window/WindowServices.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,6 +17,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace lumetra {
 
@@ -29,6 +31,7 @@ public:
         QString recoveryFolder;              // the standard folder when empty
         QString instanceName = SingleInstance::standardName();
         int autosaveDelayMs = 5000;
+        std::optional<WindowServices> services; // the application's own when absent
     };
 
     explicit LumetraApp(Options options);
@@ -64,6 +67,7 @@ private:
     void received(const QStringList& files);
 
     Options options_;
+    WindowServices services_;
     std::unique_ptr<DocumentPrompter> ownPrompter_;
     AppDelegate delegate_;
     SingleInstance instance_;

@@ -1,7 +1,7 @@
 #include "app/document/LumetraDocument.h"
 #include "app/editor/EditView.h"
 #include "app/editor/InlineTitleField.h"
-#include "app/window/ContentView.h"
+#include "app/window/WindowModel.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
 
@@ -34,8 +34,8 @@ protected:
         if (!app->start({script})) return nullptr;
         document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
         DocumentWindow* window = app->windowOf(document);
-        ContentView& view = window->contentView();
-        if (!waitUntil([&] { return !document->pendingScript() && !view.state().working; })) return nullptr;
+        WindowModel& model = window->model();
+        if (!waitUntil([&] { return !document->pendingScript() && !model.state().working; })) return nullptr;
         return window;
     }
 
@@ -74,7 +74,7 @@ TEST_F(WindowEditingTest, SavingAndLeavingEditModeStoreTheTextBeingTyped)
     const Uuid second = document->project().titles[1].id;
     list->beginEditing(second);
     list->field()->setPlainText("Quixote");
-    window->contentView().setMode(Mode::show);
+    window->model().setMode(Mode::show);
     EXPECT_EQ(document->project().titles[1].lines, std::vector<std::u16string>{u"Quixote"});
 }
 
@@ -82,23 +82,23 @@ TEST_F(WindowEditingTest, SuggestSplitCutsALongTitleIntoTitlesThatFit)
 {
     DocumentWindow* window = openVisit();
     ASSERT_NE(window, nullptr);
-    ContentView& view = window->contentView();
+    WindowModel& model = window->model();
     Project p = document->project();
     p.titles[0].lines = {};
     for (int i = 0; i < 12; ++i) p.titles[0].lines.push_back(u"a line of words that goes on and on");
     document->setProject(p, "Set Up");
     const int steps = document->undoStack()->count();
 
-    view.splitTitle(p.titles[1].id); // fits already: a beep, nothing else
+    model.splitTitle(p.titles[1].id); // fits already: a beep, nothing else
     EXPECT_EQ(document->undoStack()->count(), steps);
-    view.splitTitle(Uuid::generate());
+    model.splitTitle(Uuid::generate());
     EXPECT_EQ(document->undoStack()->count(), steps);
 
-    view.splitTitle(p.titles[0].id);
+    model.splitTitle(p.titles[0].id);
     EXPECT_EQ(document->undoStack()->undoText(), "Split Title");
     EXPECT_GT(document->project().titles.size(), p.titles.size() + 1);
     EXPECT_EQ(document->project().titles[0].id, p.titles[0].id);
-    EXPECT_EQ(view.state().selection, p.titles[0].id);
+    EXPECT_EQ(model.state().selection, p.titles[0].id);
 }
 
 } // namespace

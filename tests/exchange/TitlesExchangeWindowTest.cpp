@@ -4,7 +4,7 @@
 #include "app/exchange/ExportOptionsView.h"
 #include "app/exchange/TitlesExport.h"
 #include "app/output/OutputManager.h"
-#include "app/window/ContentView.h"
+#include "app/window/WindowModel.h"
 #include "engine/Text.h"
 
 #include "ExchangeFixtures.h"
@@ -34,8 +34,8 @@ protected:
         document.setProject(testing::exchangeProject(), QStringLiteral("Set Up"));
         document.undoStack()->clear();
         initial = document.project();
-        view = std::make_unique<ContentView>(document);
-        ContentView::Hooks hooks;
+        view = std::make_unique<WindowModel>(document, WindowServices::application());
+        WindowModel::Hooks hooks;
         hooks.endEditing = [this] { ++endedEdits; };
         hooks.chooseExportFile = [this](ExportChoice& choice, const QString& name, const std::vector<ExportLanguage>&,
                                         const std::optional<std::u16string>&) -> std::optional<QString> {
@@ -57,7 +57,7 @@ protected:
     QTemporaryDir dir;
     LumetraDocument document;
     Project initial;
-    std::unique_ptr<ContentView> view;
+    std::unique_ptr<WindowModel> view;
     int endedEdits = 0;
     std::optional<QString> chosen;
     std::function<void(ExportChoice&)> pick;
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(TitlesExchangeWindow, ExportWritesTheChosenFormatAndLanguageAfterEndingTheEdit)
 {
-    view->setState([](ContentView::State& s) { s.editLanguage = u"fr"; });
+    view->setState([](WindowModel::State& s) { s.editLanguage = u"fr"; });
     chosen = dir.filePath(QStringLiteral("out.fountain"));
     pick = [](ExportChoice& choice) { choice.setFormat(ExportFormat::fountain); };
     view->exportTitles();
@@ -117,7 +117,7 @@ TEST_F(TitlesExchangeWindow, TheMenuItemsNeedEditModeTitlesAndNoJob)
     view->setMode(Mode::show);
     EXPECT_FALSE(view->focusedValues().titlesExchange);
     view->setMode(Mode::edit);
-    view->setState([](ContentView::State& s) { s.working = QStringLiteral("Busy"); });
+    view->setState([](WindowModel::State& s) { s.working = QStringLiteral("Busy"); });
     EXPECT_FALSE(view->focusedValues().titlesExchange);
 }
 

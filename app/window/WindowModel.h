@@ -1,8 +1,8 @@
 #pragma once
 
-// The state and the flows of one document window, without a widget: what the window shows, its
-// set-up and tear-down, the handlers that keep its show controller in step with the document, the
-// window's background jobs, importing a script, and the alerts the flows leave for the operator.
+// The model of one document window, without a widget: its state, what it shows, its set-up and
+// tear-down, the handlers that keep its show controller in step with the document, its background
+// jobs and the alerts the flows leave for the operator. The application's services are handed in.
 // DocumentWindow draws what this object decides; tests drive it offscreen.
 
 #include "app/document/LumetraDocument.h"
@@ -14,6 +14,7 @@
 #include "app/translation/Translation.h"
 #include "app/translation/TranslationService.h"
 #include "app/window/FocusedValues.h"
+#include "app/window/WindowServices.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -33,7 +34,6 @@
 namespace lumetra {
 
 class ExportChoice;
-class OutputManager;
 
 // "Edit" or "Show".
 QString modeTitle(Mode mode);
@@ -88,11 +88,11 @@ struct SpokenForPhonesKey {
     bool operator==(const SpokenForPhonesKey&) const = default;
 };
 
-class ContentView : public QObject {
+class WindowModel : public QObject {
     Q_OBJECT
 public:
-    // The window's state, in the order of its declaration. The document, the show controller and
-    // the output manager are held by the view itself.
+    // The window's state, in the order of its declaration. The document and the show controller
+    // are held by the model itself.
     struct State {
         Mode mode = Mode::edit;
         std::optional<Uuid> selection;
@@ -141,8 +141,8 @@ public:
         std::function<std::optional<QString>()> chooseTitlesFile;
     };
 
-    explicit ContentView(LumetraDocument& document, QObject* parent = nullptr);
-    ~ContentView() override;
+    WindowModel(LumetraDocument& document, WindowServices services, QObject* parent = nullptr);
+    ~WindowModel() override;
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     // The hosting window, once it is known.
@@ -153,7 +153,8 @@ public:
     const Project& project() const { return document_.project(); }
     QUndoStack* undoManager() { return document_.undoStack(); }
     ShowController& show() { return show_; }
-    OutputManager& output() { return output_; }
+    OutputManager& output() { return services_.output; }
+    const WindowServices& services() const { return services_; }
 
     const State& state() const { return state_; }
     // Changes the state; the handlers of the fields that really changed run afterwards.
@@ -243,7 +244,7 @@ private:
 
     LumetraDocument& document_;
     ShowController show_;
-    OutputManager& output_;
+    WindowServices services_;
     State state_;
     Hooks hooks_;
     QPointer<QWidget> window_;

@@ -1,4 +1,4 @@
-#include "app/window/ContentView.h"
+#include "app/window/WindowModel.h"
 
 #include "app/document/Languages.h"
 #include "app/document/Migration.h"
@@ -50,9 +50,9 @@ QString qstring(std::u16string_view s) { return QString::fromUtf16(s.data(), sta
 
 std::filesystem::path filePath(const QString& path) { return std::filesystem::path(path.toStdString()); }
 
-InspectorTab storedInspectorTab()
+InspectorTab storedInspectorTab(QtPreferences& preferences)
 {
-    const auto raw = QtPreferences::shared().store().string("inspector.tab");
+    const auto raw = preferences.store().string("inspector.tab");
     return raw == u"script" ? InspectorTab::script : InspectorTab::info;
 }
 
@@ -69,7 +69,7 @@ QString modeTitle(Mode mode)
 
 // What the background part of an import hands back: the script text, its language, the titles
 // and how many paragraphs the structure check flags; or the error that ended it.
-struct ContentView::ImportOutcome {
+struct WindowModel::ImportOutcome {
     std::optional<QString> error;
     std::u16string text;
     std::optional<std::u16string> language;
@@ -77,15 +77,15 @@ struct ContentView::ImportOutcome {
     int64_t toCheck = 0;
 };
 
-ContentView::ContentView(LumetraDocument& document, QObject* parent)
-    : QObject(parent), document_(document), output_(OutputManager::shared())
+WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QObject* parent)
+    : QObject(parent), document_(document), services_(services)
 {
-    state_.inspectorTab = storedInspectorTab();
-    state_.scriptInShow = QtPreferences::shared().store().boolean("show.spokenScript").value_or(true);
+    state_.inspectorTab = storedInspectorTab(services_.preferences);
+    state_.scriptInShow = services_.preferences.store().boolean("show.spokenScript").value_or(true);
     toolbarTimer_.setSingleShot(true);
     toolbarTimer_.setInterval(200);
     connect(&toolbarTimer_, &QTimer::timeout, this, [this] { searchItemEnabled_ = state_.mode == Mode::edit; });
-    connect(&document, &LumetraDocument::projectChanged, this, &ContentView::projectChanged);
+    connect(&document, &LumetraDocument::projectChanged, this, &WindowModel::projectChanged);
     // The document goes before the window when the controller closes it.
     connect(&document, &QObject::destroyed, this, [this] {
         documentGone_ = true;
@@ -93,9 +93,9 @@ ContentView::ContentView(LumetraDocument& document, QObject* parent)
     });
 }
 
-ContentView::~ContentView() = default;
+WindowModel::~WindowModel() = default;
 
-void ContentView::setState(const std::function<void(State&)>& change)
+void WindowModel::setState(const std::function<void(State&)>& change)
 {
     const State old = state_;
     change(state_);
@@ -104,7 +104,7 @@ void ContentView::setState(const std::function<void(State&)>& change)
 }
 
 // The handlers of the window's own fields, in the order they are attached.
-void ContentView::runStateHandlers(const State& old)
+void WindowModel::runStateHandlers(const State& old)
 {
     if (old.correction != state_.correction) correctionFilter();
     if (old.searchText != state_.searchText) state_.searchFound = searchMatches();
@@ -114,17 +114,17 @@ void ContentView::runStateHandlers(const State& old)
     }
     if (old.selection != state_.selection) {
         show_.selectedID = state_.selection;
-        ShowController* owner = output_.owner();
+        ShowController* owner = services_.output.owner();
         if (state_.mode == Mode::edit && !(owner && !owner->editing()) && owner != &show_) {
-            output_.setOwner(&show_);
-            output_.refresh();
+            services_.output.setOwner(&show_);
+            services_.output.refresh();
         }
     }
     if (old.mode != state_.mode) modeChanged(old.mode, state_.mode);
 }
 
 // The handlers of the project's fields, run only for the fields that changed.
-void ContentView::projectChanged()
+void WindowModel::projectChanged()
 {
     if (closed_ || !appeared_) return;
     const Project now = project();
@@ -180,7 +180,7 @@ void ContentView::projectChanged()
     emit stateChanged();
 }
 
-void ContentView::syncShowLanguages()
+void WindowModel::syncShowLanguages()
 {
     const Project& p = project();
     show_.projected = p.projectedLanguage;
@@ -190,22 +190,22 @@ void ContentView::syncShowLanguages()
 }
 
 // The spoken script is paired with the titles here once the model builds it.
-void ContentView::rebuildSpoken()
+void WindowModel::rebuildSpoken()
 {
     spoken_ = SpokenScript(project());
     ++spokenBuilds_;
 }
 
 // Entering a mode: the controller follows; the mode switch's own steps come with the toolbar.
-void ContentView::modeChanged(Mode, Mode now)
+void WindowModel::modeChanged(Mode, Mode now)
 {
     show_.setEditing(now == Mode::edit);
-    output_.refresh();
+    services_.output.refresh();
     startToolbarTuning();
 }
 
 // The scripts the Structure pane can show: the titles' script and every language's own script.
-std::vector<std::u16string> ContentView::structureChoiceIds(const Project& project)
+std::vector<std::u16string> WindowModel::structureChoiceIds(const Project& project)
 {
     std::vector<std::u16string> ids{u"titles"};
     if (const auto& languages = project.languages) {
@@ -217,30 +217,30 @@ std::vector<std::u16string> ContentView::structureChoiceIds(const Project& proje
 }
 
 // Find and the correction filter fill these in with their own Parts.
-std::vector<int64_t> ContentView::searchMatches() { return {}; }
-void ContentView::correctionFilter() {}
-void ContentView::resplitAll() { endEditing(); }
-void ContentView::remakeLanguages(Action then)
+std::vector<int64_t> WindowModel::searchMatches() { return {}; }
+void WindowModel::correctionFilter() {}
+void WindowModel::resplitAll() { endEditing(); }
+void WindowModel::remakeLanguages(Action then)
 {
     endEditing();
     if (then) then();
 }
-void ContentView::remakeTitles(Action then)
+void WindowModel::remakeTitles(Action then)
 {
     endEditing();
     if (then) then();
 }
 
 // The translation jobs come with the translation subsystem; the edit under way is stored first.
-void ContentView::translateSelected(const std::vector<Uuid>&, TranslationService) { endEditing(); }
-void ContentView::translateMissing(TranslationService) { endEditing(); }
+void WindowModel::translateSelected(const std::vector<Uuid>&, TranslationService) { endEditing(); }
+void WindowModel::translateMissing(TranslationService) { endEditing(); }
 
-void ContentView::endEditing()
+void WindowModel::endEditing()
 {
     if (hooks_.endEditing) hooks_.endEditing();
 }
 
-void ContentView::splitTitle(const Uuid& id)
+void WindowModel::splitTitle(const Uuid& id)
 {
     endEditing();
     const Project& current = project();
@@ -259,7 +259,7 @@ void ContentView::splitTitle(const Uuid& id)
     setState([&](State& s) { s.selection = id; });
 }
 
-MainContent ContentView::mainContent() const
+MainContent WindowModel::mainContent() const
 {
     if (state_.working && state_.activeProgress) return MainContent::translationProgress;
     if (state_.working) return MainContent::busy;
@@ -271,32 +271,32 @@ MainContent ContentView::mainContent() const
     return MainContent::placeholder;
 }
 
-std::vector<StatusRow> ContentView::outputStatus() const
+std::vector<StatusRow> WindowModel::outputStatus() const
 {
     std::vector<StatusRow> rows;
-    if (output_.showsTitles()) {
-        if (const auto name = output_.lostName())
+    if (services_.output.showsTitles()) {
+        if (const auto name = services_.output.lostName())
             rows.push_back({StatusRow::Kind::lostDisplay,
                             //: Banner; %1 is the name of the titles display
                             tr("Titles display “%1” disconnected. The titles return when it is connected again.")
                                 .arg(*name)});
     }
-    for (const QString& warning : output_.warnings()) rows.push_back({StatusRow::Kind::warning, warning});
+    for (const QString& warning : services_.output.warnings()) rows.push_back({StatusRow::Kind::warning, warning});
     return rows;
 }
 
-bool ContentView::inspectorColumnShown() const
+bool WindowModel::inspectorColumnShown() const
 {
     return state_.inspectorShown && state_.mode == Mode::edit && state_.pane == EditPane::titles;
 }
 
-QString ContentView::analysingText(const QString& name)
+QString WindowModel::analysingText(const QString& name)
 {
     //: Busy text while a script is read; %1 is the file name without its extension
     return tr("Analysing %1…").arg(QFileInfo(name).completeBaseName());
 }
 
-std::optional<Alert> ContentView::currentAlert() const
+std::optional<Alert> WindowModel::currentAlert() const
 {
     using Role = AlertButton::Role;
     //: Alert button
@@ -368,7 +368,7 @@ std::optional<Alert> ContentView::currentAlert() const
     return std::nullopt;
 }
 
-void ContentView::answerAlert(AlertKind kind, std::optional<size_t> button)
+void WindowModel::answerAlert(AlertKind kind, std::optional<size_t> button)
 {
     switch (kind) {
     case AlertKind::confirmResplit:
@@ -403,7 +403,7 @@ void ContentView::answerAlert(AlertKind kind, std::optional<size_t> button)
         Action then = *state_.afterRemake;
         setState([](State& s) { s.afterRemake.reset(); });
         if (button == 0u) {
-            QPointer<ContentView> self(this);
+            QPointer<WindowModel> self(this);
             QTimer::singleShot(0, this, [self, then] {
                 if (self && !self->closed_) self->remakeTitles(then);
             });
@@ -413,7 +413,7 @@ void ContentView::answerAlert(AlertKind kind, std::optional<size_t> button)
     }
 }
 
-void ContentView::appeared()
+void WindowModel::appeared()
 {
     if (appeared_) return;
     setUp();
@@ -421,19 +421,19 @@ void ContentView::appeared()
     lastProject_ = project();
     startKeyedTasks();
     startToolbarTuning();
-    QPointer<ContentView> self(this);
+    QPointer<WindowModel> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self && !self->closed_) self->importPendingScript();
     });
     emit stateChanged();
 }
 
-void ContentView::setUp()
+void WindowModel::setUp()
 {
     if (project().titlesNeedRemake == true) state_.pane = EditPane::structure;
     show_.settings = project().settings;
     show_.geometry = project().geometry;
-    QPointer<ContentView> self(this);
+    QPointer<WindowModel> self(this);
     show_.saveGeometry = [self](const OutputGeometry& geometry) {
         if (!self || self->closed_) return;
         Project p = self->project();
@@ -450,20 +450,20 @@ void ContentView::setUp()
     show_.titles = project().titles;
     syncShowLanguages();
     show_.selectedID = state_.selection;
-    output_.start();
-    if (!output_.owner()) {
-        output_.setOwner(&show_);
-        output_.refresh();
+    services_.output.start();
+    if (!services_.output.owner()) {
+        services_.output.setOwner(&show_);
+        services_.output.refresh();
     }
-    output_.placeWindowsSoon();
+    services_.output.placeWindowsSoon();
     rebuildSpoken();
-    PhoneServer& phones = PhoneServer::shared();
+    PhoneServer& phones = services_.phones;
     if (phones.isEnabled() || phones.isRemoteEnabled()) phones.start();
     else phones.stop();
     if (hooks_.adoptImportedScriptDocuments) hooks_.adoptImportedScriptDocuments();
 }
 
-void ContentView::windowClosed()
+void WindowModel::windowClosed()
 {
     if (closed_) return;
     // Clearing the pending script deletes its copy.
@@ -471,14 +471,14 @@ void ContentView::windowClosed()
     closed_ = true;
     ++spokenGeneration_;
     toolbarTimer_.stop();
-    if (output_.owner() == &show_) {
-        output_.setOwner(nullptr);
-        output_.refresh();
+    if (services_.output.owner() == &show_) {
+        services_.output.setOwner(nullptr);
+        services_.output.refresh();
     }
-    DirectDistribution::shared().runDeferredUpdate();
+    services_.updates.runDeferredUpdate();
 }
 
-void ContentView::startKeyedTasks()
+void WindowModel::startKeyedTasks()
 {
     if (closed_) return;
     const Project& p = project();
@@ -491,11 +491,11 @@ void ContentView::startKeyedTasks()
     }
     if (translatorKey_ != std::optional(p.titlesLanguage)) {
         translatorKey_ = p.titlesLanguage;
-        MacTranslator::shared().loadTargets(p.titlesLanguage);
+        services_.translator.loadTargets(p.titlesLanguage);
     }
 }
 
-void ContentView::startSpokenForPhones()
+void WindowModel::startSpokenForPhones()
 {
     const quint64 generation = ++spokenGeneration_;
     const Project& p = project();
@@ -525,12 +525,12 @@ void ContentView::startSpokenForPhones()
     }));
 }
 
-void ContentView::startToolbarTuning()
+void WindowModel::startToolbarTuning()
 {
     if (!closed_) toolbarTimer_.start();
 }
 
-void ContentView::importScript()
+void WindowModel::importScript()
 {
     if (!canChangeProject() || importing_ || closed_ || !hooks_.chooseScriptFile) return;
     const std::optional<QString> path = hooks_.chooseScriptFile();
@@ -538,7 +538,7 @@ void ContentView::importScript()
     importScriptFile(*path, QFileInfo(*path).fileName());
 }
 
-void ContentView::importScriptFile(const QString& path, const QString& name, Action then)
+void WindowModel::importScriptFile(const QString& path, const QString& name, Action then)
 {
     // One job at a time: its result would overwrite what another one stores.
     if (closed_ || state_.working || importing_) {
@@ -549,7 +549,7 @@ void ContentView::importScriptFile(const QString& path, const QString& name, Act
     setState([&](State& s) { s.working = analysingText(name); });
     const ProjectSettings settings = project().settings;
     auto* watcher = new QFutureWatcher<ImportOutcome>(this);
-    QPointer<ContentView> self(this);
+    QPointer<WindowModel> self(this);
     connect(watcher, &QFutureWatcher<ImportOutcome>::finished, this, [self, watcher, name, then] {
         watcher->deleteLater();
         if (!self || self->closed_) return;
@@ -573,7 +573,7 @@ void ContentView::importScriptFile(const QString& path, const QString& name, Act
     }));
 }
 
-void ContentView::finishImport(const ImportOutcome& outcome, const QString& name)
+void WindowModel::finishImport(const ImportOutcome& outcome, const QString& name)
 {
     if (outcome.error) {
         setState([&](State& s) {
@@ -590,7 +590,7 @@ void ContentView::finishImport(const ImportOutcome& outcome, const QString& name
     p.titlesLanguage = outcome.language;
     p.titlesNeedRemake.reset();
     realignAllLanguages(p);
-    if (!p.geometry) p.geometry = output_.currentGeometry();
+    if (!p.geometry) p.geometry = services_.output.currentGeometry();
     const bool noTitles = p.titles.empty();
     setState([&](State& s) { s.structureBase = outcome.text; });
     //: Undo name
@@ -605,11 +605,11 @@ void ContentView::finishImport(const ImportOutcome& outcome, const QString& name
     });
 }
 
-void ContentView::importPendingScript()
+void WindowModel::importPendingScript()
 {
     const auto& pending = document_.pendingScript();
     if (!pending || closed_) return;
-    QPointer<ContentView> self(this);
+    QPointer<WindowModel> self(this);
     importScriptFile(QString::fromStdString(pending->url.string()), qstring(pending->name), [self] {
         if (!self || self->closed_) return;
         // Deletes the copy (a failure is ignored) and forgets it.
@@ -620,7 +620,7 @@ void ContentView::importPendingScript()
     });
 }
 
-std::u16string ContentView::titlesLanguageCode(const std::optional<std::u16string>& code)
+std::u16string WindowModel::titlesLanguageCode(const std::optional<std::u16string>& code)
 {
     if (code) return *code;
     if (project().titlesLanguage) return *project().titlesLanguage;
@@ -629,7 +629,7 @@ std::u16string ContentView::titlesLanguageCode(const std::optional<std::u16strin
 }
 
 // The pane switch; its questions before leaving the Structure pane come with the structure flows.
-void ContentView::setPane(EditPane pane)
+void WindowModel::setPane(EditPane pane)
 {
     setState([&](State& s) {
         s.mode = Mode::edit;
@@ -638,14 +638,14 @@ void ContentView::setPane(EditPane pane)
 }
 
 // The mode switch; its questions before leaving the Structure pane come with the structure flows.
-void ContentView::setMode(Mode mode)
+void WindowModel::setMode(Mode mode)
 {
     if (mode == state_.mode) return;
     endEditing();
     setState([&](State& s) { s.mode = mode; });
 }
 
-void ContentView::exportTitles()
+void WindowModel::exportTitles()
 {
     if (closed_ || !hooks_.chooseExportFile) return;
     endEditing();
@@ -662,7 +662,7 @@ void ContentView::exportTitles()
     }
 }
 
-void ContentView::importTitles()
+void WindowModel::importTitles()
 {
     if (closed_ || !canChangeProject() || !hooks_.chooseTitlesFile) return;
     endEditing();
@@ -671,7 +671,7 @@ void ContentView::importTitles()
     importTitlesFile(*path);
 }
 
-void ContentView::importTitlesFile(const QString& path)
+void WindowModel::importTitlesFile(const QString& path)
 {
     if (closed_) return;
     std::optional<TitlesImportOutcome> outcome;
@@ -695,7 +695,7 @@ void ContentView::importTitlesFile(const QString& path)
     });
 }
 
-FocusedValues ContentView::focusedValues()
+FocusedValues WindowModel::focusedValues()
 {
     FocusedValues values;
     if (closed_) return values;

@@ -1,7 +1,7 @@
 #include "app/document/ProjectFile.h"
 #include "app/output/OutputManager.h"
 #include "app/document/LumetraDocument.h"
-#include "app/window/ContentView.h"
+#include "app/window/WindowModel.h"
 #include "app/editor/EditView.h"
 #include "app/editor/TitlesModel.h"
 #include "app/window/DocumentWindow.h"
@@ -57,30 +57,30 @@ Project projectWithTitles()
     return p;
 }
 
-class ContentViewTest : public ::testing::Test {
+class WindowModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         OutputManager::shared().setOwner(nullptr);
-        view = std::make_unique<ContentView>(document);
-        view->appeared();
+        model = std::make_unique<WindowModel>(document, WindowServices::application());
+        model->appeared();
     }
     void TearDown() override
     {
-        view->windowClosed();
-        view.reset();
+        model->windowClosed();
+        model.reset();
     }
     void importAndWait(const QString& path)
     {
-        view->importScriptFile(path, QFileInfo(path).fileName());
-        ASSERT_TRUE(waitUntil([&] { return !view->state().working; }));
+        model->importScriptFile(path, QFileInfo(path).fileName());
+        ASSERT_TRUE(waitUntil([&] { return !model->state().working; }));
     }
 
     LumetraDocument document;
-    std::unique_ptr<ContentView> view;
+    std::unique_ptr<WindowModel> model;
 };
 
-TEST_F(ContentViewTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
+TEST_F(WindowModelTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
 {
     const std::vector<std::pair<std::u16string, std::u16string>> expected = {
         {u"ANNA", u"Good morning. Did you sleep at all?"},
@@ -91,7 +91,7 @@ TEST_F(ContentViewTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
     for (const char* name : {"visit.txt", "visit.fountain", "visit.docx"}) {
         SCOPED_TRACE(name);
         LumetraDocument doc;
-        ContentView content(doc);
+        WindowModel content(doc, WindowServices::application());
         content.appeared();
         content.importScriptFile(fixture(name), QString::fromLatin1(name));
         ASSERT_TRUE(waitUntil([&] { return !content.state().working; }));
@@ -113,7 +113,7 @@ TEST_F(ContentViewTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
     }
 }
 
-TEST_F(ContentViewTest, ImportKeepsLanguagesGeometryAndSettingsAndDropsAnUnrecognisedLanguage)
+TEST_F(WindowModelTest, ImportKeepsLanguagesGeometryAndSettingsAndDropsAnUnrecognisedLanguage)
 {
     Project p;
     p.titlesLanguage = u"it";
@@ -128,7 +128,7 @@ TEST_F(ContentViewTest, ImportKeepsLanguagesGeometryAndSettingsAndDropsAnUnrecog
         {u"de", {}, {}, {}}};
     document.setProject(p, "Typing");
     importAndWait(fixture("visit.txt"));
-    const Project& now = view->project();
+    const Project& now = model->project();
     EXPECT_EQ(now.languageCodes(), (std::vector<std::u16string>{u"fr", u"de"}));
     EXPECT_EQ(now.geometry, p.geometry) << "a project with a geometry keeps it";
     EXPECT_EQ(now.settings, p.settings);
@@ -145,71 +145,71 @@ TEST_F(ContentViewTest, ImportKeepsLanguagesGeometryAndSettingsAndDropsAnUnrecog
         out.write("1 2 3\n\n4 5 6\n");
     }
     importAndWait(digits);
-    EXPECT_FALSE(view->project().titlesLanguage.has_value());
-    EXPECT_EQ(view->state().importError.value_or(""), view->currentAlert()->message);
+    EXPECT_FALSE(model->project().titlesLanguage.has_value());
+    EXPECT_EQ(model->state().importError.value_or(""), model->currentAlert()->message);
 }
 
-TEST_F(ContentViewTest, WhileImportingTheWindowIsBusyAndStartsNoOtherJob)
+TEST_F(WindowModelTest, WhileImportingTheWindowIsBusyAndStartsNoOtherJob)
 {
     // Edits made meanwhile are kept: the project is read again when the job ends.
-    view->importScriptFile(fixture("visit.docx"), "Hamlet.docx");
-    EXPECT_EQ(view->state().working, QString("Analysing Hamlet…"));
-    EXPECT_EQ(view->mainContent(), MainContent::busy);
-    EXPECT_FALSE(view->canChangeProject());
-    EXPECT_FALSE(view->focusedValues().importScript.has_value());
+    model->importScriptFile(fixture("visit.docx"), "Hamlet.docx");
+    EXPECT_EQ(model->state().working, QString("Analysing Hamlet…"));
+    EXPECT_EQ(model->mainContent(), MainContent::busy);
+    EXPECT_FALSE(model->canChangeProject());
+    EXPECT_FALSE(model->focusedValues().importScript.has_value());
 
     int chosen = 0;
-    view->setHooks({[&]() -> std::optional<QString> {
+    model->setHooks({[&]() -> std::optional<QString> {
                         ++chosen;
                         return fixture("visit.txt");
                     },
                     {}});
-    view->importScript();
-    view->importScriptFile(fixture("no-dialogue.txt"), "no-dialogue.txt");
+    model->importScript();
+    model->importScriptFile(fixture("no-dialogue.txt"), "no-dialogue.txt");
     EXPECT_EQ(chosen, 0) << "the open panel is not offered while a job runs";
 
-    ASSERT_TRUE(waitUntil([&] { return !view->state().working; }));
-    EXPECT_EQ(view->project().scriptName, u"Hamlet.docx");
-    EXPECT_EQ(view->project().titles.size(), 4u);
+    ASSERT_TRUE(waitUntil([&] { return !model->state().working; }));
+    EXPECT_EQ(model->project().scriptName, u"Hamlet.docx");
+    EXPECT_EQ(model->project().titles.size(), 4u);
     EXPECT_EQ(document.undoStack()->count(), 1);
-    EXPECT_TRUE(view->focusedValues().importScript.has_value());
+    EXPECT_TRUE(model->focusedValues().importScript.has_value());
 
-    view->importScript();
+    model->importScript();
     EXPECT_EQ(chosen, 1);
-    ASSERT_TRUE(waitUntil([&] { return !view->state().working; }));
-    EXPECT_EQ(view->project().scriptName, u"visit.txt");
+    ASSERT_TRUE(waitUntil([&] { return !model->state().working; }));
+    EXPECT_EQ(model->project().scriptName, u"visit.txt");
 }
 
-TEST_F(ContentViewTest, AScriptWithoutDialogueIsStoredAndReported)
+TEST_F(WindowModelTest, AScriptWithoutDialogueIsStoredAndReported)
 {
     importAndWait(fixture("no-dialogue.txt"));
-    EXPECT_TRUE(view->project().titles.empty());
-    EXPECT_NE(view->project().scriptText.find(u"The sun rises"), std::u16string::npos);
+    EXPECT_TRUE(model->project().titles.empty());
+    EXPECT_NE(model->project().scriptText.find(u"The sun rises"), std::u16string::npos);
     EXPECT_EQ(document.undoStack()->count(), 1);
-    const auto alert = view->currentAlert();
+    const auto alert = model->currentAlert();
     ASSERT_TRUE(alert.has_value());
     EXPECT_EQ(alert->title, "The script could not be imported.");
     EXPECT_EQ(alert->message, "No dialogue found. Speaker names must be in capitals on their own line, or written as "
                               "“Name: speech”.");
     ASSERT_EQ(alert->buttons.size(), 1u);
     EXPECT_EQ(alert->buttons[0].text, "OK");
-    EXPECT_EQ(view->mainContent(), MainContent::placeholder);
+    EXPECT_EQ(model->mainContent(), MainContent::placeholder);
 
-    view->answerAlert(alert->kind, 0);
-    EXPECT_FALSE(view->state().importError.has_value());
-    EXPECT_FALSE(view->currentAlert().has_value());
+    model->answerAlert(alert->kind, 0);
+    EXPECT_FALSE(model->state().importError.has_value());
+    EXPECT_FALSE(model->currentAlert().has_value());
 
-    view->setState([](ContentView::State& s) { s.importError = QString(); });
-    ASSERT_TRUE(view->currentAlert().has_value()) << "an empty message still shows the alert";
-    EXPECT_EQ(view->currentAlert()->message, "");
+    model->setState([](WindowModel::State& s) { s.importError = QString(); });
+    ASSERT_TRUE(model->currentAlert().has_value()) << "an empty message still shows the alert";
+    EXPECT_EQ(model->currentAlert()->message, "");
 }
 
-TEST_F(ContentViewTest, UnrecognisedSpeakersAreCountedAndOfferTheStructure)
+TEST_F(WindowModelTest, UnrecognisedSpeakersAreCountedAndOfferTheStructure)
 {
     importAndWait(fixture("unrecognised.txt"));
-    EXPECT_EQ(view->state().toCheckAfterImport, 1);
-    EXPECT_FALSE(view->state().importError.has_value()) << "paragraphs to check take precedence";
-    const auto alert = view->currentAlert();
+    EXPECT_EQ(model->state().toCheckAfterImport, 1);
+    EXPECT_FALSE(model->state().importError.has_value()) << "paragraphs to check take precedence";
+    const auto alert = model->currentAlert();
     ASSERT_TRUE(alert.has_value());
     EXPECT_EQ(alert->title, "Some of the script was not recognised");
     EXPECT_EQ(alert->message, "1 paragraphs may be speeches whose character was not recognised: they have no titles. "
@@ -219,16 +219,16 @@ TEST_F(ContentViewTest, UnrecognisedSpeakersAreCountedAndOfferTheStructure)
     EXPECT_EQ(alert->buttons[1].text, "Later");
     EXPECT_EQ(alert->buttons[1].role, AlertButton::Role::cancel);
 
-    view->answerAlert(alert->kind, 0);
-    EXPECT_FALSE(view->state().toCheckAfterImport.has_value());
-    EXPECT_EQ(view->state().pane, EditPane::structure);
-    EXPECT_EQ(view->mainContent(), MainContent::structure);
+    model->answerAlert(alert->kind, 0);
+    EXPECT_FALSE(model->state().toCheckAfterImport.has_value());
+    EXPECT_EQ(model->state().pane, EditPane::structure);
+    EXPECT_EQ(model->mainContent(), MainContent::structure);
 }
 
-TEST_F(ContentViewTest, AReadErrorChangesNothing)
+TEST_F(WindowModelTest, AReadErrorChangesNothing)
 {
     importAndWait(fixture("visit.txt"));
-    const std::string before = encodeProject(view->project());
+    const std::string before = encodeProject(model->project());
     QTemporaryDir dir;
     const QString broken = dir.filePath("broken.docx");
     {
@@ -238,93 +238,93 @@ TEST_F(ContentViewTest, AReadErrorChangesNothing)
     }
     for (const QString& path : {broken, dir.filePath("missing.txt")}) {
         importAndWait(path);
-        EXPECT_EQ(encodeProject(view->project()), before);
+        EXPECT_EQ(encodeProject(model->project()), before);
         EXPECT_EQ(document.undoStack()->count(), 1);
-        ASSERT_TRUE(view->state().importError.has_value());
-        EXPECT_FALSE(view->state().importError->isEmpty());
-        EXPECT_EQ(view->currentAlert()->title, "The script could not be imported.");
-        view->answerAlert(AlertKind::importError, std::nullopt);
+        ASSERT_TRUE(model->state().importError.has_value());
+        EXPECT_FALSE(model->state().importError->isEmpty());
+        EXPECT_EQ(model->currentAlert()->title, "The script could not be imported.");
+        model->answerAlert(AlertKind::importError, std::nullopt);
     }
 }
 
-TEST_F(ContentViewTest, AResultArrivingAfterTheWindowClosedDoesNothing)
+TEST_F(WindowModelTest, AResultArrivingAfterTheWindowClosedDoesNothing)
 {
-    view->importScriptFile(fixture("visit.txt"), "visit.txt");
-    view->windowClosed();
+    model->importScriptFile(fixture("visit.txt"), "visit.txt");
+    model->windowClosed();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(view->project().titles.empty());
+    EXPECT_TRUE(model->project().titles.empty());
     EXPECT_EQ(document.undoStack()->count(), 0);
 }
 
-TEST_F(ContentViewTest, MainContentFollowsItsRulesInOrder)
+TEST_F(WindowModelTest, MainContentFollowsItsRulesInOrder)
 {
-    EXPECT_EQ(view->mainContent(), MainContent::placeholder);
-    view->setMode(Mode::show);
-    EXPECT_EQ(view->mainContent(), MainContent::placeholder) << "an empty project in Show";
-    view->setMode(Mode::edit);
+    EXPECT_EQ(model->mainContent(), MainContent::placeholder);
+    model->setMode(Mode::show);
+    EXPECT_EQ(model->mainContent(), MainContent::placeholder) << "an empty project in Show";
+    model->setMode(Mode::edit);
 
-    view->document().setProject(projectWithTitles(), "Typing");
-    EXPECT_EQ(view->mainContent(), MainContent::titles);
-    view->setPane(EditPane::structure);
-    EXPECT_EQ(view->mainContent(), MainContent::structure);
-    view->setMode(Mode::show);
-    EXPECT_EQ(view->mainContent(), MainContent::show);
-    view->setMode(Mode::edit);
+    model->document().setProject(projectWithTitles(), "Typing");
+    EXPECT_EQ(model->mainContent(), MainContent::titles);
+    model->setPane(EditPane::structure);
+    EXPECT_EQ(model->mainContent(), MainContent::structure);
+    model->setMode(Mode::show);
+    EXPECT_EQ(model->mainContent(), MainContent::show);
+    model->setMode(Mode::edit);
 
     Project noScript = projectWithTitles();
     noScript.scriptText.clear();
-    view->document().setProject(noScript, "Typing");
-    EXPECT_EQ(view->mainContent(), MainContent::show) << "titles without a script text";
+    model->document().setProject(noScript, "Typing");
+    EXPECT_EQ(model->mainContent(), MainContent::show) << "titles without a script text";
 
-    view->setState([](ContentView::State& s) { s.working = QString("Translating…"); });
-    EXPECT_EQ(view->mainContent(), MainContent::busy);
-    view->setState([](ContentView::State& s) { s.activeProgress = std::make_shared<TranslationProgress>(); });
-    EXPECT_EQ(view->mainContent(), MainContent::translationProgress);
+    model->setState([](WindowModel::State& s) { s.working = QString("Translating…"); });
+    EXPECT_EQ(model->mainContent(), MainContent::busy);
+    model->setState([](WindowModel::State& s) { s.activeProgress = std::make_shared<TranslationProgress>(); });
+    EXPECT_EQ(model->mainContent(), MainContent::translationProgress);
 }
 
-TEST_F(ContentViewTest, HandlersRunOnlyForRealChanges)
+TEST_F(WindowModelTest, HandlersRunOnlyForRealChanges)
 {
     Project p = projectWithTitles();
     p.languages = std::vector<TitleLanguage>{{u"fr", {}, {}, {}}, {u"de", {}, {}, {}}};
-    view->document().setProject(p, "Typing");
-    EXPECT_EQ(view->show().titles, p.titles);
-    EXPECT_EQ(view->show().languages,
+    model->document().setProject(p, "Typing");
+    EXPECT_EQ(model->show().titles, p.titles);
+    EXPECT_EQ(model->show().languages,
               (std::vector<std::optional<std::u16string>>{std::nullopt, u"fr", u"de"}));
-    const int builds = view->spokenBuilds();
+    const int builds = model->spokenBuilds();
 
     p.scriptName = u"renamed";
-    view->document().setProject(p, "Typing");
-    EXPECT_EQ(view->spokenBuilds(), builds) << "the titles did not change";
+    model->document().setProject(p, "Typing");
+    EXPECT_EQ(model->spokenBuilds(), builds) << "the titles did not change";
 
-    view->setState([](ContentView::State& s) { s.editLanguage = u"de"; });
+    model->setState([](WindowModel::State& s) { s.editLanguage = u"de"; });
     p.languages->pop_back();
-    view->document().setProject(p, "Typing");
-    EXPECT_FALSE(view->state().editLanguage.has_value()) << "the edited language was removed";
-    EXPECT_EQ(view->show().languages, (std::vector<std::optional<std::u16string>>{std::nullopt, u"fr"}));
+    model->document().setProject(p, "Typing");
+    EXPECT_FALSE(model->state().editLanguage.has_value()) << "the edited language was removed";
+    EXPECT_EQ(model->show().languages, (std::vector<std::optional<std::u16string>>{std::nullopt, u"fr"}));
 
     p.titles.push_back(p.titles.front());
     p.titles.back().id = Uuid::generate();
-    view->document().setProject(p, "Typing");
-    EXPECT_EQ(view->spokenBuilds(), builds + 1);
-    EXPECT_EQ(view->show().titles.size(), 2u);
+    model->document().setProject(p, "Typing");
+    EXPECT_EQ(model->spokenBuilds(), builds + 1);
+    EXPECT_EQ(model->show().titles.size(), 2u);
 }
 
-TEST_F(ContentViewTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
+TEST_F(WindowModelTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
 {
-    EXPECT_EQ(OutputManager::shared().owner(), &view->show()) << "the first window takes the free display";
+    EXPECT_EQ(OutputManager::shared().owner(), &model->show()) << "the first window takes the free display";
 
     LumetraDocument doc;
     Project p = projectWithTitles();
     p.titlesNeedRemake = true;
     doc.setProject(p, "Typing");
-    ContentView second(doc);
+    WindowModel second(doc, WindowServices::application());
     second.appeared();
     EXPECT_EQ(second.state().pane, EditPane::structure);
-    EXPECT_EQ(OutputManager::shared().owner(), &view->show());
+    EXPECT_EQ(OutputManager::shared().owner(), &model->show());
 
-    second.setState([&](ContentView::State& s) { s.selection = p.titles.front().id; });
+    second.setState([&](WindowModel::State& s) { s.selection = p.titles.front().id; });
     EXPECT_EQ(OutputManager::shared().owner(), &second.show()) << "a selection in Edit takes it over";
     EXPECT_EQ(second.show().selectedID, p.titles.front().id);
 
@@ -332,33 +332,33 @@ TEST_F(ContentViewTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
     EXPECT_EQ(OutputManager::shared().owner(), nullptr) << "closing the owner leaves the display dark";
 }
 
-TEST_F(ContentViewTest, TheInspectorColumnShowsOnlyInEditOnTheTitlesPane)
+TEST_F(WindowModelTest, TheInspectorColumnShowsOnlyInEditOnTheTitlesPane)
 {
-    view->setState([](ContentView::State& s) { s.inspectorShown = true; });
-    EXPECT_TRUE(view->inspectorColumnShown());
-    view->setPane(EditPane::structure);
-    EXPECT_FALSE(view->inspectorColumnShown());
-    view->setPane(EditPane::titles);
-    view->setMode(Mode::show);
-    EXPECT_FALSE(view->inspectorColumnShown());
-    view->setMode(Mode::edit);
-    EXPECT_TRUE(view->inspectorColumnShown());
+    model->setState([](WindowModel::State& s) { s.inspectorShown = true; });
+    EXPECT_TRUE(model->inspectorColumnShown());
+    model->setPane(EditPane::structure);
+    EXPECT_FALSE(model->inspectorColumnShown());
+    model->setPane(EditPane::titles);
+    model->setMode(Mode::show);
+    EXPECT_FALSE(model->inspectorColumnShown());
+    model->setMode(Mode::edit);
+    EXPECT_TRUE(model->inspectorColumnShown());
 }
 
-TEST_F(ContentViewTest, StatusRowsFollowTheOutputManager)
+TEST_F(WindowModelTest, StatusRowsFollowTheOutputManager)
 {
     OutputManager& output = OutputManager::shared();
     output.setLostName(QString("Beamer"));
     output.setWarnings({"Two displays share a name."});
     // In Edit without "output.inEdit" the display shows no titles: its loss is not reported.
-    EXPECT_EQ(view->outputStatus(), (std::vector<StatusRow>{{StatusRow::Kind::warning, "Two displays share a name."}}));
-    view->setMode(Mode::show);
-    EXPECT_EQ(view->outputStatus(),
+    EXPECT_EQ(model->outputStatus(), (std::vector<StatusRow>{{StatusRow::Kind::warning, "Two displays share a name."}}));
+    model->setMode(Mode::show);
+    EXPECT_EQ(model->outputStatus(),
               (std::vector<StatusRow>{
                   {StatusRow::Kind::lostDisplay,
                    "Titles display “Beamer” disconnected. The titles return when it is connected again."},
                   {StatusRow::Kind::warning, "Two displays share a name."}}));
-    view->setMode(Mode::edit);
+    model->setMode(Mode::edit);
     output.setLostName(std::nullopt);
     output.setWarnings({});
 }
@@ -392,8 +392,8 @@ TEST_F(DocumentWindowTest, AlertsComeOneAtATimeAsPlainTextSheets)
     auto app = makeApp();
     ASSERT_TRUE(app->start({}));
     DocumentWindow* window = app->windowOf(app->controller().documents()[0]);
-    ContentView& view = window->contentView();
-    view.setState([](ContentView::State& s) {
+    WindowModel& model = window->model();
+    model.setState([](WindowModel::State& s) {
         s.importError = QString("<b>bold</b>");
         s.toCheckAfterImport = 3;
     });
@@ -410,7 +410,7 @@ TEST_F(DocumentWindowTest, AlertsComeOneAtATimeAsPlainTextSheets)
     }
     box->buttons().front()->click();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(view.state().importError.has_value());
+    EXPECT_FALSE(model.state().importError.has_value());
 
     box = window->alertBox();
     ASSERT_NE(box, nullptr);
@@ -419,8 +419,8 @@ TEST_F(DocumentWindowTest, AlertsComeOneAtATimeAsPlainTextSheets)
     box->reject(); // Escape: "Later"
     QCoreApplication::processEvents();
     EXPECT_EQ(window->alertBox(), nullptr);
-    EXPECT_FALSE(view.state().toCheckAfterImport.has_value());
-    EXPECT_EQ(view.state().pane, EditPane::titles);
+    EXPECT_FALSE(model.state().toCheckAfterImport.has_value());
+    EXPECT_EQ(model.state().pane, EditPane::titles);
 }
 
 TEST_F(DocumentWindowTest, TheEmptyWindowOffersTheImportAndTheInspectorColumnKeepsItsWidths)
@@ -428,17 +428,17 @@ TEST_F(DocumentWindowTest, TheEmptyWindowOffersTheImportAndTheInspectorColumnKee
     auto app = makeApp();
     ASSERT_TRUE(app->start({}));
     DocumentWindow* window = app->windowOf(app->controller().documents()[0]);
-    ContentView& view = window->contentView();
+    WindowModel& model = window->model();
     QWidget* placeholder = window->page(MainContent::placeholder);
     ASSERT_TRUE(placeholder->isVisible());
     auto* structure = placeholder->findChild<QPushButton*>("showStructure");
     EXPECT_FALSE(structure->isVisible()) << "no script text yet";
     EXPECT_TRUE(window->commandAction(Command::importScript)->isEnabled());
 
-    view.setHooks({[&]() -> std::optional<QString> { return fixture("no-dialogue.txt"); }, {}});
+    model.setHooks({[&]() -> std::optional<QString> { return fixture("no-dialogue.txt"); }, {}});
     placeholder->findChild<QPushButton*>("importScript")->click();
     EXPECT_FALSE(window->commandAction(Command::importScript)->isEnabled()) << "no second job while one runs";
-    ASSERT_TRUE(waitUntil([&] { return !view.state().working; }));
+    ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
     EXPECT_TRUE(window->commandAction(Command::importScript)->isEnabled());
     ASSERT_NE(window->alertBox(), nullptr);
     window->alertBox()->buttons().front()->click();
@@ -452,16 +452,16 @@ TEST_F(DocumentWindowTest, TheEmptyWindowOffersTheImportAndTheInspectorColumnKee
     }
     ASSERT_NE(undo, nullptr);
     EXPECT_TRUE(undo->isEnabled());
-    view.setHooks({[&]() -> std::optional<QString> { return fixture("visit.txt"); }, {}});
-    view.importScript();
+    model.setHooks({[&]() -> std::optional<QString> { return fixture("visit.txt"); }, {}});
+    model.importScript();
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_FALSE(window->inspectorColumn()->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !view.state().working; }));
+    ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_EQ(window->page(MainContent::titles)->isVisible(), true);
 
     EXPECT_FALSE(window->inspectorColumn()->isVisible());
-    view.setState([](ContentView::State& s) { s.inspectorShown = true; });
+    model.setState([](WindowModel::State& s) { s.inspectorShown = true; });
     EXPECT_TRUE(window->inspectorColumn()->isEnabled());
     EXPECT_TRUE(window->inspectorColumn()->isVisible());
     EXPECT_EQ(window->inspectorColumn()->minimumWidth(), 280);
@@ -480,17 +480,17 @@ TEST_F(DocumentWindowTest, AScriptOpenedFromTheCommandLineBecomesAnUntitledProje
     ASSERT_TRUE(document->pendingScript().has_value());
     const std::filesystem::path copy = document->pendingScript()->url;
     DocumentWindow* window = app->windowOf(document);
-    ContentView& view = window->contentView();
+    WindowModel& model = window->model();
 
-    ASSERT_TRUE(waitUntil([&] { return !document->pendingScript() && !view.state().working; }));
-    EXPECT_EQ(view.project().titles.size(), 4u);
-    EXPECT_EQ(view.project().scriptName, u"The Visit.fountain");
+    ASSERT_TRUE(waitUntil([&] { return !document->pendingScript() && !model.state().working; }));
+    EXPECT_EQ(model.project().titles.size(), 4u);
+    EXPECT_EQ(model.project().scriptName, u"The Visit.fountain");
     EXPECT_TRUE(document->filePath().isEmpty());
     EXPECT_EQ(document->displayName(), "The Visit");
     EXPECT_TRUE(document->isEdited());
     EXPECT_EQ(document->undoStack()->count(), 0) << "nothing to undo";
     EXPECT_FALSE(std::filesystem::exists(copy)) << "the temporary copy is gone";
-    EXPECT_EQ(view.mainContent(), MainContent::titles);
+    EXPECT_EQ(model.mainContent(), MainContent::titles);
 }
 
 TEST_F(DocumentWindowTest, ImportedTitlesShowInTheListAndItsSelectionIsTheWindows)
@@ -501,17 +501,17 @@ TEST_F(DocumentWindowTest, ImportedTitlesShowInTheListAndItsSelectionIsTheWindow
     ASSERT_TRUE(app->start({script}));
     auto* document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
     DocumentWindow* window = app->windowOf(document);
-    ContentView& view = window->contentView();
-    ASSERT_TRUE(waitUntil([&] { return !document->pendingScript() && !view.state().working; }));
+    WindowModel& model = window->model();
+    ASSERT_TRUE(waitUntil([&] { return !document->pendingScript() && !model.state().working; }));
 
     EditView* list = window->editView();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->parentWidget(), window->page(MainContent::titles));
     ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 4; }));
 
-    const Uuid second = view.project().titles[1].id;
+    const Uuid second = model.project().titles[1].id;
     list->callbacks().select(second);
-    EXPECT_EQ(view.state().selection, second);
+    EXPECT_EQ(model.state().selection, second);
     EXPECT_EQ(list->selection(), second);
 }
 

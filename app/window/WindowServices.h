@@ -1,0 +1,26 @@
+#pragma once
+
+// The application-wide services a document window works with. Whoever makes the window hands
+// them in (the application its one of each, a test what it needs); nothing below the window
+// reaches for them on its own.
+
+namespace lumetra {
+
+class DirectDistribution;
+class MacTranslator;
+class OutputManager;
+class PhoneServer;
+class QtPreferences;
+
+struct WindowServices {
+    OutputManager& output;
+    PhoneServer& phones;
+    QtPreferences& preferences;
+    MacTranslator& translator;
+    DirectDistribution& updates;
+
+    // The application's own services.
+    static WindowServices application();
+};
+
+} // namespace lumetra
