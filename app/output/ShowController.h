@@ -6,6 +6,7 @@
 
 #include "app/document/OutputGeometry.h"
 #include "app/document/Project.h"
+#include "engine/Network.h"
 
 #include <QObject>
 
@@ -44,6 +45,11 @@ public:
     bool editing() const { return editing_; }
     // Setting it refreshes the output.
     void setEditing(bool editing);
+
+signals:
+    // A command of the phone remote for this controller's Show screen; sent only to the owner of
+    // the titles display while it is in Show.
+    void remoteCommand(lumetra::RemoteCommand command);
 
 private:
     bool editing_ = true;

@@ -1,20 +1,552 @@
 #include "app/phones/PhoneServer.h"
 
+#include "app/output/OutputManager.h"
+#include "app/output/ShowController.h"
+#include "app/phones/PhonePages.h"
 #include "app/platform/QtPreferences.h"
+#include "engine/Text.h"
+
+#include <QMetaMethod>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUtf8StringView>
+
+#include <qrencode.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
 
 namespace lumetra {
+namespace {
+
+constexpr char keyAlphabet[] = "23456789abcdefghjkmnpqrstuvwxyz"; // no 0, 1, i, l or o
+constexpr int keyAlphabetSize = sizeof(keyAlphabet) - 1;
+constexpr int keyLength = 16;
+
+const QByteArray streamOpening = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
+                                 "Connection: keep-alive\r\n\r\nretry: 2000\n\n";
+const QByteArray keepAliveText = ": keep-alive\n\n";
+constexpr qint64 streamReadChunk = 1024;
+
+// Hands each accepted descriptor over before any socket object exists, so a connection refused
+// for the limit costs nothing but its close.
+class Listener : public QTcpServer {
+public:
+    explicit Listener(std::function<void(qintptr)> onIncoming, QObject* parent)
+        : QTcpServer(parent), onIncoming_(std::move(onIncoming))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override { onIncoming_(descriptor); }
+
+private:
+    std::function<void(qintptr)> onIncoming_;
+};
+
+bool startsWith(const std::u16string& text, std::u16string_view prefix)
+{
+    return std::u16string_view(text).substr(0, prefix.size()) == prefix;
+}
+
+QByteArray bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
+} // namespace
+
+PhoneServer::PhoneServer(QtPreferences& preferences, OutputManager& output, PhoneServerLimits limits, QObject* parent)
+    : QObject(parent), preferences_(preferences), output_(output), limits_(std::move(limits))
+{
+    enabled_ = preferences_.store().boolean("phones.enabled").value_or(false);
+    remoteEnabled_ = preferences_.store().boolean("remote.enabled").value_or(false);
+    remoteKey_ = loadRemoteKey();
+    heartbeat_.setInterval(limits_.keepAlive);
+    connect(&heartbeat_, &QTimer::timeout, this, &PhoneServer::sendKeepAlive);
+}
+
+PhoneServer::~PhoneServer() { stop(); }
 
 PhoneServer& PhoneServer::shared()
 {
-    static PhoneServer* server = new PhoneServer;
+    static PhoneServer* server = new PhoneServer(QtPreferences::shared(), OutputManager::shared());
     return *server;
 }
 
-bool PhoneServer::isEnabled() const { return QtPreferences::shared().store().boolean("phones.enabled").value_or(false); }
+// ---- Life cycle
 
-bool PhoneServer::isRemoteEnabled() const
+void PhoneServer::start()
 {
-    return QtPreferences::shared().store().boolean("remote.enabled").value_or(false);
+    if (listener_) return;
+    setProblem(std::nullopt);
+    for (int i = 0; i < limits_.portCount; ++i) {
+        const auto candidate = static_cast<quint16>(limits_.firstPort + i);
+        auto* listener = new Listener([this](qintptr descriptor) { accept(descriptor); }, this);
+        // A whole house reconnecting at once queues up instead of retrying after a second.
+        listener->setListenBacklogSize(limits_.maxConnections);
+        if (!listener->listen(limits_.address, candidate)) {
+            delete listener;
+            continue;
+        }
+        connect(listener, &QTcpServer::acceptError, this, &PhoneServer::listenerFailed);
+        listener_ = listener;
+        setPort(candidate);
+        break;
+    }
+    if (!listener_) {
+        //: Phones settings: none of the ports 8080 to 8089 could be opened
+        setProblem(tr("The phone server could not start: no free port."));
+        return;
+    }
+    lastSent_.reset();
+    lastRemoteState_.reset();
+    lastOutputInEdit_ = preferences_.store().boolean("output.inEdit").value_or(false);
+    lastSeparatePlayhead_ = preferences_.store().boolean("show.separatePlayhead").value_or(true);
+    prefsObserver_ = connect(&preferences_, &QtPreferences::changed, this, &PhoneServer::preferencesChanged);
+    ownerObserver_ = connect(&output_, &OutputManager::statusChanged, this, &PhoneServer::watchOwner);
+    watchOwner();
+    broadcastQueued_ = false;
+    broadcast();
+    heartbeat_.start();
+}
+
+void PhoneServer::stop()
+{
+    heartbeat_.stop();
+    disconnect(prefsObserver_);
+    disconnect(ownerObserver_);
+    for (const auto& c : ownerSignals_) disconnect(c);
+    ownerSignals_.clear();
+    watchedOwner_ = nullptr;
+    if (listener_) {
+        listener_->close();
+        listener_->deleteLater();
+        listener_ = nullptr;
+    }
+    closeAll(Stage::phone);
+    closeAll(Stage::remote);
+    closeAll(Stage::pending);
+    closeAll(Stage::closing);
+    updateCounts();
+    setPort(std::nullopt);
+}
+
+void PhoneServer::setPhonesEnabled(bool enabled)
+{
+    switchService("phones.enabled", enabled_, &PhoneServer::enabledChanged, Stage::phone, enabled);
+}
+
+void PhoneServer::setRemoteEnabled(bool enabled)
+{
+    switchService("remote.enabled", remoteEnabled_, &PhoneServer::remoteEnabledChanged, Stage::remote, enabled);
+}
+
+void PhoneServer::switchService(const char* key, bool& field, void (PhoneServer::*changed)(), Stage streams, bool enabled)
+{
+    preferences_.set(QString::fromLatin1(key), enabled);
+    if (field != enabled) {
+        field = enabled;
+        emit(this->*changed)();
+    }
+    if (!enabled) {
+        closeAll(streams);
+        updateCounts();
+    }
+    if (enabled_ || remoteEnabled_) start();
+    else stop();
+}
+
+void PhoneServer::listenerFailed()
+{
+    // Running out of descriptors fails one accept, not the listener: wait a little and go on.
+    if (listener_ && listener_->isListening()) {
+        listener_->pauseAccepting();
+        QTimer::singleShot(100, listener_, [listener = listener_] { listener->resumeAccepting(); });
+        return;
+    }
+    const QString error = listener_ ? listener_->errorString() : QString();
+    stop();
+    setProblem(error);
+}
+
+// ---- Connections
+
+void PhoneServer::accept(qintptr descriptor)
+{
+    if (static_cast<int>(connections_.size()) >= limits_.maxConnections) {
+        ::close(static_cast<int>(descriptor));
+        return;
+    }
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(static_cast<int>(descriptor));
+        delete socket;
+        return;
+    }
+    // Qt reads no further ahead than this: a fast sender is held back by TCP, not by our memory.
+    socket->setReadBufferSize(limits_.readChunk);
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, limits_.socketSendBuffer);
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this, socket] { removeConnection(socket); });
+    connections_.emplace(socket, Connection{Stage::pending, {}, deadline});
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readable(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { removeConnection(socket); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
+        const auto it = connections_.find(socket);
+        // A phone that closes its side after the request still gets the answer being flushed.
+        if (it != connections_.end() && it->second.stage == Stage::closing
+            && error == QAbstractSocket::RemoteHostClosedError)
+            return;
+        removeConnection(socket);
+    });
+    deadline->start(limits_.headTimeout);
+    if (socket->bytesAvailable() > 0) readable(socket);
+}
+
+void PhoneServer::readable(QTcpSocket* socket)
+{
+    const auto it = connections_.find(socket);
+    if (it != connections_.end() && it->second.stage == Stage::pending) return receiveHead(socket, it->second);
+    // Streams and answered connections: whatever a phone sends now is read and thrown away.
+    while (socket->bytesAvailable() > 0)
+        if (socket->skip(socket->bytesAvailable()) <= 0) break;
+}
+
+void PhoneServer::receiveHead(QTcpSocket* socket, Connection& connection)
+{
+    QByteArray& buffer = connection.head;
+    while (socket->bytesAvailable() > 0) {
+        const qsizetype searchFrom = std::max<qsizetype>(0, buffer.size() - 3);
+        const QByteArray chunk = socket->read(limits_.readChunk);
+        if (chunk.isEmpty()) break;
+        buffer.append(chunk);
+        const qsizetype end = buffer.indexOf("\r\n\r\n", searchFrom);
+        if (end >= 0) {
+            const QByteArray head = buffer.left(end + 4);
+            buffer.clear();
+            connection.deadline->stop();
+            if (!QUtf8StringView(head).isValidUtf8()) return removeConnection(socket);
+            return route(socket, head);
+        }
+        if (buffer.size() > limits_.maxHeadBytes) return removeConnection(socket);
+    }
+}
+
+void PhoneServer::removeConnection(QTcpSocket* socket)
+{
+    const auto it = connections_.find(socket);
+    if (it == connections_.end()) return;
+    const Stage stage = it->second.stage;
+    connections_.erase(it);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    if (stage == Stage::phone || stage == Stage::remote) updateCounts();
+}
+
+std::vector<QTcpSocket*> PhoneServer::connectionsAt(Stage stage) const
+{
+    std::vector<QTcpSocket*> out;
+    for (const auto& [socket, connection] : connections_)
+        if (connection.stage == stage) out.push_back(socket);
+    return out;
+}
+
+void PhoneServer::closeAll(Stage stage)
+{
+    // Collected first: closing a socket must never edit the table being walked.
+    const auto sockets = connectionsAt(stage);
+    for (QTcpSocket* socket : sockets) {
+        connections_.erase(socket);
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void PhoneServer::updateCounts()
+{
+    int phones = 0;
+    int remotes = 0;
+    for (const auto& [socket, connection] : connections_) {
+        if (connection.stage == Stage::phone) ++phones;
+        else if (connection.stage == Stage::remote) ++remotes;
+    }
+    if (phones != phoneCount_) {
+        phoneCount_ = phones;
+        emit phoneCountChanged();
+    }
+    if (remotes != remoteCount_) {
+        remoteCount_ = remotes;
+        emit remoteCountChanged();
+    }
+}
+
+// ---- Routes
+
+void PhoneServer::route(QTcpSocket* socket, const QByteArray& head)
+{
+    const auto request = RequestLine::parse(std::string_view(head.constData(), static_cast<size_t>(head.size())));
+    if (!request) return removeConnection(socket);
+    const std::u16string& method = request->method;
+    const std::u16string& path = request->path;
+    const auto parameter = [&](const char16_t* key) -> std::optional<std::u16string> {
+        const auto it = request->query.find(key);
+        if (it == request->query.end()) return std::nullopt;
+        return it->second;
+    };
+    const auto notFound = [&] { respond(socket, "404 Not Found", "text/plain", "Not found"); };
+
+    if (startsWith(path, u"/remote")) {
+        if (!remoteEnabled_) return notFound();
+        if (path == u"/remote" || path == u"/remote/") {
+            if (method == u"GET") return respond(socket, "200 OK", "text/html; charset=utf-8", remotePage());
+            return notFound();
+        }
+        if (!constantTimeEquals(parameter(u"k"), remoteKey_.toStdU16String()))
+            return respond(socket, "403 Forbidden", "text/plain", "Forbidden");
+        if (method == u"GET" && path == u"/remote/state")
+            return respond(socket, "200 OK", "application/json", bytes(remoteStateJSON(currentRemoteState())));
+        if (method == u"GET" && path == u"/remote/events") {
+            openEventStream(socket, remoteStateEvent(currentRemoteState()), Stage::remote);
+            return updateCounts();
+        }
+        if (method == u"POST" && path == u"/remote/command") {
+            const auto raw = parameter(u"c");
+            const auto command = raw ? remoteCommandFromRaw(*raw) : std::nullopt;
+            if (!command) return respond(socket, "400 Bad Request", "text/plain", "Unknown command");
+            if (postRemoteCommand(*command)) return respond(socket, "204 No Content", "text/plain", {});
+            return respond(socket, "409 Conflict", "text/plain", "Not in Show");
+        }
+        return notFound();
+    }
+
+    if (!enabled_) return notFound();
+    if (method != u"GET") return respond(socket, "405 Method Not Allowed", "text/plain", {});
+    if (path == u"/" || path == u"/index.html") return respond(socket, "200 OK", "text/html; charset=utf-8", spectatorPage());
+    if (path == u"/events") {
+        openEventStream(socket, titleEvent(currentTitle()), Stage::phone);
+        return updateCounts();
+    }
+    notFound();
+}
+
+void PhoneServer::respond(QTcpSocket* socket, const char* status, const char* contentType, const QByteArray& body)
+{
+    const auto it = connections_.find(socket);
+    if (it == connections_.end()) return;
+    it->second.stage = Stage::closing;
+    // An answered connection keeps its place until its answer has left, and no longer than this.
+    it->second.deadline->start(limits_.flushTimeout);
+    QByteArray message = "HTTP/1.1 " + QByteArray(status) + "\r\nContent-Type: " + contentType
+                         + "\r\nContent-Length: " + QByteArray::number(body.size())
+                         + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+    message += body;
+    readable(socket); // bytes after the head are dropped, never buffered
+    if (socket->write(message) < 0) return removeConnection(socket);
+    socket->disconnectFromHost(); // closes once the answer has been sent
+}
+
+void PhoneServer::openEventStream(QTcpSocket* socket, const std::string& firstEvent, Stage stage)
+{
+    const auto it = connections_.find(socket);
+    if (it == connections_.end()) return;
+    it->second.stage = stage;
+    it->second.deadline->stop();
+    socket->setReadBufferSize(streamReadChunk);
+    readable(socket);
+    send(socket, streamOpening + bytes(firstEvent));
+}
+
+void PhoneServer::send(QTcpSocket* socket, const QByteArray& data)
+{
+    if (socket->write(data) < 0 || socket->bytesToWrite() > limits_.maxUnsentBytes) removeConnection(socket);
+}
+
+void PhoneServer::sendTo(Stage stage, const QByteArray& data)
+{
+    for (QTcpSocket* socket : connectionsAt(stage)) send(socket, data);
+}
+
+void PhoneServer::sendKeepAlive()
+{
+    sendTo(Stage::phone, keepAliveText);
+    sendTo(Stage::remote, keepAliveText);
+}
+
+// ---- Events
+
+PhoneTitle PhoneServer::currentTitle() const { return makePhoneTitle(output_.owner(), lastOutputInEdit_); }
+
+RemoteState PhoneServer::currentRemoteState() const
+{
+    if (!isListening())
+        return makeRemoteState(output_.owner(), preferences_.store().boolean("show.separatePlayhead").value_or(true));
+    return makeRemoteState(output_.owner(), lastSeparatePlayhead_);
+}
+
+void PhoneServer::preferencesChanged()
+{
+    const bool inEdit = preferences_.store().boolean("output.inEdit").value_or(false);
+    const bool separate = preferences_.store().boolean("show.separatePlayhead").value_or(true);
+    if (inEdit == lastOutputInEdit_ && separate == lastSeparatePlayhead_) return;
+    lastOutputInEdit_ = inEdit;
+    lastSeparatePlayhead_ = separate;
+    ++prefsRevision_;
+    emit prefsRevisionChanged();
+    scheduleBroadcast();
+}
+
+void PhoneServer::watchOwner()
+{
+    ShowController* owner = output_.owner();
+    if (watchedOwner_ != owner || (!owner && ownerSignals_.empty())) {
+        for (const auto& c : ownerSignals_) disconnect(c);
+        ownerSignals_.clear();
+        watchedOwner_ = owner;
+        if (owner) {
+            // Every notify signal of the owner, whatever it is named: the records are compared
+            // afterwards, so a signal that changes nothing the phones see sends nothing.
+            const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("scheduleBroadcast()"));
+            const QMetaObject* type = owner->metaObject();
+            for (int i = QObject::staticMetaObject.methodCount(); i < type->methodCount(); ++i) {
+                const QMetaMethod method = type->method(i);
+                if (method.methodType() == QMetaMethod::Signal) ownerSignals_.push_back(connect(owner, method, this, slot));
+            }
+            ownerSignals_.push_back(connect(owner, &QObject::destroyed, this, &PhoneServer::scheduleBroadcast));
+        }
+    }
+    scheduleBroadcast();
+}
+
+void PhoneServer::scheduleBroadcast()
+{
+    if (!isListening() || broadcastQueued_) return;
+    broadcastQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (!broadcastQueued_) return;
+        broadcastQueued_ = false;
+        if (isListening()) broadcast();
+    }, Qt::QueuedConnection);
+}
+
+void PhoneServer::broadcast()
+{
+    PhoneTitle title = currentTitle();
+    if (!lastSent_ || *lastSent_ != title) {
+        const QByteArray event = bytes(titleEvent(title)); // encoded once for every phone
+        lastSent_ = std::move(title);
+        sendTo(Stage::phone, event);
+    }
+    RemoteState state = currentRemoteState();
+    if (!lastRemoteState_ || *lastRemoteState_ != state) {
+        const QByteArray event = bytes(remoteStateEvent(state));
+        lastRemoteState_ = std::move(state);
+        sendTo(Stage::remote, event);
+    }
+}
+
+bool PhoneServer::postRemoteCommand(RemoteCommand command)
+{
+    ShowController* owner = output_.owner();
+    if (!owner || owner->editing()) return false;
+    emit owner->remoteCommand(command);
+    return true;
+}
+
+// ---- Addresses, key, codes
+
+std::optional<QString> PhoneServer::localAddress()
+{
+    const auto address = systemLANAddress();
+    if (!address) return std::nullopt;
+    return QString::fromStdU16String(*address);
+}
+
+std::optional<QString> PhoneServer::phoneURL() const
+{
+    if (!port_) return std::nullopt;
+    const auto address = localAddress();
+    if (!address) return std::nullopt;
+    return QStringLiteral("http://%1:%2").arg(*address).arg(*port_);
+}
+
+std::optional<QString> PhoneServer::remoteURL() const
+{
+    if (!remoteEnabled_) return std::nullopt;
+    const auto phone = phoneURL();
+    if (!phone) return std::nullopt;
+    return *phone + QStringLiteral("/remote?k=") + remoteKey_;
+}
+
+QString PhoneServer::makeRemoteKey()
+{
+    // Rejection sampling: values from the incomplete last round of 31 would favour the first
+    // characters, so they are drawn again.
+    constexpr quint32 limit = (0xFFFFFFFFu / keyAlphabetSize) * keyAlphabetSize;
+    QString key;
+    key.reserve(keyLength);
+    QRandomGenerator* random = QRandomGenerator::system();
+    while (key.size() < keyLength) {
+        const quint32 value = random->generate();
+        if (value >= limit) continue;
+        key.append(QLatin1Char(keyAlphabet[value % keyAlphabetSize]));
+    }
+    return key;
+}
+
+QString PhoneServer::loadRemoteKey()
+{
+    if (auto stored = preferences_.store().string("remote.key"); stored && !stored->empty())
+        return QString::fromStdU16String(*stored);
+    QString key = makeRemoteKey();
+    preferences_.set(QStringLiteral("remote.key"), key.toStdString());
+    return key;
+}
+
+void PhoneServer::newRemoteKey()
+{
+    remoteKey_ = makeRemoteKey();
+    preferences_.set(QStringLiteral("remote.key"), remoteKey_.toStdString());
+    emit remoteKeyChanged();
+    closeAll(Stage::remote);
+    updateCounts();
+}
+
+std::optional<QImage> PhoneServer::qrCode(const QString& text, int width)
+{
+    if (width <= 0) return std::nullopt;
+    const QByteArray data = text.toUtf8();
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
+        QRcode_encodeData(static_cast<int>(data.size()), reinterpret_cast<const unsigned char*>(data.constData()), 0, QR_ECLEVEL_M),
+        &QRcode_free);
+    if (!code) return std::nullopt;
+    constexpr int quiet = 4; // the white border readers need around the symbol
+    const int modules = code->width + 2 * quiet;
+    QImage image(modules, modules, QImage::Format_Grayscale8);
+    image.fill(255);
+    for (int y = 0; y < code->width; ++y)
+        for (int x = 0; x < code->width; ++x)
+            if (code->data[y * code->width + x] & 1) image.setPixel(x + quiet, y + quiet, qRgb(0, 0, 0));
+    return image.scaled(width, width, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+// ---- Observable fields
+
+void PhoneServer::setPort(std::optional<quint16> port)
+{
+    if (port_ == port) return;
+    port_ = port;
+    emit portChanged();
+}
+
+void PhoneServer::setProblem(std::optional<QString> problem)
+{
+    if (problem_ == problem) return;
+    problem_ = std::move(problem);
+    emit problemChanged();
 }
 
 } // namespace lumetra

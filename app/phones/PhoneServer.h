@@ -1,28 +1,175 @@
 #pragma once
 
-// The one phone server. Until the server exists it follows its two preferences and records
-// whether it was asked to listen; start and stop are what the windows call.
+// The one phone server: a small HTTP/1.1 server on the local network that serves the live title to
+// spectators' phones as server-sent events and takes the commands of the operator's phone remote.
+//
+// It runs on the main thread without ever blocking it: sockets are non-blocking, a request head is
+// read in bounded pieces, a body is never read, and every connection has a deadline or a stream.
+// Hundreds of phones, some asleep and some hostile, share 300 connection places; a phone that
+// stops reading is dropped once its unsent data passes a bound, so it cannot grow memory or hold
+// back the others.
 
+#include "app/phones/PhoneEvents.h"
+#include "engine/Network.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QImage>
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
 
 namespace lumetra {
+
+class OutputManager;
+class QtPreferences;
+
+struct PhoneServerLimits {
+    QHostAddress address = QHostAddress::AnyIPv4; // phones reach it by its IPv4 address
+    quint16 firstPort = 8080;
+    int portCount = 10;
+    int maxConnections = 300;                       // pending, streams and answered ones still flushing
+    std::chrono::milliseconds headTimeout{10000};   // from acceptance to a complete request head
+    std::chrono::milliseconds flushTimeout{10000};  // for an answer to leave before the connection is cut
+    std::chrono::milliseconds keepAlive{15000};
+    qint64 readChunk = 8192;                        // bytes read at a time from a pending connection
+    qint64 maxHeadBytes = 16384;
+    qint64 maxUnsentBytes = 256 * 1024;             // a stream further behind than this is dropped
+    int socketSendBuffer = 64 * 1024;               // the kernel's share: events are small, phones many
+};
 
 class PhoneServer : public QObject {
     Q_OBJECT
 public:
+    PhoneServer(QtPreferences& preferences, OutputManager& output, PhoneServerLimits limits = {},
+                QObject* parent = nullptr);
+    ~PhoneServer() override;
+
+    // The application's server, over the shared preferences and output manager.
     static PhoneServer& shared();
 
-    // The preferences "phones.enabled" and "remote.enabled".
-    bool isEnabled() const;
-    bool isRemoteEnabled() const;
+    // Absent while not listening: the server listens exactly while a port is set.
+    std::optional<quint16> port() const { return port_; }
+    bool isListening() const { return port_.has_value(); }
+    int phoneCount() const { return phoneCount_; }
+    int remoteCount() const { return remoteCount_; }
+    // Connections holding one of the places: streams, heads being read, answers being sent.
+    int openConnections() const { return static_cast<int>(connections_.size()); }
+    // The last start-up or listener failure.
+    std::optional<QString> problem() const { return problem_; }
+    bool isEnabled() const { return enabled_; }
+    bool isRemoteEnabled() const { return remoteEnabled_; }
+    QString remoteKey() const { return remoteKey_; }
+    // Raised when "output.inEdit" or "show.separatePlayhead" changes.
+    int prefsRevision() const { return prefsRevision_; }
 
-    // Does nothing while the server already listens.
-    void start() { listening_ = true; }
-    void stop() { listening_ = false; }
-    bool isListening() const { return listening_; }
+    // Listens on the first free port of the range; does nothing while listening.
+    void start();
+    // Ends every connection and stops listening; safe when stopped.
+    void stop();
+    // The switches of the two services: stored, their streams closed when turned off, and the server
+    // started or stopped to match.
+    void setPhonesEnabled(bool enabled);
+    void setRemoteEnabled(bool enabled);
+
+    // "http://ADDRESS:PORT" while listening on a local network address.
+    std::optional<QString> phoneURL() const;
+    // The phone address + "/remote?k=KEY" while the remote service is on.
+    std::optional<QString> remoteURL() const;
+    // The IPv4 address the links publish.
+    static std::optional<QString> localAddress();
+    // Replaces the key, stores it and closes every remote stream.
+    void newRemoteKey();
+    // 16 characters of "23456789abcdefghjkmnpqrstuvwxyz" from the system's secure random source.
+    static QString makeRemoteKey();
+    // A QR code of the text (medium error correction) `width` pixels square; none when it cannot
+    // be made.
+    static std::optional<QImage> qrCode(const QString& text, int width);
+
+    // The records the phones would be sent now.
+    PhoneTitle currentTitle() const;
+    RemoteState currentRemoteState() const;
+
+signals:
+    void portChanged();
+    void phoneCountChanged();
+    void remoteCountChanged();
+    void problemChanged();
+    void enabledChanged();
+    void remoteEnabledChanged();
+    void remoteKeyChanged();
+    void prefsRevisionChanged();
+
+private slots:
+    // Any change of the owner's state: one comparison on the next turn of the event loop.
+    void scheduleBroadcast();
 
 private:
-    bool listening_ = false;
+    enum class Stage { pending, phone, remote, closing };
+    struct Connection {
+        Stage stage = Stage::pending;
+        QByteArray head;
+        QTimer* deadline = nullptr; // owned by the socket
+    };
+
+    void switchService(const char* key, bool& field, void (PhoneServer::*changed)(), Stage streams, bool enabled);
+    void accept(qintptr descriptor);
+    void readable(QTcpSocket* socket);
+    void receiveHead(QTcpSocket* socket, Connection& connection);
+    void route(QTcpSocket* socket, const QByteArray& head);
+    void respond(QTcpSocket* socket, const char* status, const char* contentType, const QByteArray& body);
+    void openEventStream(QTcpSocket* socket, const std::string& firstEvent, Stage stage);
+    void send(QTcpSocket* socket, const QByteArray& bytes);
+    void sendTo(Stage stage, const QByteArray& bytes);
+    void removeConnection(QTcpSocket* socket);
+    void closeAll(Stage stage);
+    std::vector<QTcpSocket*> connectionsAt(Stage stage) const;
+    void listenerFailed();
+    void preferencesChanged();
+    void sendKeepAlive();
+    void watchOwner();
+    void broadcast();
+    bool postRemoteCommand(RemoteCommand command);
+    QString loadRemoteKey();
+
+    void setPort(std::optional<quint16> port);
+    void setProblem(std::optional<QString> problem);
+    void updateCounts();
+
+    QtPreferences& preferences_;
+    OutputManager& output_;
+    PhoneServerLimits limits_;
+
+    std::optional<quint16> port_;
+    int phoneCount_ = 0;
+    int remoteCount_ = 0;
+    std::optional<QString> problem_;
+    QTcpServer* listener_ = nullptr;
+    std::unordered_map<QTcpSocket*, Connection> connections_;
+    std::optional<PhoneTitle> lastSent_;
+    std::optional<RemoteState> lastRemoteState_;
+    QTimer heartbeat_;
+    QMetaObject::Connection prefsObserver_;
+    QMetaObject::Connection ownerObserver_;
+    std::vector<QMetaObject::Connection> ownerSignals_;
+    QPointer<QObject> watchedOwner_;
+    bool broadcastQueued_ = false;
+    bool lastOutputInEdit_ = false;
+    bool lastSeparatePlayhead_ = true;
+    int prefsRevision_ = 0;
+    bool enabled_ = false;
+    bool remoteEnabled_ = false;
+    QString remoteKey_;
 };
 
 } // namespace lumetra

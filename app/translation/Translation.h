@@ -5,6 +5,7 @@
 // on-device translation is not offered on this system).
 
 #include "app/document/Uuid.h"
+#include "app/translation/TranslationProgress.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -16,15 +17,6 @@
 #include <vector>
 
 namespace lumetra {
-
-class TranslationProgress : public QObject {
-    Q_OBJECT
-public:
-    int done = 0;
-    int total = 0;
-    QDateTime started = QDateTime::currentDateTime();
-    bool stopped = false;
-};
 
 struct MacTranslationRequest {
     Uuid id;

@@ -1,5 +1,7 @@
 #include "app/translation/TranslationService.h"
 
+#include "app/platform/Preferences.h"
+
 namespace lumetra {
 
 std::string_view rawValue(TranslationService service)
@@ -25,13 +27,33 @@ std::optional<TranslationService> translationServiceFromRaw(std::string_view raw
 std::u16string_view serviceName(TranslationService service)
 {
     switch (service) {
-    case TranslationService::macOS: return u"macOS";
+    case TranslationService::macOS: return u"On-device";
     case TranslationService::claude: return u"Claude";
     case TranslationService::openAI: return u"ChatGPT";
     case TranslationService::deepL: return u"DeepL";
     case TranslationService::gemini: return u"Gemini";
     }
     return {};
+}
+
+bool hasModelChoice(TranslationService service)
+{
+    return service == TranslationService::claude || service == TranslationService::openAI
+        || service == TranslationService::gemini;
+}
+
+std::string modelPreferenceKey(TranslationService service)
+{
+    return "translation.model." + std::string(rawValue(service));
+}
+
+std::optional<std::string> translationModel(TranslationService service, const Preferences& preferences)
+{
+    if (const auto stored = preferences.stored(modelPreferenceKey(service));
+        stored && stored->is_string() && !stored->get<std::string>().empty())
+        return stored->get<std::string>();
+    if (service == TranslationService::claude) return std::string(defaultClaudeModel);
+    return std::nullopt;
 }
 
 } // namespace lumetra

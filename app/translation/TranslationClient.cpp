@@ -1,0 +1,191 @@
+#include "app/translation/TranslationClient.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <memory>
+
+namespace lumetra {
+namespace {
+
+// The longest wait for further data of one request.
+constexpr int requestTimeoutMs = 60000;
+
+QString tr(const char* text) { return QCoreApplication::translate("TranslationClient", text); }
+
+QString nameOf(TranslationService service)
+{
+    const std::u16string_view name = serviceName(service);
+    return QString::fromUtf16(name.data(), qsizetype(name.size()));
+}
+
+TranslationHosts& hosts()
+{
+    static TranslationHosts current = standardTranslationHosts();
+    return current;
+}
+
+bool isLoopback(const QUrl& url)
+{
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) return false;
+    const QHostAddress address(url.host());
+    return !address.isNull() && address.isLoopback();
+}
+
+// The service's own explanation: "error.message", else a top-level "message".
+QString detailOf(const QByteArray& body)
+{
+    const auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    if (!json.is_object()) return {};
+    if (const auto error = json.find("error"); error != json.end() && error->is_object()) {
+        if (const auto message = error->find("message"); message != error->end() && message->is_string())
+            return QString::fromStdString(message->get<std::string>());
+    }
+    if (const auto message = json.find("message"); message != json.end() && message->is_string())
+        return QString::fromStdString(message->get<std::string>());
+    return {};
+}
+
+} // namespace
+
+TranslationRequest withJsonBody(TranslationRequest request, nlohmann::json body)
+{
+    request.method = "POST";
+    request.headers.emplace_back("Content-Type", "application/json");
+    request.body = std::move(body);
+    return request;
+}
+
+QByteArray encodedBody(const TranslationRequest& request)
+{
+    if (!request.body) return {};
+    return QByteArray::fromStdString(request.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+QByteArray headerValue(const TranslationRequest& request, const QByteArray& name)
+{
+    for (const auto& [key, value] : request.headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    }
+    return {};
+}
+
+TranslationHosts standardTranslationHosts()
+{
+    return {QUrl(QStringLiteral("https://api-free.deepl.com")), QUrl(QStringLiteral("https://api.deepl.com")),
+            QUrl(QStringLiteral("https://api.anthropic.com")), QUrl(QStringLiteral("https://api.openai.com")),
+            QUrl(QStringLiteral("https://generativelanguage.googleapis.com"))};
+}
+
+const TranslationHosts& translationHosts() { return hosts(); }
+
+bool setTranslationHosts(const TranslationHosts& next)
+{
+    for (const QUrl& url : {next.deepLFree, next.deepLPaid, next.claude, next.openAI, next.gemini}) {
+        if (!isLoopback(url)) return false;
+    }
+    hosts() = next;
+    return true;
+}
+
+void resetTranslationHosts() { hosts() = standardTranslationHosts(); }
+
+QUrl serviceUrl(const QUrl& host, const QByteArray& encodedPathAndQuery)
+{
+    const QByteArray base = host.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                                .toEncoded(QUrl::FullyEncoded);
+    return QUrl::fromEncoded(base + encodedPathAndQuery, QUrl::StrictMode);
+}
+
+QString translationFailureMessage(int status, const QByteArray& body, TranslationService service)
+{
+    const QString name = nameOf(service);
+    QString headline;
+    if (status == 401 || status == 403)
+        //: A web service refused the operator's key; %1 is the service ("DeepL")
+        headline = tr("%1 did not accept the key: check it in Settings > Translation.").arg(name);
+    else if (status == 429)
+        //: A web service refused because of its rate or the account's limit; %1 is the service
+        headline = tr("%1 is receiving too many requests, or the account has reached its limit: try again later.")
+                       .arg(name);
+    else
+        //: A web service failed; %1 is the service, %2 the HTTP status (a plain number)
+        headline = tr("%1 could not translate (error %2).").arg(name, QString::number(status));
+    const QString detail = detailOf(body);
+    return detail.isEmpty() ? headline : headline + QStringLiteral("\n\n") + detail;
+}
+
+QString withoutKey(QString message, const QString& key)
+{
+    if (!key.isEmpty()) message.replace(key, QStringLiteral("…"));
+    return message;
+}
+
+TranslationClient::TranslationClient(QObject* parent) : QObject(parent), network_(new QNetworkAccessManager(this))
+{
+    // Nothing of a request outlives it: no disk cache (none is set), no cookies kept.
+    network_->setCookieJar(nullptr);
+    network_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    network_->setTransferTimeout(requestTimeoutMs);
+}
+
+TranslationClient::~TranslationClient() = default;
+
+TranslationClient& TranslationClient::shared()
+{
+    static auto* client = new TranslationClient(QCoreApplication::instance());
+    return *client;
+}
+
+std::function<void()> TranslationClient::send(const TranslationRequest& request, TranslationService service, Done done)
+{
+    QNetworkRequest wire(request.url);
+    for (const auto& [name, value] : request.headers) wire.setRawHeader(name, value);
+    // A key goes to its own host only: a redirect to another origin is not followed.
+    wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    wire.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    wire.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    wire.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    wire.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    wire.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    wire.setTransferTimeout(requestTimeoutMs);
+
+    QNetworkReply* reply = request.body ? network_->sendCustomRequest(wire, request.method, encodedBody(request))
+                                        : network_->sendCustomRequest(wire, request.method);
+    auto cancelled = std::make_shared<bool>(false);
+    const QString key = request.key;
+    connect(reply, &QNetworkReply::finished, this, [reply, cancelled, key, service, done = std::move(done)] {
+        reply->deleteLater();
+        const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (*cancelled) return done(TranslationError::cancellation());
+        if (status.isValid() && status.toInt() > 0) {
+            const int code = status.toInt();
+            if (code >= 200 && code <= 299) return done(body);
+            return done(TranslationError(withoutKey(translationFailureMessage(code, body, service), key)));
+        }
+        if (reply->error() == QNetworkReply::OperationCanceledError)
+            //: A web service sent nothing for a minute
+            return done(TranslationError(tr("The service did not answer in time."), TranslationError::Kind::transport));
+        return done(TranslationError(withoutKey(reply->errorString(), key), TranslationError::Kind::transport));
+    });
+    return [reply = QPointer<QNetworkReply>(reply), cancelled] {
+        if (!reply || reply->isFinished()) return;
+        *cancelled = true;
+        reply->abort();
+    };
+}
+
+} // namespace lumetra
+
+namespace lumetra {
+
+void failLater(QObject* context, std::function<void()> fail)
+{
+    QMetaObject::invokeMethod(context, std::move(fail), Qt::QueuedConnection);
+}
+
+} // namespace lumetra

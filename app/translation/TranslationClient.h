@@ -1,0 +1,110 @@
+#pragma once
+
+// Every web request of translation goes through one sender on one shared client: no cache, no
+// cookies, one attempt, a 2xx reply gives the body and any other the operator's message by status.
+// Requests are built by plain functions as values; the client only sends them. The service hosts
+// live here, in one place; tests may point them at a loopback address, nothing else may.
+
+#include "app/translation/TranslationError.h"
+#include "app/translation/TranslationService.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace lumetra {
+
+struct TranslationRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    std::vector<std::pair<QByteArray, QByteArray>> headers; // in the order they are sent
+    std::optional<nlohmann::json> body;
+    // The key the request carries: never followed to another origin, never shown in a message.
+    QString key;
+};
+
+// What the sender adds to a body: the method POST and the JSON content type.
+TranslationRequest withJsonBody(TranslationRequest request, nlohmann::json body);
+// The body as sent: compact JSON; empty without a body.
+QByteArray encodedBody(const TranslationRequest& request);
+// A header's value; empty when the request has none.
+QByteArray headerValue(const TranslationRequest& request, const QByteArray& name);
+
+struct TranslationHosts {
+    QUrl deepLFree;
+    QUrl deepLPaid;
+    QUrl claude;
+    QUrl openAI;
+    QUrl gemini;
+    bool operator==(const TranslationHosts&) const = default;
+};
+// The vendors' API hosts, or what a test set.
+const TranslationHosts& translationHosts();
+TranslationHosts standardTranslationHosts();
+// Tests only: refused (false) unless every host is http or https on a loopback address.
+bool setTranslationHosts(const TranslationHosts& hosts);
+void resetTranslationHosts();
+// The host's scheme and authority followed by an already percent-encoded path and query.
+QUrl serviceUrl(const QUrl& host, const QByteArray& encodedPathAndQuery);
+
+// The operator's message for an unsuccessful reply: the headline by status and, after a blank
+// line, the service's own explanation when its body holds one.
+QString translationFailureMessage(int status, const QByteArray& body, TranslationService service);
+
+// Removes the request's key from a message that may echo it (a service quoting the key it
+// refused, a network error naming a URL).
+QString withoutKey(QString message, const QString& key);
+
+class TranslationClient : public QObject {
+    Q_OBJECT
+public:
+    explicit TranslationClient(QObject* parent = nullptr);
+    ~TranslationClient() override;
+
+    // The application's client, created on first use on the main thread.
+    static TranslationClient& shared();
+
+    using Done = std::function<void(TranslationResult<QByteArray>)>;
+    // Sends the request once. `done` runs exactly once on this thread: with the body of a 2xx
+    // reply, a service error by status, a transport error, or a cancellation. The returned function
+    // cancels the call (nothing when it has ended).
+    std::function<void()> send(const TranslationRequest& request, TranslationService service, Done done);
+
+private:
+    QNetworkAccessManager* network_;
+};
+
+} // namespace lumetra
+
+namespace lumetra {
+
+// Sends the request and reads a 2xx body with `read`, whose TranslationError becomes the result.
+template <class T, class Read>
+std::function<void()> sendAndRead(TranslationClient& client, const TranslationRequest& request,
+                                  TranslationService service, Read read,
+                                  std::function<void(TranslationResult<T>)> done)
+{
+    return client.send(request, service, [read = std::move(read), done = std::move(done)](TranslationResult<QByteArray> reply) {
+        if (auto* error = std::get_if<TranslationError>(&reply)) return done(std::move(*error));
+        try {
+            done(TranslationResult<T>(read(std::get<QByteArray>(reply))));
+        } catch (const TranslationError& error) {
+            done(error);
+        }
+    });
+}
+
+// Ends `done` with the error on the next turn of the event loop, as a sent request would.
+void failLater(QObject* context, std::function<void()> fail);
+
+} // namespace lumetra

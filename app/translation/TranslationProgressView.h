@@ -1,0 +1,50 @@
+#pragma once
+
+// The progress of a running translation: the headline as the window passes it, a bar, the counts
+// with the time left (refreshed every second) and Stop.
+
+#include "app/translation/TranslationProgress.h"
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace lumetra {
+
+// "1 hr, 5 min", "45 sec": at most two units, zero units left out, no fraction.
+QString formatTimeLeft(double seconds);
+// "12 of 40 speeches" and, with an estimate, " · about 1 min, 5 sec left".
+QString progressCountsLine(qint64 done, qint64 total, std::optional<double> remaining);
+
+class TranslationProgressView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TranslationProgressView(QWidget* parent = nullptr);
+
+    // Shows this job; none hides the counts and stops the refresh.
+    void setJob(const QString& title, TranslationProgress* progress);
+
+    QString title() const;
+    QString countsLine() const;
+    int barValue() const;
+    QPushButton* stopButton() const { return stop_; }
+
+private:
+    void refresh();
+
+    QLabel* title_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    QLabel* counts_ = nullptr;
+    QPushButton* stop_ = nullptr;
+    QPointer<TranslationProgress> progress_;
+    QTimer timer_;
+};
+
+} // namespace lumetra

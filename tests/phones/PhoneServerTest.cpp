@@ -1,0 +1,371 @@
+#include "PhoneTestSupport.h"
+
+#include "app/output/ShowController.h"
+#include "app/phones/PhonePages.h"
+
+#include <QElapsedTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+
+namespace lumetra::testing {
+namespace {
+
+const QByteArray opening = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
+                           "Connection: keep-alive\r\n\r\nretry: 2000\n\n";
+
+using PhoneServerRoutes = PhoneServerFixture;
+
+TEST_F(PhoneServerRoutes, AnswerEveryRouteWithExactBytes)
+{
+    startServer();
+    const QByteArray key = server->remoteKey().toUtf8();
+    const QByteArray notFound = plain("404 Not Found", "Not found");
+    const QByteArray forbidden = plain("403 Forbidden", "Forbidden");
+    const QByteArray unknown = plain("400 Bad Request", "Unknown command");
+    const QByteArray notInShow = plain("409 Conflict", "Not in Show");
+    const QByteArray noOwnerState = R"({"show":false,"live":[],"next":[],"blackout":false,"total":0,"canGoBack":false,"rows":[]})";
+    struct Case {
+        QByteArray method, target, answer;
+    };
+    const Case cases[] = {
+        {"GET", "/", plain("200 OK", spectatorPage(), "text/html; charset=utf-8")},
+        {"GET", "/index.html?lang=it", plain("200 OK", spectatorPage(), "text/html; charset=utf-8")},
+        {"POST", "/", plain("405 Method Not Allowed", "")},
+        {"HEAD", "/events", plain("405 Method Not Allowed", "")},
+        {"GET", "/favicon.ico", notFound},
+        {"GET", "/remote", plain("200 OK", remotePage(), "text/html; charset=utf-8")},
+        {"GET", "/remote/?k=wrong", plain("200 OK", remotePage(), "text/html; charset=utf-8")},
+        {"POST", "/remote", notFound},
+        {"GET", "/remote/state", forbidden},
+        {"GET", "/remote/state?k=", forbidden},
+        {"GET", "/remote/state?k=" + key.left(15), forbidden},
+        {"GET", "/remote/state?k=" + key.left(15) + "x", forbidden},
+        {"GET", "/remote/state?k=" + key, plain("200 OK", noOwnerState, "application/json")},
+        // The query is decoded before the comparison.
+        {"GET", "/remote/state?k=%" + QByteArray::number(key[0], 16) + key.mid(1), plain("200 OK", noOwnerState, "application/json")},
+        {"POST", "/remote/state?k=" + key, notFound},
+        {"GET", "/remoteX?k=" + key, notFound},
+        {"GET", "/remoteX", forbidden},
+        {"POST", "/remote/command?k=" + key, unknown},
+        {"POST", "/remote/command?c=GO&k=" + key, unknown},
+        {"POST", "/remote/command?c=pause&k=" + key, unknown},
+        {"POST", "/remote/command?c=go&k=" + key, notInShow},
+        {"POST", "/remote/command?c=go", forbidden},
+        {"GET", "/remote/command?c=go&k=" + key, notFound},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(request(c.method + " " + c.target + " HTTP/1.1\r\nHost: phone\r\n\r\n"), c.answer) << c.method.constData() << " " << c.target.constData();
+}
+
+TEST_F(PhoneServerRoutes, ServicesThatAreOffAnswerNotFound)
+{
+    startServer(false, true);
+    EXPECT_EQ(get("/"), plain("404 Not Found", "Not found"));
+    EXPECT_EQ(request("POST / HTTP/1.1\r\n\r\n"), plain("404 Not Found", "Not found"));
+    server->setRemoteEnabled(false);
+    EXPECT_FALSE(server->isListening());
+    server->setPhonesEnabled(true);
+    EXPECT_EQ(get("/remote/state?k=" + server->remoteKey().toUtf8()), plain("404 Not Found", "Not found"));
+    EXPECT_EQ(get("/remote"), plain("404 Not Found", "Not found"));
+}
+
+TEST_F(PhoneServerRoutes, UnreadableRequestsAreClosedWithoutAnAnswer)
+{
+    startServer();
+    for (const QByteArray& head : {QByteArray("GET events HTTP/1.1\r\n\r\n"), QByteArray("GET\r\n\r\n"),
+                                   QByteArray("\r\n\r\n"), QByteArray("GET /\xff\xfe HTTP/1.1\r\n\r\n"),
+                                   QByteArray("GET /caf\xc3 HTTP/1.1\r\n\r\n")})
+        EXPECT_EQ(request(head), QByteArray()) << head.toHex().constData();
+}
+
+TEST_F(PhoneServerRoutes, CommandReachesTheOwnerInShowOnceBeforeTheAnswer)
+{
+    startServer();
+    ShowController owner;
+    ShowController other;
+    output.setOwner(&owner);
+    std::vector<RemoteCommand> received;
+    int otherReceived = 0;
+    QObject::connect(&owner, &ShowController::remoteCommand, [&](RemoteCommand c) { received.push_back(c); });
+    QObject::connect(&other, &ShowController::remoteCommand, [&](RemoteCommand) { ++otherReceived; });
+    other.setEditing(false);
+    const QByteArray key = server->remoteKey().toUtf8();
+
+    EXPECT_EQ(request("POST /remote/command?c=go&k=" + key + " HTTP/1.1\r\n\r\n"), plain("409 Conflict", "Not in Show"));
+    EXPECT_TRUE(received.empty());
+    owner.setEditing(false);
+    for (const char* raw : {"go", "previous", "next", "live", "blackout"})
+        EXPECT_EQ(request("POST /remote/command?k=" + key + "&c=" + raw + " HTTP/1.1\r\n\r\n"), plain("204 No Content", ""));
+    const std::vector<RemoteCommand> all(allRemoteCommands.begin(), allRemoteCommands.end());
+    EXPECT_EQ(received, all);
+    EXPECT_EQ(otherReceived, 0);
+    output.setOwner(nullptr);
+    EXPECT_EQ(request("POST /remote/command?c=go&k=" + key + " HTTP/1.1\r\n\r\n"), plain("409 Conflict", "Not in Show"));
+}
+
+TEST_F(PhoneServerRoutes, BodyAfterTheHeadIsNeverBuffered)
+{
+    startServer();
+    Client client(port());
+    client.send("POST / HTTP/1.1\r\nContent-Length: 200000\r\n\r\n" + QByteArray(200000, 'x'));
+    EXPECT_EQ(client.answer(), plain("405 Method Not Allowed", ""));
+}
+
+using PhoneServerStreams = PhoneServerFixture;
+
+TEST_F(PhoneServerStreams, EventStreamsOpenCountAndCloseWithThePhone)
+{
+    startServer();
+    Client phone(port());
+    phone.send("GET /events HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(phone.waitForBytes("\n\n" + QByteArray("data: ")));
+    ASSERT_TRUE(phone.waitForBytes(R"({"lines":[],"texts":{},"languages":[],"projected":""})" "\n\n"));
+    EXPECT_EQ(phone.received(), opening + "data: " + phoneTitleJSON(PhoneTitle{}).c_str() + "\n\n");
+    EXPECT_EQ(server->phoneCount(), 1);
+
+    Client remote(port());
+    remote.send("GET /remote/events?k=" + server->remoteKey().toUtf8() + " HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(remote.waitForBytes("\"rows\":[]}\n\n"));
+    EXPECT_TRUE(remote.received().startsWith(opening + "data: {\"show\":false"));
+    EXPECT_EQ(server->remoteCount(), 1);
+
+    // Bytes a phone sends on its stream are read and dropped.
+    phone.send(QByteArray(100000, 'z'));
+    phone.close();
+    EXPECT_TRUE(waitFor([&] { return server->phoneCount() == 0; }));
+    EXPECT_EQ(server->remoteCount(), 1);
+}
+
+TEST_F(PhoneServerStreams, KeepAliveReachesEveryStream)
+{
+    limits.keepAlive = std::chrono::milliseconds(50);
+    startServer();
+    Client phone(port());
+    phone.send("GET /events HTTP/1.1\r\n\r\n");
+    Client remote(port());
+    remote.send("GET /remote/events?k=" + server->remoteKey().toUtf8() + " HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(phone.waitForBytes("}\n\n: keep-alive\n\n"));
+    EXPECT_TRUE(remote.waitForBytes("}\n\n: keep-alive\n\n"));
+}
+
+TEST_F(PhoneServerStreams, TurningOneServiceOffClosesItsStreamsOnly)
+{
+    startServer();
+    const quint16 listening = port();
+    Client phone(port());
+    phone.send("GET /events HTTP/1.1\r\n\r\n");
+    Client remote(port());
+    remote.send("GET /remote/events?k=" + server->remoteKey().toUtf8() + " HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return server->phoneCount() == 1 && server->remoteCount() == 1; }));
+
+    server->setPhonesEnabled(false);
+    EXPECT_EQ(server->phoneCount(), 0);
+    EXPECT_TRUE(phone.waitClosed());
+    EXPECT_EQ(server->port(), listening);
+    EXPECT_EQ(server->remoteCount(), 1);
+    EXPECT_FALSE(remote.isClosed());
+    EXPECT_FALSE(store->boolean("phones.enabled").value_or(true));
+
+    server->setRemoteEnabled(false);
+    EXPECT_FALSE(server->port().has_value());
+    EXPECT_EQ(server->remoteCount(), 0);
+    EXPECT_TRUE(remote.waitClosed());
+}
+
+TEST_F(PhoneServerStreams, NewRemoteKeyClosesRemoteStreamsAndRefusesTheOldKey)
+{
+    startServer();
+    const QByteArray oldKey = server->remoteKey().toUtf8();
+    Client phone(port());
+    phone.send("GET /events HTTP/1.1\r\n\r\n");
+    Client first(port()), second(port());
+    first.send("GET /remote/events?k=" + oldKey + " HTTP/1.1\r\n\r\n");
+    second.send("GET /remote/events?k=" + oldKey + " HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return server->remoteCount() == 2 && server->phoneCount() == 1; }));
+
+    server->newRemoteKey();
+    EXPECT_EQ(server->remoteCount(), 0);
+    EXPECT_NE(server->remoteKey().toUtf8(), oldKey);
+    EXPECT_EQ(QString::fromStdU16String(store->string("remote.key").value_or(u"")), server->remoteKey());
+    EXPECT_TRUE(first.waitClosed());
+    EXPECT_TRUE(second.waitClosed());
+    EXPECT_EQ(server->phoneCount(), 1);
+    EXPECT_EQ(get("/remote/events?k=" + oldKey), plain("403 Forbidden", "Forbidden"));
+}
+
+using PhoneServerLimitsTest = PhoneServerFixture;
+
+TEST_F(PhoneServerLimitsTest, HeadMustArriveInTime)
+{
+    limits.headTimeout = std::chrono::milliseconds(300);
+    startServer();
+    QElapsedTimer clock;
+    clock.start();
+    Client silent(port());
+    Client partial(port());
+    partial.send("GET / HTTP/1.1\r\n");
+    EXPECT_EQ(silent.answer(), QByteArray());
+    EXPECT_EQ(partial.answer(), QByteArray());
+    EXPECT_GE(clock.elapsed(), 250);
+
+    Client late(port());
+    waitFor([] { return false; }, 150);
+    late.send("GET /favicon.ico HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(late.answer(), plain("404 Not Found", "Not found"));
+}
+
+TEST_F(PhoneServerLimitsTest, OversizedHeadIsClosedAndAHeadInPiecesIsRead)
+{
+    startServer();
+    Client flood(port());
+    flood.send(QByteArray(20000, 'a'));
+    EXPECT_EQ(flood.answer(), QByteArray());
+
+    // The terminator in the read that passes 16384 bytes still counts.
+    const QByteArray big = "GET /favicon.ico HTTP/1.1\r\nX: " + QByteArray(16380, 'b') + "\r\n\r\n";
+    EXPECT_EQ(request(big), plain("404 Not Found", "Not found"));
+
+    Client pieces(port());
+    for (char c : QByteArray("GET /favicon.ico HTTP/1.1\r\nHost: p\r\n\r\n")) {
+        pieces.send(QByteArray(1, c));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(pieces.answer(), plain("404 Not Found", "Not found"));
+}
+
+TEST_F(PhoneServerLimitsTest, ThreeHundredConnectionsAtMost)
+{
+    startServer();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 300; ++i) {
+        clients.push_back(std::make_unique<Client>(port()));
+        // A mix of streams and connections still reading their head.
+        if (i % 3) clients.back()->send("GET /events HTTP/1.1\r\n\r\n");
+    }
+    ASSERT_TRUE(waitFor([&] { return server->phoneCount() == 200 && server->openConnections() == 300; }));
+    Client extra(port());
+    EXPECT_EQ(extra.answer(), QByteArray());
+
+    clients[1]->close();
+    ASSERT_TRUE(waitFor([&] { return server->phoneCount() == 199; }));
+    EXPECT_EQ(get("/favicon.ico"), plain("404 Not Found", "Not found"));
+
+    server->stop();
+    EXPECT_EQ(server->phoneCount(), 0);
+    EXPECT_TRUE(waitFor([&] {
+        return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->isClosed(); });
+    }));
+}
+
+using PhoneServerLifeCycle = PhoneServerFixture;
+
+TEST_F(PhoneServerLifeCycle, TakesTheFirstFreePortOfItsRange)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    limits.firstPort = taken.serverPort();
+    startServer();
+    ASSERT_TRUE(server->port().has_value());
+    EXPECT_GT(*server->port(), taken.serverPort());
+    EXPECT_LT(*server->port(), taken.serverPort() + 10);
+    EXPECT_FALSE(server->problem().has_value());
+}
+
+TEST_F(PhoneServerLifeCycle, NoFreePortIsAProblemThatTheNextStartClears)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    limits.firstPort = taken.serverPort();
+    limits.portCount = 1;
+    store->set("phones.enabled", true);
+    server = std::make_unique<PhoneServer>(*preferences, output, limits);
+    server->start();
+    EXPECT_FALSE(server->port().has_value());
+    EXPECT_EQ(server->problem(), QStringLiteral("The phone server could not start: no free port."));
+    EXPECT_FALSE(server->phoneURL().has_value());
+
+    taken.close();
+    server->start();
+    EXPECT_EQ(server->port(), limits.firstPort);
+    EXPECT_FALSE(server->problem().has_value());
+    server->start(); // a second start changes nothing
+    EXPECT_EQ(server->port(), limits.firstPort);
+    server->stop();
+    server->stop();
+    EXPECT_FALSE(server->port().has_value());
+}
+
+TEST_F(PhoneServerLifeCycle, OnlyTheTwoWatchedPreferencesRaiseTheRevision)
+{
+    startServer();
+    EXPECT_EQ(server->prefsRevision(), 0);
+    preferences->set("titles.fontSize", 40);
+    EXPECT_EQ(server->prefsRevision(), 0);
+    preferences->set("output.inEdit", true);
+    EXPECT_EQ(server->prefsRevision(), 1);
+    preferences->set("output.inEdit", true);
+    preferences->set("show.separatePlayhead", false);
+    EXPECT_EQ(server->prefsRevision(), 2);
+}
+
+TEST(PhoneRemoteKey, UniformOverItsAlphabet)
+{
+    const QString alphabet = QStringLiteral("23456789abcdefghjkmnpqrstuvwxyz");
+    std::map<QChar, int> seen;
+    QSet<QString> keys;
+    for (int i = 0; i < 10000; ++i) {
+        const QString key = PhoneServer::makeRemoteKey();
+        ASSERT_EQ(key.size(), 16);
+        keys.insert(key);
+        for (QChar c : key) ++seen[c];
+    }
+    EXPECT_EQ(keys.size(), 10000);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(alphabet.size()));
+    for (const auto& [c, count] : seen) {
+        EXPECT_TRUE(alphabet.contains(c)) << int(c.unicode());
+        // 160000 draws: about 5161 each; a bias of one extra slot in 31 would show far beyond this.
+        EXPECT_NEAR(count, 160000 / 31, 400) << int(c.unicode());
+    }
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// A phone that stops reading (asleep, or hostile) is dropped once its unsent data passes the
+// bound; the others keep their stream.
+TEST_F(PhoneServerLimitsTest, APhoneThatStopsReadingIsDropped)
+{
+    limits.keepAlive = std::chrono::milliseconds(1);
+    limits.maxUnsentBytes = 4096;
+    limits.socketSendBuffer = 4096;
+    startServer();
+    const int sleeper = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 1024;
+    ::setsockopt(sleeper, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(sleeper, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const char request[] = "GET /events HTTP/1.1\r\n\r\n";
+    ASSERT_EQ(::send(sleeper, request, sizeof request - 1, 0), static_cast<ssize_t>(sizeof request - 1));
+    Client awake(port());
+    awake.send(request);
+    ASSERT_TRUE(waitFor([&] { return server->phoneCount() == 2; }));
+    EXPECT_TRUE(waitFor([&] { return server->phoneCount() == 1; }, 20000));
+    EXPECT_FALSE(awake.isClosed());
+    ::close(sleeper);
+}
+
+} // namespace
+} // namespace lumetra::testing
