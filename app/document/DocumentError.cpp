@@ -3,7 +3,8 @@
 namespace lumetra::documentError {
 
 namespace {
-std::string quoted(const std::filesystem::path& path) { return "\u201C" + path.filename().string() + "\u201D"; }
+std::string quoted(const std::string& name) { return "\u201C" + name + "\u201D"; }
+std::string quoted(const std::filesystem::path& path) { return quoted(path.filename().string()); }
 } // namespace
 
 DocumentError unreadable(const std::filesystem::path& path, const std::string& reason)
@@ -27,6 +28,16 @@ DocumentError tooLarge(const std::filesystem::path& path)
 {
     return DocumentError("The file " + quoted(path) +
                          " couldn\u2019t be opened because its text unpacks to more than 64 MB.");
+}
+
+DocumentError renamed(const DocumentError& error, const std::filesystem::path& path, const std::string& name)
+{
+    std::string message = error.what();
+    const std::string from = quoted(path);
+    const std::string to = quoted(name);
+    for (size_t at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size()))
+        message.replace(at, from.size(), to);
+    return DocumentError(message);
 }
 
 } // namespace lumetra::documentError

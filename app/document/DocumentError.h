@@ -24,5 +24,9 @@ DocumentError encrypted(const std::filesystem::path& path);
 // A part of the document unpacks to more than the reader accepts (a zip bomb looks like this).
 DocumentError tooLarge(const std::filesystem::path& path);
 
+// The same error naming the file `name` where it named the file at `path`: a reader given a
+// private copy reports the file the operator chose.
+DocumentError renamed(const DocumentError& error, const std::filesystem::path& path, const std::string& name);
+
 } // namespace documentError
 } // namespace lumetra

@@ -5,6 +5,8 @@
 
 #include <QUndoCommand>
 
+#include <utility>
+
 namespace lumetra {
 
 class LumetraDocument::SetProject : public QUndoCommand {
@@ -95,8 +97,8 @@ void LumetraDocument::clearPendingScript()
 
 void LumetraDocument::replaceProject(std::shared_ptr<const Project> project)
 {
-    project_ = std::move(project);
-    emit projectChanged();
+    const std::shared_ptr<const Project> before = std::exchange(project_, std::move(project));
+    emit projectChanged(*before, *project_);
 }
 
 void LumetraDocument::removePendingCopy()

@@ -49,8 +49,9 @@ public:
     void clearPendingScript();
 
 signals:
-    // The project changed: by an edit, undo, redo or a read.
-    void projectChanged();
+    // The project changed, from `before` to `after` (the current one): by an edit, undo, redo or
+    // a read. Both stay valid while the signal is delivered.
+    void projectChanged(const lumetra::Project& before, const lumetra::Project& after);
 
 private:
     class SetProject;

@@ -27,11 +27,6 @@ namespace {
 
 const QString minLetterWidthKey = QStringLiteral("text.minLetterWidthPx");
 
-// Above and below the inline field in its cell.
-constexpr int fieldPadding = 4;
-
-QString qstr(const std::u16string& text) { return QString::fromStdU16String(text); }
-
 } // namespace
 
 EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
@@ -75,6 +70,19 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
     });
     table_->installEventFilter(this);
     table_->viewport()->installEventFilter(this);
+
+    InlineEditing::Host host;
+    host.project = project_;
+    host.fits = &fits_;
+    host.model = model_;
+    host.table = table_;
+    host.language = [this] { return language_; };
+    host.select = [this](const std::optional<Uuid>& id) { select(id); };
+    host.rowsChanged = [this] { syncRows(); };
+    host.fitsChanged = [this] { fitsChanged(); };
+    host.barsChanged = [this] { refreshBars(); };
+    host.rowHeightChanged = [this](int row) { updateRowHeights(row, row); };
+    inline_ = new InlineEditing(std::move(host), this);
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &EditView::tableSelectionChanged);
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -153,12 +161,7 @@ void EditView::projectChanged() { recompute(); }
 void EditView::recompute()
 {
     fits_.recompute(project_.get(), language_, minLetterWidthPx());
-    if (editing_ && !fits_.numbers().contains(*editing_)) {
-        // The edited title left the project (an undo, say): its field goes and stores nothing.
-        editing_.reset();
-        editingLanguage_.reset();
-        draft_.clear();
-    }
+    inline_->forgetGoneTitle();
     syncRows();
     refreshBars();
 }
@@ -182,14 +185,13 @@ void EditView::syncRows()
     bool editedShown = false;
     for (size_t position : shown) {
         TitleRow row = makeTitleRow(project.titles[position], language_, fits_);
-        row.editing = editing_ == row.id;
+        row.editing = editing() == row.id;
         editedShown = editedShown || row.editing;
         rows.push_back(std::move(row));
     }
-    // A field whose row goes, or whose title is no longer edited, leaves before its row changes.
-    if (field_ && (fieldId_ != editing_ || !editedShown)) removeField();
+    inline_->rowsWillChange(editedShown);
     model_->setRows(std::move(rows));
-    if (editedShown && !field_) createField();
+    inline_->rowsDidChange(editedShown);
     applySelectionToTable();
 }
 
@@ -274,7 +276,7 @@ void EditView::scheduleRevealTry(int attempt, quint64 run)
 
 bool EditView::centerSelectedRow()
 {
-    if (editing_ || !selection_) return true;
+    if (editing() || !selection_) return true;
     const int row = model_->rowOf(*selection_);
     if (row < 0) return true;
     if (!table_->isVisible() || !table_->window() || table_->rowHeight(row) <= 0) return false;
@@ -318,76 +320,6 @@ void EditView::setSpellingCount(std::optional<int64_t> count)
     refreshBars();
 }
 
-void EditView::setEditing(const std::optional<Uuid>& id, const QString& draft, bool cursorAtStart)
-{
-    draft_ = draft;
-    cursorAtStart_ = cursorAtStart;
-    if (id == editing_) return;
-    editing_ = id;
-    editingLanguage_ = id ? language_ : std::nullopt;
-    syncRows();
-}
-
-void EditView::endEditing()
-{
-    if (!editing_) return;
-    if (field_) field_->endEditing();
-    else setEditing(std::nullopt); // its row is not shown: nothing was typed
-}
-
-InlineTitleField* EditView::field() const { return field_; }
-
-void EditView::createField()
-{
-    const int row = model_->rowOf(*editing_);
-    if (row < 0) return;
-    const Uuid id = *editing_;
-    const std::optional<std::u16string> language = editingLanguage_;
-    InlineTitleField::Callbacks callbacks;
-    callbacks.onChange = [this, id](const QString& text) {
-        draftChanged(text, id);
-        if (const int r = model_->rowOf(id); r >= 0) updateRowHeights(r, r);
-    };
-    callbacks.onSplit = [this, id, language](const QString& text, int offset) {
-        splitAtCursor(id, text, offset, language);
-    };
-    callbacks.onCommit = [this, id, language](const QString& text) { commitEdit(id, text, language); };
-    callbacks.onCancel = [this, id] { cancelEdit(id); };
-    auto* field = new InlineTitleField(draft_, cursorAtStart_, std::move(callbacks));
-    field_ = field;
-    fieldId_ = id;
-    table_->setIndexWidget(model_->index(row, int(Column::title)), field);
-    updateRowHeights(row, row);
-}
-
-void EditView::removeField()
-{
-    InlineTitleField* field = field_;
-    const std::optional<Uuid> id = std::exchange(fieldId_, std::nullopt);
-    field_ = nullptr;
-    if (!field) return;
-    field->dismantle(this);
-    if (table_->window()->focusWidget() == field) table_->setFocus(Qt::OtherFocusReason);
-    const int row = id ? model_->rowOf(*id) : -1;
-    const QModelIndex index = row >= 0 ? model_->index(row, int(Column::title)) : QModelIndex();
-    if (index.isValid() && table_->indexWidget(index) == field) {
-        table_->setIndexWidget(index, nullptr); // deleted on the next turn
-    } else {
-        field->deleteLater();
-    }
-    field->hide();
-    if (row >= 0) updateRowHeights(row, row);
-}
-
-// Back to browsing: the keyboard goes to the table, unless the operator moved it to another
-// control of the window, which ended the edit.
-void EditView::focusTable(const InlineTitleField* leaving)
-{
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && focus != leaving && focus != table_ && focus->window() == window()) return;
-    table_->setFocus(Qt::OtherFocusReason);
-}
-
 void EditView::write(Project project, const QString& undoName) { project_.set(std::move(project), undoName); }
 
 void EditView::select(const std::optional<Uuid>& id)
@@ -396,92 +328,6 @@ void EditView::select(const std::optional<Uuid>& id)
     selectedAt_ = std::chrono::steady_clock::now();
     applySelectionToTable();
     if (callbacks_.select) callbacks_.select(id);
-}
-
-void EditView::beginEditing(const Uuid& id)
-{
-    const Project& project = project_.get();
-    const auto position = indexOf(project, id);
-    if (!position) return;
-    const QString draft = qstr(editableText(project, *position, language_));
-    select(id);
-    setEditing(id, draft, false);
-}
-
-void EditView::draftChanged(const QString& text, const Uuid& id)
-{
-    if (const auto& measure = fits_.measure())
-        fits_.setFit(id, Fit(linesFromText(text.toStdU16String(), *measure), *measure));
-    else
-        fits_.removeFit(id);
-    fitsChanged();
-}
-
-void EditView::commitEdit(const Uuid& id, const QString& text, const std::optional<std::u16string>& language)
-{
-    const Project& project = project_.get();
-    // A late commit into a language removed meanwhile would leave a translation no language owns.
-    const auto codes = project.languageCodes();
-    const bool languageKept = !language || std::find(codes.begin(), codes.end(), *language) != codes.end();
-    if (const auto position = indexOf(project, id); position && languageKept) {
-        const std::u16string typed = text.toStdU16String();
-        if (typed != editableText(project, *position, language)) {
-            Project changed = project;
-            setText(changed, typed, *position, language);
-            write(std::move(changed), language
-                                          //: Undo name: a translation typed in place
-                                          ? tr("Edit Translation")
-                                          //: Undo name: a title typed in place
-                                          : tr("Edit Title"));
-        }
-    }
-    // A late commit of a field that was left for another title changes no editing state.
-    if (editing_ != id) return;
-    const InlineTitleField* leaving = field_;
-    setEditing(std::nullopt);
-    focusTable(leaving);
-}
-
-void EditView::cancelEdit(const Uuid& id)
-{
-    const Project& project = project_.get();
-    if (const auto position = indexOf(project, id)) {
-        // The stored text's fit replaces the draft's, as the recompute would make it.
-        const TitleItem& title = project.titles[size_t(*position)];
-        const std::vector<std::u16string>& lines = shownLines(title, language_);
-        const auto& measure = fits_.measure();
-        if (measure && !(lines.empty() && title.hasText())) fits_.setFit(id, Fit(lines, *measure));
-        else fits_.removeFit(id);
-    }
-    if (editing_ != id) {
-        fitsChanged();
-        return;
-    }
-    const InlineTitleField* leaving = field_;
-    setEditing(std::nullopt);
-    refreshBars();
-    focusTable(leaving);
-}
-
-void EditView::splitAtCursor(const Uuid& id, const QString& text, int64_t offset,
-                             const std::optional<std::u16string>& language)
-{
-    const std::u16string typed = text.toStdU16String();
-    // Return where one side would be empty commits the edit.
-    if (!splitTitleText(typed, offset)) {
-        commitEdit(id, text, language);
-        return;
-    }
-    const auto position = indexOf(project_.get(), id);
-    if (!position) return;
-    Project changed = project_.get();
-    const std::optional<Uuid> second = splitTitleAtCursor(changed, *position, typed, offset, language);
-    if (!second) return;
-    //: Undo name: a title cut in two at the caret
-    write(std::move(changed), tr("Split Title"));
-    const QString draft = qstr(editableText(project_.get(), *position + 1, language));
-    select(*second);
-    setEditing(*second, draft, true);
 }
 
 std::vector<RowMenuItem> EditView::contextMenu(const std::vector<Uuid>& ids) const
@@ -511,29 +357,9 @@ void EditView::perform(const RowMenuItem& item, const Uuid& id)
 
 QMenu* EditView::makeContextMenu(const std::vector<Uuid>& ids, QWidget* parent)
 {
-    auto* menu = new QMenu(parent);
-    if (ids.empty()) return menu;
+    if (ids.empty()) return new QMenu(parent);
     const Uuid id = ids.front();
-    const std::function<void(QMenu*, const std::vector<RowMenuItem>&)> fill = [&](QMenu* into,
-                                                                                    const std::vector<RowMenuItem>& items) {
-        for (const RowMenuItem& item : items) {
-            if (item.action == RowMenuAction::divider) {
-                into->addSeparator();
-            } else if (!item.submenu.empty()) {
-                QMenu* sub = into->addMenu(item.title);
-                sub->setEnabled(item.enabled);
-                fill(sub, item.submenu);
-            } else {
-                QAction* action = into->addAction(item.title);
-                action->setEnabled(item.enabled);
-                // Qt menus have no destructive role; the item says so to assistive technology.
-                if (item.destructive) action->setProperty("destructive", true);
-                connect(action, &QAction::triggered, this, [this, item, id] { perform(item, id); });
-            }
-        }
-    };
-    fill(menu, contextMenu(ids));
-    return menu;
+    return makeRowMenu(contextMenu(ids), [this, id](const RowMenuItem& item) { perform(item, id); }, parent);
 }
 
 void EditView::showContextMenu(const QPoint& position)
@@ -593,12 +419,12 @@ bool EditView::eventFilter(QObject* watched, QEvent* event)
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (!returnBeginsEditing(editing_, selection_)) return false;
+            if (!returnBeginsEditing(editing(), selection_)) return false;
             beginEditing(*selection_);
             return true;
         }
         if (key->matches(QKeySequence::Delete) || key->key() == Qt::Key_Backspace) {
-            if (editing_ || !selection_) return false;
+            if (editing() || !selection_) return false;
             deleteTitle(*selection_);
             return true;
         }
@@ -662,8 +488,8 @@ void EditView::updateRowHeights(int first, int last)
     for (int r = std::max(first, 0); r <= last && r < model_->rowCount(); ++r) {
         const TitleRow& row = model_->row(r);
         int height = 0;
-        if (row.editing && field_ && fieldId_ == row.id) {
-            height = field_->sizeThatFits(width).height() + 2 * fieldPadding;
+        if (const auto field = row.editing ? inline_->fieldHeight(row.id, width) : std::nullopt) {
+            height = *field;
         } else {
             const QString& text = row.form == TitleForm::blank ? QString() : row.text;
             height = heights_->height(text, row.form, width);

@@ -7,6 +7,8 @@
 // through its callbacks. It writes the project only through the binding.
 
 #include "app/editor/CorrectionMode.h"
+#include "app/editor/InlineEditing.h"
+#include "app/editor/ProjectBinding.h"
 #include "app/editor/RowMenu.h"
 #include "app/editor/TitleFits.h"
 #include "app/editor/TitleList.h"
@@ -35,12 +37,6 @@ class StatusBar;
 class TitlesDelegate;
 class TitlesModel;
 
-// The window's project as the views see it: read it, or write a new value as one named undo step.
-struct ProjectBinding {
-    std::function<const Project&()> get;
-    std::function<void(Project project, const QString& undoName)> set;
-};
-
 class EditView : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +47,7 @@ public:
         // The main window's closures.
         std::function<void(TranslationService)> translateMissing;
         std::function<void(std::vector<Uuid>, TranslationService)> translateRows;
+        // Not built yet: the window wires these with the correction filter.
         std::function<void()> updateList;
         std::function<void(std::optional<CorrectionMode>)> correct;
         std::function<void(Uuid)> suggestSplit;
@@ -89,28 +86,19 @@ public:
     TitleCounts counts() const;
     std::vector<size_t> visibleTitles() const;
 
-    // The inline edit under way: the title, the text its field starts with, where the caret goes,
-    // and the language it began in (its text goes there, whatever is shown by the time it ends).
-    const std::optional<Uuid>& editing() const { return editing_; }
-    const QString& draft() const { return draft_; }
-    bool cursorAtStart() const { return cursorAtStart_; }
-    const std::optional<std::u16string>& editingLanguage() const { return editingLanguage_; }
-    // The field of the edit under way, once its row is shown.
-    InlineTitleField* field() const;
-    // Switches the edit to that title (none: browsing) in the shown language; a field open on
-    // another title goes, committing its text on the next turn.
-    void setEditing(const std::optional<Uuid>& id, const QString& draft = {}, bool cursorAtStart = false);
-    // Ends the edit under way: its field commits its text once, now. Nothing while browsing.
-    void endEditing();
-
-    // Editing in place, and the field's four reports.
-    void beginEditing(const Uuid& id);
-    void draftChanged(const QString& text, const Uuid& id);
-    void commitEdit(const Uuid& id, const QString& text, const std::optional<std::u16string>& language);
-    void cancelEdit(const Uuid& id);
-    // Return at a UTF-16 offset: the part after the caret becomes a new title, edited next.
-    void splitAtCursor(const Uuid& id, const QString& text, int64_t offset,
-                       const std::optional<std::u16string>& language);
+    // Editing in place; the list forwards the steps its own flows and the window take.
+    InlineEditing& inlineEditing() { return *inline_; }
+    const std::optional<Uuid>& editing() const { return inline_->editing(); }
+    const QString& draft() const { return inline_->draft(); }
+    bool cursorAtStart() const { return inline_->cursorAtStart(); }
+    InlineTitleField* field() const { return inline_->field(); }
+    void setEditing(const std::optional<Uuid>& id, const QString& draft = {}, bool cursorAtStart = false)
+    {
+        inline_->setEditing(id, draft, cursorAtStart);
+    }
+    // Ends the edit under way, storing its text. Nothing while browsing.
+    void endEditing() { inline_->endEditing(); }
+    void beginEditing(const Uuid& id) { inline_->beginEditing(id); }
 
     // The row menu and its operations. Every item but Edit ends the edit under way first.
     std::vector<RowMenuItem> contextMenu(const std::vector<Uuid>& ids) const;
@@ -147,9 +135,6 @@ private:
     void syncRows();
     void write(Project project, const QString& undoName);
     void select(const std::optional<Uuid>& id);
-    void createField();
-    void removeField();
-    void focusTable(const InlineTitleField* leaving);
     void showContextMenu(const QPoint& position);
     void refreshBars();
     void applySelectionToTable();
@@ -173,12 +158,7 @@ private:
     std::optional<int64_t> spellingCount_;
 
     TitleFits fits_;
-    std::optional<Uuid> editing_;
-    QString draft_;
-    bool cursorAtStart_ = false;
-    std::optional<std::u16string> editingLanguage_;
-    QPointer<InlineTitleField> field_;
-    std::optional<Uuid> fieldId_;
+    InlineEditing* inline_ = nullptr;
     std::chrono::steady_clock::time_point selectedAt_{};
     bool applyingSelection_ = false;
     bool heightsQueued_ = false; // a layout of every row's height waits for the next turn

@@ -49,8 +49,8 @@ protected:
 
 private:
     void focus();
-    // Continuous spell and grammar checking while the field has the focus. Qt's text widgets
-    // offer none; a checker would attach here.
+    // Not built yet: continuous spell checking while the field has the focus (Qt's text widgets
+    // offer none; the spelling check attaches here).
     void setSpellChecking(bool) {}
 
     Callbacks callbacks_;

@@ -4,6 +4,9 @@
 #include "app/editor/TitleFits.h"
 
 #include <QCoreApplication>
+#include <QMenu>
+
+#include <memory>
 
 namespace lumetra {
 namespace {
@@ -89,6 +92,38 @@ std::vector<RowMenuItem> rowMenuItems(const Project& project, const std::unorder
     remove.destructive = true;
     items.push_back(std::move(remove));
     return items;
+}
+
+namespace {
+
+void fillRowMenu(QMenu* menu, const std::vector<RowMenuItem>& items,
+                 const std::shared_ptr<const std::function<void(const RowMenuItem&)>>& perform)
+{
+    for (const RowMenuItem& item : items) {
+        if (item.action == RowMenuAction::divider) {
+            menu->addSeparator();
+        } else if (!item.submenu.empty()) {
+            QMenu* sub = menu->addMenu(item.title);
+            sub->setEnabled(item.enabled);
+            fillRowMenu(sub, item.submenu, perform);
+        } else {
+            QAction* action = menu->addAction(item.title);
+            action->setEnabled(item.enabled);
+            // Qt menus have no destructive role; the item says so to assistive technology.
+            if (item.destructive) action->setProperty("destructive", true);
+            QObject::connect(action, &QAction::triggered, menu, [item, perform] { (*perform)(item); });
+        }
+    }
+}
+
+} // namespace
+
+QMenu* makeRowMenu(const std::vector<RowMenuItem>& items, std::function<void(const RowMenuItem&)> perform,
+                   QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    fillRowMenu(menu, items, std::make_shared<const std::function<void(const RowMenuItem&)>>(std::move(perform)));
+    return menu;
 }
 
 } // namespace lumetra

@@ -9,6 +9,10 @@
 
 #include <QString>
 
+class QMenu;
+class QWidget;
+
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -36,5 +40,10 @@ struct RowMenuItem {
 std::vector<RowMenuItem> rowMenuItems(const Project& project, const std::unordered_map<Uuid, Fit>& fits,
                                       const std::vector<TranslationService>& missingServices,
                                       const std::vector<Uuid>& ids);
+
+// The menu as a widget: an action per item, a submenu per item with items, a separator per
+// divider; choosing an enabled action calls `perform` with its item.
+QMenu* makeRowMenu(const std::vector<RowMenuItem>& items, std::function<void(const RowMenuItem&)> perform,
+                   QWidget* parent = nullptr);
 
 } // namespace lumetra

@@ -5,7 +5,7 @@
 #include "app/document/ParagraphBuilder.h"
 #include "app/document/ScriptDocument.h"
 #include "app/document/TitleEditing.h"
-#include "app/window/LanguageDetection.h"
+#include "app/document/LanguageDetection.h"
 #include "engine/Text.h"
 #include "engine/Utilities.h"
 

@@ -29,6 +29,22 @@ QString projectType() { return QString::fromLatin1(documentTypes::projectType); 
 
 } // namespace
 
+// Marks a document's flow as waiting for the operator while it lasts.
+class DocumentController::Asking {
+public:
+    Asking(std::set<Document*>& asking, Document* document) : asking_(asking), document_(document)
+    {
+        asking_.insert(document_);
+    }
+    ~Asking() { asking_.erase(document_); }
+    Asking(const Asking&) = delete;
+    Asking& operator=(const Asking&) = delete;
+
+private:
+    std::set<Document*>& asking_;
+    Document* document_;
+};
+
 struct DocumentController::Entry {
     std::unique_ptr<Document> document;
     QString recoveryId = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -196,14 +212,26 @@ void DocumentController::open() { openFiles(prompter_.chooseFilesToOpen(lastDire
 
 bool DocumentController::save(Document* document)
 {
-    if (!document) return false;
-    if (document->filePath().isEmpty() || !documentTypes::isProjectType(document->fileType())) return saveAs(document);
+    if (!document || asking_.count(document)) return false;
+    const Asking asking(asking_, document);
+    return saveNow(document);
+}
+
+bool DocumentController::saveNow(Document* document)
+{
+    if (document->filePath().isEmpty() || !documentTypes::isProjectType(document->fileType())) return saveAsNow(document);
     return saveTo(document, document->filePath());
 }
 
 bool DocumentController::saveAs(Document* document)
 {
-    if (!document) return false;
+    if (!document || asking_.count(document)) return false;
+    const Asking asking(asking_, document);
+    return saveAsNow(document);
+}
+
+bool DocumentController::saveAsNow(Document* document)
+{
     QString suggested = document->filePath();
     if (suggested.isEmpty() || !documentTypes::isProjectType(document->fileType())) {
         suggested = QDir(lastDirectory()).filePath(document->displayName() + u'.' + QLatin1String(documentTypes::projectExtension));
@@ -255,6 +283,8 @@ bool DocumentController::saveTo(Document* document, const QString& path)
 bool DocumentController::revert(Document* document)
 {
     if (!document || document->filePath().isEmpty() || !documentTypes::isProjectType(document->fileType())) return false;
+    if (asking_.count(document)) return false;
+    const Asking asking(asking_, document);
     if (!prompter_.confirmRevert(*document)) return false;
     if (!readInto(*document, document->filePath(), document->fileType())) return false;
     document->undoStack()->clear();
@@ -264,14 +294,17 @@ bool DocumentController::revert(Document* document)
 
 bool DocumentController::close(Document* document)
 {
-    if (!entryOf(document)) return false;
-    if (document->isEdited()) {
-        switch (prompter_.askSaveChanges(*document)) {
-        case DocumentPrompter::SaveAnswer::cancel: return false;
-        case DocumentPrompter::SaveAnswer::save:
-            if (!save(document)) return false;
-            break;
-        case DocumentPrompter::SaveAnswer::dontSave: break;
+    if (!entryOf(document) || asking_.count(document)) return false;
+    {
+        const Asking asking(asking_, document);
+        if (document->isEdited()) {
+            switch (prompter_.askSaveChanges(*document)) {
+            case DocumentPrompter::SaveAnswer::cancel: return false;
+            case DocumentPrompter::SaveAnswer::save:
+                if (!saveNow(document)) return false;
+                break;
+            case DocumentPrompter::SaveAnswer::dontSave: break;
+            }
         }
     }
     remove(document);

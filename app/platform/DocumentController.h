@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace lumetra {
@@ -45,6 +46,8 @@ public:
     void openFiles(const QStringList& paths);
     Document* openFile(const QString& path);
     void open();                         // asks for files
+    // Save, Save As, Revert and Close refuse (false) a document whose question or panel is open:
+    // questions are window-modal, so another window can ask for the same document meanwhile.
     bool save(Document* document);       // Save As when the document has no project file yet
     bool saveAs(Document* document);
     bool saveTo(Document* document, const QString& path);
@@ -78,7 +81,10 @@ signals:
 
 private:
     struct Entry;
+    class Asking;
     Entry* entryOf(Document* document);
+    bool saveNow(Document* document);
+    bool saveAsNow(Document* document);
     Document* add(std::unique_ptr<Document> document);
     void remove(Document* document);
     QString nextUntitledName();
@@ -94,6 +100,7 @@ private:
     QTimer autosaveTimer_;
     qint64 openCounter_ = 0;
     QString lastDirectory_;
+    std::set<Document*> asking_; // documents whose flow waits for the operator
 };
 
 } // namespace lumetra

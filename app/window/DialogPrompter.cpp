@@ -14,11 +14,24 @@ namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("DialogPrompter", text); }
 
+// Over a window, the dialog blocks that window only; with none there is nothing else to block.
+void placeOver(QDialog& dialog, QWidget* owner)
+{
+    if (owner) dialog.setWindowModality(Qt::WindowModal);
+}
+
 } // namespace
+
+QWidget* DialogPrompter::ownerOf(Document& document) const
+{
+    QWidget* window = windowOf_ ? windowOf_(&document) : nullptr;
+    return window ? window : QApplication::activeWindow();
+}
 
 DocumentPrompter::SaveAnswer DialogPrompter::askSaveChanges(Document& document)
 {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(ownerOf(document));
+    placeOver(box, box.parentWidget());
     box.setIcon(QMessageBox::Warning);
     //: Asked before an edited document is closed; %1 is its name
     box.setText(tr("Do you want to save the changes made to the document “%1”?").arg(document.displayName()));
@@ -38,7 +51,8 @@ DocumentPrompter::SaveAnswer DialogPrompter::askSaveChanges(Document& document)
 
 bool DialogPrompter::confirmRevert(Document& document)
 {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(ownerOf(document));
+    placeOver(box, box.parentWidget());
     box.setIcon(QMessageBox::Warning);
     //: Asked before Revert; %1 is the document's name
     box.setText(tr("Do you want to revert to the most recently saved version of the document “%1”?")
@@ -54,15 +68,24 @@ bool DialogPrompter::confirmRevert(Document& document)
 
 QStringList DialogPrompter::chooseFilesToOpen(const QString& directory)
 {
-    const QStringList filters = documentTypes::openFilters();
     //: Title of the Open panel
-    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), tr("Open"), directory, filters.join(QStringLiteral(";;")));
+    QFileDialog dialog(QApplication::activeWindow(), tr("Open"), directory,
+                       documentTypes::openFilters().join(QStringLiteral(";;")));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    placeOver(dialog, dialog.parentWidget());
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
-QString DialogPrompter::chooseSavePath(Document&, const QString& suggestedPath)
+QString DialogPrompter::chooseSavePath(Document& document, const QString& suggestedPath)
 {
     //: Title of the Save panel
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), tr("Save"), suggestedPath, documentTypes::saveFilter());
+    QFileDialog dialog(ownerOf(document), tr("Save"), suggestedPath, documentTypes::saveFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    placeOver(dialog, dialog.parentWidget());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
 }
 
 bool DialogPrompter::offerRecovery(const QStringList& names)
@@ -85,6 +108,7 @@ bool DialogPrompter::offerRecovery(const QStringList& names)
 void DialogPrompter::showError(const QString& message, const QString& reason)
 {
     QMessageBox box(QApplication::activeWindow());
+    placeOver(box, box.parentWidget());
     box.setIcon(QMessageBox::Warning);
     box.setText(message);
     box.setInformativeText(reason);

@@ -17,7 +17,6 @@
 #include <map>
 
 class QLabel;
-class QMenu;
 
 class QSplitter;
 class QStackedWidget;
@@ -30,6 +29,7 @@ class Document;
 class LumetraDocument;
 class DocumentController;
 class EditView;
+class WindowMenus;
 
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
@@ -67,11 +67,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void buildMenus();
-    void addCommands(QMenu* menu, const std::vector<CommandItem>& items);
     void updateTitle();
-    void fillRecentMenu();
-    void fillWindowMenu();
     void buildContent();
     void render();
     void presentAlert();
@@ -82,11 +78,7 @@ private:
     AppShell& shell_;
     WindowServices services_;
     FocusedValues focused_;
-    std::map<Command, QAction*> commandActions_;
-    QAction* revertAction_ = nullptr;
-    QAction* checkForUpdatesAction_ = nullptr;
-    QMenu* recentMenu_ = nullptr;
-    QMenu* windowMenu_ = nullptr;
+    WindowMenus* menus_ = nullptr;
     bool placed_ = false;
     WindowModel* model_ = nullptr;
     QWidget* banner_ = nullptr;
@@ -101,8 +93,6 @@ private:
     QWidget* inspector_ = nullptr;
     EditView* editView_ = nullptr;
     QPointer<QMessageBox> alertBox_;
-    QAction* undoAction_ = nullptr;
-    QAction* redoAction_ = nullptr;
     bool rendering_ = false;
 };
 

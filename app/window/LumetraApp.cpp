@@ -21,7 +21,7 @@ LumetraApp::LumetraApp(Options options)
 {
     DocumentPrompter* prompter = options_.prompter;
     if (!prompter) {
-        ownPrompter_ = std::make_unique<DialogPrompter>();
+        ownPrompter_ = std::make_unique<DialogPrompter>([this](Document* document) -> QWidget* { return windowOf(document); });
         prompter = ownPrompter_.get();
     }
     DocumentController::Options documents;

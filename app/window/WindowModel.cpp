@@ -1,50 +1,28 @@
 #include "app/window/WindowModel.h"
 
-#include "app/document/Languages.h"
+#include "app/document/LanguageDetection.h"
 #include "app/document/Migration.h"
 #include "app/document/ProjectLanguages.h"
+#include "app/document/ScriptImport.h"
 #include "app/document/TitleEditing.h"
-#include "app/document/TitleMaking.h"
 #include "app/exchange/ExportChoice.h"
 #include "app/exchange/TitlesExchange.h"
-#include "app/document/ScriptDocument.h"
 #include "app/output/OutputManager.h"
 #include "app/phones/PhoneServer.h"
 #include "app/platform/QtPreferences.h"
 #include "app/updates/DirectDistribution.h"
-#include "app/window/LanguageDetection.h"
 #include "engine/Fitting.h"
-#include "engine/ScriptReview.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent>
-
-#include <unicode/listformatter.h>
 
 #include <algorithm>
 #include <set>
 
 namespace lumetra {
 namespace {
-
-// "French, German and Italian" in the interface language.
-QString formatList(const QStringList& items)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::ListFormatter> formatter(
-        icu::ListFormatter::createInstance(icu::Locale::getDefault(), ULISTFMT_TYPE_AND, ULISTFMT_WIDTH_WIDE, status));
-    if (U_FAILURE(status) || !formatter) return items.join(QStringLiteral(", "));
-    std::vector<icu::UnicodeString> parts;
-    for (const QString& item : items)
-        parts.emplace_back(reinterpret_cast<const UChar*>(item.utf16()), static_cast<int32_t>(item.size()));
-    icu::UnicodeString joined;
-    formatter->format(parts.data(), static_cast<int32_t>(parts.size()), joined, status);
-    if (U_FAILURE(status)) return items.join(QStringLiteral(", "));
-    return QString(reinterpret_cast<const QChar*>(joined.getBuffer()), joined.length());
-}
 
 QString qstring(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -67,14 +45,10 @@ QString modeTitle(Mode mode)
     return QCoreApplication::translate("Mode", "Show");
 }
 
-// What the background part of an import hands back: the script text, its language, the titles
-// and how many paragraphs the structure check flags; or the error that ended it.
+// What the background part of an import hands back: what it read, or the error that ended it.
 struct WindowModel::ImportOutcome {
     std::optional<QString> error;
-    std::u16string text;
-    std::optional<std::u16string> language;
-    std::vector<TitleItem> titles;
-    int64_t toCheck = 0;
+    ImportedScript script;
 };
 
 WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QObject* parent)
@@ -124,15 +98,9 @@ void WindowModel::runStateHandlers(const State& old)
 }
 
 // The handlers of the project's fields, run only for the fields that changed.
-void WindowModel::projectChanged()
+void WindowModel::projectChanged(const Project& old, const Project& now)
 {
     if (closed_ || !appeared_) return;
-    const Project now = project();
-    if (!lastProject_) {
-        lastProject_ = now;
-        return;
-    }
-    const Project old = std::exchange(*lastProject_, now);
     const State before = state_;
 
     if (old.settings != now.settings) show_.settings = now.settings;
@@ -189,14 +157,13 @@ void WindowModel::syncShowLanguages()
     for (const std::u16string& code : p.languageCodes()) show_.languages.emplace_back(code);
 }
 
-// The spoken script is paired with the titles here once the model builds it.
 void WindowModel::rebuildSpoken()
 {
     spoken_ = SpokenScript(project());
     ++spokenBuilds_;
 }
 
-// Entering a mode: the controller follows; the mode switch's own steps come with the toolbar.
+// Entering a mode: the show controller follows. Not built yet: the rest of the mode switch.
 void WindowModel::modeChanged(Mode, Mode now)
 {
     show_.setEditing(now == Mode::edit);
@@ -216,22 +183,26 @@ std::vector<std::u16string> WindowModel::structureChoiceIds(const Project& proje
     return ids;
 }
 
-// Find and the correction filter fill these in with their own Parts.
+// Not built yet: the matches of the search text; none until Find is built.
 std::vector<int64_t> WindowModel::searchMatches() { return {}; }
+// Not built yet: the correction filter leaves `filtered` as it is.
 void WindowModel::correctionFilter() {}
+// Not built yet: Re-split stores the edit under way and changes no title.
 void WindowModel::resplitAll() { endEditing(); }
+// Not built yet: making languages again stores the edit under way and goes on.
 void WindowModel::remakeLanguages(Action then)
 {
     endEditing();
     if (then) then();
 }
+// Not built yet: making titles again stores the edit under way and goes on.
 void WindowModel::remakeTitles(Action then)
 {
     endEditing();
     if (then) then();
 }
 
-// The translation jobs come with the translation subsystem; the edit under way is stored first.
+// Not built yet: translation stores the edit under way and translates nothing.
 void WindowModel::translateSelected(const std::vector<Uuid>&, TranslationService) { endEditing(); }
 void WindowModel::translateMissing(TranslationService) { endEditing(); }
 
@@ -285,6 +256,20 @@ std::vector<StatusRow> WindowModel::outputStatus() const
     return rows;
 }
 
+bool WindowModel::isInspectorShown() const
+{
+    return inspectorColumnShown() && state_.inspectorTab == InspectorTab::info;
+}
+
+void WindowModel::toggleInspector()
+{
+    const bool shown = isInspectorShown();
+    setState([&](State& s) {
+        if (!shown) s.inspectorTab = InspectorTab::info;
+        s.inspectorShown = !shown;
+    });
+}
+
 bool WindowModel::inspectorColumnShown() const
 {
     return state_.inspectorShown && state_.mode == Mode::edit && state_.pane == EditPane::titles;
@@ -294,78 +279,6 @@ QString WindowModel::analysingText(const QString& name)
 {
     //: Busy text while a script is read; %1 is the file name without its extension
     return tr("Analysing %1…").arg(QFileInfo(name).completeBaseName());
-}
-
-std::optional<Alert> WindowModel::currentAlert() const
-{
-    using Role = AlertButton::Role;
-    //: Alert button
-    const QString ok = tr("OK");
-    //: Cancel button of a confirmation
-    const QString cancel = tr("Cancel");
-    if (state_.confirmResplit)
-        return Alert{AlertKind::confirmResplit,
-                     //: Confirmation title
-                     tr("Re-split all titles?"),
-                     //: Confirmation message
-                     tr("All titles are split again with the current device and text settings. Rows written by hand "
-                        "and edited text are kept; titles split or broken into lines by hand are split again."),
-                     {{
-                          //: Confirmation button: split every title again
-                          tr("Re-split"), Role::destructive},
-                      {cancel, Role::cancel}}};
-    if (state_.importReport)
-        return Alert{AlertKind::titlesImported,
-                     //: Alert title after titles came back from translators
-                     tr("Titles imported"), *state_.importReport, {{ok, Role::normal}}};
-    if (state_.importError)
-        return Alert{AlertKind::importError,
-                     //: Alert title of every error of the window
-                     tr("The script could not be imported."), *state_.importError, {{ok, Role::normal}}};
-    if (state_.toCheckAfterImport)
-        return Alert{AlertKind::toCheck,
-                     //: Alert title after an import
-                     tr("Some of the script was not recognised"),
-                     //: Alert message; %1 is the number of paragraphs
-                     tr("%1 paragraphs may be speeches whose character was not recognised: they have no titles. You "
-                        "can check them now, or later with Structure… in the inspector.")
-                         .arg(*state_.toCheckAfterImport),
-                     {{
-                          //: Alert button: open the Structure pane
-                          tr("Show Structure"), Role::normal},
-                      {
-                          //: Alert button: check the paragraphs another time
-                          tr("Later"), Role::cancel}}};
-    if (state_.pendingLanguages) {
-        QStringList names;
-        for (const std::u16string& code : state_.pendingLanguages->codes) {
-            const auto name = languageName(code);
-            names << qstring(name ? *name : code);
-        }
-        return Alert{AlertKind::remakeLanguages,
-                     //: Confirmation title
-                     tr("Make these languages again from their corrected scripts?"),
-                     //: Confirmation message; %1 lists the languages ("French and German")
-                     tr("Titles in %1 were changed by hand. Those changes will be lost.").arg(formatList(names)),
-                     {{
-                          //: Confirmation button
-                          tr("Make Them Again"), Role::destructive},
-                      {
-                          //: Confirmation button
-                          tr("Keep As They Are"), Role::cancel}}};
-    }
-    if (state_.afterRemake)
-        return Alert{AlertKind::remakeTitles,
-                     //: Confirmation title
-                     tr("Make the titles again from the changed structure?"),
-                     //: Confirmation message
-                     tr("The titles were changed by hand. Those changes, announcements and blackouts included, will "
-                        "be lost."),
-                     {{
-                          //: Confirmation button
-                          tr("Make Titles Again"), Role::destructive},
-                      {cancel, Role::cancel}}};
-    return std::nullopt;
 }
 
 void WindowModel::answerAlert(AlertKind kind, std::optional<size_t> button)
@@ -418,7 +331,6 @@ void WindowModel::appeared()
     if (appeared_) return;
     setUp();
     appeared_ = true;
-    lastProject_ = project();
     startKeyedTasks();
     startToolbarTuning();
     QPointer<WindowModel> self(this);
@@ -557,15 +469,10 @@ void WindowModel::importScriptFile(const QString& path, const QString& name, Act
         self->finishImport(watcher->result(), name);
         if (then && !self->closed_) then();
     });
-    watcher->setFuture(QtConcurrent::run([file = filePath(path), settings] {
+    watcher->setFuture(QtConcurrent::run([file = filePath(path), name = name.toStdU16String(), settings] {
         ImportOutcome outcome;
         try {
-            outcome.text = readScriptDocument(file);
-            outcome.language = dominantLanguage(outcome.text);
-            outcome.titles = makeTitles(outcome.text, settings);
-            const auto paragraphs = reviewParagraphs(outcome.text);
-            outcome.toCheck = std::count_if(paragraphs.begin(), paragraphs.end(),
-                                            [](const ReviewParagraph& p) { return p.toCheck; });
+            outcome.script = readImportedScript(file, name, settings);
         } catch (const std::exception& error) {
             outcome.error = QString::fromUtf8(error.what());
         }
@@ -584,19 +491,13 @@ void WindowModel::finishImport(const ImportOutcome& outcome, const QString& name
     }
     // Read after the job: what changed meanwhile is kept.
     Project p = project();
-    p.scriptName = name.toStdU16String();
-    p.scriptText = outcome.text;
-    p.titles = outcome.titles;
-    p.titlesLanguage = outcome.language;
-    p.titlesNeedRemake.reset();
-    realignAllLanguages(p);
-    if (!p.geometry) p.geometry = services_.output.currentGeometry();
+    applyImportedScript(p, outcome.script, name.toStdU16String(), services_.output.currentGeometry());
     const bool noTitles = p.titles.empty();
-    setState([&](State& s) { s.structureBase = outcome.text; });
+    setState([&](State& s) { s.structureBase = outcome.script.text; });
     //: Undo name
     document_.setProject(std::move(p), tr("Import Script"));
     setState([&](State& s) {
-        if (outcome.toCheck > 0) s.toCheckAfterImport = outcome.toCheck;
+        if (outcome.script.toCheck > 0) s.toCheckAfterImport = outcome.script.toCheck;
         else if (noTitles)
             //: Import report when no speech was found
             s.importError = tr("No dialogue found. Speaker names must be in capitals on their own line, or written as "
@@ -628,7 +529,7 @@ std::u16string WindowModel::titlesLanguageCode(const std::optional<std::u16strin
     return u"en";
 }
 
-// The pane switch; its questions before leaving the Structure pane come with the structure flows.
+// Not built yet: the questions before leaving the Structure pane.
 void WindowModel::setPane(EditPane pane)
 {
     setState([&](State& s) {
@@ -637,7 +538,7 @@ void WindowModel::setPane(EditPane pane)
     });
 }
 
-// The mode switch; its questions before leaving the Structure pane come with the structure flows.
+// Not built yet: the questions before leaving the Structure pane.
 void WindowModel::setMode(Mode mode)
 {
     if (mode == state_.mode) return;
@@ -703,6 +604,18 @@ FocusedValues WindowModel::focusedValues()
     if (canChangeProject()) values.importScript = [this] { importScript(); };
     if (canChangeProject() && state_.mode == Mode::edit && !project().titles.empty())
         values.titlesExchange = TitlesExchangeActions{[this] { importTitles(); }, [this] { exportTitles(); }};
+
+    // The View record: the modes, the panes and the side column. Not built yet: the titles
+    // preview and the script pane, whose items do nothing until then.
+    WindowActions window;
+    window.mode = state_.mode;
+    window.canSwitchMode = !project().titles.empty() && canChangeProject();
+    window.setMode = [this](Mode mode) { setMode(mode); };
+    if (state_.mode == Mode::edit && canChangeProject() && !project().scriptText.empty()) window.pane = state_.pane;
+    window.setPane = [this](EditPane pane) { setPane(pane); };
+    window.isInspectorShown = isInspectorShown();
+    window.toggleInspector = [this] { toggleInspector(); };
+    values.windowActions = std::move(window);
     return values;
 }
 

@@ -8,12 +8,12 @@
 #include "app/document/LumetraDocument.h"
 #include "app/document/Project.h"
 #include "app/document/SpokenScript.h"
-#include "app/editor/CorrectionMode.h"
 #include "app/exchange/TitlesExport.h"
 #include "app/output/ShowController.h"
-#include "app/translation/Translation.h"
 #include "app/translation/TranslationService.h"
 #include "app/window/FocusedValues.h"
+#include "app/window/WindowAlerts.h"
+#include "app/window/WindowState.h"
 #include "app/window/WindowServices.h"
 
 #include <QFutureWatcher>
@@ -22,7 +22,6 @@
 #include <QString>
 #include <QTimer>
 #include <QUndoStack>
-#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -38,8 +37,6 @@ class ExportChoice;
 // "Edit" or "Show".
 QString modeTitle(Mode mode);
 
-enum class InspectorTab { info, script };
-
 // What the middle of the window shows, first rule that applies.
 enum class MainContent {
     translationProgress, // a translation runs with a progress object
@@ -51,33 +48,12 @@ enum class MainContent {
     placeholder,         // "No Script"
 };
 
-enum class AlertKind { confirmResplit, titlesImported, importError, toCheck, remakeLanguages, remakeTitles };
-
-struct AlertButton {
-    enum class Role { normal, destructive, cancel };
-    QString text;
-    Role role = Role::normal;
-};
-
-// One alert or confirmation as the window shows it: title, plain-text message, buttons in order.
-struct Alert {
-    AlertKind kind = AlertKind::importError;
-    QString title;
-    QString message;
-    std::vector<AlertButton> buttons;
-};
-
 // A banner row at the top of the window.
 struct StatusRow {
     enum class Kind { lostDisplay, warning };
     Kind kind = Kind::warning;
     QString text;
     bool operator==(const StatusRow&) const = default;
-};
-
-struct PendingLanguages {
-    std::vector<std::u16string> codes; // ascending
-    Action then;
 };
 
 struct SpokenForPhonesKey {
@@ -91,39 +67,7 @@ struct SpokenForPhonesKey {
 class WindowModel : public QObject {
     Q_OBJECT
 public:
-    // The window's state, in the order of its declaration. The document and the show controller
-    // are held by the model itself.
-    struct State {
-        Mode mode = Mode::edit;
-        std::optional<Uuid> selection;
-        std::optional<std::u16string> editLanguage;
-        std::optional<MacTranslationRequest> macTranslation;
-        std::optional<TranslationJob> translationJob;
-        std::shared_ptr<TranslationProgress> activeProgress;
-        bool inspectorShown = false;
-        bool confirmResplit = false;
-        std::optional<QString> importError;
-        std::optional<QString> importReport;
-        std::optional<int64_t> toCheckAfterImport;
-        EditPane pane = EditPane::titles;
-        std::optional<std::u16string> structureBase;
-        std::u16string structureChosen = u"titles";
-        std::map<std::u16string, std::u16string> languageBases;
-        std::optional<PendingLanguages> pendingLanguages;
-        std::optional<int64_t> structureFocus;
-        std::optional<Action> afterRemake;
-        QString searchText;
-        std::optional<CorrectionMode> correction;
-        std::optional<std::vector<Uuid>> spellingIDs;
-        std::vector<int64_t> searchFound;
-        std::vector<Uuid> filtered;
-        bool filterStale = false;
-        bool searchPresented = false;
-        int revealToken = 0;
-        std::optional<QString> working;
-        InspectorTab inspectorTab = InspectorTab::info; // preference "inspector.tab"
-        bool scriptInShow = true;                       // preference "show.spokenScript"
-    };
+    using State = WindowState;
 
     // What the window lends the flows: the open panel and the application's document list.
     struct Hooks {
@@ -145,9 +89,6 @@ public:
     ~WindowModel() override;
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
-    // The hosting window, once it is known.
-    void setWindow(QWidget* window) { window_ = window; }
-    QWidget* window() const { return window_; }
 
     LumetraDocument& document() { return document_; }
     const Project& project() const { return document_.project(); }
@@ -165,13 +106,14 @@ public:
     std::vector<StatusRow> outputStatus() const;
     // The side column: open, in Edit mode, on the Titles pane.
     bool inspectorColumnShown() const;
+    // The side column shows the project inspector; the toggle opens it on the inspector or closes it.
+    bool isInspectorShown() const;
+    void toggleInspector();
     // No job is running: what changes the project and what starts a job may be used.
     bool canChangeProject() const { return !state_.working; }
     // The busy text of a job, e.g. "Analysing Hamlet…".
     static QString analysingText(const QString& name);
 
-    // The alert to show now, the first of the window's layers whose field is present.
-    std::optional<Alert> currentAlert() const;
     // The operator closed the alert, with a button (index into its buttons) or without one.
     void answerAlert(AlertKind kind, std::optional<size_t> button);
 
@@ -203,7 +145,8 @@ public:
     // Suggest Split of the titles list: cuts the title's text in the edited language into titles
     // that fit, as one undo step "Split Title"; a beep when it cannot be cut.
     void splitTitle(const Uuid& id);
-    // Translation of the given titles, or of every title without text, into the edited language.
+    // Not built yet: translation of the given titles, or of every title without text, into the
+    // edited language.
     void translateSelected(const std::vector<Uuid>& ids, TranslationService service);
     void translateMissing(TranslationService service);
     // The inline edit under way ends and stores its text; every command that saves, exports,
@@ -213,7 +156,8 @@ public:
     // What the window publishes for its menus.
     FocusedValues focusedValues();
 
-    // The search item of the toolbar, as the last toolbar tuning left it.
+    // The search item of the toolbar, as the last toolbar tuning left it. Not built yet: the
+    // toolbar that shows it.
     bool searchItemEnabled() const { return searchItemEnabled_; }
     // The spoken script paired with the titles, and how many times this window built it.
     const SpokenScript& spoken() const { return spoken_; }
@@ -226,7 +170,7 @@ signals:
 private:
     struct ImportOutcome;
 
-    void projectChanged();
+    void projectChanged(const Project& old, const Project& now);
     void runStateHandlers(const State& old);
     void syncShowLanguages();
     void rebuildSpoken();
@@ -247,8 +191,6 @@ private:
     WindowServices services_;
     State state_;
     Hooks hooks_;
-    QPointer<QWidget> window_;
-    std::optional<Project> lastProject_;
     bool appeared_ = false;
     bool closed_ = false;
     bool documentGone_ = false;

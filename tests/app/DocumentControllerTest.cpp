@@ -135,6 +135,30 @@ TEST_F(DocumentControllerTest, QuitStopsAtTheFirstCancelledQuestion)
     EXPECT_TRUE(controller->documents().empty());
 }
 
+// Questions are window-modal: while one is open over a document's window, another window can
+// reach the controller, but not the document the question is about.
+TEST_F(DocumentControllerTest, ADocumentWithAQuestionOpenIsNotClosedTwice)
+{
+    auto controller = makeController();
+    Document* asked = controller->newDocument();
+    Document* other = controller->newDocument();
+    rename(asked, u"Hamlet");
+    bool otherClosed = false;
+    prompter.whileAsking = [&](Document&) {
+        EXPECT_FALSE(controller->close(asked));
+        EXPECT_FALSE(controller->closeAll());
+        EXPECT_FALSE(controller->save(asked));
+        EXPECT_FALSE(controller->saveAs(asked));
+        EXPECT_FALSE(controller->revert(asked));
+        otherClosed = controller->close(other); // clean: closed without a question
+    };
+    prompter.saveAnswers = {Answer::dontSave};
+    EXPECT_TRUE(controller->close(asked));
+    EXPECT_TRUE(otherClosed) << "the other window works meanwhile";
+    EXPECT_EQ(prompter.asked, QStringList{"Untitled"});
+    EXPECT_TRUE(controller->documents().empty());
+}
+
 TEST_F(DocumentControllerTest, SaveWritesInPlaceAndClearsTheEditedState)
 {
     auto controller = makeController();

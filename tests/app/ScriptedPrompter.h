@@ -6,6 +6,7 @@
 #include "app/platform/DocumentPrompter.h"
 
 #include <deque>
+#include <functional>
 
 namespace lumetra::testing {
 
@@ -20,10 +21,13 @@ public:
     QStringList asked;       // names of the documents the save question was asked about
     QStringList errors;      // "message | reason"
     QStringList offered;     // names offered for recovery
+    // What the operator does in other windows while the save question is open.
+    std::function<void(Document&)> whileAsking;
 
     SaveAnswer askSaveChanges(Document& document) override
     {
         asked << document.displayName();
+        if (whileAsking) whileAsking(document);
         if (saveAnswers.empty()) return SaveAnswer::cancel;
         SaveAnswer answer = saveAnswers.front();
         saveAnswers.pop_front();

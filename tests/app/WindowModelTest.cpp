@@ -5,16 +5,17 @@
 #include "app/editor/EditView.h"
 #include "app/editor/TitlesModel.h"
 #include "app/window/DocumentWindow.h"
-#include "app/window/LanguageDetection.h"
 #include "app/window/LumetraApp.h"
-#include "engine/Text.h"
 
 #include "AppFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -80,6 +82,27 @@ protected:
     std::unique_ptr<WindowModel> model;
 };
 
+TEST(WindowAlerts, TheFirstLayerThatAsksHidesTheOnesAfterIt)
+{
+    const std::vector<std::pair<std::function<void(WindowState&)>, AlertKind>> layers = {
+        {[](WindowState& s) { s.confirmResplit = true; }, AlertKind::confirmResplit},
+        {[](WindowState& s) { s.importReport = QString("3 titles"); }, AlertKind::titlesImported},
+        {[](WindowState& s) { s.importError = QString("broken"); }, AlertKind::importError},
+        {[](WindowState& s) { s.toCheckAfterImport = 2; }, AlertKind::toCheck},
+        {[](WindowState& s) { s.pendingLanguages = PendingLanguages{{u"de", u"fr"}, {}}; }, AlertKind::remakeLanguages},
+        {[](WindowState& s) { s.afterRemake = Action(); }, AlertKind::remakeTitles},
+    };
+    WindowState state;
+    EXPECT_FALSE(currentAlert(state).has_value());
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+        layer->first(state);
+        const auto alert = currentAlert(state);
+        ASSERT_TRUE(alert.has_value());
+        EXPECT_EQ(alert->kind, layer->second);
+        EXPECT_FALSE(alert->buttons.empty());
+    }
+}
+
 TEST_F(WindowModelTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
 {
     const std::vector<std::pair<std::u16string, std::u16string>> expected = {
@@ -102,7 +125,7 @@ TEST_F(WindowModelTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
         EXPECT_EQ(p.titlesLanguage, u"en");
         EXPECT_TRUE(p.geometry.has_value()) << "the geometry in force is recorded";
         EXPECT_EQ(content.state().structureBase, p.scriptText);
-        EXPECT_FALSE(content.currentAlert().has_value());
+        EXPECT_FALSE(currentAlert(content.state()).has_value());
         EXPECT_EQ(content.mainContent(), MainContent::titles);
         ASSERT_EQ(doc.undoStack()->count(), 1);
         EXPECT_EQ(doc.undoStack()->undoText(), "Import Script");
@@ -146,7 +169,7 @@ TEST_F(WindowModelTest, ImportKeepsLanguagesGeometryAndSettingsAndDropsAnUnrecog
     }
     importAndWait(digits);
     EXPECT_FALSE(model->project().titlesLanguage.has_value());
-    EXPECT_EQ(model->state().importError.value_or(""), model->currentAlert()->message);
+    EXPECT_EQ(model->state().importError.value_or(""), currentAlert(model->state())->message);
 }
 
 TEST_F(WindowModelTest, WhileImportingTheWindowIsBusyAndStartsNoOtherJob)
@@ -186,7 +209,7 @@ TEST_F(WindowModelTest, AScriptWithoutDialogueIsStoredAndReported)
     EXPECT_TRUE(model->project().titles.empty());
     EXPECT_NE(model->project().scriptText.find(u"The sun rises"), std::u16string::npos);
     EXPECT_EQ(document.undoStack()->count(), 1);
-    const auto alert = model->currentAlert();
+    const auto alert = currentAlert(model->state());
     ASSERT_TRUE(alert.has_value());
     EXPECT_EQ(alert->title, "The script could not be imported.");
     EXPECT_EQ(alert->message, "No dialogue found. Speaker names must be in capitals on their own line, or written as "
@@ -197,11 +220,11 @@ TEST_F(WindowModelTest, AScriptWithoutDialogueIsStoredAndReported)
 
     model->answerAlert(alert->kind, 0);
     EXPECT_FALSE(model->state().importError.has_value());
-    EXPECT_FALSE(model->currentAlert().has_value());
+    EXPECT_FALSE(currentAlert(model->state()).has_value());
 
     model->setState([](WindowModel::State& s) { s.importError = QString(); });
-    ASSERT_TRUE(model->currentAlert().has_value()) << "an empty message still shows the alert";
-    EXPECT_EQ(model->currentAlert()->message, "");
+    ASSERT_TRUE(currentAlert(model->state()).has_value()) << "an empty message still shows the alert";
+    EXPECT_EQ(currentAlert(model->state())->message, "");
 }
 
 TEST_F(WindowModelTest, UnrecognisedSpeakersAreCountedAndOfferTheStructure)
@@ -209,7 +232,7 @@ TEST_F(WindowModelTest, UnrecognisedSpeakersAreCountedAndOfferTheStructure)
     importAndWait(fixture("unrecognised.txt"));
     EXPECT_EQ(model->state().toCheckAfterImport, 1);
     EXPECT_FALSE(model->state().importError.has_value()) << "paragraphs to check take precedence";
-    const auto alert = model->currentAlert();
+    const auto alert = currentAlert(model->state());
     ASSERT_TRUE(alert.has_value());
     EXPECT_EQ(alert->title, "Some of the script was not recognised");
     EXPECT_EQ(alert->message, "1 paragraphs may be speeches whose character was not recognised: they have no titles. "
@@ -242,7 +265,7 @@ TEST_F(WindowModelTest, AReadErrorChangesNothing)
         EXPECT_EQ(document.undoStack()->count(), 1);
         ASSERT_TRUE(model->state().importError.has_value());
         EXPECT_FALSE(model->state().importError->isEmpty());
-        EXPECT_EQ(model->currentAlert()->title, "The script could not be imported.");
+        EXPECT_EQ(currentAlert(model->state())->title, "The script could not be imported.");
         model->answerAlert(AlertKind::importError, std::nullopt);
     }
 }
@@ -361,27 +384,6 @@ TEST_F(WindowModelTest, StatusRowsFollowTheOutputManager)
     model->setMode(Mode::edit);
     output.setLostName(std::nullopt);
     output.setWarnings({});
-}
-
-TEST(LanguageDetection, NamesTheDominantLanguageInTheProjectsCodes)
-{
-    const std::vector<std::pair<std::string, std::optional<std::u16string>>> codes = {
-        {"iw", u"he"}, {"no", u"nb"}, {"zh", u"zh-Hans"}, {"zh-Hant", u"zh-Hant"}, {"fr", u"fr"},
-        {"un", std::nullopt}, {"", std::nullopt},
-    };
-    for (const auto& [code, expected] : codes) EXPECT_EQ(recogniserLanguageCode(code), expected) << code;
-
-    EXPECT_EQ(dominantLanguage(u"Le matin, nous sommes allés au marché pour acheter du pain et des fromages. "
-                               u"Ensuite nous avons pris le café sur la terrasse avec nos amis."),
-              u"fr");
-    EXPECT_EQ(dominantLanguage(u""), std::nullopt);
-    EXPECT_EQ(dominantLanguage(u"1234 5678 !!!"), std::nullopt);
-    // Only the first 20,000 characters count: a long English opening outweighs what follows.
-    std::u16string text;
-    while (text::graphemeCount(text) < languageSampleCharacters)
-        text += u"The morning was cold and the children walked slowly to the old school by the river. ";
-    for (int i = 0; i < 400; ++i) text += u"Der Morgen war kalt und die Kinder gingen langsam zur alten Schule am Fluss. ";
-    EXPECT_EQ(dominantLanguage(text), u"en");
 }
 
 // The window as the operator meets it: alerts one at a time, window-modal and in plain text.
@@ -513,6 +515,100 @@ TEST_F(DocumentWindowTest, ImportedTitlesShowInTheListAndItsSelectionIsTheWindow
     list->callbacks().select(second);
     EXPECT_EQ(model.state().selection, second);
     EXPECT_EQ(list->selection(), second);
+}
+
+TEST_F(DocumentWindowTest, ABrokenScriptIsReportedUnderTheNameTheOperatorChose)
+{
+    const QString script = dir.filePath("Broken Play.docx");
+    {
+        QFile out(script);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("not a zip");
+    }
+    auto app = makeApp();
+    ASSERT_TRUE(app->start({script}));
+    auto* document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
+    DocumentWindow* window = app->windowOf(document);
+    ASSERT_TRUE(waitUntil([&] { return !document->pendingScript() && !window->model().state().working; }));
+    ASSERT_NE(window->alertBox(), nullptr);
+    EXPECT_EQ(window->alertBox()->informativeText(),
+              "The file “Broken Play.docx” couldn’t be opened because it isn’t in the correct format.");
+}
+
+// "Show Structure", from the alert after an import or from the empty window, leads to the
+// Structure pane; the View menu's pane items lead back.
+TEST_F(DocumentWindowTest, TheViewMenuLeadsBackFromTheStructurePane)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(app->start({}));
+    DocumentWindow* window = app->windowOf(app->controller().documents()[0]);
+    WindowModel& model = window->model();
+    QAction* titles = window->commandAction(Command::titlesPane);
+    QAction* structure = window->commandAction(Command::structurePane);
+    EXPECT_FALSE(titles->isEnabled()) << "no script text yet";
+
+    const auto pressAlertButton = [&](const QString& text) {
+        ASSERT_NE(window->alertBox(), nullptr);
+        for (QAbstractButton* button : window->alertBox()->buttons())
+            if (button->text() == text) button->click();
+        QCoreApplication::processEvents();
+    };
+    model.setHooks({[&]() -> std::optional<QString> { return fixture("unrecognised.txt"); }, {}});
+    model.importScript();
+    ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
+    pressAlertButton("Show Structure");
+    EXPECT_TRUE(window->page(MainContent::structure)->isVisible());
+    EXPECT_TRUE(structure->isChecked());
+    ASSERT_TRUE(titles->isEnabled());
+    titles->trigger();
+    EXPECT_EQ(model.state().pane, EditPane::titles);
+    EXPECT_TRUE(window->page(MainContent::titles)->isVisible());
+
+    model.setHooks({[&]() -> std::optional<QString> { return fixture("no-dialogue.txt"); }, {}});
+    model.importScript();
+    ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
+    pressAlertButton("OK");
+    window->page(MainContent::placeholder)->findChild<QPushButton*>("showStructure")->click();
+    EXPECT_TRUE(window->page(MainContent::structure)->isVisible());
+    titles->trigger();
+    EXPECT_TRUE(window->page(MainContent::placeholder)->isVisible());
+
+    // Show mode publishes no pane.
+    model.setMode(Mode::show);
+    EXPECT_FALSE(titles->isEnabled());
+    EXPECT_FALSE(structure->isEnabled());
+}
+
+// A question about a document is window-modal over its own window: the others go on working.
+TEST_F(DocumentWindowTest, QuestionsAboutADocumentBlockOnlyItsWindow)
+{
+    LumetraApp::Options options; // the application's own dialogs
+    options.recoveryFolder = dir.filePath("recovery");
+    options.instanceName = dir.filePath("socket");
+    options.autosaveDelayMs = -1;
+    LumetraApp app(options);
+    ASSERT_TRUE(app.start({}));
+    auto* edited = static_cast<LumetraDocument*>(app.controller().documents()[0]);
+    Document* other = app.controller().newDocument();
+    Project changed = edited->project();
+    changed.scriptName = u"Hamlet";
+    edited->setProject(std::move(changed), "Typing");
+
+    QWidget* over = nullptr;
+    std::optional<Qt::WindowModality> modality;
+    bool otherClosed = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        over = box->parentWidget();
+        modality = box->windowModality();
+        otherClosed = app.controller().close(other);
+        static_cast<QDialog*>(box)->reject();
+    });
+    EXPECT_FALSE(app.controller().close(edited)) << "the question was cancelled";
+    EXPECT_EQ(over, app.windowOf(edited));
+    EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_TRUE(otherClosed);
 }
 
 } // namespace

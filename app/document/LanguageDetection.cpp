@@ -1,4 +1,4 @@
-#include "app/window/LanguageDetection.h"
+#include "app/document/LanguageDetection.h"
 
 #include "engine/Text.h"
 

@@ -1,0 +1,44 @@
+#include "app/document/ScriptImport.h"
+
+#include "app/document/DocumentError.h"
+#include "app/document/LanguageDetection.h"
+#include "app/document/ProjectLanguages.h"
+#include "app/document/ScriptDocument.h"
+#include "app/document/TitleMaking.h"
+#include "engine/ScriptReview.h"
+#include "engine/Text.h"
+
+#include <algorithm>
+
+namespace lumetra {
+
+ImportedScript readImportedScript(const std::filesystem::path& path, std::u16string_view name,
+                                  const ProjectSettings& settings)
+{
+    ImportedScript script;
+    try {
+        script.text = readScriptDocument(path);
+    } catch (const DocumentError& error) {
+        throw documentError::renamed(error, path, text::toUtf8(name));
+    }
+    script.language = dominantLanguage(script.text);
+    script.titles = makeTitles(script.text, settings);
+    const auto paragraphs = reviewParagraphs(script.text);
+    script.toCheck = std::count_if(paragraphs.begin(), paragraphs.end(),
+                                   [](const ReviewParagraph& paragraph) { return paragraph.toCheck; });
+    return script;
+}
+
+void applyImportedScript(Project& project, const ImportedScript& script, std::u16string_view name,
+                         const OutputGeometry& geometry)
+{
+    project.scriptName = std::u16string(name);
+    project.scriptText = script.text;
+    project.titles = script.titles;
+    project.titlesLanguage = script.language;
+    project.titlesNeedRemake.reset();
+    realignAllLanguages(project);
+    if (!project.geometry) project.geometry = geometry;
+}
+
+} // namespace lumetra

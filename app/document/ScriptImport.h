@@ -1,0 +1,37 @@
+#pragma once
+
+// Importing a script into a project: reading, recognising and cutting it (the slow part, run off
+// the main thread), then putting what was read into the project as one new value. Qt-free.
+
+#include "app/document/OutputGeometry.h"
+#include "app/document/Project.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumetra {
+
+// What an import read: the script text, its dominant language, its titles and how many
+// paragraphs the structure review flags as speeches whose character was not recognised.
+struct ImportedScript {
+    std::u16string text;
+    std::optional<std::u16string> language;
+    std::vector<TitleItem> titles;
+    int64_t toCheck = 0;
+};
+
+// Reads the file at `path`, cut with `settings`. `name` is the file the operator chose, named in
+// errors in place of `path` (a private copy of it, say). Throws DocumentError.
+ImportedScript readImportedScript(const std::filesystem::path& path, std::u16string_view name,
+                                  const ProjectSettings& settings);
+
+// The project with the script in place of its own: its name, text, titles and language; every
+// language made again for the new titles; `geometry` recorded when the project had none.
+void applyImportedScript(Project& project, const ImportedScript& script, std::u16string_view name,
+                         const OutputGeometry& geometry);
+
+} // namespace lumetra

@@ -1,0 +1,236 @@
+#include "app/window/WindowMenus.h"
+
+#include "app/document/LumetraDocument.h"
+#include "app/output/OutputManager.h"
+#include "app/platform/DocumentController.h"
+#include "app/platform/DocumentTypes.h"
+#include "app/updates/DirectDistribution.h"
+#include "app/window/AppShell.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QUndoStack>
+
+namespace lumetra {
+namespace {
+
+// The standard text-editing items act on the focused text widget, as its own keys would.
+void sendToFocus(const char* slot)
+{
+    if (QWidget* focus = QApplication::focusWidget()) {
+        const int index = focus->metaObject()->indexOfSlot(QMetaObject::normalizedSignature(QByteArray(slot) + "()"));
+        if (index >= 0) focus->metaObject()->method(index).invoke(focus);
+    }
+}
+
+// "Undo Import Script", or the bare verb when the stack has no step that way.
+QString stepTitle(const QString& verb, const QString& step) { return step.isEmpty() ? verb : verb + u' ' + step; }
+
+} // namespace
+
+WindowMenus::WindowMenus(QMenuBar* bar, Target target, WindowServices services)
+    : QObject(bar), target_(std::move(target)), services_(services)
+{
+    LumetraDocument& document = *target_.document;
+    DocumentController& controller = *target_.controller;
+    AppShell& shell = *target_.shell;
+    QUndoStack* stack = document.undoStack();
+
+    //: Menu
+    QMenu* file = bar->addMenu(tr("File"));
+    //: File menu
+    add(file, tr("New"), QKeySequence(QStringLiteral("Ctrl+N")), [&controller] { controller.newDocument(); });
+    //: File menu
+    add(file, tr("Open…"), QKeySequence(QStringLiteral("Ctrl+O")), [&controller] { controller.open(); });
+    //: File menu: submenu of the documents opened lately
+    recentMenu_ = file->addMenu(tr("Open Recent"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, &WindowMenus::fillRecentMenu);
+    file->addSeparator();
+    //: File menu
+    add(file, tr("Close"), QKeySequence(QStringLiteral("Ctrl+W")), [this] { target_.window->close(); });
+    //: File menu
+    add(file, tr("Save"), QKeySequence(QStringLiteral("Ctrl+S")), [this, &controller, &document] {
+        target_.endEditing();
+        controller.save(&document);
+    });
+    //: File menu
+    add(file, tr("Save As…"), QKeySequence(QStringLiteral("Ctrl+Shift+S")), [this, &controller, &document] {
+        target_.endEditing();
+        controller.saveAs(&document);
+    });
+    add(
+        file,
+        //: File menu: go back to the saved file
+        tr("Revert"), {}, [&controller, &document] { controller.revert(&document); },
+        [&document] {
+            return document.isEdited() && !document.filePath().isEmpty()
+                   && documentTypes::isProjectType(document.fileType());
+        });
+    file->addSeparator();
+    add(file, commands::import(target_.focused()));
+    file->addSeparator();
+    //: File menu
+    add(file, tr("Quit"), QKeySequence(QStringLiteral("Ctrl+Q")), [&shell] { shell.quit(); });
+
+    //: Menu
+    QMenu* edit = bar->addMenu(tr("Edit"));
+    // A running job keeps both off: its result would overwrite what they bring back.
+    add(
+        edit,
+        [this, stack] {
+            //: Edit menu; the undo step's name follows
+            return CommandItem{Command::divider, stepTitle(tr("Undo"), stack->undoText()), {},
+                               target_.idle() && stack->canUndo()};
+        },
+        [stack] { stack->undo(); })
+        ->setShortcut(QKeySequence::Undo);
+    add(
+        edit,
+        [this, stack] {
+            //: Edit menu; the redo step's name follows
+            return CommandItem{Command::divider, stepTitle(tr("Redo"), stack->redoText()), {},
+                               target_.idle() && stack->canRedo()};
+        },
+        [stack] { stack->redo(); })
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+    connect(stack, &QUndoStack::indexChanged, this, &WindowMenus::refresh);
+    connect(stack, &QUndoStack::undoTextChanged, this, &WindowMenus::refresh);
+    connect(stack, &QUndoStack::redoTextChanged, this, &WindowMenus::refresh);
+    edit->addSeparator();
+    //: Edit menu
+    add(edit, tr("Cut"), QKeySequence::Cut, [] { sendToFocus("cut"); });
+    //: Edit menu
+    add(edit, tr("Copy"), QKeySequence::Copy, [] { sendToFocus("copy"); });
+    //: Edit menu
+    add(edit, tr("Paste"), QKeySequence::Paste, [] { sendToFocus("paste"); });
+    //: Edit menu
+    add(edit, tr("Select All"), QKeySequence::SelectAll, [] { sendToFocus("selectAll"); });
+    edit->addSeparator();
+    add(edit, commands::find(target_.focused()));
+    edit->addSeparator();
+    //: Edit menu: opens the Settings window
+    add(edit, tr("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")), [&shell] { shell.showSettings(); });
+
+    //: Menu
+    QMenu* view = bar->addMenu(tr("View"));
+    add(view, commands::view(target_.focused()));
+    connect(view, &QMenu::aboutToShow, this, &WindowMenus::refresh);
+
+    QMenu* show = bar->addMenu(commands::showMenuTitle());
+    add(show, commands::show(target_.focused()));
+
+    //: Menu: the open documents
+    windowMenu_ = bar->addMenu(tr("Window"));
+    connect(windowMenu_, &QMenu::aboutToShow, this, &WindowMenus::fillWindowMenu);
+    fillWindowMenu();
+
+    //: Menu
+    QMenu* help = bar->addMenu(tr("Help"));
+    //: Help menu: opens the Keyboard Shortcuts window
+    add(help, tr("Keyboard Shortcuts"), {}, [&shell] { shell.showShortcuts(); });
+    help->addSeparator();
+    //: Help menu
+    add(help, tr("Send Beta Feedback…"), {}, [this] { services_.updates.sendFeedback(); });
+    help->addSeparator();
+    add(
+        help,
+        //: Help menu
+        tr("Check for Updates…"), {}, [this] { services_.updates.checkForUpdates(); },
+        [this] { return !services_.output.isShowLive(); });
+    //: Help menu
+    add(help, tr("About Lumetra"), {}, [&shell] { shell.showAbout(); });
+
+    refresh();
+}
+
+QAction* WindowMenus::add(QMenu* menu, std::function<CommandItem()> state, std::function<void()> perform)
+{
+    QAction* action = menu->addAction(QString());
+    // Chosen, the item acts, then every item follows what it changed.
+    connect(action, &QAction::triggered, this, [this, perform = std::move(perform)] {
+        perform();
+        refresh();
+    });
+    entries_.push_back({action, std::move(state)});
+    return action;
+}
+
+QAction* WindowMenus::add(QMenu* menu, const QString& title, const QKeySequence& shortcut,
+                          std::function<void()> perform, std::function<bool()> enabled)
+{
+    QAction* action = add(
+        menu, [title, enabled = std::move(enabled)] { return CommandItem{Command::divider, title, {}, !enabled || enabled()}; },
+        std::move(perform));
+    action->setShortcut(shortcut);
+    return action;
+}
+
+void WindowMenus::add(QMenu* menu, const std::vector<CommandItem>& group)
+{
+    for (const CommandItem& item : group) {
+        if (item.command == Command::divider) {
+            menu->addSeparator();
+            continue;
+        }
+        const Command command = item.command;
+        // The records are read again when the item is chosen: what was published last counts.
+        QAction* action = add(
+            menu, [this, command] { return commands::item(command, target_.focused()); },
+            [this, command] { commands::perform(command, target_.focused()); });
+        action->setShortcut(QKeySequence(item.shortcut));
+        action->setCheckable(item.checkable);
+        commandActions_[command] = action;
+    }
+}
+
+QAction* WindowMenus::commandAction(Command command) const
+{
+    auto it = commandActions_.find(command);
+    return it == commandActions_.end() ? nullptr : it->second;
+}
+
+void WindowMenus::refresh()
+{
+    for (const Entry& entry : entries_) {
+        const CommandItem item = entry.state();
+        entry.action->setText(item.title);
+        entry.action->setEnabled(item.enabled);
+        if (entry.action->isCheckable()) entry.action->setChecked(item.checked);
+    }
+}
+
+void WindowMenus::fillRecentMenu()
+{
+    DocumentController& controller = *target_.controller;
+    recentMenu_->clear();
+    const QStringList recent = controller.recentFiles();
+    for (const QString& path : recent) {
+        recentMenu_->addAction(QFileInfo(path).fileName(), this, [&controller, path] { controller.openFile(path); })
+            ->setToolTip(path);
+    }
+    recentMenu_->addSeparator();
+    //: Open Recent submenu: forget the documents listed
+    recentMenu_->addAction(tr("Clear Menu"), this, [&controller] { controller.clearRecentFiles(); })
+        ->setEnabled(!recent.isEmpty());
+}
+
+void WindowMenus::fillWindowMenu()
+{
+    windowMenu_->clear();
+    //: Window menu
+    windowMenu_->addAction(tr("Minimize"), QKeySequence(QStringLiteral("Ctrl+M")), this,
+                           [this] { target_.window->showMinimized(); });
+    windowMenu_->addSeparator();
+    for (Document* document : target_.controller->documents()) {
+        QAction* action = windowMenu_->addAction(document->displayName(), this,
+                                                 [this, document] { target_.shell->activate(document); });
+        action->setCheckable(true);
+        action->setChecked(document == target_.document);
+    }
+}
+
+} // namespace lumetra

@@ -1,0 +1,72 @@
+#pragma once
+
+// The state of one document window, as a plain value: the window's model keeps it and runs the
+// handlers of the fields that change; what the window shows and which alert it asks are functions
+// of it. Fields marked "not built yet" are kept for the features that will fill them.
+
+#include "app/document/Uuid.h"
+#include "app/editor/CorrectionMode.h"
+#include "app/translation/Translation.h"
+#include "app/window/FocusedValues.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+
+enum class InspectorTab { info, script };
+
+// Languages made by hand whose scripts changed, waiting for the operator's answer.
+struct PendingLanguages {
+    std::vector<std::u16string> codes; // ascending
+    Action then;
+};
+
+// In the order of its declaration.
+struct WindowState {
+    Mode mode = Mode::edit;
+    std::optional<Uuid> selection;
+    std::optional<std::u16string> editLanguage;
+    // Not built yet: the on-device translation request of the translation jobs.
+    std::optional<MacTranslationRequest> macTranslation;
+    // Not built yet: the translation job under way.
+    std::optional<TranslationJob> translationJob;
+    std::shared_ptr<TranslationProgress> activeProgress;
+    bool inspectorShown = false;
+    bool confirmResplit = false;
+    std::optional<QString> importError;
+    std::optional<QString> importReport;
+    std::optional<int64_t> toCheckAfterImport;
+    EditPane pane = EditPane::titles;
+    // Not built yet: the script text the structure flows compare against; set by an import.
+    std::optional<std::u16string> structureBase;
+    // Not built yet: the script the Structure pane shows, "titles" or a language's code.
+    std::u16string structureChosen = u"titles";
+    // Not built yet: each language's script before the structure flows changed it.
+    std::map<std::u16string, std::u16string> languageBases;
+    std::optional<PendingLanguages> pendingLanguages;
+    // Not built yet: the paragraph the Structure pane brings into view.
+    std::optional<int64_t> structureFocus;
+    std::optional<Action> afterRemake;
+    QString searchText;
+    std::optional<CorrectionMode> correction;
+    // Not built yet: the titles the spelling check flags.
+    std::optional<std::vector<Uuid>> spellingIDs;
+    std::vector<int64_t> searchFound;
+    std::vector<Uuid> filtered;
+    bool filterStale = false;
+    // Not built yet: whether the search field is open.
+    bool searchPresented = false;
+    int revealToken = 0;
+    std::optional<QString> working;
+    InspectorTab inspectorTab = InspectorTab::info; // preference "inspector.tab"
+    bool scriptInShow = true;                       // preference "show.spokenScript"
+};
+
+} // namespace lumetra

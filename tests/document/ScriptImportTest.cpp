@@ -1,0 +1,45 @@
+#include "app/document/ScriptImport.h"
+
+#include "app/document/DocumentError.h"
+#include "tests/document/DocumentFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace lumetra {
+namespace {
+
+using testing::TempFolder;
+
+// What the import said when it failed, or "" when it read the file.
+std::string errorOf(const std::filesystem::path& path, std::u16string_view name)
+{
+    try {
+        readImportedScript(path, name, ProjectSettings::defaultSettings());
+    } catch (const DocumentError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+TEST(ScriptImport, AnErrorNamesTheFileTheOperatorChoseNotItsPrivateCopy)
+{
+    TempFolder folder;
+    const std::string copy = "B517E9E2-5D0B-4C1E-9A8E-0F3B7C2D1A44";
+    const std::string wrongFormat = " couldn\u2019t be opened because it isn\u2019t in the correct format.";
+    const struct {
+        std::filesystem::path path;
+        std::u16string name;
+        std::string message;
+    } cases[] = {
+        {folder.file(copy + ".docx", "not a zip"), u"Hamlet.docx", "The file \u201CHamlet.docx\u201D" + wrongFormat},
+        {folder.file(copy + ".pdf", "Just text"), u"Lear.pdf", "The file \u201CLear.pdf\u201D" + wrongFormat},
+        {folder.path() / (copy + ".txt"), u"Gone.txt",
+         "The file \u201CGone.txt\u201D couldn\u2019t be opened: No such file or directory."},
+        // Read where it was chosen, the file keeps its own name.
+        {folder.file("Macbeth.docx", "not a zip"), u"Macbeth.docx", "The file \u201CMacbeth.docx\u201D" + wrongFormat},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.path, c.name), c.message) << c.path.filename();
+}
+
+} // namespace
+} // namespace lumetra
