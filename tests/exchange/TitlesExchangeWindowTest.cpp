@@ -4,6 +4,7 @@
 #include "app/exchange/ExportOptionsView.h"
 #include "app/exchange/TitlesExport.h"
 #include "app/output/OutputManager.h"
+#include "app/window/WindowAlerts.h"
 #include "app/window/WindowModel.h"
 #include "engine/Text.h"
 
@@ -107,8 +108,8 @@ TEST_F(TitlesExchangeWindow, AFileWithoutNumberedTitlesChangesNothingAndSaysSo)
     std::ofstream(chosen->toStdString()) << "Thanks for the play!\n";
     view->importTitles();
     EXPECT_EQ(document.undoStack()->count(), 0);
-    ASSERT_TRUE(view->currentAlert());
-    EXPECT_TRUE(view->currentAlert()->message.startsWith(QStringLiteral("No numbered titles were found.")));
+    ASSERT_TRUE(currentAlert(view->state()));
+    EXPECT_TRUE(currentAlert(view->state())->message.startsWith(QStringLiteral("No numbered titles were found.")));
 }
 
 TEST_F(TitlesExchangeWindow, TheMenuItemsNeedEditModeTitlesAndNoJob)
