@@ -1,11 +1,13 @@
 #include "app/exchange/TitlesExchange.h"
 
-#include "app/exchange/AtomicWrite.h"
 #include "app/exchange/TitlesImport.h"
+#include "app/platform/SafeWrite.h"
 #include "engine/Text.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+
+#include <system_error>
 
 namespace lumetra {
 
@@ -22,7 +24,16 @@ std::string exportBytes(const Project& project, ExportFormat format, const std::
 void exportTitles(const Project& project, ExportFormat format, const std::optional<std::u16string>& language,
                   const std::filesystem::path& path)
 {
-    writeFileAtomically(path, exportBytes(project, format, language));
+    const std::string bytes = exportBytes(project, format, language);
+    try {
+        safeWrite::replaceFile(path, bytes);
+    } catch (const std::system_error& error) {
+        //: Error when an exported file cannot be written; %1 is the file name, %2 the system's reason
+        throw FileWriteError(QCoreApplication::translate("Export", "“%1” could not be written: %2")
+                                 .arg(QString::fromStdString(path.filename().string()),
+                                      QString::fromLocal8Bit(error.what()))
+                                 .toStdString());
+    }
 }
 
 QString suggestedExportName(const Project& project)

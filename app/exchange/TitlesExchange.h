@@ -13,9 +13,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace lumetra {
+
+// what() is the user-facing message (UTF-8), naming the file and the reason.
+struct FileWriteError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // The bytes of an export: the .docx package, or the text in UTF-8. Throws docx::WriteError.
 std::string exportBytes(const Project& project, ExportFormat format, const std::optional<std::u16string>& language);

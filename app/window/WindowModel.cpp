@@ -11,6 +11,7 @@
 #include "app/phones/PhoneServer.h"
 #include "app/platform/QtPreferences.h"
 #include "app/updates/DirectDistribution.h"
+#include "app/translation/TranslationSetup.h"
 #include "app/structure/StructurePane.h"
 #include "app/window/StructureFlows.h"
 #include "engine/Fitting.h"
@@ -63,6 +64,28 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
     toolbarTimer_.setInterval(200);
     connect(&toolbarTimer_, &QTimer::timeout, this, [this] { searchItemEnabled_ = state_.mode == Mode::edit; });
     connect(&document, &LumetraDocument::projectChanged, this, &WindowModel::projectChanged);
+    WindowTranslation::Hooks translation;
+    translation.project = [this]() -> const Project& { return project(); };
+    translation.store = [this](Project p, const QString& name) { document_.setProject(std::move(p), name); };
+    translation.titlesLanguageCode = [this](const std::optional<std::u16string>& code) { return titlesLanguageCode(code); };
+    translation.began = [this](const QString& busy, std::shared_ptr<TranslationProgress> progress) {
+        setState([&](State& s) {
+            s.working = busy;
+            s.activeProgress = std::move(progress);
+        });
+    };
+    translation.ended = [this](std::optional<QString> error, std::optional<std::optional<std::u16string>> shown) {
+        if (closed_) return;
+        setState([&](State& s) {
+            s.working.reset();
+            s.activeProgress.reset();
+            if (error) s.importError = std::move(error);
+            if (shown) s.editLanguage = *shown;
+        });
+    };
+    translation_ = new WindowTranslation(
+        TranslationServices{services_.translationClient, services_.translationKeys, services_.preferences.store()},
+        services_.translator, std::move(translation), this);
     // The document goes before the window when the controller closes it.
     connect(&document, &QObject::destroyed, this, [this] {
         documentGone_ = true;
@@ -90,7 +113,7 @@ void WindowModel::runStateHandlers(const State& old)
         if (state_.correction) correctionFilter();
     }
     if (old.selection != state_.selection) {
-        show_.selectedID = state_.selection;
+        show_.setSelectedID(state_.selection);
         ShowController* owner = services_.output.owner();
         if (state_.mode == Mode::edit && !(owner && !owner->editing()) && owner != &show_) {
             services_.output.setOwner(&show_);
@@ -106,8 +129,8 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
     if (closed_ || !appeared_) return;
     const State before = state_;
 
-    if (old.settings != now.settings) show_.settings = now.settings;
-    if (old.geometry != now.geometry) show_.geometry = now.geometry;
+    if (old.settings != now.settings) show_.setSettings(now.settings);
+    if (old.geometry != now.geometry) show_.setGeometry(now.geometry);
     if (old.languages != now.languages) {
         const auto codes = now.languageCodes();
         if (state_.editLanguage && std::find(codes.begin(), codes.end(), *state_.editLanguage) == codes.end())
@@ -141,7 +164,7 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
     }
     if (old.titlesLanguage != now.titlesLanguage) syncShowLanguages();
     if (old.titles != now.titles) {
-        show_.titles = now.titles;
+        show_.setTitles(now.titles);
         rebuildSpoken();
     }
     if (old.spokenScriptText != now.spokenScriptText) rebuildSpoken();
@@ -154,10 +177,11 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
 void WindowModel::syncShowLanguages()
 {
     const Project& p = project();
-    show_.projected = p.projectedLanguage;
-    show_.titlesLanguage = p.titlesLanguage;
-    show_.languages = {std::nullopt};
-    for (const std::u16string& code : p.languageCodes()) show_.languages.emplace_back(code);
+    show_.setProjected(p.projectedLanguage);
+    show_.setTitlesLanguage(p.titlesLanguage);
+    std::vector<LanguageCode> languages{std::nullopt};
+    for (const std::u16string& code : p.languageCodes()) languages.emplace_back(code);
+    show_.setLanguages(std::move(languages));
 }
 
 void WindowModel::rebuildSpoken()
@@ -182,9 +206,25 @@ void WindowModel::resplitAll() { structure_->resplitAll(); }
 void WindowModel::remakeLanguages(Action then) { structure_->remakeLanguages(std::move(then)); }
 void WindowModel::remakeTitles(Action then) { structure_->remakeTitles(std::move(then)); }
 
-// Not built yet: translation stores the edit under way and translates nothing.
-void WindowModel::translateSelected(const std::vector<Uuid>&, TranslationService) { endEditing(); }
-void WindowModel::translateMissing(TranslationService) { endEditing(); }
+// The edit under way is stored first; nothing starts while another job runs.
+void WindowModel::translateSelected(const std::vector<Uuid>& ids, TranslationService service)
+{
+    endEditing();
+    if (closed_ || !canChangeProject()) return;
+    translation_->translate(selectedRows(project(), ids), state_.editLanguage, service);
+}
+
+void WindowModel::translateMissing(TranslationService service)
+{
+    endEditing();
+    if (closed_ || !canChangeProject()) return;
+    translation_->translate(missingRows(project(), state_.editLanguage), state_.editLanguage, service);
+}
+
+std::vector<TranslationService> WindowModel::missingServices()
+{
+    return services_.translationSetup.services(QString::fromStdU16String(titlesLanguageCode(state_.editLanguage)));
+}
 
 void WindowModel::endEditing()
 {
@@ -323,25 +363,25 @@ void WindowModel::appeared()
 void WindowModel::setUp()
 {
     if (project().titlesNeedRemake == true) state_.pane = EditPane::structure;
-    show_.settings = project().settings;
-    show_.geometry = project().geometry;
+    show_.setSettings(project().settings);
+    show_.setGeometry(project().geometry);
     QPointer<WindowModel> self(this);
-    show_.saveGeometry = [self](const OutputGeometry& geometry) {
+    show_.setSaveGeometry([self](const OutputGeometry& geometry) {
         if (!self || self->closed_) return;
         Project p = self->project();
         p.geometry = geometry;
         //: Undo name: the projection area was changed
         self->document_.setProject(std::move(p), tr("Change Projection"));
-    };
+    });
     if (needsMigration(project())) {
         Project p = project();
         migrate(p);
         //: Undo name: an older project was brought up to date
         document_.setProject(std::move(p), tr("Update Project"));
     }
-    show_.titles = project().titles;
+    show_.setTitles(project().titles);
     syncShowLanguages();
-    show_.selectedID = state_.selection;
+    show_.setSelectedID(state_.selection);
     services_.output.start();
     if (!services_.output.owner()) {
         services_.output.setOwner(&show_);
@@ -361,6 +401,7 @@ void WindowModel::windowClosed()
     // Clearing the pending script deletes its copy.
     if (!documentGone_ && document_.pendingScript()) document_.clearPendingScript();
     closed_ = true;
+    translation_->close();
     ++spokenGeneration_;
     toolbarTimer_.stop();
     if (services_.output.owner() == &show_) {
@@ -392,12 +433,12 @@ void WindowModel::startSpokenForPhones()
     const quint64 generation = ++spokenGeneration_;
     const Project& p = project();
     if (!p.spokenScriptText || p.spokenScriptText->empty()) {
-        show_.spokenForPhones.reset();
+        show_.setSpokenForPhones(std::nullopt);
         return;
     }
     const std::u16string code = p.spokenLanguage.value_or(u"spoken");
     if (p.titlesLanguage == code) {
-        show_.spokenForPhones.reset();
+        show_.setSpokenForPhones(std::nullopt);
         return;
     }
     auto* watcher = new QFutureWatcher<SpokenForPhones>(this);
@@ -405,7 +446,7 @@ void WindowModel::startSpokenForPhones()
         watcher->deleteLater();
         // A newer key superseded this run, or the window closed: the result is dropped.
         if (closed_ || generation != spokenGeneration_) return;
-        show_.spokenForPhones = watcher->result();
+        show_.setSpokenForPhones(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run([copy = p, code] {
         const std::vector<std::u16string> texts = translatedTexts(copy, *copy.spokenScriptText);

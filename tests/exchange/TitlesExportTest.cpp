@@ -1,6 +1,5 @@
 #include "app/document/ScriptDocument.h"
 #include "app/document/ZipArchive.h"
-#include "app/exchange/AtomicWrite.h"
 #include "app/exchange/DocxWriter.h"
 #include "app/exchange/ExportChoice.h"
 #include "app/exchange/ExportOptionsView.h"
@@ -9,6 +8,7 @@
 #include "engine/Text.h"
 
 #include "ExchangeFixtures.h"
+#include "tests/support/FullDisk.h"
 
 #include <QComboBox>
 #include <QStandardPaths>
@@ -17,9 +17,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
-#include <csignal>
 #include <fstream>
-#include <sys/resource.h>
 
 namespace lumetra {
 namespace {
@@ -183,34 +181,31 @@ TEST(ExportOptions, CSVDisablesTheLanguagePickerAndKeepsItsChoice)
     EXPECT_EQ(choice.language(), std::nullopt);
 }
 
-TEST(AtomicWrite, AFailedWriteLeavesTheOldFileWholeAndSaysWhy)
+TEST(TitlesExchange, AFailedExportLeavesTheOldFileWholeAndSaysWhy)
 {
     QTemporaryDir dir;
     const auto path = tempPath(dir, "titles.csv");
-    writeFileAtomically(path, "old contents");
-    EXPECT_EQ(slurp(path), "old contents");
+    const Project project = exchangeProject();
+    exportTitles(project, ExportFormat::csv, std::nullopt, path);
+    const std::string old = slurp(path);
+    ASSERT_FALSE(old.empty());
 
-    // A full disk, without root: files may not grow past a few bytes.
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4;
-    ::setrlimit(RLIMIT_FSIZE, &small);
     std::string message;
-    try {
-        writeFileAtomically(path, "new contents that do not fit");
-    } catch (const FileWriteError& error) {
-        message = error.what();
+    {
+        const testing::FullDisk disk(4);
+        try {
+            exportTitles(project, ExportFormat::fountain, std::nullopt, path);
+        } catch (const FileWriteError& error) {
+            message = error.what();
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
     EXPECT_NE(message.find("titles.csv"), std::string::npos) << message;
-    EXPECT_EQ(slurp(path), "old contents");
+    EXPECT_EQ(slurp(path), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 1)
         << "no temporary file is left";
 
-    EXPECT_THROW(writeFileAtomically(tempPath(dir, "missing/titles.csv"), "x"), FileWriteError);
+    EXPECT_THROW(exportTitles(project, ExportFormat::csv, std::nullopt, tempPath(dir, "missing/titles.csv")),
+                 FileWriteError);
 }
 
 } // namespace
