@@ -167,16 +167,18 @@ TEST(TitlesRoundTrip, WordAndCSVExportsComeBackUnchangedAndEditsArrive)
         EXPECT_EQ(outcome->changed, 0) << utf8(code);
         EXPECT_EQ(outcome->project, project) << utf8(code);
     }
-    // The same after a word processor saved the file again.
-    const auto docx = dir.filePath(QStringLiteral("titles.docx")).toStdString();
-    exportTitles(project, ExportFormat::word, u"fr", docx);
-    if (const auto saved = testing::convertWithOffice(docx, QStringLiteral("docx:MS Word 2007 XML"),
-                                                      QStringLiteral("docx"), dir.filePath(QStringLiteral("saved")))) {
-        const auto outcome = importTitles(project, *saved, context);
-        ASSERT_TRUE(outcome);
-        EXPECT_EQ(outcome->firstCode, u"fr");
-        EXPECT_EQ(outcome->changed, 0);
-    }
+    // The French export after a word processor saved it again (LibreOffice 7.4: its own styles, runs
+    // and parts), unchanged and with the second title edited before saving.
+    const std::filesystem::path data = LUMETRA_TEST_DATA "/exchange";
+    const auto resaved = importTitles(project, data / "resaved.docx", context);
+    ASSERT_TRUE(resaved);
+    EXPECT_EQ(resaved->firstCode, u"fr");
+    EXPECT_EQ(resaved->changed, 0);
+    EXPECT_EQ(resaved->project, project);
+    const auto edited = importTitles(project, data / "resaved-edited.docx", context);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->changed, 1);
+    EXPECT_EQ(text::join(edited->project.titles[1].linesIn(u"fr"), u" "), u"Et le vent soufflait encore pendant toute la nuit.");
     // A translator's edit in the CSV comes back; nothing else moves.
     std::u16string csv = csvExport(project, u',', u"Character");
     const size_t at = csv.find(u"Le vent soufflait encore");
