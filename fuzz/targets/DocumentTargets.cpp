@@ -132,7 +132,8 @@ LUMETRA_FUZZ_TARGET(project_file)
     Project project = decodeProject(data);
     const std::string written = encodeProject(project);
     if (decodeProject(written) != project) __builtin_trap(); // what we write reads back the same
-    if (needsMigration(project)) migrate(project);
+    const MeasureContext context = MeasureContext::forCharacterCount(30, 2);
+    if (needsMigration(project, context)) migrate(project, context);
 }
 
 // A CSV file coming back from a translator, applied to a project.

@@ -5,6 +5,7 @@
 #include "app/exchange/TitlesExport.h"
 #include "app/exchange/TitlesImport.h"
 #include "engine/Text.h"
+#include "tools/probe/DeviceContext.h"
 
 #include <ostream>
 
@@ -49,7 +50,7 @@ const Registrar importTitlesCommand("import-titles", [](const Args& args, std::i
     }
     auto read = nlohmann::json::object();
     int64_t changed = 0;
-    const MeasureContext context = project.settings.measureContext();
+    const MeasureContext context = settingsContext(args, project.settings.device, project.settings.style);
     const std::u16string name = utf16(std::filesystem::path(file).filename().string());
     for (const ImportedTitles& item : items) {
         auto& texts = read[utf8(item.code)];
