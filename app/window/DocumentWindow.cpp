@@ -1,6 +1,8 @@
 #include "app/window/DocumentWindow.h"
 
 #include "app/editor/EditView.h"
+#include "app/document/InspectorInfo.h"
+#include "app/inspector/InspectorView.h"
 
 #include "app/output/OutputManager.h"
 #include "app/platform/Document.h"
@@ -219,7 +221,19 @@ void DocumentWindow::buildContent()
     inspector_->setObjectName(QStringLiteral("inspector"));
     inspector_->setMinimumWidth(280);
     inspector_->setMaximumWidth(420);
-    new QVBoxLayout(inspector_);
+    auto* inspectorLayout = new QVBoxLayout(inspector_);
+    inspectorLayout->setContentsMargins(0, 0, 0, 0);
+    {
+        InspectorView::Callbacks callbacks;
+        callbacks.setSettings = [this](ProjectSettings settings, const QString& undoName, const QString& mergeKey) {
+            model_->setSettings(std::move(settings), undoName, mergeKey);
+        };
+        callbacks.measure = [](const ProjectSettings& settings) { return settings.measureContext(); };
+        callbacks.resplit = [this] { model_->setState([](WindowModel::State& s) { s.confirmResplit = true; }); };
+        callbacks.showStructure = [this] { model_->setPane(EditPane::structure); };
+        inspectorView_ = new InspectorView(std::move(callbacks), services_.preferences, services_.profiles);
+        inspectorLayout->addWidget(inspectorView_);
+    }
     splitter_->addWidget(inspector_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
@@ -274,6 +288,7 @@ void DocumentWindow::render()
     }
     // While a job runs, what changes the project waits: the job's result would overwrite it.
     inspector_->setEnabled(model_->canChangeProject());
+    if (columnShown) renderInspector();
     setFocusedValues(model_->focusedValues());
     rendering_ = false;
     presentAlert();
@@ -309,6 +324,20 @@ void DocumentWindow::renderStructure(bool shown)
     const Project& project = model_->project();
     structureView_->setInputs({structureScript(project, state.structureChosen), structureChoices(project),
                                state.structureChosen, state.structureFocus});
+}
+
+// The inspector is given the project's values afresh; it is rendered only while it is shown.
+void DocumentWindow::renderInspector()
+{
+    const Project& project = model_->project();
+    const WindowModel::State& state = model_->state();
+    InspectorView::Inputs inputs;
+    inputs.settings = project.settings;
+    inputs.previewLines = previewLines(project, state.selection, state.editLanguage);
+    inputs.scripts = scriptsInfo(project, model_->spoken());
+    inputs.languages = languagesInfo(project);
+    inputs.spokenLanguage = project.spokenLanguage;
+    inspectorView_->setInputs(std::move(inputs));
 }
 
 void DocumentWindow::presentAlert()

@@ -143,6 +143,9 @@ public:
     WindowTranslation& translation() { return *translation_; }
     // The services that can translate into the edited language, for the titles list's menus.
     std::vector<TranslationService> missingServices();
+    // The inspector's edits of the device, style and venue: one undo step each, named by the
+    // inspector; calls with the same non-empty merge key make one step.
+    void setSettings(ProjectSettings settings, const QString& undoName, const QString& mergeKey = {});
     // The inline edit under way ends and stores its text; every command that saves, exports,
     // remakes or replaces titles, or leaves Edit mode, calls this first.
     void endEditing();

@@ -45,7 +45,8 @@ protected:
         OutputManager::shared().setOwner(nullptr);
         const WindowServices app = WindowServices::application();
         model = std::make_unique<WindowModel>(
-            document, WindowServices{app.output, app.phones, app.preferences, app.translator, setup, client, keys, app.updates});
+            document, WindowServices{app.output, app.phones, app.preferences, app.translator, setup, client, keys, app.updates,
+                                     app.profiles});
         model->appeared();
     }
     void TearDown() override

@@ -1,0 +1,105 @@
+#include "app/document/LumetraDocument.h"
+#include "app/editor/EditView.h"
+#include "app/inspector/InspectorBlocks.h"
+#include "app/inspector/InspectorView.h"
+#include "app/window/DocumentWindow.h"
+#include "app/window/WindowModel.h"
+
+#include "tests/app/AppFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QSlider>
+
+namespace lumetra {
+namespace {
+
+using testing::waitUntil;
+
+class InspectorWindowTest : public testing::AppFixture {
+protected:
+    DocumentWindow* openVisit()
+    {
+        const QString script = dir.filePath("The Visit.fountain");
+        if (!QFile::copy(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), script)) return nullptr;
+        app = makeApp();
+        if (!app->start({script})) return nullptr;
+        document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
+        DocumentWindow* window = app->windowOf(document);
+        if (!waitUntil([&] { return !document->pendingScript() && !window->model().state().working; })) return nullptr;
+        return window;
+    }
+
+    std::unique_ptr<LumetraApp> app;
+    LumetraDocument* document = nullptr;
+};
+
+QAction* viewMenuItem(QWidget* window, const QString& text)
+{
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+TEST_F(InspectorWindowTest, TheViewMenuShowsTheInspector)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    window->refreshMenus();
+    QAction* show = viewMenuItem(window, "Show Inspector");
+    ASSERT_NE(show, nullptr);
+    EXPECT_TRUE(show->isEnabled());
+    show->trigger();
+    EXPECT_TRUE(window->model().isInspectorShown());
+    EXPECT_TRUE(window->inspectorView()->isVisibleTo(window));
+    EXPECT_EQ(window->inspectorView()->inputs().settings, document->project().settings);
+    EXPECT_EQ(window->inspectorView()->previewLinesShown(), document->project().titles[0].lines);
+    QAction* hide = viewMenuItem(window, "Hide Inspector");
+    ASSERT_NE(hide, nullptr);
+    hide->trigger();
+    EXPECT_FALSE(window->model().isInspectorShown());
+}
+
+TEST_F(InspectorWindowTest, AnEditIsOneUndoStepAndRemeasuresTheTitles)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    window->model().toggleInspector();
+    InspectorView* inspector = window->inspectorView();
+    const Project before = document->project();
+    const Uuid first = before.titles[0].id;
+    ASSERT_TRUE(window->editView()->titleFits().fit(first));
+    EXPECT_TRUE(window->editView()->titleFits().fit(first)->fits());
+    const int steps = document->undoStack()->count();
+
+    // A size no line of the title fits at any more.
+    inspector->sizeSlider()->field()->setText("400");
+    inspector->sizeSlider()->field()->setModified(true);
+    emit inspector->sizeSlider()->field()->editingFinished();
+    EXPECT_EQ(document->undoStack()->count(), steps + 1);
+    EXPECT_EQ(document->undoStack()->undoText(), "Change Text Style");
+    EXPECT_EQ(document->project().settings.style.fontSizePx, 400);
+    EXPECT_EQ(document->project().titles, before.titles) << "the inspector never cuts the titles";
+    EXPECT_FALSE(window->editView()->titleFits().fit(first)->fits());
+
+    // A drag of the slider: one step however far it goes.
+    QSlider* slider = inspector->sizeSlider()->slider();
+    slider->setSliderDown(true);
+    emit slider->sliderPressed();
+    for (int i = 1; i <= 5; ++i) slider->setValue(i * 100);
+    slider->setSliderDown(false);
+    emit slider->sliderReleased();
+    EXPECT_EQ(document->undoStack()->count(), steps + 2);
+
+    document->undoStack()->undo();
+    EXPECT_EQ(document->project().settings.style.fontSizePx, 400);
+    document->undoStack()->undo();
+    EXPECT_EQ(document->project().settings, before.settings);
+    EXPECT_EQ(inspector->inputs().settings, before.settings);
+    EXPECT_TRUE(window->editView()->titleFits().fit(first)->fits());
+}
+
+} // namespace
+} // namespace lumetra
