@@ -185,6 +185,34 @@ void RowLabel::fit()
     setText(QFontMetrics(font).elidedText(full_, Qt::ElideRight, labelColumn));
 }
 
+// Middle-elided label
+
+MiddleElidedLabel::MiddleElidedLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setSecondary(this);
+}
+
+void MiddleElidedLabel::setFullText(const QString& text)
+{
+    full_ = text;
+    elide();
+}
+
+void MiddleElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void MiddleElidedLabel::elide()
+{
+    setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, width())));
+    setToolTip(text() == full_ ? QString() : full_);
+}
+
 // Row
 
 InspectorRow::InspectorRow(const QString& label, QWidget* content, QWidget* parent) : QWidget(parent), content_(content)
@@ -323,21 +351,24 @@ QMenu* PopUp::preparedMenu()
 
 void PopUp::setFiller(std::function<void(QMenu*)> fill) { fill_ = std::move(fill); }
 
+void addChoices(QMenu* menu, const QStringList& names, std::optional<int> checked, std::function<void(int)> choose)
+{
+    auto* group = new QActionGroup(menu);
+    group->setExclusive(true);
+    for (int i = 0; i < names.size(); ++i) {
+        QAction* action = menu->addAction(names[i]);
+        action->setCheckable(true);
+        action->setChecked(checked == i);
+        group->addAction(action);
+        QObject::connect(action, &QAction::triggered, menu, [choose, i] {
+            if (choose) choose(i);
+        });
+    }
+}
+
 void PopUp::setChoices(const QStringList& names, std::optional<int> checked, std::function<void(int)> choose)
 {
-    setFiller([names, checked, choose](QMenu* menu) {
-        auto* group = new QActionGroup(menu);
-        group->setExclusive(true);
-        for (int i = 0; i < names.size(); ++i) {
-            QAction* action = menu->addAction(names[i]);
-            action->setCheckable(true);
-            action->setChecked(checked == i);
-            group->addAction(action);
-            QObject::connect(action, &QAction::triggered, menu, [choose, i] {
-                if (choose) choose(i);
-            });
-        }
-    });
+    setFiller([names, checked, choose](QMenu* menu) { addChoices(menu, names, checked, choose); });
 }
 
 // Name field

@@ -93,6 +93,22 @@ private:
     QFont base_;
 };
 
+// Secondary text on one line, cut short in the middle so its beginning and end stay visible.
+class MiddleElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit MiddleElidedLabel(QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    QString fullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+    QString full_;
+};
+
 // A label and its content, stretched to the width and aligned trailing.
 class InspectorRow : public QWidget {
     Q_OBJECT
@@ -165,6 +181,9 @@ private:
     QSlider* slider_ = nullptr;
     ValueField* field_ = nullptr;
 };
+
+// Adds a checkable choice list to a menu; `choose` gets the chosen index.
+void addChoices(QMenu* menu, const QStringList& names, std::optional<int> checked, std::function<void(int)> choose);
 
 // A borderless button showing a title whose menu opens on click; never cut short. The menu's
 // entries are made from the latest inputs each time it opens, so an entry is never deleted while

@@ -2,7 +2,9 @@
 
 #include "app/document/ProfileStore.h"
 #include "app/editor/StatusBarModel.h"
+#include "app/document/Languages.h"
 #include "app/inspector/InspectorBlocks.h"
+#include "app/inspector/LanguageRows.h"
 #include "app/output/PreviewPanel.h"
 #include "app/output/TitleText.h"
 #include "app/platform/QtPreferences.h"
@@ -402,6 +404,82 @@ void InspectorView::build()
         venue->addRow(angleRow);
     }
 
+    // Projection.
+    {
+        InspectorSection* projection = section(QStringLiteral("inspector.projection"));
+        projectedName_ = secondaryLabel();
+        projected_ = new PopUp;
+        //: Inspector row: the language on the titles display
+        auto* row = new InspectorRow(tr("Language"), trailing({projectedName_, projected_}));
+        //: Help text of the projected language
+        row->setToolTip(tr("The language on the display; on their phones spectators choose among all the languages"));
+        projection->addRow(row);
+        untranslated_ = new InspectorNote;
+        projection->addRow(untranslated_);
+    }
+
+    // Titles.
+    {
+        InspectorSection* titles = section(QStringLiteral("inspector.scripts"));
+        titlesRow_ = new TitleLanguageRow(false);
+        //: Help text of the titles' own language
+        titlesRow_->setToolTip(tr("The language the titles were made from, and its script: it decides how they are cut"));
+        connect(titlesRow_->popUp(), &LanguagePopUp::chosen, this, [this](const std::u16string& code) {
+            if (callbacks_.setTitlesLanguage) callbacks_.setTitlesLanguage(code);
+        });
+        titles->addRow(titlesRow_);
+        languagesBox_ = new QWidget;
+        auto* rows = new QVBoxLayout(languagesBox_);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(1);
+        titles->addRow(languagesBox_);
+        addLanguage_ = new PopUp;
+        //: Menu of the Titles section: add a language to the titles
+        addLanguage_->setTitle(tr("Add Language"));
+        //: Help text of the Add Language menu
+        addLanguage_->setToolTip(tr("Titles in another language: split from a translated script, or translated by "
+                                    "machine as a draft to correct title by title"));
+        addLanguage_->setFiller([this](QMenu* menu) { fillAddLanguage(menu); });
+        titles->addRow(new InspectorRow({}, addLanguage_));
+    }
+
+    // Spoken Script.
+    {
+        InspectorSection* spoken = section(QStringLiteral("inspector.spoken"));
+        //: Button of the Spoken Script section
+        importSpoken_ = new QPushButton(tr("Import…"));
+        connect(importSpoken_, &QPushButton::clicked, this, [this] {
+            if (callbacks_.importSpoken) callbacks_.importSpoken();
+        });
+        spokenName_ = new MiddleElidedLabel;
+        //: Inspector row: the spoken script's file
+        auto* scriptRow = new InspectorRow(tr("Script"), trailing({importSpoken_, spokenName_}));
+        //: Help text of the spoken script's row
+        scriptRow->setToolTip(
+            tr("The same play in the language of the performance, to read in the Script tab and under Next in Show"));
+        spoken->addRow(scriptRow);
+        spokenLanguage_ = new LanguagePopUp;
+        connect(spokenLanguage_, &LanguagePopUp::chosen, this, [this](const std::u16string& code) {
+            if (callbacks_.setSpokenLanguage) callbacks_.setSpokenLanguage(code);
+        });
+        spokenLanguageRow_ = new InspectorRow(tr("Language"), spokenLanguage_);
+        spoken->addRow(spokenLanguageRow_);
+        //: Button of the Spoken Script section: import another spoken script
+        replaceSpoken_ = new QPushButton(tr("Replace…"));
+        connect(replaceSpoken_, &QPushButton::clicked, this, [this] {
+            if (callbacks_.importSpoken) callbacks_.importSpoken();
+        });
+        //: Button of the Spoken Script section
+        removeSpoken_ = new QPushButton(tr("Remove"));
+        connect(removeSpoken_, &QPushButton::clicked, this, [this] {
+            if (callbacks_.removeSpoken) callbacks_.removeSpoken();
+        });
+        spokenButtonsRow_ = new InspectorRow({}, trailing({replaceSpoken_, removeSpoken_}, 6));
+        spoken->addRow(spokenButtonsRow_);
+        spokenNote_ = new InspectorNote;
+        spoken->addRow(spokenNote_);
+    }
+
     // The advice.
     {
         auto* block = new QWidget;
@@ -465,10 +543,125 @@ void InspectorView::render()
     preview_->set(inputs_.previewLines, settings);
     if (callbacks_.measure) summary_->setText(measureSummary(callbacks_.measure(settings)));
     renderSections();
+    renderProjection();
     renderText();
     renderDevice();
     renderVenue();
+    renderTitles();
+    renderSpoken();
     renderAdvice();
+}
+
+QString InspectorView::titlesName() const
+{
+    if (const auto& code = inputs_.languages.titlesLanguage)
+        if (const auto name = languageName(*code)) return QString::fromStdU16String(*name);
+    //: Name of the titles' own language when it is not known
+    return tr("Language of the titles");
+}
+
+void InspectorView::renderProjection()
+{
+    const LanguagesInfo& info = inputs_.languages;
+    const bool choice = !info.languages.empty();
+    projectedName_->setVisible(!choice);
+    projected_->setVisible(choice);
+    projectedName_->setText(titlesName());
+    if (choice) {
+        projected_->setTitle(info.projected ? languageDisplayName(*info.projected) : titlesName());
+        QStringList names{titlesName()};
+        std::optional<int> checked = info.projected ? std::nullopt : std::optional<int>(0);
+        std::vector<std::optional<std::u16string>> codes{std::nullopt};
+        for (const TitleLanguage& language : info.languages) {
+            if (info.projected == language.code) checked = int(codes.size());
+            names.push_back(languageDisplayName(language.code));
+            codes.push_back(language.code);
+        }
+        projected_->setChoices(names, checked, [this, codes](int index) {
+            if (callbacks_.setProjected) callbacks_.setProjected(codes[size_t(index)]);
+        });
+    }
+    untranslated_->setVisible(info.untranslatedProjected >= 1);
+    untranslated_->setText(
+        //: Note of the Projection section; %1 is a number of titles
+        tr("%1 titles have no text in the projected language: the display stays empty for them.")
+            .arg(info.untranslatedProjected));
+}
+
+void InspectorView::renderTitles()
+{
+    const LanguagesInfo& info = inputs_.languages;
+    titlesRow_->set(info.titlesLanguage,
+                    info.titlesScriptName ? QString::fromStdU16String(*info.titlesScriptName) : enDash());
+    std::vector<std::u16string> codes;
+    for (const TitleLanguage& language : info.languages) codes.push_back(language.code);
+    if (codes != rowCodes_) {
+        // The rows go on the next turn: one of them may be running the action that changed them.
+        for (TitleLanguageRow* row : languageRows_) {
+            row->hide();
+            row->deleteLater();
+        }
+        languageRows_.clear();
+        for (const std::u16string& code : codes) {
+            auto* row = new TitleLanguageRow(true);
+            connect(row->popUp(), &LanguagePopUp::chosen, this, [this, code](const std::u16string& chosen) {
+                if (chosen != code && callbacks_.change) callbacks_.change(code, chosen);
+            });
+            connect(row, &TitleLanguageRow::removeClicked, this, [this, code] {
+                if (callbacks_.remove) callbacks_.remove(code);
+            });
+            languagesBox_->layout()->addWidget(row);
+            languageRows_.push_back(row);
+        }
+        rowCodes_ = codes;
+    }
+    for (size_t i = 0; i < info.languages.size(); ++i)
+        languageRows_[i]->set(info.languages[i].code, languageSourceLabel(info.languages[i]));
+    languagesBox_->setVisible(!languageRows_.empty());
+}
+
+void InspectorView::fillAddLanguage(QMenu* menu)
+{
+    //: Entry of the Add Language menu
+    connect(menu->addAction(tr("From a Script in That Language…")), &QAction::triggered, this, [this] {
+        if (callbacks_.addFromScript) callbacks_.addFromScript();
+    });
+    for (const auto& [service, targets] : inputs_.translationTargets) {
+        std::vector<std::u16string> offered;
+        for (const std::u16string& code : targets)
+            if (!inputs_.languages.taken.contains(code)) offered.push_back(code);
+        // A service with nothing left to add has no submenu at all.
+        if (offered.empty()) continue;
+        sortLanguagesByName(offered);
+        //: Submenu of Add Language; %1 is a translation service
+        QMenu* submenu = menu->addMenu(tr("Translate with %1").arg(QString::fromStdU16String(std::u16string(serviceName(service)))));
+        for (const std::u16string& code : offered)
+            connect(submenu->addAction(languageDisplayName(code)), &QAction::triggered, this, [this, code, service] {
+                if (callbacks_.translate) callbacks_.translate(code, service);
+            });
+    }
+}
+
+void InspectorView::renderSpoken()
+{
+    const ScriptsInfo& scripts = inputs_.scripts;
+    const bool present = scripts.spokenName.has_value();
+    importSpoken_->setVisible(!present);
+    spokenName_->setVisible(present);
+    const QString name = present ? QString::fromStdU16String(*scripts.spokenName) : QString();
+    spokenName_->setFullText(name);
+    spokenLanguageRow_->setVisible(present);
+    spokenButtonsRow_->setVisible(present);
+    spokenNote_->setVisible(present);
+    spokenLanguage_->setCode(inputs_.spokenLanguage);
+    //: Note of the Spoken Script section: speeches of the titles' script paired with the spoken one
+    QString note = tr("%1 of %2 speeches paired with the spoken script.")
+                       .arg(scripts.spoken.aligned)
+                       .arg(scripts.spoken.speeches);
+    if (scripts.spoken.unsubtitled != 0)
+        //: Note of the Spoken Script section: spoken speeches no title pairs with
+        note += u' ' + tr("%1 spoken lines have no title.").arg(scripts.spoken.unsubtitled);
+    spokenNote_->setText(note);
 }
 
 void InspectorView::renderSections()

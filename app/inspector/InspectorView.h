@@ -43,7 +43,9 @@ class ProfileMenu;
 class SliderValue;
 class ValueField;
 class TitlePreview;
-class LanguageRows;
+class LanguagePopUp;
+class MiddleElidedLabel;
+class TitleLanguageRow;
 } // namespace inspector
 
 // The titles display the output manager chose, as the Device section reads it.
@@ -123,6 +125,18 @@ public:
     inspector::ValueField* farthestSeatField() const { return farthest_; }
     inspector::ValueField* nearestSeatField() const { return nearest_; }
     inspector::ValueField* visualAngleField() const { return angle_; }
+    inspector::PopUp* projectedPopUp() const { return projected_; }
+    QLabel* projectedLabel() const { return projectedName_; }
+    inspector::InspectorNote* untranslatedNote() const { return untranslated_; }
+    inspector::TitleLanguageRow* titlesLanguageRow() const { return titlesRow_; }
+    const std::vector<inspector::TitleLanguageRow*>& addedLanguageRows() const { return languageRows_; }
+    inspector::PopUp* addLanguageMenu() const { return addLanguage_; }
+    QPushButton* importSpokenButton() const { return importSpoken_; }
+    inspector::MiddleElidedLabel* spokenNameLabel() const { return spokenName_; }
+    inspector::LanguagePopUp* spokenLanguagePopUp() const { return spokenLanguage_; }
+    QPushButton* replaceSpokenButton() const { return replaceSpoken_; }
+    QPushButton* removeSpokenButton() const { return removeSpoken_; }
+    inspector::InspectorNote* spokenNote() const { return spokenNote_; }
     QPushButton* structureButton() const { return structure_; }
     QPushButton* resplitButton() const { return resplit_; }
 
@@ -134,6 +148,11 @@ private:
     void renderDevice();
     void renderVenue();
     void renderAdvice();
+    void renderProjection();
+    void renderTitles();
+    void renderSpoken();
+    void fillAddLanguage(QMenu* menu);
+    QString titlesName() const;
     void writeSettings(const std::function<void(ProjectSettings&)>& change, const QString& undoName,
                        const QString& mergeKey = {});
     void writeStyle(const std::function<void(TextStyle&)>& change, const QString& mergeKey = {});
@@ -180,6 +199,22 @@ private:
     inspector::AdviceLine* capitals_ = nullptr;
     QPushButton* adviceButton_ = nullptr;
     inspector::AdviceLine* letters_ = nullptr;
+    QLabel* projectedName_ = nullptr;
+    inspector::PopUp* projected_ = nullptr;
+    inspector::InspectorNote* untranslated_ = nullptr;
+    inspector::TitleLanguageRow* titlesRow_ = nullptr;
+    QWidget* languagesBox_ = nullptr;
+    std::vector<inspector::TitleLanguageRow*> languageRows_;
+    std::vector<std::u16string> rowCodes_;
+    inspector::PopUp* addLanguage_ = nullptr;
+    QPushButton* importSpoken_ = nullptr;
+    inspector::MiddleElidedLabel* spokenName_ = nullptr;
+    inspector::InspectorRow* spokenLanguageRow_ = nullptr;
+    inspector::LanguagePopUp* spokenLanguage_ = nullptr;
+    inspector::InspectorRow* spokenButtonsRow_ = nullptr;
+    QPushButton* replaceSpoken_ = nullptr;
+    QPushButton* removeSpoken_ = nullptr;
+    inspector::InspectorNote* spokenNote_ = nullptr;
     QPushButton* structure_ = nullptr;
     QPushButton* resplit_ = nullptr;
 };

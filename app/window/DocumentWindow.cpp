@@ -74,7 +74,8 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
     resize(1000, 680);
     model_ = new WindowModel(document, services_, this);
     model_->setHooks({[this] { return chooseScriptFile(); }, [this] { controller_.adoptImportedScriptDocuments(); },
-                        [this] { endEditing(); }});
+                      [this] { endEditing(); },
+                      [this](const QString& message) { return chooseAddedScript(message); }});
     buildContent();
     menus_ = new WindowMenus(menuBar(),
                              {this, &document_, &controller_, &shell_, [this]() -> const FocusedValues& { return focused_; },
@@ -231,6 +232,19 @@ void DocumentWindow::buildContent()
         callbacks.measure = [](const ProjectSettings& settings) { return settings.measureContext(); };
         callbacks.resplit = [this] { model_->setState([](WindowModel::State& s) { s.confirmResplit = true; }); };
         callbacks.showStructure = [this] { model_->setPane(EditPane::structure); };
+        callbacks.setTitlesLanguage = [this](std::optional<std::u16string> code) { model_->setTitlesLanguage(code); };
+        callbacks.setSpokenLanguage = [this](std::optional<std::u16string> code) { model_->setSpokenLanguage(code); };
+        callbacks.setProjected = [this](std::optional<std::u16string> code) { model_->setProjectedLanguage(code); };
+        callbacks.importSpoken = [this] { model_->importSpokenScript(); };
+        callbacks.removeSpoken = [this] { model_->removeSpokenScript(); };
+        callbacks.addFromScript = [this] { model_->addLanguageFromScript(); };
+        callbacks.translate = [this](const std::u16string& code, TranslationService service) {
+            model_->translateIntoNewLanguage(code, service);
+        };
+        callbacks.remove = [this](const std::u16string& code) { model_->removeLanguage(code); };
+        callbacks.change = [this](const std::u16string& oldCode, const std::u16string& newCode) {
+            model_->changeLanguage(oldCode, newCode);
+        };
         inspectorView_ = new InspectorView(std::move(callbacks), services_.preferences, services_.profiles);
         inspectorLayout->addWidget(inspectorView_);
     }
@@ -337,6 +351,16 @@ void DocumentWindow::renderInspector()
     inputs.scripts = scriptsInfo(project, model_->spoken());
     inputs.languages = languagesInfo(project);
     inputs.spokenLanguage = project.spokenLanguage;
+    // The on-device service first, then the web services that have a key.
+    const TranslationSetup& setup = services_.translationSetup;
+    std::vector<TranslationService> offered{TranslationService::macOS};
+    for (TranslationService service : setup.configured())
+        if (service != TranslationService::macOS) offered.push_back(service);
+    for (TranslationService service : offered) {
+        std::vector<std::u16string> targets;
+        for (const QString& code : setup.targets(service)) targets.push_back(code.toStdU16String());
+        inputs.translationTargets.emplace_back(service, std::move(targets));
+    }
     inspectorView_->setInputs(std::move(inputs));
 }
 
@@ -380,12 +404,17 @@ void DocumentWindow::presentAlert()
 
 std::optional<QString> DocumentWindow::chooseScriptFile()
 {
+    //: Message of the panel that chooses a script
+    return chooseAddedScript(tr("Choose the script to import: Fountain, plain text, Word, RTF or PDF."));
+}
+
+std::optional<QString> DocumentWindow::chooseAddedScript(const QString& message)
+{
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilter(documentTypes::scriptFilter());
-    //: Message of the panel that chooses a script
-    dialog.setWindowTitle(tr("Choose the script to import: Fountain, plain text, Word, RTF or PDF."));
+    dialog.setWindowTitle(message);
     //: Button of the open panel for a script
     dialog.setLabelText(QFileDialog::Accept, tr("Import"));
     dialog.setWindowModality(Qt::WindowModal);

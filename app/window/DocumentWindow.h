@@ -80,6 +80,7 @@ private:
     void renderStructure(bool shown);
     void renderInspector();
     std::optional<QString> chooseScriptFile();
+    std::optional<QString> chooseAddedScript(const QString& message);
 
     LumetraDocument& document_;
     DocumentController& controller_;

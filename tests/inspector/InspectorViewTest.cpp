@@ -3,6 +3,7 @@
 #include "app/document/ProfileStore.h"
 #include "app/editor/StatusBarModel.h"
 #include "app/inspector/InspectorBlocks.h"
+#include "app/inspector/LanguageRows.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/QtPreferences.h"
 
@@ -15,6 +16,9 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+
+#include "engine/Text.h"
 
 namespace lumetra {
 namespace {
@@ -39,6 +43,19 @@ protected:
         callbacks.measure = [](const ProjectSettings& s) { return s.measureContext(); };
         callbacks.resplit = [this] { ++resplits; };
         callbacks.showStructure = [this] { ++structures; };
+        callbacks.setProjected = [this](std::optional<std::u16string> code) { calls.push_back("project " + str(code)); };
+        callbacks.setTitlesLanguage = [this](std::optional<std::u16string> code) { calls.push_back("titles " + str(code)); };
+        callbacks.setSpokenLanguage = [this](std::optional<std::u16string> code) { calls.push_back("spoken " + str(code)); };
+        callbacks.importSpoken = [this] { calls.push_back("import spoken"); };
+        callbacks.removeSpoken = [this] { calls.push_back("remove spoken"); };
+        callbacks.addFromScript = [this] { calls.push_back("add from script"); };
+        callbacks.translate = [this](const std::u16string& code, TranslationService service) {
+            calls.push_back("translate " + utf8(code) + " " + std::string(rawValue(service)));
+        };
+        callbacks.remove = [this](const std::u16string& code) { calls.push_back("remove " + utf8(code)); };
+        callbacks.change = [this](const std::u16string& from, const std::u16string& to) {
+            calls.push_back("change " + utf8(from) + " " + utf8(to));
+        };
         inputs.previewLines = {u"The quick brown fox jumps over", u"the lazy dog."};
         view = std::make_unique<InspectorView>(std::move(callbacks), *qtPreferences, *profiles);
         view->setInputs(inputs);
@@ -64,6 +81,8 @@ protected:
     std::unique_ptr<InspectorView> view;
     InspectorView::Inputs inputs;
     std::vector<Write> writes;
+    static std::string str(const std::optional<std::u16string>& code) { return code ? utf8(*code) : "none"; }
+    std::vector<std::string> calls;
     int resplits = 0;
     int structures = 0;
 };
@@ -259,6 +278,128 @@ TEST_F(InspectorViewTest, TheFontRowsWriteAMemberOfTheChosenFamily)
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_NE(inputs.settings.style.fontName, u"Helvetica-Bold");
     EXPECT_EQ(view->fontRows()->familyPopUp()->text(), other->text());
+}
+
+TEST_F(InspectorViewTest, ProjectionOffersTheAddedLanguages)
+{
+    EXPECT_TRUE(view->projectedLabel()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->projectedPopUp()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->projectedLabel()->text(), "Language of the titles");
+    inputs.languages.titlesLanguage = u"en";
+    view->setInputs(inputs);
+    EXPECT_EQ(view->projectedLabel()->text(), "English");
+
+    inputs.languages.languages = {{u"fr"}, {u"de"}};
+    inputs.languages.projected = u"de";
+    inputs.languages.untranslatedProjected = 3;
+    view->setInputs(inputs);
+    ASSERT_TRUE(view->projectedPopUp()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->projectedPopUp()->text(), "German");
+    QMenu* menu = view->projectedPopUp()->preparedMenu();
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[0]->text(), "English");
+    EXPECT_TRUE(menu->actions()[2]->isChecked());
+    menu->actions()[0]->trigger();
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(calls, (std::vector<std::string>{"project none", "project fr"}));
+    EXPECT_TRUE(view->untranslatedNote()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->untranslatedNote()->text(),
+              "3 titles have no text in the projected language: the display stays empty for them.");
+    inputs.languages.untranslatedProjected = 0;
+    view->setInputs(inputs);
+    EXPECT_FALSE(view->untranslatedNote()->isVisibleTo(view.get()));
+}
+
+TEST_F(InspectorViewTest, TitlesListEveryLanguageWithItsSource)
+{
+    inputs.languages.titlesLanguage = u"en";
+    inputs.languages.titlesScriptName = u"Visit.fountain";
+    inputs.languages.languages = {{u"fr", u"Visite.docx", u"…", u"DeepL"}, {u"de", u"Besuch.txt"}, {u"it"}};
+    inputs.languages.taken = {u"en", u"fr", u"de", u"it"};
+    view->setInputs(inputs);
+    EXPECT_EQ(view->titlesLanguageRow()->removeButton(), nullptr);
+    EXPECT_EQ(view->titlesLanguageRow()->source(), "Visit.fountain");
+    EXPECT_EQ(view->titlesLanguageRow()->popUp()->text(), "English");
+    const auto& rows = view->addedLanguageRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]->source(), "Translated by DeepL");
+    EXPECT_EQ(rows[1]->source(), "Besuch.txt");
+    EXPECT_EQ(rows[2]->source(), "Written by hand");
+    EXPECT_EQ(rows[1]->popUp()->text(), "German");
+
+    rows[2]->removeButton()->click();
+    // Picking another language renames; picking the same one does nothing.
+    QMenu* menu = rows[1]->popUp()->preparedMenu();
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "Spanish") action->trigger();
+        if (action->text() == "German") {
+            EXPECT_TRUE(action->isChecked());
+            action->trigger();
+        }
+    }
+    for (QAction* action : view->titlesLanguageRow()->popUp()->preparedMenu()->actions())
+        if (action->text() == "Dutch") action->trigger();
+    EXPECT_EQ(calls, (std::vector<std::string>{"remove it", "change de es", "titles nl"}));
+
+    inputs.languages.languages.pop_back();
+    view->setInputs(inputs);
+    EXPECT_EQ(view->addedLanguageRows().size(), 2u);
+}
+
+TEST_F(InspectorViewTest, AddLanguageOffersEachServicesTargetsNotTakenYet)
+{
+    inputs.languages.taken = {u"en", u"fr"};
+    inputs.translationTargets = {{TranslationService::macOS, {u"fr"}},
+                                 {TranslationService::deepL, {u"fr", u"de", u"nl", u"en", u"es"}}};
+    view->setInputs(inputs);
+    QMenu* menu = view->addLanguageMenu()->preparedMenu();
+    ASSERT_EQ(menu->actions().size(), 2) << "nothing left for the on-device service: no submenu";
+    EXPECT_EQ(menu->actions()[0]->text(), "From a Script in That Language…");
+    QMenu* deepL = menu->actions()[1]->menu();
+    ASSERT_NE(deepL, nullptr);
+    EXPECT_EQ(menu->actions()[1]->text(), "Translate with DeepL");
+    QStringList names;
+    for (QAction* action : deepL->actions()) names << action->text();
+    EXPECT_EQ(names, (QStringList{"Dutch", "German", "Spanish"}));
+    menu->actions()[0]->trigger();
+    deepL->actions()[1]->trigger();
+    EXPECT_EQ(calls, (std::vector<std::string>{"add from script", "translate de deepL"}));
+
+    inputs.languages.taken = {u"en", u"fr", u"de", u"nl", u"es"};
+    view->setInputs(inputs);
+    EXPECT_EQ(view->addLanguageMenu()->preparedMenu()->actions().size(), 1);
+}
+
+TEST_F(InspectorViewTest, TheSpokenScriptSectionFollowsTheScript)
+{
+    EXPECT_TRUE(view->importSpokenButton()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->spokenLanguagePopUp()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->removeSpokenButton()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->spokenNote()->isVisibleTo(view.get()));
+    view->importSpokenButton()->click();
+
+    inputs.scripts.spokenName = u"La Visita.docx";
+    inputs.scripts.spoken.aligned = 120;
+    inputs.scripts.spoken.speeches = 130;
+    inputs.spokenLanguage = u"it";
+    view->setInputs(inputs);
+    EXPECT_FALSE(view->importSpokenButton()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->spokenNameLabel()->fullText(), "La Visita.docx");
+    EXPECT_EQ(view->spokenLanguagePopUp()->text(), "Italian");
+    EXPECT_EQ(view->spokenNote()->text(), "120 of 130 speeches paired with the spoken script.");
+    inputs.scripts.spoken.unsubtitled = 4;
+    view->setInputs(inputs);
+    EXPECT_EQ(view->spokenNote()->text(),
+              "120 of 130 speeches paired with the spoken script. 4 spoken lines have no title.");
+    view->replaceSpokenButton()->click();
+    view->removeSpokenButton()->click();
+    for (QAction* action : view->spokenLanguagePopUp()->preparedMenu()->actions())
+        if (action->text() == "French") action->trigger();
+    EXPECT_EQ(calls, (std::vector<std::string>{"import spoken", "import spoken", "remove spoken", "spoken fr"}));
+
+    inputs.spokenLanguage.reset();
+    view->setInputs(inputs);
+    EXPECT_EQ(view->spokenLanguagePopUp()->text(), "\u2013");
 }
 
 } // namespace

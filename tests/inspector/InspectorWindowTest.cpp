@@ -2,6 +2,7 @@
 #include "app/editor/EditView.h"
 #include "app/inspector/InspectorBlocks.h"
 #include "app/inspector/InspectorView.h"
+#include "app/inspector/LanguageRows.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/WindowModel.h"
 
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QPushButton>
 #include <QSlider>
 
 namespace lumetra {
@@ -99,6 +101,75 @@ TEST_F(InspectorWindowTest, AnEditIsOneUndoStepAndRemeasuresTheTitles)
     EXPECT_EQ(document->project().settings, before.settings);
     EXPECT_EQ(inspector->inputs().settings, before.settings);
     EXPECT_TRUE(window->editView()->titleFits().fit(first)->fits());
+}
+
+TEST_F(InspectorWindowTest, LanguagesAreAddedRenamedAndRemovedOneStepEach)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    WindowModel& model = window->model();
+    const int steps = document->undoStack()->count();
+
+    const QString french = QStringLiteral(LUMETRA_TEST_DATA "/inspector/visit-fr.fountain");
+    model.setHooks({{}, {}, {}, [&](const QString&) -> std::optional<QString> { return french; }});
+    model.addLanguageFromScript();
+    ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
+    ASSERT_EQ(document->project().languageCodes(), std::vector<std::u16string>{u"fr"});
+    EXPECT_EQ(document->undoStack()->count(), steps + 1);
+    EXPECT_EQ(document->undoStack()->undoText(), "Add Language");
+    EXPECT_EQ(model.state().editLanguage, u"fr");
+    EXPECT_EQ((*document->project().languages)[0].scriptName, u"visit-fr.fountain");
+    const auto titles = document->project().titlesLanguage;
+    ASSERT_TRUE(titles) << "the titles' language is recognised on the way";
+
+    // The titles never take the code of an added language.
+    model.setTitlesLanguage(u"fr");
+    EXPECT_EQ(document->project().titlesLanguage, titles);
+    EXPECT_EQ(document->undoStack()->count(), steps + 1);
+
+    // A rename refused (the titles' own code) leaves the edited language; a real one moves it.
+    model.changeLanguage(u"fr", *titles);
+    EXPECT_EQ(model.state().editLanguage, u"fr");
+    model.changeLanguage(u"fr", u"it");
+    EXPECT_EQ(document->project().languageCodes(), std::vector<std::u16string>{u"it"});
+    EXPECT_EQ(model.state().editLanguage, u"it");
+    EXPECT_EQ(document->undoStack()->undoText(), "Change Language");
+
+    model.removeLanguage(u"it");
+    EXPECT_EQ(model.state().editLanguage, std::nullopt);
+    EXPECT_TRUE(document->project().languageCodes().empty());
+    EXPECT_EQ(document->undoStack()->undoText(), "Remove Language");
+    document->undoStack()->undo();
+    EXPECT_EQ(document->project().languageCodes(), std::vector<std::u16string>{u"it"});
+}
+
+TEST_F(InspectorWindowTest, TheSpokenScriptIsImportedAndRemoved)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    WindowModel& model = window->model();
+    model.toggleInspector();
+    const QString french = QStringLiteral(LUMETRA_TEST_DATA "/inspector/visit-fr.fountain");
+    model.setHooks({{}, {}, {}, [&](const QString&) -> std::optional<QString> { return french; }});
+    window->inspectorView()->importSpokenButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return document->project().spokenScriptText.has_value(); }));
+    EXPECT_EQ(document->undoStack()->undoText(), "Import Spoken Script");
+    EXPECT_EQ(document->project().spokenLanguage, u"fr");
+    EXPECT_EQ(window->inspectorView()->spokenNameLabel()->fullText(), "visit-fr.fountain");
+    EXPECT_EQ(window->inspectorView()->spokenNote()->text(), "4 of 4 speeches paired with the spoken script.");
+
+    window->inspectorView()->removeSpokenButton()->click();
+    EXPECT_FALSE(document->project().spokenScriptText);
+    EXPECT_EQ(document->undoStack()->undoText(), "Remove Spoken Script");
+    EXPECT_TRUE(window->inspectorView()->importSpokenButton()->isVisibleTo(window));
+
+    const QString prose = QStringLiteral(LUMETRA_TEST_DATA "/window/no-dialogue.txt");
+    model.setHooks({{}, {}, {}, [&](const QString&) -> std::optional<QString> { return prose; }});
+    const int steps = document->undoStack()->count();
+    model.importSpokenScript();
+    ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
+    EXPECT_EQ(document->undoStack()->count(), steps);
+    EXPECT_TRUE(model.state().importError.has_value());
 }
 
 } // namespace

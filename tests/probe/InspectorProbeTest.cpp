@@ -51,3 +51,35 @@ TEST(InspectorProbe, AdviceListsTheCapitalsTheButtonAndTheWarningInOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InspectorProbe, LanguagesSortByTheirNamesInTheInterfaceLanguage)
+{
+    auto sorted = [](const char* locale, const std::string& codes) {
+        const auto result = runProbe({"sort-languages", "--locale", locale}, codes);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return result.exitCode == 0 ? nlohmann::json::parse(result.out) : nlohmann::json();
+    };
+    EXPECT_EQ(sorted("en", R"(["fr", "de", "en"])"), nlohmann::json::parse(R"(["en", "fr", "de"])"));
+    EXPECT_EQ(sorted("de", R"(["fr", "de", "en"])"), nlohmann::json::parse(R"(["de", "en", "fr"])"));
+    // A code without a name goes by its own letters; equal names keep their order.
+    EXPECT_EQ(sorted("en", R"(["fr", "qqq", "de", "en"])"), nlohmann::json::parse(R"(["en", "fr", "de", "qqq"])"));
+    EXPECT_EQ(sorted("en", R"(["zz", "fr", "zz"])"), nlohmann::json::parse(R"(["fr", "zz", "zz"])"));
+    EXPECT_NE(runProbe({"sort-languages"}, R"({"fr": 1})").exitCode, 0);
+}
+
+TEST(InspectorProbe, LanguageSourceNamesWhereTheTitlesCameFrom)
+{
+    auto source = [](const std::string& language) {
+        const auto result = runProbe({"language-source"}, language);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return result.exitCode == 0 ? nlohmann::json::parse(result.out) : nlohmann::json();
+    };
+    EXPECT_EQ(source(R"({"code": "fr", "scriptName": "Hamlet FR.docx", "translatedBy": "DeepL"})"), "Translated by DeepL");
+    EXPECT_EQ(source(R"({"code": "fr", "scriptName": "Hamlet FR.docx"})"), "Hamlet FR.docx");
+    EXPECT_EQ(source(R"({"code": "fr"})"), "Written by hand");
+    EXPECT_NE(runProbe({"language-source"}, R"({"scriptName": 3})").exitCode, 0);
+}
+
+} // namespace

@@ -1,5 +1,8 @@
 #include "tools/probe/Probe.h"
 
+#include "app/document/Languages.h"
+#include "app/document/ProjectFile.h"
+#include "app/inspector/LanguageRows.h"
 #include "app/inspector/LegibilityAdvice.h"
 #include "engine/Display.h"
 #include "engine/Text.h"
@@ -48,6 +51,34 @@ const Registrar advice("advice", [](const Args&, std::istream& in, std::ostream&
             list.push_back({{"ok", item.ok}, {"text", text}});
     }
     print(out, {{"items", list}});
+});
+
+// sort-languages [--locale L]: a JSON list of codes in, the list sorted by the names of the codes
+// in that interface language out (the process's without --locale).
+const Registrar sortLanguages("sort-languages", [](const Args& a, std::istream& in, std::ostream& out) {
+    const nlohmann::json input = readJson(in);
+    if (!input.is_array()) throw Failure("expected a JSON list of language codes");
+    std::vector<std::u16string> codes;
+    for (const auto& code : input) {
+        if (!code.is_string()) throw Failure("expected a JSON list of language codes");
+        codes.push_back(utf16(code.get<std::string>()));
+    }
+    if (const auto locale = a.option("locale")) sortLanguagesByName(codes, *locale);
+    else sortLanguagesByName(codes);
+    auto list = nlohmann::json::array();
+    for (const auto& code : codes) list.push_back(utf8(code));
+    print(out, list);
+});
+
+// language-source: a TitleLanguage as the project file writes it in, where its titles came from out.
+const Registrar languageSource("language-source", [](const Args&, std::istream& in, std::ostream& out) {
+    TitleLanguage language;
+    try {
+        language = readJson(in).get<TitleLanguage>();
+    } catch (const nlohmann::json::exception& e) {
+        throw Failure(std::string("not a title language: ") + e.what());
+    }
+    print(out, inspector::languageSourceLabel(language).toStdString());
 });
 
 } // namespace
