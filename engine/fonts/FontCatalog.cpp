@@ -1,6 +1,7 @@
 #include "engine/fonts/FontCatalog.h"
 
 #include "engine/Text.h"
+#include "engine/fonts/FontconfigValues.h"
 #include "engine/fonts/Fonts.h"
 
 #include <fontconfig/fontconfig.h>
@@ -13,18 +14,8 @@
 namespace lumetra {
 namespace {
 
-std::string stringOf(FcPattern* pattern, const char* object)
-{
-    FcChar8* value = nullptr;
-    if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return {};
-    return reinterpret_cast<const char*>(value);
-}
-
-int integerOf(FcPattern* pattern, const char* object, int fallback)
-{
-    int value = 0;
-    return FcPatternGetInteger(pattern, object, 0, &value) == FcResultMatch ? value : fallback;
-}
+using fontconfig::integerOf;
+using fontconfig::stringOf;
 
 struct Listed {
     std::string family;

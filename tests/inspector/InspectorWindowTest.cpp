@@ -20,23 +20,7 @@ namespace {
 
 using testing::waitUntil;
 
-class InspectorWindowTest : public testing::AppFixture {
-protected:
-    DocumentWindow* openVisit()
-    {
-        const QString script = dir.filePath("The Visit.fountain");
-        if (!QFile::copy(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), script)) return nullptr;
-        app = makeApp();
-        if (!app->start({script})) return nullptr;
-        document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
-        DocumentWindow* window = app->windowOf(document);
-        if (!waitUntil([&] { return !document->pendingScript() && !window->model().state().working; })) return nullptr;
-        return window;
-    }
-
-    std::unique_ptr<LumetraApp> app;
-    LumetraDocument* document = nullptr;
-};
+class InspectorWindowTest : public testing::VisitFixture {};
 
 QAction* viewMenuItem(QWidget* window, const QString& text)
 {
