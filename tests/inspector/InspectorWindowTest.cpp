@@ -95,7 +95,7 @@ TEST_F(InspectorWindowTest, LanguagesAreAddedRenamedAndRemovedOneStepEach)
     const int steps = document->undoStack()->count();
 
     const QString french = QStringLiteral(LUMETRA_TEST_DATA "/inspector/visit-fr.fountain");
-    model.setHooks({{}, {}, {}, [&](const QString&) -> std::optional<QString> { return french; }});
+    model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return french; }});
     model.addLanguageFromScript();
     ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
     ASSERT_EQ(document->project().languageCodes(), std::vector<std::u16string>{u"fr"});
@@ -134,7 +134,7 @@ TEST_F(InspectorWindowTest, TheSpokenScriptIsImportedAndRemoved)
     WindowModel& model = window->model();
     model.toggleInspector();
     const QString french = QStringLiteral(LUMETRA_TEST_DATA "/inspector/visit-fr.fountain");
-    model.setHooks({{}, {}, {}, [&](const QString&) -> std::optional<QString> { return french; }});
+    model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return french; }});
     window->inspectorView()->importSpokenButton()->click();
     ASSERT_TRUE(waitUntil([&] { return document->project().spokenScriptText.has_value(); }));
     EXPECT_EQ(document->undoStack()->undoText(), "Import Spoken Script");
@@ -148,7 +148,7 @@ TEST_F(InspectorWindowTest, TheSpokenScriptIsImportedAndRemoved)
     EXPECT_TRUE(window->inspectorView()->importSpokenButton()->isVisibleTo(window));
 
     const QString prose = QStringLiteral(LUMETRA_TEST_DATA "/window/no-dialogue.txt");
-    model.setHooks({{}, {}, {}, [&](const QString&) -> std::optional<QString> { return prose; }});
+    model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return prose; }});
     const int steps = document->undoStack()->count();
     model.importSpokenScript();
     ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
