@@ -150,7 +150,7 @@ void InspectorView::setInputs(Inputs inputs)
 
 double InspectorView::minLetterWidthPx() const
 {
-    return preferences_.store().number("text.minLetterWidthPx").value_or(6.0);
+    return preferences_.store().minLetterWidthPx();
 }
 
 QString InspectorView::nextSession(const QString& field)

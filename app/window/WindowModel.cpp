@@ -253,9 +253,10 @@ void WindowModel::splitTitle(const Uuid& id)
     setState([&](State& s) { s.selection = id; });
 }
 
-MeasureContext WindowModel::measureContext() const
+MeasureContext WindowModel::measureContext() const { return measureContext(project().settings); }
+
+MeasureContext WindowModel::measureContext(const ProjectSettings& settings) const
 {
-    const ProjectSettings& settings = project().settings;
     return deviceMeasureContext(settings.device, settings.style, services_.preferences.store().minLetterWidthPx());
 }
 

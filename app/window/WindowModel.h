@@ -98,6 +98,8 @@ public:
     const Project& project() const { return document_.project(); }
     // The project's settings of the moment with the operator's narrowest letter width.
     MeasureContext measureContext() const;
+    // The same for settings being edited, before they are the project's.
+    MeasureContext measureContext(const ProjectSettings& settings) const;
     QUndoStack* undoManager() { return document_.undoStack(); }
     ShowController& show() { return show_; }
     OutputManager& output() { return services_.output; }
