@@ -403,5 +403,19 @@ TEST_F(InspectorViewTest, TheSpokenScriptSectionFollowsTheScript)
     EXPECT_EQ(view->spokenLanguagePopUp()->text(), "\u2013");
 }
 
+TEST_F(InspectorViewTest, TheResolutionOfTheTitlesDisplayIsOneStepAway)
+{
+    EXPECT_FALSE(view->useDisplayButton()->isVisibleTo(view.get())) << "no titles display chosen";
+    inputs.titlesDisplay = InspectorDisplay{"Projector 2", 1280, 800};
+    view->setInputs(inputs);
+    ASSERT_TRUE(view->useDisplayButton()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->useDisplayButton()->text(), "Use 1280 × 800 px of “Projector 2”");
+    view->useDisplayButton()->click();
+    ASSERT_EQ(writes.size(), 1u) << "both sizes in one step";
+    EXPECT_EQ(inputs.settings.device.pixelWidth, 1280);
+    EXPECT_EQ(inputs.settings.device.pixelHeight, 800);
+    EXPECT_FALSE(view->useDisplayButton()->isVisibleTo(view.get())) << "the device matches the display now";
+}
+
 } // namespace
 } // namespace lumetra
