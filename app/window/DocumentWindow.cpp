@@ -357,6 +357,8 @@ void DocumentWindow::renderInspector()
     inputs.scripts = scriptsInfo(project, model_->spoken());
     inputs.languages = languagesInfo(project);
     inputs.spokenLanguage = project.spokenLanguage;
+    if (const auto& display = services_.output.target())
+        inputs.titlesDisplay = InspectorDisplay{display->name, display->pixelWidth, display->pixelHeight};
     // The on-device service first, then the web services that have a key.
     const TranslationSetup& setup = services_.translationSetup;
     std::vector<TranslationService> offered{TranslationService::macOS};
