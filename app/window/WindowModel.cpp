@@ -195,6 +195,8 @@ void WindowModel::modeChanged(Mode, Mode now)
 {
     show_.setEditing(now == Mode::edit);
     services_.output.refresh();
+    // An update held back during the show may come now, once no show is live.
+    if (now == Mode::edit) services_.updates.runDeferredUpdate();
     startToolbarTuning();
 }
 
