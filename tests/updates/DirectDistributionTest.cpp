@@ -185,7 +185,7 @@ TEST(DirectDistribution, AWindowLeavingShowRunsTheHeldBackCheck)
     LumetraDocument document;
     const WindowServices app = WindowServices::application();
     WindowModel model(document, {app.output, app.phones, app.preferences, app.translator, app.translationSetup,
-                                 app.translationClient, app.translationKeys, d.updates});
+                                 app.translationClient, app.translationKeys, d.updates, app.profiles});
     model.appeared();
     d.live = false;
     d.updates.start();
