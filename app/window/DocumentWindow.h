@@ -29,6 +29,7 @@ class Document;
 class LumetraDocument;
 class DocumentController;
 class EditView;
+class FindField;
 class TranslationProgressView;
 class StructureView;
 class WindowMenus;
@@ -58,6 +59,8 @@ public:
     // The Structure pane's screen while the pane is shown; made afresh each time it is.
     StructureView* structureView() const { return structureView_; }
     QWidget* statusBanner() const { return banner_; }
+    // The toolbar's search field.
+    FindField* findField() const { return findField_; }
     // The alert on screen, if any.
     QMessageBox* alertBox() const { return alertBox_; }
     // The window is going away: the model's tear-down runs once.
@@ -76,6 +79,8 @@ private:
     void render();
     void presentAlert();
     void renderStructure(bool shown);
+    void buildToolbar();
+    void renderTitles(const WindowModel::State& state);
     std::optional<QString> chooseScriptFile();
 
     LumetraDocument& document_;
@@ -98,6 +103,7 @@ private:
     QWidget* inspector_ = nullptr;
     EditView* editView_ = nullptr;
     StructureView* structureView_ = nullptr;
+    FindField* findField_ = nullptr;
     QPointer<QMessageBox> alertBox_;
     bool rendering_ = false;
 };

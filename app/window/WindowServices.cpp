@@ -1,6 +1,7 @@
 #include "app/window/WindowServices.h"
 
 #include "app/output/OutputManager.h"
+#include "app/editor/SpellChecker.h"
 #include "app/phones/PhoneServer.h"
 #include "app/platform/QtPreferences.h"
 #include "app/translation/Translation.h"
@@ -14,7 +15,7 @@ WindowServices WindowServices::application()
 {
     return {OutputManager::shared(), PhoneServer::shared(), QtPreferences::shared(), OnDeviceTranslator::shared(),
             TranslationSetup::shared(), TranslationClient::shared(), TranslationSetup::sharedKeys(),
-            DirectDistribution::shared()};
+            DirectDistribution::shared(), SpellChecker::shared()};
 }
 
 } // namespace lumetra

@@ -12,6 +12,7 @@ class OutputManager;
 class PhoneServer;
 class QtPreferences;
 class SecretStore;
+class SpellChecker;
 class TranslationClient;
 class TranslationSetup;
 
@@ -24,6 +25,7 @@ struct WindowServices {
     TranslationClient& translationClient;
     SecretStore& translationKeys;
     DirectDistribution& updates;
+    SpellChecker& spelling;
 
     // The application's own services.
     static WindowServices application();

@@ -44,8 +44,9 @@ protected:
         document.undoStack()->clear();
         OutputManager::shared().setOwner(nullptr);
         const WindowServices app = WindowServices::application();
-        model = std::make_unique<WindowModel>(
-            document, WindowServices{app.output, app.phones, app.preferences, app.translator, setup, client, keys, app.updates});
+        model = std::make_unique<WindowModel>(document, WindowServices{app.output, app.phones, app.preferences,
+                                                                       app.translator, setup, client, keys,
+                                                                       app.updates, app.spelling});
         model->appeared();
     }
     void TearDown() override
