@@ -7,8 +7,12 @@
 
 #include "ScriptedPrompter.h"
 
+#include "app/document/LumetraDocument.h"
+#include "app/window/DocumentWindow.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -44,6 +48,27 @@ protected:
     }
     QTemporaryDir dir;
     ScriptedPrompter prompter;
+};
+
+// A window over the four titles of a small script, once its import has ended: ANNA speaks 1 and
+// 3, BEN 2 and 4.
+class VisitWindowFixture : public AppFixture {
+protected:
+    DocumentWindow* openVisit()
+    {
+        const QString script = dir.filePath("The Visit.fountain");
+        if (!QFile::copy(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), script)) return nullptr;
+        app = makeApp();
+        if (!app->start({script})) return nullptr;
+        document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
+        DocumentWindow* window = app->windowOf(document);
+        WindowModel& model = window->model();
+        if (!waitUntil([&] { return !document->pendingScript() && !model.state().working; })) return nullptr;
+        return window;
+    }
+
+    std::unique_ptr<LumetraApp> app;
+    LumetraDocument* document = nullptr;
 };
 
 } // namespace lumetra::testing

@@ -29,33 +29,24 @@ namespace {
 
 using testing::waitUntil;
 
-class FindWindowTest : public testing::AppFixture {
+class FindWindowTest : public testing::VisitWindowFixture {
 protected:
-    // A window over the four titles of a small script: ANNA speaks 1 and 3, BEN 2 and 4.
-    DocumentWindow* openVisit()
+    // The visit's window on screen and active, with a spelling check that does not wait.
+    DocumentWindow* openActiveVisit()
     {
-        const QString script = dir.filePath("The Visit.fountain");
-        if (!QFile::copy(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), script)) return nullptr;
-        app = makeApp();
-        if (!app->start({script})) return nullptr;
-        document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
-        DocumentWindow* window = app->windowOf(document);
-        if (!waitUntil([&] { return !document->pendingScript() && !window->model().state().working; })) return nullptr;
+        DocumentWindow* window = openVisit();
+        if (!window) return nullptr;
         window->model().spellingTask().setWaitMs(0);
         window->show();
         window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window)) return nullptr;
-        return window;
+        return QTest::qWaitForWindowActive(window) ? window : nullptr;
     }
     std::optional<int64_t> selected(DocumentWindow* window) { return window->model().selectedIndex(); }
-
-    std::unique_ptr<LumetraApp> app;
-    LumetraDocument* document = nullptr;
 };
 
 TEST_F(FindWindowTest, TheToolbarSearchFieldSuggestsAndReturnFindsNext)
 {
-    DocumentWindow* window = openVisit();
+    DocumentWindow* window = openActiveVisit();
     ASSERT_NE(window, nullptr);
     FindField* field = window->findField();
     ASSERT_EQ(toolbarSearchField(window), field);
@@ -94,7 +85,7 @@ TEST_F(FindWindowTest, TheToolbarSearchFieldSuggestsAndReturnFindsNext)
 
 TEST_F(FindWindowTest, TheSpellingButtonListsTheFlaggedTitlesUnderTheBanner)
 {
-    DocumentWindow* window = openVisit();
+    DocumentWindow* window = openActiveVisit();
     ASSERT_NE(window, nullptr);
     WindowModel& model = window->model();
     ASSERT_TRUE(waitUntil([&] { return model.state().spellingIDs.has_value(); }, 5000));
@@ -127,7 +118,7 @@ TEST_F(FindWindowTest, TheSpellingButtonListsTheFlaggedTitlesUnderTheBanner)
 
 TEST_F(FindWindowTest, TheInlineFieldUnderlinesUnknownWordsWhileItHasTheFocus)
 {
-    DocumentWindow* window = openVisit();
+    DocumentWindow* window = openActiveVisit();
     ASSERT_NE(window, nullptr);
     EditView* list = window->editView();
     list->beginEditing(document->project().titles[0].id);
