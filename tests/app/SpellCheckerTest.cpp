@@ -28,7 +28,7 @@ TEST(SpellChecker, FlagsUnknownWordsInTheTitlesLanguage)
         {u"The kings waited.", false}, // affixes of the dictionary
         {u"I don’t know.", true},      // "know" is not in the fixture
         {u"You don’t, you can't.", false}, // typographic and straight apostrophes
-        {u"Act 3, 12 letters!", true},     // "Act" is unknown; numbers are never checked
+        {u"Akt 3, 12 letters!", true},     // "Akt" is unknown; numbers are never checked
         {u"12 letters!", false},
         {u"   ", false},
     };
