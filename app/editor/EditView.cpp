@@ -307,6 +307,8 @@ void EditView::setMissingServices(std::vector<TranslationService> services)
 void EditView::setCorrection(std::optional<CorrectionMode> mode, std::optional<std::unordered_set<Uuid>> shownIDs,
                              bool listStale)
 {
+    // The window renders often; an unchanged mode redraws nothing.
+    if (mode == correction_ && shownIDs == shownIDs_ && listStale == listStale_) return;
     correction_ = mode;
     const bool listChanged = shownIDs != shownIDs_;
     shownIDs_ = std::move(shownIDs);

@@ -181,7 +181,7 @@ void DocumentWindow::buildContent()
         callbacks.updateList = [this] { model_->correctionFilter(); };
         callbacks.correct = [this](std::optional<CorrectionMode> mode) { model_->setCorrection(mode); };
         editView_ = new EditView(document_, std::move(callbacks));
-        editView_->setSpellChecker(services_.spelling);
+        editView_->setSpellChecker(services_.spellChecker());
         pages_[MainContent::titles]->layout()->addWidget(editView_);
     }
     {

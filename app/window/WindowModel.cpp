@@ -73,7 +73,7 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
         if (closed_) return;
         setState([&](State& s) { s.spellingIDs = std::move(ids); });
     };
-    spelling_ = new SpellingTask(services_.spelling, std::move(spelling), this);
+    spelling_ = new SpellingTask(services_.spellChecker(), std::move(spelling), this);
     connect(&document, &LumetraDocument::projectChanged, this, &WindowModel::projectChanged);
     WindowTranslation::Hooks translation;
     translation.project = [this]() -> const Project& { return project(); };
@@ -275,7 +275,7 @@ void WindowModel::recomputeFilter()
         state_.filtered.clear();
     } else {
         state_.filtered = correctionList(project(), *state_.correction, state_.editLanguage,
-                                         project().settings.measureContext(), services_.spelling);
+                                         project().settings.measureContext(), services_.spellChecker());
     }
     state_.filterStale = false;
 }

@@ -15,7 +15,9 @@ WindowServices WindowServices::application()
 {
     return {OutputManager::shared(), PhoneServer::shared(), QtPreferences::shared(), OnDeviceTranslator::shared(),
             TranslationSetup::shared(), TranslationClient::shared(), TranslationSetup::sharedKeys(),
-            DirectDistribution::shared(), SpellChecker::shared()};
+            DirectDistribution::shared(), &SpellChecker::shared()};
 }
+
+SpellChecker& WindowServices::spellChecker() const { return spelling ? *spelling : SpellChecker::shared(); }
 
 } // namespace lumetra

@@ -25,8 +25,10 @@ struct WindowServices {
     TranslationClient& translationClient;
     SecretStore& translationKeys;
     DirectDistribution& updates;
-    SpellChecker& spelling;
+    // The spell checker of the titles; the application's when none is handed in.
+    SpellChecker* spelling = nullptr;
 
+    SpellChecker& spellChecker() const;
     // The application's own services.
     static WindowServices application();
 };

@@ -44,9 +44,8 @@ protected:
         document.undoStack()->clear();
         OutputManager::shared().setOwner(nullptr);
         const WindowServices app = WindowServices::application();
-        model = std::make_unique<WindowModel>(document, WindowServices{app.output, app.phones, app.preferences,
-                                                                       app.translator, setup, client, keys,
-                                                                       app.updates, app.spelling});
+        model = std::make_unique<WindowModel>(
+            document, WindowServices{app.output, app.phones, app.preferences, app.translator, setup, client, keys, app.updates});
         model->appeared();
     }
     void TearDown() override
