@@ -2,6 +2,7 @@
 
 #include "app/editor/EditView.h"
 #include "app/editor/SearchField.h"
+#include "app/exchange/ExchangePanels.h"
 #include "app/window/FindField.h"
 
 #include "app/output/OutputManager.h"
@@ -76,6 +77,11 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
     model_ = new WindowModel(document, services_, this);
     model_->setHooks({[this] { return chooseScriptFile(); }, [this] { controller_.adoptImportedScriptDocuments(); },
                       [this] { endEditing(); },
+                      [this](ExportChoice& choice, const QString& name, const std::vector<ExportLanguage>& languages,
+                             const std::optional<std::u16string>& titlesLanguage) {
+                          return chooseExportFile(this, choice, name, languages, titlesLanguage);
+                      },
+                      [this] { return chooseTitlesFile(this); },
                       [this](bool enabled) { configureSearchToolbarItem(this, enabled); }});
     buildContent();
     buildToolbar();
