@@ -30,6 +30,7 @@ class LumetraDocument;
 class DocumentController;
 class EditView;
 class FindField;
+class InspectorView;
 class TranslationProgressView;
 class StructureView;
 class WindowMenus;
@@ -55,6 +56,7 @@ public:
     // screen fill theirs with their views.
     QWidget* page(MainContent content) const;
     QWidget* inspectorColumn() const { return inspector_; }
+    InspectorView* inspectorView() const { return inspectorView_; }
     EditView* editView() const { return editView_; }
     // The Structure pane's screen while the pane is shown; made afresh each time it is.
     StructureView* structureView() const { return structureView_; }
@@ -81,7 +83,9 @@ private:
     void renderStructure(bool shown);
     void buildToolbar();
     void renderTitles(const WindowModel::State& state);
+    void renderInspector();
     std::optional<QString> chooseScriptFile();
+    std::optional<QString> chooseAddedScript(const QString& message);
 
     LumetraDocument& document_;
     DocumentController& controller_;
@@ -101,6 +105,7 @@ private:
     TranslationProgressView* translationProgress_ = nullptr;
     QWidget* placeholderStructureButton_ = nullptr;
     QWidget* inspector_ = nullptr;
+    InspectorView* inspectorView_ = nullptr;
     EditView* editView_ = nullptr;
     StructureView* structureView_ = nullptr;
     FindField* findField_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/window/WindowServices.h"
 
+#include "app/document/ProfileStore.h"
 #include "app/output/OutputManager.h"
 #include "app/editor/SpellChecker.h"
 #include "app/phones/PhoneServer.h"
@@ -15,7 +16,7 @@ WindowServices WindowServices::application()
 {
     return {OutputManager::shared(), PhoneServer::shared(), QtPreferences::shared(), OnDeviceTranslator::shared(),
             TranslationSetup::shared(), TranslationClient::shared(), TranslationSetup::sharedKeys(),
-            DirectDistribution::shared(), &SpellChecker::shared()};
+            DirectDistribution::shared(), ProfileStore::shared(), &SpellChecker::shared()};
 }
 
 SpellChecker& WindowServices::spellChecker() const { return spelling ? *spelling : SpellChecker::shared(); }

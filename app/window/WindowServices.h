@@ -10,6 +10,7 @@ class DirectDistribution;
 class OnDeviceTranslator;
 class OutputManager;
 class PhoneServer;
+class ProfileStore;
 class QtPreferences;
 class SecretStore;
 class SpellChecker;
@@ -25,6 +26,7 @@ struct WindowServices {
     TranslationClient& translationClient;
     SecretStore& translationKeys;
     DirectDistribution& updates;
+    ProfileStore& profiles;
     // The spell checker of the titles; the application's when none is handed in.
     SpellChecker* spelling = nullptr;
 

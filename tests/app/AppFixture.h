@@ -3,6 +3,9 @@
 // A whole application for a test: its own recovery folder and instance socket, scripted questions,
 // no autosave timer.
 
+#include "app/document/LumetraDocument.h"
+#include "app/platform/DocumentController.h"
+#include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
 
 #include "ScriptedPrompter.h"
@@ -50,9 +53,8 @@ protected:
     ScriptedPrompter prompter;
 };
 
-// A window over the four titles of a small script, once its import has ended: ANNA speaks 1 and
-// 3, BEN 2 and 4.
-class VisitWindowFixture : public AppFixture {
+// An application with one window over the titles of a small script, imported.
+class VisitFixture : public AppFixture {
 protected:
     DocumentWindow* openVisit()
     {
@@ -62,8 +64,7 @@ protected:
         if (!app->start({script})) return nullptr;
         document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
         DocumentWindow* window = app->windowOf(document);
-        WindowModel& model = window->model();
-        if (!waitUntil([&] { return !document->pendingScript() && !model.state().working; })) return nullptr;
+        if (!waitUntil([&] { return !document->pendingScript() && !window->model().state().working; })) return nullptr;
         return window;
     }
 

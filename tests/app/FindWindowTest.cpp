@@ -29,7 +29,7 @@ namespace {
 
 using testing::waitUntil;
 
-class FindWindowTest : public testing::VisitWindowFixture {
+class FindWindowTest : public testing::VisitFixture {
 protected:
     // The visit's window on screen and active, with a spelling check that does not wait.
     DocumentWindow* openActiveVisit()

@@ -23,7 +23,7 @@ namespace {
 
 using testing::waitUntil;
 
-using WindowEditingTest = testing::VisitWindowFixture;
+class WindowEditingTest : public testing::VisitFixture {};
 
 QAction* actionWithShortcut(QWidget* window, const QString& keys)
 {
