@@ -284,7 +284,7 @@ namespace {
 constexpr int sliderSteps = 10000;
 }
 
-SliderValue::SliderValue(Spec spec, QWidget* parent) : QWidget(parent), spec_(std::move(spec))
+SliderValue::SliderValue(Scale scale, QWidget* parent) : QWidget(parent), scale_(std::move(scale))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -296,23 +296,23 @@ SliderValue::SliderValue(Spec spec, QWidget* parent) : QWidget(parent), spec_(st
     layout->addWidget(slider_, 1);
     field_ = new ValueField(38, {});
     layout->addWidget(field_);
-    layout->addWidget(new UnitLabel(spec_.unit));
+    layout->addWidget(new UnitLabel(scale_.unit));
     connect(slider_, &QSlider::valueChanged, this, [this](int pos) {
         if (updating_) return;
-        const double raw = spec_.minimum + (spec_.maximum - spec_.minimum) * pos / sliderSteps;
-        emit edited(snapToStep(raw, spec_.step), slider_->isSliderDown());
+        const double raw = scale_.minimum + (scale_.maximum - scale_.minimum) * pos / sliderSteps;
+        emit edited(snapToStep(raw, scale_.step), slider_->isSliderDown());
     });
     connect(slider_, &QSlider::sliderReleased, this, [this] { emit edited(value_, false); });
     connect(field_, &ValueField::committed, this, [this](const QString& typed) {
-        if (const auto parsed = parseDecimal(typed, QLocale(), spec_.rule)) emit edited(*parsed, false);
+        if (const auto parsed = parseDecimal(typed, QLocale(), scale_.rule)) emit edited(*parsed, false);
     });
 }
 
 int SliderValue::position(double value) const
 {
-    if (!(spec_.maximum > spec_.minimum) || !std::isfinite(value)) return 0;
-    const double clamped = std::clamp(value, spec_.minimum, spec_.maximum);
-    return static_cast<int>(std::lround((clamped - spec_.minimum) / (spec_.maximum - spec_.minimum) * sliderSteps));
+    if (!(scale_.maximum > scale_.minimum) || !std::isfinite(value)) return 0;
+    const double clamped = std::clamp(value, scale_.minimum, scale_.maximum);
+    return static_cast<int>(std::lround((clamped - scale_.minimum) / (scale_.maximum - scale_.minimum) * sliderSteps));
 }
 
 void SliderValue::setValue(double value)
@@ -321,7 +321,7 @@ void SliderValue::setValue(double value)
     updating_ = true;
     if (!slider_->isSliderDown()) slider_->setValue(position(value));
     updating_ = false;
-    field_->setShownText(formatDecimal(value, QLocale(), spec_.fraction, spec_.fraction));
+    field_->setShownText(formatDecimal(value, QLocale(), scale_.fraction, scale_.fraction));
 }
 
 // Pop-up

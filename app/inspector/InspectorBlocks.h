@@ -155,7 +155,7 @@ public:
 class SliderValue : public QWidget {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Scale {
         double minimum = 0;
         double maximum = 1;
         double step = 1;
@@ -163,7 +163,7 @@ public:
         QString unit;
         NumberRule rule = NumberRule::any;
     };
-    explicit SliderValue(Spec spec, QWidget* parent = nullptr);
+    explicit SliderValue(Scale scale, QWidget* parent = nullptr);
     void setValue(double value);
     double value() const { return value_; }
     QSlider* slider() const { return slider_; }
@@ -175,7 +175,7 @@ signals:
 
 private:
     int position(double value) const;
-    Spec spec_;
+    Scale scale_;
     double value_ = 0;
     bool updating_ = false;
     QSlider* slider_ = nullptr;

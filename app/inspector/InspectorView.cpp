@@ -252,8 +252,8 @@ void InspectorView::build()
                 [this](const std::u16string& name) { writeStyle([&](TextStyle& s) { s.fontName = name; }); });
         text->addRow(fontRows_);
 
-        auto slider = [this](SliderValue::Spec spec, const QString& field, std::function<void(TextStyle&, double)> set) {
-            auto* widget = new SliderValue(std::move(spec));
+        auto slider = [this](SliderValue::Scale scale, const QString& field, std::function<void(TextStyle&, double)> set) {
+            auto* widget = new SliderValue(std::move(scale));
             connect(widget->slider(), &QSlider::sliderPressed, this, [this, field] { sessions_.erase(field); });
             connect(widget, &SliderValue::edited, this, [this, field, set](double value, bool continuing) {
                 // One drag is one undo step.

@@ -7,6 +7,7 @@
 #include "app/settings/PhonesSettings.h"
 #include "app/settings/ShowSettings.h"
 #include "app/settings/TranslationSettings.h"
+#include "app/updates/UpdatesSettings.h"
 
 #include <QTabBar>
 
@@ -36,9 +37,8 @@ SettingsView::SettingsView(const WindowServices& services, ProfileStore& profile
     add(new TranslationSettings(services.translationSetup, services.translationClient, services.translationKeys,
                                 services.preferences),
         "character.bubble", tr("Translation"));
-    // The software updates' own page takes this place.
     //: Settings tab
-    add(new QWidget, "arrow.down.circle", tr("Updates"));
+    add(new UpdatesSettings(services.updates, services.output), "arrow.down.circle", tr("Updates"));
     // Eight tabs share the 640 points: tight tabs, and elided titles rather than scroll arrows.
     tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 3px; }"));
     setIconSize(QSize(12, 12));

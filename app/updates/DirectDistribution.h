@@ -1,31 +1,127 @@
 #pragma once
 
-// The one software-update object. Until the updater exists it only records that it was started;
-// its menu commands are in place and do nothing yet.
+// The one software-update object: it owns the updater, decides when it may check and when what it
+// found may be shown, and composes the feedback mail. Nothing about updates appears or runs while
+// a show is live: a check asked for then is dropped, an update found by a scheduled check is held
+// back until a window leaves Show or closes, and no package is handed to the installer.
+//
+// What the operator sees goes through hooks (the application's dialogs, or a test's recorder);
+// without them nothing is shown and every question is answered no.
+
+#include "app/updates/Updater.h"
 
 #include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace lumetra {
+
+class Preferences;
+
+struct UpdateHooks {
+    // Whether to check for updates automatically; asked at the first launch, once.
+    std::function<void(std::function<void(bool)> answer)> askAutomaticChecks;
+    // A newer version, with its release notes; answer true to download and install it.
+    std::function<void(const UpdateOffer& offer, std::function<void(bool)> answer)> offerUpdate;
+    // The results of a check the operator asked for.
+    std::function<void()> showUpToDate;
+    std::function<void()> showNoServer;
+    // A failed check the operator asked for, or a failed download.
+    std::function<void(const QString& message)> showError;
+    // Download progress; total 0 ends it. Cancel stops the download.
+    std::function<void(qint64 received, qint64 total, std::function<void()> cancel)> showProgress;
+    // Hands a proven package to the system's package installer; false when it could not.
+    std::function<bool(const QString& path)> openPackage;
+    // Whether a mail program is set up, opening a mail address, and the alert with the address.
+    std::function<bool()> hasMailProgram;
+    std::function<bool(const QUrl& url)> openMail;
+    std::function<void(const QString& address)> showFeedbackAddress;
+};
+
+// The texts of the feedback mail.
+struct FeedbackInfo {
+    QString version; // "?" when unknown
+    QString build;   // "?" when unknown
+    QString system;  // the system's name and version
+    QString model;   // the computer's model, empty when unknown
+    QString address; // the feedback address
+};
+
+// The mailto address of the feedback mail; invalid when none can be built.
+QUrl feedbackMail(const FeedbackInfo& info);
+// The running application's version, build, system and model, and the build's feedback address.
+FeedbackInfo currentFeedbackInfo();
+// The computer's vendor and model from the firmware tables (sys_vendor and product_name in
+// `folder`), empty when they cannot be read.
+QString hardwareModel(const QString& folder = QStringLiteral("/sys/class/dmi/id"));
 
 class DirectDistribution : public QObject {
     Q_OBJECT
 public:
+    // `showLive` says whether a show is live; `settings` make the updater on first use.
+    DirectDistribution(Preferences& preferences, std::function<bool()> showLive, UpdaterSettings settings,
+                       QObject* parent = nullptr);
+    ~DirectDistribution() override;
+
     static DirectDistribution& shared();
 
-    // Called once after launch, after the output manager has started.
+    void setHooks(UpdateHooks hooks) { hooks_ = std::move(hooks); }
+    void setFeedbackInfo(FeedbackInfo info) { feedback_ = std::move(info); }
+
+    // The updater, made on first use and kept.
+    Updater& updater();
+
+    // Called once after launch, after the output manager has started: one background check when
+    // automatic checks are on.
     void start();
     bool isStarted() const { return started_; }
+
+    // The operator's check (menu, Check Now); nothing while a show is live.
+    void checkForUpdates();
     // An update check held back during a live show.
     bool deferredUpdate() const { return deferredUpdate_; }
-    // When an update check is held back and no show is live: forgets it and checks now.
+    // When an update was held back and no show is live: forgets it and runs the operator's check.
     void runDeferredUpdate();
 
-    void checkForUpdates();
+    // The automatic-checks setting (off until the operator says otherwise).
+    bool automaticChecks() const;
+    void setAutomaticChecks(bool on);
+    // The update server's host, empty for a build without one.
+    QString serverHost() const { return settings_.feed.host(); }
+
+    // The answers that keep updates out of a show.
+    bool mayCheckForUpdates() const { return !showLive_(); }
+    // Whether an update found by a scheduled check may be shown now; no (and held back) while a
+    // show is live.
+    bool mayShowScheduledUpdate();
+
     void sendFeedback();
 
+signals:
+    // A check started or ended, a download started or ended.
+    void busyChanged();
+
 private:
+    enum class Asked { scheduled, operatorCheck };
+    void runCheck(Asked asked);
+    void checked(const UpdateCheck& check);
+    void install(const UpdateOffer& offer);
+    void downloaded(const QString& path);
+    void downloadFailed(const QString& message);
+
+    Preferences& preferences_;
+    std::function<bool()> showLive_;
+    UpdaterSettings settings_;
+    std::unique_ptr<Updater> updater_;
+    UpdateHooks hooks_;
+    std::optional<FeedbackInfo> feedback_; // the running application's unless set
     bool started_ = false;
     bool deferredUpdate_ = false;
+    Asked asked_ = Asked::scheduled;
 };
 
 // The output manager has an owner that is not in Edit mode.

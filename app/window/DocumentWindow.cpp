@@ -2,8 +2,10 @@
 
 #include "app/editor/EditView.h"
 #include "app/document/InspectorInfo.h"
+#include "app/editor/SearchField.h"
 #include "app/exchange/ExchangePanels.h"
 #include "app/inspector/InspectorView.h"
+#include "app/window/FindField.h"
 
 #include "app/output/OutputManager.h"
 #include "app/platform/Document.h"
@@ -30,6 +32,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace lumetra {
@@ -81,8 +84,10 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
                           return chooseExportFile(this, choice, name, languages, titlesLanguage);
                       },
                       [this] { return chooseTitlesFile(this); },
-                      [this](const QString& message) { return chooseAddedScript(message); }});
+                      [this](const QString& message) { return chooseAddedScript(message); },
+                      [this](bool enabled) { configureSearchToolbarItem(this, enabled); }});
     buildContent();
+    buildToolbar();
     menus_ = new WindowMenus(menuBar(),
                              {this, &document_, &controller_, &shell_, [this]() -> const FocusedValues& { return focused_; },
                               [this] { return model_->canChangeProject(); }, [this] { endEditing(); }},
@@ -100,7 +105,11 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
     render();
 }
 
-DocumentWindow::~DocumentWindow() { windowClosed(); }
+DocumentWindow::~DocumentWindow()
+{
+    findField_->clearCallbacks();
+    windowClosed();
+}
 
 void DocumentWindow::windowClosed()
 {
@@ -178,7 +187,10 @@ void DocumentWindow::buildContent()
             model_->translateSelected(ids, service);
         };
         callbacks.translateMissing = [this](TranslationService service) { model_->translateMissing(service); };
+        callbacks.updateList = [this] { model_->correctionFilter(); };
+        callbacks.correct = [this](std::optional<CorrectionMode> mode) { model_->setCorrection(mode); };
         editView_ = new EditView(document_, std::move(callbacks));
+        editView_->setSpellChecker(services_.spellChecker());
         pages_[MainContent::titles]->layout()->addWidget(editView_);
     }
     {
@@ -276,7 +288,7 @@ void DocumentWindow::render()
     placeholderStructureButton_->setVisible(!model_->project().scriptText.empty());
     editView_->setSelection(state.selection);
     editView_->setLanguage(state.editLanguage);
-    editView_->setRevealToken(state.revealToken);
+    renderTitles(state);
     renderStructure(content == MainContent::structure);
 
     const std::vector<StatusRow> rows = model_->outputStatus();
@@ -312,6 +324,47 @@ void DocumentWindow::render()
     setFocusedValues(model_->focusedValues());
     rendering_ = false;
     presentAlert();
+}
+
+// The search field at the trailing end of the toolbar.
+void DocumentWindow::buildToolbar()
+{
+    //: Name of the window's toolbar
+    QToolBar* toolbar = addToolBar(tr("Toolbar"));
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    FindField::Callbacks callbacks;
+    callbacks.textChanged = [this](const QString& text) {
+        model_->setState([&](WindowModel::State& s) { s.searchText = text; });
+    };
+    callbacks.presentedChanged = [this](bool presented) {
+        model_->setState([&](WindowModel::State& s) { s.searchPresented = presented; });
+    };
+    // Return runs Find Next.
+    callbacks.submit = [this] { model_->findStep(true); };
+    findField_ = new FindField(std::move(callbacks));
+    toolbar->addWidget(findField_);
+    configureSearchToolbarItem(this, model_->state().mode == Mode::edit);
+}
+
+// The titles list's inputs and the search field.
+void DocumentWindow::renderTitles(const WindowModel::State& state)
+{
+    editView_->setRevealToken(state.revealToken);
+    std::optional<std::unordered_set<Uuid>> shown;
+    if (state.correction) shown.emplace(state.filtered.begin(), state.filtered.end());
+    editView_->setCorrection(state.correction, std::move(shown), state.filterStale);
+    std::optional<int64_t> spelling;
+    if (state.spellingIDs) spelling = int64_t(state.spellingIDs->size());
+    editView_->setSpellingCount(spelling);
+
+    findField_->setSearchText(state.searchText);
+    findField_->setSuggestions(model_->findSuggestions());
+    if (state.searchPresented && !findField_->hasFocus()) findField_->present();
 }
 
 // The screen is made when the pane is shown and let go when it is left; it renders with the

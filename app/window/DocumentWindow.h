@@ -29,6 +29,7 @@ class Document;
 class LumetraDocument;
 class DocumentController;
 class EditView;
+class FindField;
 class InspectorView;
 class TranslationProgressView;
 class StructureView;
@@ -60,6 +61,8 @@ public:
     // The Structure pane's screen while the pane is shown; made afresh each time it is.
     StructureView* structureView() const { return structureView_; }
     QWidget* statusBanner() const { return banner_; }
+    // The toolbar's search field.
+    FindField* findField() const { return findField_; }
     // The alert on screen, if any.
     QMessageBox* alertBox() const { return alertBox_; }
     // The window is going away: the model's tear-down runs once.
@@ -78,6 +81,8 @@ private:
     void render();
     void presentAlert();
     void renderStructure(bool shown);
+    void buildToolbar();
+    void renderTitles(const WindowModel::State& state);
     void renderInspector();
     std::optional<QString> chooseScriptFile();
     std::optional<QString> chooseAddedScript(const QString& message);
@@ -103,6 +108,7 @@ private:
     InspectorView* inspectorView_ = nullptr;
     EditView* editView_ = nullptr;
     StructureView* structureView_ = nullptr;
+    FindField* findField_ = nullptr;
     QPointer<QMessageBox> alertBox_;
     bool rendering_ = false;
 };

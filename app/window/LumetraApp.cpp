@@ -5,6 +5,7 @@
 #include "app/document/ProfileStore.h"
 #include "app/settings/SettingsView.h"
 #include "app/settings/ShortcutsView.h"
+#include "app/updates/UpdateDialogs.h"
 #include "app/window/DialogPrompter.h"
 #include "app/window/DocumentWindow.h"
 
@@ -53,6 +54,8 @@ int LumetraApp::main(const QStringList& arguments)
     for (const QString& argument : arguments.mid(1)) {
         if (!argument.startsWith(u'-')) files << QFileInfo(argument).absoluteFilePath();
     }
+    // The running application's dialogs answer for updates and feedback (tests give their own).
+    DirectDistribution::shared().setHooks(updateDialogs());
     LumetraApp app;
     if (!app.start(files)) return 0;
     return QApplication::exec();

@@ -1,0 +1,117 @@
+#include "app/updates/UpdateFeed.h"
+
+#include "app/updates/Version.h"
+
+#include <QCoreApplication>
+
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+#include <memory>
+
+namespace lumetra {
+namespace {
+
+UpdateError damagedFeed()
+{
+    //: An update check got an answer that is not an update feed
+    return UpdateError(QCoreApplication::translate("Updates", "The update server sent an answer Lumetra cannot read.")
+                           .toStdString());
+}
+
+const nlohmann::json* member(const nlohmann::json& object, const char* name)
+{
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
+
+QString requiredString(const nlohmann::json& object, const char* name)
+{
+    const nlohmann::json* value = member(object, name);
+    if (!value || !value->is_string()) throw damagedFeed();
+    return QString::fromStdString(value->get<std::string>());
+}
+
+} // namespace
+
+UpdateOffer parseUpdateFeed(const QByteArray& body, const QUrl& feedUrl)
+{
+    const nlohmann::json feed = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    if (!feed.is_object()) throw damagedFeed();
+    UpdateOffer offer;
+    offer.version = requiredString(feed, "version");
+    if (!parseReleaseVersion(offer.version.toStdString())) throw damagedFeed();
+    if (const nlohmann::json* notes = member(feed, "notes")) {
+        if (!notes->is_string()) throw damagedFeed();
+        offer.notes = QString::fromStdString(notes->get<std::string>());
+    }
+    const nlohmann::json* package = member(feed, "package");
+    if (!package || !package->is_object()) throw damagedFeed();
+
+    const QUrl address(requiredString(*package, "url"), QUrl::StrictMode);
+    if (!address.isValid()) throw damagedFeed();
+    offer.package = feedUrl.resolved(address);
+
+    const nlohmann::json* length = member(*package, "length");
+    if (!length || !length->is_number_unsigned()) throw damagedFeed();
+    const auto bytes = length->get<unsigned long long>();
+    if (bytes == 0 || bytes > static_cast<unsigned long long>(maxPackageBytes)) throw damagedFeed();
+    offer.length = static_cast<int64_t>(bytes);
+
+    const QByteArray hex = requiredString(*package, "sha256").toLatin1();
+    offer.sha256 = QByteArray::fromHex(hex);
+    if (hex.size() != 64 || offer.sha256.size() != 32 || offer.sha256.toHex() != hex.toLower()) throw damagedFeed();
+
+    const auto signature = QByteArray::fromBase64Encoding(requiredString(*package, "signature").toLatin1(),
+                                                          QByteArray::AbortOnBase64DecodingErrors);
+    if (!signature || signature.decoded.size() != 64) throw damagedFeed();
+    offer.signature = signature.decoded;
+    return offer;
+}
+
+QByteArray signedStatement(const QString& version, int64_t length, const QByteArray& sha256)
+{
+    return "Lumetra update\n" + version.toUtf8() + '\n' + QByteArray::number(static_cast<qlonglong>(length)) + '\n'
+         + sha256.toHex() + '\n';
+}
+
+bool verifyEd25519(const QByteArray& message, const QByteArray& signature, const QByteArray& publicKey)
+{
+    if (publicKey.size() != 32 || signature.size() != 64) return false;
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.data()),
+                                    size_t(publicKey.size())),
+        EVP_PKEY_free);
+    if (!key) return false;
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
+    return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), size_t(signature.size()),
+                            reinterpret_cast<const unsigned char*>(message.data()), size_t(message.size()))
+        == 1;
+}
+
+void verifyPackage(int64_t length, const QByteArray& sha256, const UpdateOffer& offer, const QByteArray& publicKey)
+{
+    if (length != offer.length)
+        //: A downloaded update is refused
+        throw UpdateError(QCoreApplication::translate("Updates", "The downloaded update does not have the size the "
+                                                                 "update server announced. It was not installed.")
+                              .toStdString());
+    if (sha256 != offer.sha256)
+        //: A downloaded update is refused
+        throw UpdateError(QCoreApplication::translate("Updates", "The downloaded update is damaged: its checksum does "
+                                                                 "not match. It was not installed.")
+                              .toStdString());
+    if (publicKey.size() != 32)
+        //: A downloaded update is refused because this build cannot verify it
+        throw UpdateError(QCoreApplication::translate("Updates", "This build of Lumetra has no key to verify updates "
+                                                                 "with. The update was not installed.")
+                              .toStdString());
+    if (!verifyEd25519(signedStatement(offer.version, offer.length, offer.sha256), offer.signature, publicKey))
+        //: A downloaded update is refused
+        throw UpdateError(QCoreApplication::translate("Updates", "The downloaded update is not signed by the makers of "
+                                                                 "Lumetra. It was not installed.")
+                              .toStdString());
+}
+
+} // namespace lumetra

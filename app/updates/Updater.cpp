@@ -1,0 +1,216 @@
+#include "app/updates/Updater.h"
+
+#include "app/updates/BuildSettings.h"
+#include "app/updates/Version.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace lumetra {
+namespace {
+
+constexpr int transferTimeoutMs = 30000;
+
+QString insecureMessage()
+{
+    //: An update address that is not encrypted is refused
+    return QCoreApplication::translate("Updates", "The update address does not use HTTPS, so Lumetra does not use it.");
+}
+
+QString notSavedMessage(const QString& reason)
+{
+    //: The downloaded update cannot be saved; %1 says why
+    return QCoreApplication::translate("Updates", "The update could not be saved: %1").arg(reason);
+}
+
+// A name for the package in the download folder: the address's own, in safe characters.
+QString packageFileName(const UpdateOffer& offer)
+{
+    QString name = offer.package.fileName();
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._+~-]")), QStringLiteral("_"));
+    if (name.isEmpty() || name.startsWith(u'.')) name = QStringLiteral("lumetra-update");
+    return name;
+}
+
+} // namespace
+
+UpdaterSettings UpdaterSettings::fromBuild()
+{
+    UpdaterSettings settings;
+    settings.feed = QUrl(buildSettings::updateFeed(), QUrl::StrictMode);
+    settings.publicKey = buildSettings::updatePublicKey();
+    settings.version = QCoreApplication::applicationVersion();
+    settings.downloadFolder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("updates"));
+    return settings;
+}
+
+Updater::Updater(UpdaterSettings settings, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), network_(new QNetworkAccessManager(this))
+{
+    network_->setCookieJar(nullptr);
+    // An https address may move to another https one, never to plain http.
+    network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    network_->setTransferTimeout(transferTimeoutMs);
+}
+
+Updater::~Updater() { cancel(); }
+
+bool Updater::allowed(const QUrl& url) const
+{
+    if (!url.isValid()) return false;
+    if (url.scheme() == QLatin1String("https")) return true;
+    return settings_.allowLoopbackHttp && url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1");
+}
+
+QNetworkReply* Updater::get(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    // The version is all a request tells: no cookies, no stored credentials, and "*" in place of
+    // the language Qt would otherwise send.
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Lumetra/") + settings_.version);
+    request.setRawHeader("Accept-Language", "*");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    request.setTransferTimeout(transferTimeoutMs);
+    QNetworkReply* reply = network_->get(request);
+    reply_ = reply;
+    return reply;
+}
+
+// Forgets a request without a signal: its reply goes, and a package being written is discarded.
+void Updater::drop(QNetworkReply* reply)
+{
+    if (reply_ == reply) reply_.clear();
+    reply->disconnect(this);
+    if (!reply->isFinished()) reply->abort();
+    reply->deleteLater();
+    package_.reset();
+}
+
+void Updater::cancel()
+{
+    if (QNetworkReply* reply = reply_.data()) drop(reply);
+    package_.reset();
+}
+
+QString Updater::transportMessage(QNetworkReply* reply) const
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() > 0)
+        //: The update server answered with an error; %1 is its HTTP status
+        return tr("The update server answered with error %1.").arg(status.toInt());
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        //: The update server sent nothing for half a minute
+        return tr("The update server did not answer in time.");
+    //: The update server cannot be reached; %1 is the network's reason
+    return tr("The update server could not be reached: %1").arg(reply->errorString());
+}
+
+void Updater::check()
+{
+    cancel();
+    const auto report = [this](UpdateCheck result) {
+        QTimer::singleShot(0, this, [this, result] { emit checked(result); });
+    };
+    if (settings_.feed.isEmpty()) return report({UpdateCheck::Outcome::noServer, std::nullopt, {}});
+    if (!allowed(settings_.feed)) return report({UpdateCheck::Outcome::failed, std::nullopt, insecureMessage()});
+    QNetworkReply* reply = get(settings_.feed);
+    reply->setReadBufferSize(maxFeedBytes + 1);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        // A feed is small: anything larger is not one and is not read on.
+        if (reply->bytesAvailable() <= maxFeedBytes) return;
+        drop(reply);
+        //: An update check got an answer far too large to be an update feed
+        emit checked({UpdateCheck::Outcome::failed, std::nullopt, tr("The update server sent an answer Lumetra cannot read.")});
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCheck(reply); });
+}
+
+void Updater::finishCheck(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply_ == reply) reply_.clear();
+    UpdateCheck result;
+    if (reply->error() != QNetworkReply::NoError) {
+        result.message = transportMessage(reply);
+        emit checked(result);
+        return;
+    }
+    try {
+        UpdateOffer offer = parseUpdateFeed(reply->readAll(), reply->url());
+        const auto offered = parseReleaseVersion(offer.version.toStdString());
+        const auto running = parseReleaseVersion(settings_.version.toStdString());
+        const bool newer = offered && (!running || compareReleaseVersions(*offered, *running) > 0);
+        result.outcome = newer ? UpdateCheck::Outcome::available : UpdateCheck::Outcome::upToDate;
+        if (newer) result.offer = std::move(offer);
+    } catch (const UpdateError& error) {
+        result.message = QString::fromUtf8(error.what());
+    }
+    emit checked(result);
+}
+
+void Updater::download(const UpdateOffer& offer)
+{
+    cancel();
+    const auto failLater = [this](const QString& message) {
+        QTimer::singleShot(0, this, [this, message] { emit downloadFailed(message); });
+    };
+    if (!allowed(offer.package)) return failLater(insecureMessage());
+    const QString folder = settings_.downloadFolder;
+    const QString path = QDir(folder).filePath(packageFileName(offer));
+    // The package reaches its name only once proven; until then it is a temporary file beside it.
+    package_ = std::make_unique<QSaveFile>(path);
+    if (!QDir().mkpath(folder) || !package_->open(QIODevice::WriteOnly)) {
+        const QString message = notSavedMessage(package_->errorString());
+        package_.reset();
+        return failLater(message);
+    }
+    auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+    auto received = std::make_shared<int64_t>(0);
+    QNetworkReply* reply = get(offer.package);
+    const auto fail = [this, reply](const QString& message) {
+        drop(reply);
+        emit downloadFailed(message);
+    };
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, hash, received, offer, fail] {
+        const QByteArray bytes = reply->readAll();
+        // An error page is not the package; the status says what went wrong when it ends.
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 300) return;
+        *received += bytes.size();
+        // More than announced is not the package: stop rather than fill the disk.
+        if (*received > offer.length) {
+            return fail(tr("The downloaded update does not have the size the update server announced. It was not "
+                           "installed."));
+        }
+        hash->addData(bytes);
+        if (package_->write(bytes) != bytes.size()) return fail(notSavedMessage(package_->errorString()));
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, offer](qint64 got, qint64) { emit progress(got, offer.length); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, hash, received, offer, path, fail] {
+        if (reply->error() != QNetworkReply::NoError) return fail(transportMessage(reply));
+        try {
+            verifyPackage(*received, hash->result(), offer, settings_.publicKey);
+        } catch (const UpdateError& error) {
+            return fail(QString::fromUtf8(error.what()));
+        }
+        std::unique_ptr<QSaveFile> package = std::move(package_);
+        drop(reply);
+        if (!package->commit()) return emit downloadFailed(notSavedMessage(package->errorString()));
+        emit downloaded(path);
+    });
+}
+
+} // namespace lumetra

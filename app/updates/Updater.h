@@ -1,0 +1,83 @@
+#pragma once
+
+// Our own small updater: it reads the update feed, says whether it offers a newer version,
+// downloads the package beside the other caches and proves it (length, SHA-256, Ed25519 signature
+// by the release key built into the application). It never installs anything: DirectDistribution
+// hands a proven package to the system's package installer. A request carries nothing about the
+// operator: no cookies, no language, only "Lumetra/<version>" as its user agent.
+
+#include "app/updates/UpdateFeed.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QSaveFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace lumetra {
+
+struct UpdaterSettings {
+    QUrl feed;              // empty: this build has no update server
+    QByteArray publicKey;   // raw Ed25519 key, 32 bytes
+    QString version;        // the running version, the one thing a request tells
+    QString downloadFolder; // where packages are kept
+    // Tests only: http://127.0.0.1 addresses are accepted too. Everything else must be https.
+    bool allowLoopbackHttp = false;
+
+    // The build's own: LUMETRA_UPDATE_FEED, LUMETRA_UPDATE_PUBLIC_KEY, the application's version and
+    // the cache folder.
+    static UpdaterSettings fromBuild();
+};
+
+struct UpdateCheck {
+    enum class Outcome { noServer, upToDate, available, failed };
+    Outcome outcome = Outcome::failed;
+    std::optional<UpdateOffer> offer; // when available
+    QString message;                  // when failed: what went wrong, fit to show
+};
+
+class Updater : public QObject {
+    Q_OBJECT
+public:
+    explicit Updater(UpdaterSettings settings, QObject* parent = nullptr);
+    ~Updater() override;
+
+    const UpdaterSettings& settings() const { return settings_; }
+    // The update server's host name, empty without one.
+    QString serverHost() const { return settings_.feed.host(); }
+
+    // Reads the feed; `checked` follows, also for a build without a server. A check or download
+    // under way is cancelled first.
+    void check();
+    // Downloads and proves the package; `downloaded` with its path, or `downloadFailed`.
+    void download(const UpdateOffer& offer);
+    // Stops what is under way; no signal follows for it.
+    void cancel();
+    bool busy() const { return !reply_.isNull(); }
+
+signals:
+    void checked(const lumetra::UpdateCheck& check);
+    void progress(qint64 received, qint64 total);
+    void downloaded(const QString& path);
+    void downloadFailed(const QString& message);
+
+private:
+    QNetworkReply* get(const QUrl& url);
+    bool allowed(const QUrl& url) const;
+    void drop(QNetworkReply* reply);
+    void finishCheck(QNetworkReply* reply);
+    QString transportMessage(QNetworkReply* reply) const;
+
+    UpdaterSettings settings_;
+    QNetworkAccessManager* network_;
+    QPointer<QNetworkReply> reply_;
+    std::unique_ptr<QSaveFile> package_; // the download under way, discarded unless proven
+};
+
+} // namespace lumetra
