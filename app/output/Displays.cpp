@@ -1,7 +1,16 @@
 #include "app/output/Displays.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStringList>
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 namespace lumetra {
 
@@ -12,6 +21,112 @@ bool isBuiltInConnector(const QString& connector)
     return false;
 }
 
+std::optional<QString> edidDisplayIdentifier(const QByteArray& edid)
+{
+    static const unsigned char header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    if (edid.size() < 128 || !std::equal(std::begin(header), std::end(header), edid.begin(),
+                                         [](unsigned char h, char b) { return h == static_cast<unsigned char>(b); }))
+        return std::nullopt;
+    const auto byte = [&](int i) { return std::uint32_t(static_cast<unsigned char>(edid[i])); };
+    // The manufacturer code is stored big-endian, the product code and serial little-endian.
+    const std::uint32_t vendor = byte(8) << 8 | byte(9);
+    const std::uint32_t model = byte(10) | byte(11) << 8;
+    const std::uint32_t serial = byte(12) | byte(13) << 8 | byte(14) << 16 | byte(15) << 24;
+    return QStringLiteral("%1-%2-%3").arg(vendor).arg(model).arg(serial);
+}
+
+bool anyAreasOverlap(const std::vector<QRect>& areas)
+{
+    for (size_t i = 0; i < areas.size(); ++i)
+        for (size_t j = i + 1; j < areas.size(); ++j)
+            if (areas[i].intersects(areas[j])) return true;
+    return false;
+}
+
+QRect centredFrame(const QRect& frame, const QRect& visible)
+{
+    const int width = std::min(frame.width(), visible.width());
+    const int height = std::min(frame.height(), visible.height());
+    const int x = visible.x() + (visible.width() - width) / 2;
+    const int y = visible.y() + (visible.height() - height) / 2;
+    return QRect(x, y, width, height);
+}
+
+namespace {
+
+// One connected monitor as RandR reports it.
+struct RandrOutput {
+    QString connector;
+    std::uint32_t output = 0;
+    std::optional<QString> id; // from its EDID
+    std::optional<QRect> area; // the part of the desktop it shows, while it is lit
+};
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+
+// The X connection when the application runs on X11 with RandR; none elsewhere.
+xcb_connection_t* randrConnection()
+{
+    auto* app = qGuiApp;
+    if (!app) return nullptr;
+    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return nullptr;
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
+    return randr && randr->present ? connection : nullptr;
+}
+
+// The connected outputs of the first X screen, each with its EDID identity and lit area.
+std::vector<RandrOutput> randrOutputs()
+{
+    std::vector<RandrOutput> result;
+    xcb_connection_t* c = randrConnection();
+    if (!c) return result;
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!root) return result;
+    const Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+        xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, root->root), nullptr));
+    if (!resources) return result;
+    static const char edidName[] = "EDID";
+    const Reply<xcb_intern_atom_reply_t> edidAtom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof edidName - 1, edidName), nullptr));
+
+    const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
+    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+    for (int i = 0; i < count; ++i) {
+        const Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
+            c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr));
+        if (!info || info->connection != XCB_RANDR_CONNECTION_CONNECTED) continue;
+        RandrOutput output;
+        output.output = outputs[i];
+        output.connector = QString::fromUtf8(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
+                                             xcb_randr_get_output_info_name_length(info.get()));
+        if (info->crtc != XCB_NONE) {
+            const Reply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
+                c, xcb_randr_get_crtc_info(c, info->crtc, resources->config_timestamp), nullptr));
+            if (crtc && crtc->width > 0 && crtc->height > 0)
+                output.area = QRect(crtc->x, crtc->y, crtc->width, crtc->height);
+        }
+        if (edidAtom && edidAtom->atom != XCB_NONE) {
+            // 128 units of 32 bits: the base block and one extension, more than the identity needs.
+            const Reply<xcb_randr_get_output_property_reply_t> property(xcb_randr_get_output_property_reply(
+                c, xcb_randr_get_output_property(c, outputs[i], edidAtom->atom, XCB_ATOM_ANY, 0, 128, 0, 0), nullptr));
+            if (property && property->format == 8) {
+                const auto* data = reinterpret_cast<const char*>(xcb_randr_get_output_property_data(property.get()));
+                output.id = edidDisplayIdentifier(
+                    QByteArray(data, xcb_randr_get_output_property_data_length(property.get())));
+            }
+        }
+        result.push_back(std::move(output));
+    }
+    return result;
+}
+
+} // namespace
+
 ScreenDisplayProvider::ScreenDisplayProvider(QObject* parent) : DisplayProvider(parent)
 {
     auto* app = qGuiApp;
@@ -21,6 +136,8 @@ ScreenDisplayProvider::ScreenDisplayProvider(QObject* parent) : DisplayProvider(
         watch(screen);
         emit displaysChanged();
     });
+    // Sent once the screen has left the list and before the window system moves its windows
+    // elsewhere: the titles window goes down before it could land on the operator's screen.
     connect(app, &QGuiApplication::screenRemoved, this, &DisplayProvider::displaysChanged);
     connect(app, &QGuiApplication::primaryScreenChanged, this, &DisplayProvider::displaysChanged);
 }
@@ -52,20 +169,32 @@ ConnectedDisplay ScreenDisplayProvider::display(QScreen* screen, std::uint32_t d
 
 std::vector<ConnectedDisplay> ScreenDisplayProvider::displays() const
 {
+    const std::vector<RandrOutput> outputs = randrOutputs();
     std::vector<ConnectedDisplay> result;
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    for (qsizetype i = 0; i < screens.size(); ++i) result.push_back(display(screens[i], 0));
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const auto output = std::find_if(outputs.begin(), outputs.end(),
+                                         [&](const RandrOutput& o) { return o.connector == screen->name(); });
+        if (output == outputs.end()) {
+            result.push_back(display(screen, 0));
+            continue;
+        }
+        ConnectedDisplay d = display(screen, output->output);
+        if (output->id) d.id = *output->id;
+        result.push_back(std::move(d));
+    }
     return result;
 }
 
 bool ScreenDisplayProvider::isAnyDisplayMirroring() const
 {
-    // Two outputs showing the same part of the desktop show the same picture.
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    for (qsizetype i = 0; i < screens.size(); ++i)
-        for (qsizetype j = i + 1; j < screens.size(); ++j)
-            if (screens[i]->geometry() == screens[j]->geometry()) return true;
-    return false;
+    // Two outputs lit over the same part of the desktop show the same picture. RandR sees clones
+    // that the screen list may fold into one screen.
+    std::vector<QRect> areas;
+    for (const RandrOutput& output : randrOutputs())
+        if (output.area) areas.push_back(*output.area);
+    if (areas.empty())
+        for (QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->geometry());
+    return anyAreasOverlap(areas);
 }
 
 QScreen* ScreenDisplayProvider::screen(const ConnectedDisplay& display) const
@@ -73,6 +202,11 @@ QScreen* ScreenDisplayProvider::screen(const ConnectedDisplay& display) const
     for (QScreen* screen : QGuiApplication::screens())
         if (screen->geometry() == display.frame) return screen;
     return nullptr;
+}
+
+bool ScreenDisplayProvider::canPlaceWindows() const
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 } // namespace lumetra

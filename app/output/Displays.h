@@ -8,8 +8,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+class QByteArray;
 class QScreen;
 
 namespace lumetra {
@@ -38,6 +40,9 @@ public:
     virtual bool isAnyDisplayMirroring() const = 0;
     // The screen a display stands for, to place a window on; none for a display that is gone.
     virtual QScreen* screen(const ConnectedDisplay& display) const = 0;
+    // Whether the window system lets the application place its windows (X11 does, Wayland does
+    // not: there the titles window can only ask for full screen on its screen).
+    virtual bool canPlaceWindows() const { return true; }
 
 signals:
     // A screen was added, removed or changed.
@@ -47,7 +52,18 @@ signals:
 // Whether a connector's name is a laptop's own panel (eDP, LVDS, DSI).
 bool isBuiltInConnector(const QString& connector);
 
-// The displays of the application's screens.
+// "vendor-model-serial" from a monitor's EDID: its manufacturer code, product code and serial
+// number, each as an unsigned decimal number. None for bytes that hold no EDID block.
+std::optional<QString> edidDisplayIdentifier(const QByteArray& edid);
+
+// Whether two of the outputs' areas of the desktop overlap: those outputs show the same picture.
+bool anyAreasOverlap(const std::vector<QRect>& areas);
+
+// A window frame moved into the centre of a visible area, shrunk to fit it, never enlarged.
+QRect centredFrame(const QRect& frame, const QRect& visible);
+
+// The displays of the application's screens; on X11 their identities come from the monitors'
+// EDID through RandR, elsewhere from what the screen reports.
 class ScreenDisplayProvider : public DisplayProvider {
     Q_OBJECT
 public:
@@ -56,6 +72,7 @@ public:
     std::vector<ConnectedDisplay> displays() const override;
     bool isAnyDisplayMirroring() const override;
     QScreen* screen(const ConnectedDisplay& display) const override;
+    bool canPlaceWindows() const override;
 
     static ConnectedDisplay display(QScreen* screen, std::uint32_t displayID);
 

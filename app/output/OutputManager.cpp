@@ -125,6 +125,8 @@ void OutputManager::start()
     for (const char* key : {"output.screen", "output.declined", "output.displayName", "output.enabled"})
         preferences_.remove(QString::fromLatin1(key));
     connect(&displayProvider_, &DisplayProvider::displaysChanged, this, &OutputManager::refreshDisplays);
+    // Every window of the application passes here when it is shown, activated or moved.
+    if (qApp) qApp->installEventFilter(this);
     refreshDisplays();
 }
 
@@ -226,7 +228,7 @@ void OutputManager::refreshDisplays()
     if (displaysChanged) emit statusChanged();
 
     updateWindow();
-    placeWindowsSoon();
+    moveWindowsOffTarget();
     askWhichDisplay();
 }
 
@@ -236,7 +238,7 @@ void OutputManager::refresh()
     updateWindow();
     if (window_ && !boolPreference("show.hidePointer", true)) window_->setPointerHidden(false);
     else if (window_) window_->setPointerHidden(true);
-    placeWindowsSoon();
+    moveWindowsOffTarget();
     askWhichDisplay();
     updateKeepAwake();
     const bool live = isShowLive();
@@ -390,6 +392,17 @@ void OutputManager::updateWindow()
 {
     if (showsTitles() && target_) {
         QScreen* screen = displayProvider_.screen(*target_);
+        if (!displayProvider_.canPlaceWindows()) {
+            // The window system places windows itself: the titles window asks for full screen
+            // on its screen, the one request it honours.
+            if (!window_) {
+                window_ = new OutputView(*this, OutputView::Kind::titles);
+                window_->setPointerHidden(boolPreference("show.hidePointer", true));
+            }
+            if (screen && window_->screen() != screen) window_->setScreen(screen);
+            if (!window_->isFullScreen() || !window_->isVisible()) window_->showFullScreen();
+            return;
+        }
         if (!window_) {
             window_ = new OutputView(*this, OutputView::Kind::titles);
             if (screen) window_->setScreen(screen);
@@ -455,6 +468,97 @@ void OutputManager::updateKeepAwake()
     //: Why the displays are kept awake.
     if (wanted && !keepAwake_.isActive()) keepAwake_.begin(tr("Show running"));
     else if (!wanted && keepAwake_.isActive()) keepAwake_.end();
+}
+
+namespace {
+
+// The screen a window sits on: the one under the middle of its frame; none when that lies off
+// every screen.
+QScreen* screenOf(QWidget* window) { return QGuiApplication::screenAt(window->frameGeometry().center()); }
+
+} // namespace
+
+QScreen* OutputManager::mainScreen() const
+{
+    const auto main = std::find_if(displays_.begin(), displays_.end(), [](const ConnectedDisplay& d) { return d.isMain; });
+    return main == displays_.end() ? nullptr : displayProvider_.screen(*main);
+}
+
+QScreen* OutputManager::targetScreen() const { return target_ ? displayProvider_.screen(*target_) : nullptr; }
+
+bool OutputManager::isPlaceable(QWidget* window) const
+{
+    if (!window || !window->isWindow() || window == window_.data()) return false;
+    if (auto* view = qobject_cast<OutputView*>(window); view && view->kind() == OutputView::Kind::titles) return false;
+    // Only windows with a title bar: never popups, tool tips, splash screens or frameless windows.
+    const Qt::WindowType type = window->windowType();
+    if ((type != Qt::Window && type != Qt::Dialog) || window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return false;
+    // A window-modal dialog stands over its parent window and goes where the parent goes.
+    return !(type == Qt::Dialog && window->parentWidget() && window->windowModality() == Qt::WindowModal);
+}
+
+void OutputManager::moveToMainScreen(QWidget* window)
+{
+    if (!displayProvider_.canPlaceWindows() || !isPlaceable(window) || !window->isVisible()) return;
+    QScreen* main = mainScreen();
+    if (!main) return;
+    const QRect frame = window->frameGeometry();
+    const QRect placed = centredFrame(frame, main->availableGeometry());
+    // The frame holds the window system's decorations around the window's own size.
+    const QSize decorations = frame.size() - window->size();
+    if (placed.size() != frame.size()) window->resize(placed.size() - decorations);
+    window->move(placed.topLeft());
+}
+
+void OutputManager::placeWindow(QWidget* window)
+{
+    if (!window || window == window_.data() || !window->isVisible() || placedWindows_.count(window)) return;
+    placedWindows_.insert(window);
+    connect(window, &QObject::destroyed, this, [this, window] { placedWindows_.erase(window); });
+    QScreen* screen = screenOf(window);
+    if (screen && screen == mainScreen()) return;
+    moveToMainScreen(window);
+}
+
+void OutputManager::windowChanged(QWidget* window)
+{
+    placeWindow(window);
+    if (!window_ || !target_) return;
+    QScreen* screen = screenOf(window);
+    if (screen && screen == targetScreen()) moveToMainScreen(window);
+}
+
+void OutputManager::moveWindowsOffTarget()
+{
+    if (!window_ || !target_) return;
+    QScreen* target = targetScreen();
+    if (!target) return;
+    // Windows without a screen are left alone.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (screenOf(window) == target) moveToMainScreen(window);
+}
+
+void OutputManager::placeWindowsSoon()
+{
+    QTimer::singleShot(0, this, &OutputManager::placeAllWindows);
+}
+
+void OutputManager::placeAllWindows()
+{
+    // The first sight of every window shown so far, as if the window system had told of each.
+    for (QWidget* window : QApplication::topLevelWidgets()) placeWindow(window);
+    moveWindowsOffTarget();
+    askWhichDisplay();
+}
+
+bool OutputManager::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::WindowActivate || type == QEvent::Move) && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow())
+        windowChanged(static_cast<QWidget*>(watched));
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace lumetra

@@ -22,6 +22,7 @@
 #include <set>
 #include <vector>
 
+class QScreen;
 class QWidget;
 
 namespace lumetra {
@@ -79,8 +80,19 @@ public:
     // Re-applies everything that depends on the owner, the mode and the preferences.
     void refresh();
     int refreshCount() const { return refreshCount_; }
-    // Moves the application's new windows off the titles display on the next turn.
-    void placeWindowsSoon() {} // not built yet: window placement has its own issue
+    // Window placement: the operator's windows (document windows, Settings, the preview) live on
+    // the main display. Each is centred there, shrunk to fit, the first time it is seen visible;
+    // later only while the titles window is up and the window sits on the titles display. Frameless
+    // windows, popups, window-modal dialogs (which follow their parent) and the titles window
+    // itself are never moved. Nothing moves where the window system places windows itself.
+    void moveToMainScreen(QWidget* window);
+    void placeWindow(QWidget* window);
+    // A window was shown, activated or moved.
+    void windowChanged(QWidget* window);
+    void moveWindowsOffTarget();
+    // Places every window not yet placed on the next turn of the event loop, then moves windows
+    // off the titles display and asks which display shows the titles.
+    void placeWindowsSoon();
 
     // A window's show controller drives the display and is out of Edit mode.
     bool isShowLive() const;
@@ -135,7 +147,14 @@ signals:
     // Something the titles picture shows may have changed.
     void pictureChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    bool isPlaceable(QWidget* window) const;
+    QScreen* mainScreen() const;
+    QScreen* targetScreen() const;
+    void placeAllWindows();
     void commitGeometry();
     void followOwner();
     bool boolPreference(const char* key, bool fallback) const;
@@ -165,6 +184,8 @@ private:
     QPointer<OutputView> window_;
     QPointer<OutputView> previewWindow_;
     bool previewOpen_ = false;
+    // Held weakly: a window leaves the set when it is destroyed.
+    std::set<QWidget*> placedWindows_;
 };
 
 } // namespace lumetra

@@ -1,5 +1,6 @@
 #include "app/output/OutputSurface.h"
 
+#include "app/output/GeometryEditing.h"
 #include "app/output/TitleText.h"
 
 #include <QPainter>
@@ -11,12 +12,6 @@ namespace lumetra {
 namespace {
 
 constexpr int gridDivisions = 8;
-
-bool isUnitSquare(const std::vector<GeometryPoint>& corners)
-{
-    static const std::vector<GeometryPoint> unit{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    return corners == unit;
-}
 
 void paintWarpedLayer(QPainter& painter, double w, double h, const OutputSurfaceContent& content)
 {

@@ -24,7 +24,12 @@ int main(int argc, char** argv)
     // The application's spell checker reads the fixture dictionaries, never the system's.
     ::setenv("DICPATH", LUMETRA_DICTIONARIES, 1);
     // Also when listing the tests, where CTest sets no environment.
+#ifdef LUMETRA_QPA_PLATFORM
+    // A suite with its own screen layout, whatever CTest sets.
+    ::setenv("QT_QPA_PLATFORM", LUMETRA_QPA_PLATFORM, 1);
+#else
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#endif
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

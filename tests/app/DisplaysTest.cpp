@@ -1,0 +1,68 @@
+#include "app/output/Displays.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+namespace lumetra {
+namespace {
+
+// A base EDID block with the identity fields filled in; the rest stays zero.
+QByteArray edid(std::uint16_t manufacturer, std::uint16_t product, std::uint32_t serial, int size = 128)
+{
+    QByteArray bytes(size, '\0');
+    const unsigned char header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    for (int i = 0; i < 8; ++i) bytes[i] = char(header[i]);
+    bytes[8] = char(manufacturer >> 8), bytes[9] = char(manufacturer & 0xFF);
+    bytes[10] = char(product & 0xFF), bytes[11] = char(product >> 8);
+    for (int i = 0; i < 4; ++i) bytes[12 + i] = char((serial >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+TEST(Displays, TheIdentityComesFromTheMonitorsEdid)
+{
+    // "DEL" packed as five-bit letters is 0x10AC.
+    EXPECT_EQ(edidDisplayIdentifier(edid(0x10AC, 0xA0C5, 0x12345678)), "4268-41157-305419896");
+    EXPECT_EQ(edidDisplayIdentifier(edid(0xFFFF, 0xFFFF, 0xFFFFFFFF, 256)), "65535-65535-4294967295")
+        << "unsigned, and an extension block changes nothing";
+    EXPECT_EQ(edidDisplayIdentifier(edid(0x4C2D, 0x0F35, 0)), "19501-3893-0") << "a monitor without a serial";
+
+    EXPECT_FALSE(edidDisplayIdentifier({})) << "no EDID";
+    EXPECT_FALSE(edidDisplayIdentifier(edid(0x10AC, 1, 1).left(127))) << "cut short";
+    QByteArray broken = edid(0x10AC, 1, 1);
+    broken[7] = char(0xFF);
+    EXPECT_FALSE(edidDisplayIdentifier(broken)) << "no EDID header";
+}
+
+TEST(Displays, OutputsShowingTheSameAreaMirror)
+{
+    const QRect laptop(0, 0, 1440, 900), beside(1440, 0, 1920, 1080), clone(0, 0, 1920, 1080);
+    EXPECT_FALSE(anyAreasOverlap({}));
+    EXPECT_FALSE(anyAreasOverlap({laptop}));
+    EXPECT_FALSE(anyAreasOverlap({laptop, beside})) << "side by side";
+    EXPECT_TRUE(anyAreasOverlap({laptop, laptop})) << "the same picture";
+    EXPECT_TRUE(anyAreasOverlap({beside, laptop, clone})) << "a clone at another resolution";
+}
+
+TEST(Displays, AWindowIsCentredOnTheVisibleAreaAndShrunkToFitIt)
+{
+    const QRect visible(0, 30, 1600, 870);
+    const struct {
+        QRect frame;
+        QRect expected;
+    } cases[] = {
+        {{1700, 100, 800, 600}, {400, 165, 800, 600}},
+        {{-500, -500, 2000, 1200}, visible},
+        {{10, 10, 1000, 1200}, {300, 30, 1000, 870}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(centredFrame(c.frame, visible), c.expected) << c.frame.x();
+}
+
+TEST(Displays, BuiltInPanelsAreKnownByTheirConnector)
+{
+    for (const char* builtIn : {"eDP-1", "eDP1", "LVDS-1", "DSI-1", "edp-1"}) EXPECT_TRUE(isBuiltInConnector(builtIn)) << builtIn;
+    for (const char* external : {"HDMI-1", "DP-2", "VGA-1", "TITLES", ""}) EXPECT_FALSE(isBuiltInConnector(external)) << external;
+}
+
+} // namespace
+} // namespace lumetra
