@@ -6,6 +6,8 @@
 #include "app/platform/Preferences.h"
 #include "app/platform/QtPreferences.h"
 
+#include "tests/support/OutputFakes.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -16,55 +18,10 @@
 namespace lumetra {
 namespace {
 
-class FakeDisplays : public DisplayProvider {
-public:
-    std::vector<ConnectedDisplay> list;
-    bool mirroring = false;
-
-    std::vector<ConnectedDisplay> displays() const override { return list; }
-    bool isAnyDisplayMirroring() const override { return mirroring; }
-    QScreen* screen(const ConnectedDisplay&) const override { return nullptr; }
-
-    void set(std::vector<ConnectedDisplay> displays)
-    {
-        list = std::move(displays);
-        emit displaysChanged();
-    }
-};
-
-class FakeKeepAwake : public KeepAwake {
-public:
-    int begins = 0, ends = 0;
-    bool active = false;
-    void begin(const QString&) override { ++begins, active = true; }
-    void end() override { ++ends, active = false; }
-    bool isActive() const override { return active; }
-};
-
-class ScriptedQuestion : public DisplayQuestion {
-public:
-    std::vector<QStringList> asked;
-    std::function<void(int)> pending;
-    void ask(QWidget*, const QStringList& names, std::function<void(int)> answer) override
-    {
-        asked.push_back(names);
-        pending = std::move(answer);
-    }
-    void answer(int response) { std::exchange(pending, nullptr)(response); }
-};
-
-ConnectedDisplay display(const char* id, int x, bool isMain = false, bool isBuiltIn = false, int w = 1920, int h = 1080)
-{
-    ConnectedDisplay d;
-    d.id = QString::fromLatin1(id);
-    d.name = QStringLiteral("Display ") + d.id;
-    d.pixelWidth = w;
-    d.pixelHeight = h;
-    d.isMain = isMain;
-    d.isBuiltIn = isBuiltIn;
-    d.frame = QRect(x, 0, w, h);
-    return d;
-}
+using testing::display;
+using testing::FakeDisplays;
+using testing::FakeKeepAwake;
+using testing::ScriptedQuestion;
 
 const ConnectedDisplay laptop = display("1-1-1", 0, true, true, 1440, 900);
 

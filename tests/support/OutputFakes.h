@@ -1,0 +1,66 @@
+#pragma once
+
+// Displays, keep-awake and the display question without hardware, for the output manager and the
+// settings that show its displays.
+
+#include "app/output/Displays.h"
+#include "app/output/KeepAwake.h"
+#include "app/output/OutputManager.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace lumetra::testing {
+
+class FakeDisplays : public DisplayProvider {
+public:
+    std::vector<ConnectedDisplay> list;
+    bool mirroring = false;
+
+    std::vector<ConnectedDisplay> displays() const override { return list; }
+    bool isAnyDisplayMirroring() const override { return mirroring; }
+    QScreen* screen(const ConnectedDisplay&) const override { return nullptr; }
+
+    void set(std::vector<ConnectedDisplay> displays)
+    {
+        list = std::move(displays);
+        emit displaysChanged();
+    }
+};
+
+class FakeKeepAwake : public KeepAwake {
+public:
+    int begins = 0, ends = 0;
+    bool active = false;
+    void begin(const QString&) override { ++begins, active = true; }
+    void end() override { ++ends, active = false; }
+    bool isActive() const override { return active; }
+};
+
+class ScriptedQuestion : public DisplayQuestion {
+public:
+    std::vector<QStringList> asked;
+    std::function<void(int)> pending;
+    void ask(QWidget*, const QStringList& names, std::function<void(int)> answer) override
+    {
+        asked.push_back(names);
+        pending = std::move(answer);
+    }
+    void answer(int response) { std::exchange(pending, nullptr)(response); }
+};
+
+inline ConnectedDisplay display(const char* id, int x, bool isMain = false, bool isBuiltIn = false, int w = 1920, int h = 1080)
+{
+    ConnectedDisplay d;
+    d.id = QString::fromLatin1(id);
+    d.name = QStringLiteral("Display ") + d.id;
+    d.pixelWidth = w;
+    d.pixelHeight = h;
+    d.isMain = isMain;
+    d.isBuiltIn = isBuiltIn;
+    d.frame = QRect(x, 0, w, h);
+    return d;
+}
+
+} // namespace lumetra::testing
