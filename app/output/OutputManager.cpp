@@ -132,7 +132,7 @@ void OutputManager::start()
 
 bool OutputManager::boolPreference(const char* key, bool fallback) const
 {
-    return preferences_.store().boolean(key).value_or(fallback);
+    return preferences_.store().boolPreference(key, fallback);
 }
 
 void OutputManager::setTarget(std::optional<ConnectedDisplay> target)

@@ -2,6 +2,7 @@
 
 #include "app/editor/Symbols.h"
 #include "app/settings/AreaSettings.h"
+#include "app/settings/DisplaysSettings.h"
 #include "app/settings/EditSettings.h"
 #include "app/settings/ProfilesSettings.h"
 #include "app/settings/PhonesSettings.h"
@@ -22,7 +23,7 @@ SettingsView::SettingsView(const WindowServices& services, ProfileStore& profile
         if (hasSymbol(name)) setTabIcon(count() - 1, symbolIcon(name, palette().color(QPalette::ButtonText)));
     };
     //: Settings tab
-    add(new QWidget, "display.2", tr("Displays"));
+    add(new DisplaysSettings(services.preferences, services.output), "display.2", tr("Displays"));
     //: Settings tab
     add(new AreaSettings(services.output), "rectangle.dashed", tr("Projection Area"));
     //: Settings tab

@@ -1,4 +1,4 @@
-#include "OutputFakes.h"
+#include "tests/support/OutputFakes.h"
 
 #include "app/output/GeometryCanvases.h"
 #include "app/output/OutputGeometryStore.h"

@@ -1,5 +1,3 @@
-#include "OutputFakes.h"
-
 #include "app/output/KeepAwake.h"
 #include "app/output/OutputGeometryStore.h"
 #include "app/output/OutputManager.h"
@@ -7,6 +5,8 @@
 #include "app/output/OutputView.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/QtPreferences.h"
+
+#include "tests/support/OutputFakes.h"
 
 #include <gtest/gtest.h>
 
