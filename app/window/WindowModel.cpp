@@ -9,6 +9,8 @@
 #include "app/phones/PhoneServer.h"
 #include "app/platform/QtPreferences.h"
 #include "app/updates/DirectDistribution.h"
+#include "app/structure/StructurePane.h"
+#include "app/window/StructureFlows.h"
 #include "engine/Fitting.h"
 
 #include <QApplication>
@@ -54,6 +56,7 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
 {
     state_.inspectorTab = storedInspectorTab(services_.preferences);
     state_.scriptInShow = services_.preferences.store().boolean("show.spokenScript").value_or(true);
+    structure_ = new StructureFlows(*this);
     toolbarTimer_.setSingleShot(true);
     toolbarTimer_.setInterval(200);
     connect(&toolbarTimer_, &QTimer::timeout, this, [this] { searchItemEnabled_ = state_.mode == Mode::edit; });
@@ -170,36 +173,13 @@ void WindowModel::modeChanged(Mode, Mode now)
     startToolbarTuning();
 }
 
-// The scripts the Structure pane can show: the titles' script and every language's own script.
-std::vector<std::u16string> WindowModel::structureChoiceIds(const Project& project)
-{
-    std::vector<std::u16string> ids{u"titles"};
-    if (const auto& languages = project.languages) {
-        for (const TitleLanguage& language : *languages) {
-            if (language.scriptText && !language.scriptText->empty()) ids.push_back(language.code);
-        }
-    }
-    return ids;
-}
-
-// Not built yet: the matches of the search text; none until Find is built.
+// Find and the correction filter fill these in with their own Parts.
 std::vector<int64_t> WindowModel::searchMatches() { return {}; }
 // Not built yet: the correction filter leaves `filtered` as it is.
 void WindowModel::correctionFilter() {}
-// Not built yet: Re-split stores the edit under way and changes no title.
-void WindowModel::resplitAll() { endEditing(); }
-// Not built yet: making languages again stores the edit under way and goes on.
-void WindowModel::remakeLanguages(Action then)
-{
-    endEditing();
-    if (then) then();
-}
-// Not built yet: making titles again stores the edit under way and goes on.
-void WindowModel::remakeTitles(Action then)
-{
-    endEditing();
-    if (then) then();
-}
+void WindowModel::resplitAll() { structure_->resplitAll(); }
+void WindowModel::remakeLanguages(Action then) { structure_->remakeLanguages(std::move(then)); }
+void WindowModel::remakeTitles(Action then) { structure_->remakeTitles(std::move(then)); }
 
 // Not built yet: translation stores the edit under way and translates nothing.
 void WindowModel::translateSelected(const std::vector<Uuid>&, TranslationService) { endEditing(); }
@@ -528,22 +508,9 @@ std::u16string WindowModel::titlesLanguageCode(const std::optional<std::u16strin
     return u"en";
 }
 
-// Not built yet: the questions before leaving the Structure pane.
-void WindowModel::setPane(EditPane pane)
-{
-    setState([&](State& s) {
-        s.mode = Mode::edit;
-        s.pane = pane;
-    });
-}
+void WindowModel::setPane(EditPane pane) { structure_->setPane(pane); }
 
-// Not built yet: the questions before leaving the Structure pane.
-void WindowModel::setMode(Mode mode)
-{
-    if (mode == state_.mode) return;
-    endEditing();
-    setState([&](State& s) { s.mode = mode; });
-}
+void WindowModel::setMode(Mode mode) { structure_->setMode(mode); }
 
 FocusedValues WindowModel::focusedValues()
 {

@@ -31,6 +31,8 @@
 
 namespace lumetra {
 
+class StructureFlows;
+
 
 // "Edit" or "Show".
 QString modeTitle(Mode mode);
@@ -126,6 +128,8 @@ public:
 
     void setPane(EditPane pane);
     void setMode(Mode mode);
+    // The structure pane's flows: the corrected script, the remake questions, re-split.
+    StructureFlows& structure() { return *structure_; }
 
     // Suggest Split of the titles list: cuts the title's text in the edited language into titles
     // that fit, as one undo step "Split Title"; a beep when it cannot be cut.
@@ -160,7 +164,6 @@ private:
     void syncShowLanguages();
     void rebuildSpoken();
     void modeChanged(Mode old, Mode now);
-    static std::vector<std::u16string> structureChoiceIds(const Project& project);
     std::vector<int64_t> searchMatches();
     void correctionFilter();
     void startKeyedTasks();
@@ -189,6 +192,7 @@ private:
     QTimer toolbarTimer_;
     bool searchItemEnabled_ = true;
     bool importing_ = false;
+    StructureFlows* structure_ = nullptr;
 };
 
 } // namespace lumetra
