@@ -66,9 +66,13 @@ std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const ProjectS
 {
     const MeasureContext measure = settings.measureContext();
     std::vector<TitleItem> items;
-    const auto blocks = parseScript(scriptText);
-    for (size_t i = 0; i < blocks.size(); ++i)
-        for (Title& title : makeTitles({blocks[i]}, measure)) items.push_back(itemFrom(std::move(title), static_cast<int64_t>(i)));
+    auto blocks = parseScript(scriptText);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        // Each speech is let go once cut, so that a long play is not held twice.
+        std::vector<SpeechBlock> one;
+        one.push_back(std::move(blocks[i]));
+        for (Title& title : makeTitles(one, measure)) items.push_back(itemFrom(std::move(title), static_cast<int64_t>(i)));
+    }
     return items;
 }
 
