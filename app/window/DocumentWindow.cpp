@@ -3,11 +3,14 @@
 #include "app/editor/EditView.h"
 
 #include "app/output/OutputManager.h"
+#include "app/output/ShowScreen.h"
+#include "app/phones/PhoneServer.h"
 #include "app/platform/Document.h"
 #include "app/platform/DocumentController.h"
 #include "app/platform/DocumentTypes.h"
 #include "app/translation/TranslationProgressView.h"
 #include "app/translation/TranslationSetup.h"
+#include "app/editor/Symbols.h"
 #include "app/platform/QtPreferences.h"
 #include "app/structure/StructureView.h"
 #include "app/window/StructureFlows.h"
@@ -15,6 +18,7 @@
 #include "app/window/WindowMenus.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -27,6 +31,9 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace lumetra {
@@ -74,6 +81,7 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
     model_->setHooks({[this] { return chooseScriptFile(); }, [this] { controller_.adoptImportedScriptDocuments(); },
                         [this] { endEditing(); }});
     buildContent();
+    buildToolbar();
     menus_ = new WindowMenus(menuBar(),
                              {this, &document_, &controller_, &shell_, [this]() -> const FocusedValues& { return focused_; },
                               [this] { return model_->canChangeProject(); }, [this] { endEditing(); }},
@@ -274,7 +282,9 @@ void DocumentWindow::render()
     }
     // While a job runs, what changes the project waits: the job's result would overwrite it.
     inspector_->setEnabled(model_->canChangeProject());
-    setFocusedValues(model_->focusedValues());
+    renderShowScreen(content);
+    renderToolbar();
+    setFocusedValues(publishedValues());
     rendering_ = false;
     presentAlert();
 }
@@ -309,6 +319,177 @@ void DocumentWindow::renderStructure(bool shown)
     const Project& project = model_->project();
     structureView_->setInputs({structureScript(project, state.structureChosen), structureChoices(project),
                                state.structureChosen, state.structureFocus});
+}
+
+// The toolbar: the mode picker in the middle, the three toggles at the end. None of its buttons
+// takes the keyboard focus, so Space on the Show screen always means GO.
+void DocumentWindow::buildToolbar()
+{
+    //: Name of the window's toolbar
+    toolbar_ = addToolBar(tr("Toolbar"));
+    toolbar_->setObjectName(QStringLiteral("toolbar"));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar_->setFocusPolicy(Qt::NoFocus);
+    const auto spacer = [] {
+        auto* space = new QWidget;
+        space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        return space;
+    };
+    toolbar_->addWidget(spacer());
+
+    auto* picker = new QWidget;
+    picker->setObjectName(QStringLiteral("modePicker"));
+    //: Accessible name of the mode picker
+    picker->setAccessibleName(tr("Mode"));
+    //: Help text of the mode picker
+    picker->setToolTip(tr("Edit: prepare the titles. Show: run them (no editing)."));
+    auto* row = new QHBoxLayout(picker);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* group = new QButtonGroup(picker);
+    group->setExclusive(true);
+    for (Mode mode : {Mode::edit, Mode::show}) {
+        auto* button = new QToolButton;
+        button->setObjectName(mode == Mode::edit ? QStringLiteral("modeEdit") : QStringLiteral("modeShow"));
+        button->setText(modeTitle(mode));
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        group->addButton(button);
+        row->addWidget(button);
+        // The picker asks; the checked segment follows the mode the model settles on.
+        connect(button, &QToolButton::clicked, this, [this, mode] {
+            model_->setMode(mode);
+            renderToolbar();
+        });
+    }
+    toolbar_->addWidget(picker);
+    toolbar_->addWidget(spacer());
+
+    struct Toggle {
+        const char* name;
+        QString label;
+        const char* symbol;
+        QString help;
+        std::function<void()> run;
+    };
+    const Toggle toggles[] = {
+        //: Toolbar toggle
+        {"Preview", tr("Preview"), "display",
+         //: Help text of the Preview toggle
+         tr("Show or hide the titles preview window"), [] {}},
+        //: Toolbar toggle
+        {"Script", tr("Script"), "text.book.closed",
+         //: Help text of the Script toggle
+         tr("Show or hide the script, following the titles"), [this] { model_->toggleScript(); }},
+        //: Toolbar toggle
+        {"Inspector", tr("Inspector"), "info.circle",
+         //: Help text of the Inspector toggle
+         tr("Text, device and location"), [this] { model_->toggleInspector(); }},
+    };
+    for (const Toggle& toggle : toggles) {
+        auto* button = new QToolButton;
+        button->setObjectName(QString::fromLatin1(toggle.name));
+        button->setText(toggle.label);
+        button->setIcon(symbolIcon(QString::fromLatin1(toggle.symbol), palette().color(QPalette::ButtonText)));
+        button->setToolTip(toggle.help);
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        // The toggle's own new value is not used: the operation decides from the state.
+        connect(button, &QToolButton::clicked, this, [this, run = toggle.run] {
+            run();
+            renderToolbar();
+        });
+        QAction* item = toolbar_->addWidget(button);
+        // The preview window is not built yet; its toggle appears with it.
+        if (qstrcmp(toggle.name, "Preview") == 0) item->setVisible(false);
+    }
+}
+
+QAbstractButton* DocumentWindow::modeButton(Mode mode) const
+{
+    return toolbar_->findChild<QAbstractButton*>(mode == Mode::edit ? QStringLiteral("modeEdit")
+                                                                    : QStringLiteral("modeShow"));
+}
+
+QAbstractButton* DocumentWindow::toolbarToggle(const QString& name) const
+{
+    return toolbar_->findChild<QAbstractButton*>(name);
+}
+
+void DocumentWindow::renderToolbar()
+{
+    const WindowModel::State& state = model_->state();
+    for (Mode mode : {Mode::edit, Mode::show}) {
+        QAbstractButton* button = modeButton(mode);
+        button->setChecked(state.mode == mode);
+        button->setEnabled(model_->canSwitchMode());
+    }
+    QAbstractButton* script = toolbarToggle(QStringLiteral("Script"));
+    script->setChecked(model_->isScriptShown());
+    script->setEnabled(model_->canToggleScript());
+    QAbstractButton* inspector = toolbarToggle(QStringLiteral("Inspector"));
+    inspector->setChecked(model_->isInspectorShown());
+    inspector->setEnabled(state.mode == Mode::edit && state.pane == EditPane::titles);
+}
+
+// The Show screen exists exactly while the window shows it, so a remote command that arrives in
+// Edit mode reaches no screen.
+void DocumentWindow::renderShowScreen(MainContent content)
+{
+    if (content != MainContent::show) {
+        if (showScreen_) {
+            // Deaf to the controller at once; a key press of its own may still be on the stack.
+            disconnect(&model_->show(), nullptr, showScreen_, nullptr);
+            showScreen_->hide();
+            showScreen_->deleteLater();
+            showScreen_ = nullptr;
+        }
+        return;
+    }
+    if (!showScreen_) {
+        QPointer<WindowModel> model(model_);
+        ShowView::Playhead playhead{[model] { return model ? model->state().selection : std::nullopt; },
+                                    [model](std::optional<Uuid> id) {
+                                        if (model && !model->isClosed())
+                                            model->setState([&](WindowModel::State& s) { s.selection = id; });
+                                    }};
+        const auto separate = [this] {
+            return services_.preferences.store().boolean("show.separatePlayhead").value_or(true);
+        };
+        showScreen_ = new ShowScreen(model_->show(), std::move(playhead), separate());
+        showScreen_->setObjectName(QStringLiteral("showScreen"));
+        pages_.at(MainContent::show)->layout()->addWidget(showScreen_);
+        ShowScreen* screen = showScreen_;
+        connect(screen, &ShowScreen::showActionsChanged, this, [this] {
+            if (!rendering_) setFocusedValues(publishedValues());
+        });
+        connect(&services_.preferences, &QtPreferences::changed, screen, [screen, separate](const QString& key) {
+            if (key == QStringLiteral("show.separatePlayhead")) screen->setSeparatePlayhead(separate());
+        });
+        // The phone labels follow the server as its counts change.
+        PhoneServer* phones = &services_.phones;
+        const auto phoneStatus = [screen, phones] {
+            screen->setPhoneStatus({phones->isListening(), phones->isEnabled(), phones->isRemoteEnabled(),
+                                    phones->phoneCount(), phones->remoteCount()});
+        };
+        for (auto signal : {&PhoneServer::portChanged, &PhoneServer::phoneCountChanged,
+                            &PhoneServer::remoteCountChanged, &PhoneServer::enabledChanged,
+                            &PhoneServer::remoteEnabledChanged})
+            connect(phones, signal, screen, phoneStatus);
+        phoneStatus();
+    }
+    showScreen_->setRevealToken(model_->state().revealToken);
+}
+
+FocusedValues DocumentWindow::publishedValues()
+{
+    FocusedValues values = model_->focusedValues();
+    if (showScreen_ && !model_->isClosed()) values.showActions = showScreen_->view().showActions();
+    return values;
 }
 
 void DocumentWindow::presentAlert()

@@ -16,7 +16,9 @@
 
 #include <map>
 
+class QAbstractButton;
 class QLabel;
+class QToolBar;
 
 class QSplitter;
 class QStackedWidget;
@@ -32,6 +34,7 @@ class EditView;
 class TranslationProgressView;
 class StructureView;
 class WindowMenus;
+class ShowScreen;
 
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
@@ -57,6 +60,12 @@ public:
     EditView* editView() const { return editView_; }
     // The Structure pane's screen while the pane is shown; made afresh each time it is.
     StructureView* structureView() const { return structureView_; }
+    // The Show screen while the window shows it.
+    ShowScreen* showScreen() const { return showScreen_; }
+    // The toolbar's mode picker ("Edit", "Show") and its three toggles ("Preview", "Script",
+    // "Inspector").
+    QAbstractButton* modeButton(Mode mode) const;
+    QAbstractButton* toolbarToggle(const QString& name) const;
     QWidget* statusBanner() const { return banner_; }
     // The alert on screen, if any.
     QMessageBox* alertBox() const { return alertBox_; }
@@ -73,7 +82,11 @@ protected:
 private:
     void updateTitle();
     void buildContent();
+    void buildToolbar();
     void render();
+    void renderToolbar();
+    void renderShowScreen(MainContent content);
+    FocusedValues publishedValues();
     void presentAlert();
     void renderStructure(bool shown);
     std::optional<QString> chooseScriptFile();
@@ -98,6 +111,8 @@ private:
     QWidget* inspector_ = nullptr;
     EditView* editView_ = nullptr;
     StructureView* structureView_ = nullptr;
+    ShowScreen* showScreen_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
     QPointer<QMessageBox> alertBox_;
     bool rendering_ = false;
 };
