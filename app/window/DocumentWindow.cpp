@@ -1,6 +1,7 @@
 #include "app/window/DocumentWindow.h"
 
 #include "app/editor/EditView.h"
+#include "app/editor/ScriptPane.h"
 
 #include "app/output/OutputManager.h"
 #include "app/output/ShowScreen.h"
@@ -21,6 +22,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -78,8 +80,13 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
     setMinimumSize(760, 480);
     resize(1000, 680);
     model_ = new WindowModel(document, services_, this);
-    model_->setHooks({[this] { return chooseScriptFile(); }, [this] { controller_.adoptImportedScriptDocuments(); },
-                        [this] { endEditing(); }});
+    model_->setHooks({[this] {
+                          //: Message of the panel that chooses a script
+                          return chooseScriptFile(tr("Choose the script to import: Fountain, plain text, Word, RTF "
+                                                     "or PDF."));
+                      },
+                      [this] { controller_.adoptImportedScriptDocuments(); }, [this] { endEditing(); },
+                      [this](const QString& message) { return chooseScriptFile(message); }});
     buildContent();
     buildToolbar();
     menus_ = new WindowMenus(menuBar(),
@@ -222,12 +229,20 @@ void DocumentWindow::buildContent()
     }
     for (auto& [content, page] : pages_) stack_->addWidget(page);
 
-    // The project inspector fills the column.
+    // The side column: the project inspector (tab info) or the script (tab script).
     inspector_ = new QWidget;
     inspector_->setObjectName(QStringLiteral("inspector"));
     inspector_->setMinimumWidth(280);
     inspector_->setMaximumWidth(420);
-    new QVBoxLayout(inspector_);
+    auto* sideLayout = new QVBoxLayout(inspector_);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideTabs_ = new QStackedWidget;
+    sideLayout->addWidget(sideTabs_);
+    infoPage_ = new QWidget;
+    infoPage_->setObjectName(QStringLiteral("inspectorInfo"));
+    new QVBoxLayout(infoPage_);
+    sideTabs_->addWidget(infoPage_);
+    sideTabs_->addWidget(buildScriptTab());
     splitter_->addWidget(inspector_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
@@ -282,6 +297,7 @@ void DocumentWindow::render()
     }
     // While a job runs, what changes the project waits: the job's result would overwrite it.
     inspector_->setEnabled(model_->canChangeProject());
+    renderScriptTab(columnShown && state.inspectorTab == InspectorTab::script);
     renderShowScreen(content);
     renderToolbar();
     setFocusedValues(publishedValues());
@@ -436,6 +452,111 @@ void DocumentWindow::renderToolbar()
     inspector->setEnabled(state.mode == Mode::edit && state.pane == EditPane::titles);
 }
 
+// The script tab of the side column: an empty state without any script, the pane alone over a
+// spoken script, and a header offering the spoken script above the pane of the titles' script.
+QWidget* DocumentWindow::buildScriptTab()
+{
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("scriptTab"));
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    scriptEmpty_ = new QWidget;
+    scriptEmpty_->setObjectName(QStringLiteral("noSpokenScript"));
+    {
+        auto* box = new QWidget;
+        auto* layout = new QVBoxLayout(box);
+        layout->setSpacing(10);
+        auto* icon = new QLabel;
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setPixmap(symbolPixmap(QStringLiteral("text.book.closed"), palette().color(QPalette::PlaceholderText), 36));
+        layout->addWidget(icon);
+        //: Script tab without any script
+        auto* title = plainLabel(tr("No Spoken Script"));
+        QFont font = title->font();
+        font.setBold(true);
+        font.setPointSizeF(font.pointSizeF() * 1.2);
+        title->setFont(font);
+        layout->addWidget(title);
+        //: Script tab without any script
+        auto* description = plainLabel(tr("Import the same play in the language of the performance to read it here, "
+                                          "following the selected title."));
+        description->setWordWrap(true);
+        setSecondary(description);
+        layout->addWidget(description);
+        //: Button of the script tab
+        auto* import = new QPushButton(tr("Import Spoken Script…"));
+        import->setObjectName(QStringLiteral("importSpokenScript"));
+        connect(import, &QPushButton::clicked, this, [this] { model_->importSpokenScript(); });
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(import);
+        buttons->addStretch();
+        layout->addLayout(buttons);
+        auto* page = centredPage(box);
+        auto* pageLayout = new QVBoxLayout(scriptEmpty_);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        pageLayout->addWidget(page);
+    }
+    column->addWidget(scriptEmpty_, 1);
+
+    scriptHeader_ = new QWidget;
+    scriptHeader_->setObjectName(QStringLiteral("titlesScriptHeader"));
+    {
+        auto* outer = new QVBoxLayout(scriptHeader_);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->setSpacing(0);
+        auto* header = new QWidget;
+        auto* layout = new QVBoxLayout(header);
+        layout->setContentsMargins(10, 10, 10, 10);
+        layout->setSpacing(6);
+        //: Script tab showing the titles' own script
+        auto* caption = new QLabel(tr("The script of the titles. Import the same play in the language of the "
+                                      "performance to follow it here instead."));
+        caption->setTextFormat(Qt::PlainText);
+        caption->setWordWrap(true);
+        QFont small = caption->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        caption->setFont(small);
+        setSecondary(caption);
+        layout->addWidget(caption);
+        //: Button of the script tab
+        auto* import = new QPushButton(tr("Import Spoken Script…"));
+        import->setObjectName(QStringLiteral("importSpokenScriptSmall"));
+        import->setFont(small);
+        connect(import, &QPushButton::clicked, this, [this] { model_->importSpokenScript(); });
+        layout->addWidget(import, 0, Qt::AlignLeft);
+        outer->addWidget(header);
+        auto* line = new QFrame;
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Plain);
+        line->setForegroundRole(QPalette::Mid);
+        outer->addWidget(line);
+    }
+    column->addWidget(scriptHeader_);
+    scriptPane_ = new ScriptPane(false);
+    scriptPane_->setObjectName(QStringLiteral("scriptPane"));
+    column->addWidget(scriptPane_, 1);
+    return tab;
+}
+
+void DocumentWindow::renderScriptTab(bool shown)
+{
+    sideTabs_->setCurrentIndex(shown ? 1 : 0);
+    if (!shown) return;
+    const ScriptTabState tabState = model_->scriptTabState();
+    scriptEmpty_->setVisible(tabState == ScriptTabState::empty);
+    scriptHeader_->setVisible(tabState == ScriptTabState::titlesScript);
+    scriptPane_->setVisible(tabState != ScriptTabState::empty);
+    if (tabState == ScriptTabState::empty) return;
+    if (scriptPaneBuild_ != model_->spokenBuilds()) {
+        scriptPaneBuild_ = model_->spokenBuilds();
+        scriptPane_->setScript(model_->spoken());
+    }
+    scriptPane_->setCurrent(model_->state().selection);
+}
+
 // The Show screen exists exactly while the window shows it, so a remote command that arrives in
 // Edit mode reaches no screen.
 void DocumentWindow::renderShowScreen(MainContent content)
@@ -481,8 +602,14 @@ void DocumentWindow::renderShowScreen(MainContent content)
                             &PhoneServer::remoteEnabledChanged})
             connect(phones, signal, screen, phoneStatus);
         phoneStatus();
+        screenSpokenBuild_.reset();
     }
     showScreen_->setRevealToken(model_->state().revealToken);
+    const std::pair<int, bool> script{model_->spokenBuilds(), model_->state().scriptInShow};
+    if (screenSpokenBuild_ != script) {
+        screenSpokenBuild_ = script;
+        showScreen_->setScript(model_->spoken(), script.second);
+    }
 }
 
 FocusedValues DocumentWindow::publishedValues()
@@ -530,14 +657,13 @@ void DocumentWindow::presentAlert()
     box->open();
 }
 
-std::optional<QString> DocumentWindow::chooseScriptFile()
+std::optional<QString> DocumentWindow::chooseScriptFile(const QString& message)
 {
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilter(documentTypes::scriptFilter());
-    //: Message of the panel that chooses a script
-    dialog.setWindowTitle(tr("Choose the script to import: Fountain, plain text, Word, RTF or PDF."));
+    dialog.setWindowTitle(message);
     //: Button of the open panel for a script
     dialog.setLabelText(QFileDialog::Accept, tr("Import"));
     dialog.setWindowModality(Qt::WindowModal);

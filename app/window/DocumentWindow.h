@@ -31,6 +31,7 @@ class Document;
 class LumetraDocument;
 class DocumentController;
 class EditView;
+class ScriptPane;
 class TranslationProgressView;
 class StructureView;
 class WindowMenus;
@@ -57,6 +58,10 @@ public:
     // screen fill theirs with their views.
     QWidget* page(MainContent content) const;
     QWidget* inspectorColumn() const { return inspector_; }
+    // The side column's page for the project inspector (tab info).
+    QWidget* inspectorInfoPage() const { return infoPage_; }
+    // The script tab's pane, shown in the side column on the script tab.
+    ScriptPane* scriptPane() const { return scriptPane_; }
     EditView* editView() const { return editView_; }
     // The Structure pane's screen while the pane is shown; made afresh each time it is.
     StructureView* structureView() const { return structureView_; }
@@ -86,10 +91,12 @@ private:
     void render();
     void renderToolbar();
     void renderShowScreen(MainContent content);
+    QWidget* buildScriptTab();
+    void renderScriptTab(bool shown);
     FocusedValues publishedValues();
     void presentAlert();
     void renderStructure(bool shown);
-    std::optional<QString> chooseScriptFile();
+    std::optional<QString> chooseScriptFile(const QString& message);
 
     LumetraDocument& document_;
     DocumentController& controller_;
@@ -113,6 +120,13 @@ private:
     StructureView* structureView_ = nullptr;
     ShowScreen* showScreen_ = nullptr;
     QToolBar* toolbar_ = nullptr;
+    QStackedWidget* sideTabs_ = nullptr;
+    QWidget* infoPage_ = nullptr;
+    QWidget* scriptEmpty_ = nullptr;
+    QWidget* scriptHeader_ = nullptr;
+    ScriptPane* scriptPane_ = nullptr;
+    int scriptPaneBuild_ = -1;
+    std::optional<std::pair<int, bool>> screenSpokenBuild_;
     QPointer<QMessageBox> alertBox_;
     bool rendering_ = false;
 };

@@ -1,8 +1,10 @@
 #include "app/window/WindowModel.h"
 
 #include "app/document/LanguageDetection.h"
+#include "app/document/Languages.h"
 #include "app/document/Migration.h"
 #include "app/document/ProjectLanguages.h"
+#include "app/document/ScriptDocument.h"
 #include "app/document/ScriptImport.h"
 #include "app/document/TitleEditing.h"
 #include "app/output/OutputManager.h"
@@ -13,6 +15,7 @@
 #include "app/structure/StructurePane.h"
 #include "app/window/StructureFlows.h"
 #include "engine/Fitting.h"
+#include "engine/Script.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -33,6 +36,60 @@ InspectorTab storedInspectorTab(QtPreferences& preferences)
 {
     const auto raw = preferences.store().string("inspector.tab");
     return raw == u"script" ? InspectorTab::script : InspectorTab::info;
+}
+
+QString noDialogueText()
+{
+    //: Import report when no speech was found
+    return WindowModel::tr("No dialogue found. Speaker names must be in capitals on their own line, or written as "
+                           "“Name: speech”.");
+}
+
+// What the background part of adding a language hands back.
+struct AddedLanguage {
+    std::optional<QString> error;
+    bool noDialogue = false;
+    std::u16string text;
+    std::u16string detected;
+    Project before; // the copy the job started from
+    Project after;  // that copy with the language added
+    std::u16string code;
+};
+
+// Adds the language of a script read from a file to the project: the titles' language recorded
+// when missing, a free code when the detected one is taken, the speeches divided over the titles.
+// Returns the code it was given.
+std::u16string addLanguageFromText(Project& project, const std::u16string& text, const std::u16string& name,
+                                   const std::u16string& detected)
+{
+    if (!project.titlesLanguage) project.titlesLanguage = dominantLanguage(project.scriptText);
+    std::set<std::u16string> taken;
+    for (const std::u16string& code : project.languageCodes()) taken.insert(code);
+    if (project.titlesLanguage) taken.insert(*project.titlesLanguage);
+    std::u16string code = detected;
+    if (taken.count(code)) {
+        code = u"und";
+        for (const LanguageEntry& entry : allLanguages()) {
+            if (!taken.count(entry.code)) {
+                code = entry.code;
+                break;
+            }
+        }
+    }
+    const auto codes = project.languageCodes();
+    if (project.titlesLanguage != code && std::find(codes.begin(), codes.end(), code) == codes.end()) {
+        if (!project.languages) project.languages.emplace();
+        project.languages->push_back(TitleLanguage{code, name, text, std::nullopt});
+        alignTranslatedScript(project, code, text);
+    }
+    return code;
+}
+
+// What adding a language reads of the project: when none of it changed, the copy's result holds.
+bool sameForAlignment(const Project& a, const Project& b)
+{
+    return a.scriptText == b.scriptText && a.titles == b.titles && a.languages == b.languages
+           && a.titlesLanguage == b.titlesLanguage && a.settings == b.settings;
 }
 
 } // namespace
@@ -526,9 +583,7 @@ void WindowModel::finishImport(const ImportOutcome& outcome, const QString& name
     setState([&](State& s) {
         if (outcome.script.toCheck > 0) s.toCheckAfterImport = outcome.script.toCheck;
         else if (noTitles)
-            //: Import report when no speech was found
-            s.importError = tr("No dialogue found. Speaker names must be in capitals on their own line, or written as "
-                               "“Name: speech”.");
+            s.importError = noDialogueText();
         s.working.reset();
     });
 }
@@ -554,6 +609,263 @@ std::u16string WindowModel::titlesLanguageCode(const std::optional<std::u16strin
     if (project().titlesLanguage) return *project().titlesLanguage;
     if (auto recognised = dominantLanguage(project().scriptText)) return *recognised;
     return u"en";
+}
+
+void WindowModel::importSpokenScript()
+{
+    if (closed_ || !canChangeProject() || importing_ || !hooks_.chooseFile) return;
+    const std::optional<QString> path =
+        //: Message of the open panel for the spoken script
+        hooks_.chooseFile(tr("Choose the script in the language of the performance, to show beside the titles."));
+    if (!path || path->isEmpty()) return;
+    importSpokenScriptFile(*path, QFileInfo(*path).fileName());
+}
+
+void WindowModel::importSpokenScriptFile(const QString& path, const QString& name)
+{
+    if (closed_ || state_.working || importing_) return;
+    importing_ = true;
+    setState([&](State& s) { s.working = analysingText(name); });
+    struct Read {
+        std::optional<QString> error;
+        std::u16string text;
+    };
+    auto* watcher = new QFutureWatcher<Read>(this);
+    QPointer<WindowModel> self(this);
+    connect(watcher, &QFutureWatcher<Read>::finished, this, [self, watcher, name] {
+        watcher->deleteLater();
+        if (!self || self->closed_) return;
+        self->importing_ = false;
+        const Read read = watcher->result();
+        std::optional<QString> error = read.error;
+        if (!error && parseScript(read.text).empty()) error = noDialogueText();
+        if (error) {
+            self->setState([&](State& s) {
+                s.importError = error;
+                s.working.reset();
+            });
+            return;
+        }
+        // Read after the job: what changed meanwhile is kept.
+        Project p = self->project();
+        p.spokenScriptName = name.toStdU16String();
+        p.spokenScriptText = read.text;
+        p.spokenLanguage = dominantLanguage(read.text);
+        if (!p.titlesLanguage) p.titlesLanguage = dominantLanguage(p.scriptText);
+        //: Undo name
+        self->document_.setProject(std::move(p), tr("Import Spoken Script"));
+        self->setState([](State& s) { s.working.reset(); });
+    });
+    watcher->setFuture(QtConcurrent::run([file = filePath(path)] {
+        Read read;
+        try {
+            read.text = readScriptDocument(file);
+        } catch (const std::exception& error) {
+            read.error = QString::fromUtf8(error.what());
+        }
+        return read;
+    }));
+}
+
+void WindowModel::removeSpokenScript()
+{
+    if (closed_ || !canChangeProject()) return;
+    Project p = project();
+    if (!p.spokenScriptName && !p.spokenScriptText && !p.spokenLanguage) return;
+    p.spokenScriptName.reset();
+    p.spokenScriptText.reset();
+    p.spokenLanguage.reset();
+    //: Undo name
+    document_.setProject(std::move(p), tr("Remove Spoken Script"));
+}
+
+void WindowModel::addLanguageFromScript()
+{
+    if (closed_ || !canChangeProject() || importing_ || !hooks_.chooseFile) return;
+    const std::optional<QString> path =
+        //: Message of the open panel for a script in another language
+        hooks_.chooseFile(tr("Choose the same play in another language: its speeches are split across the titles."));
+    if (!path || path->isEmpty()) return;
+    addLanguageFromScriptFile(*path, QFileInfo(*path).fileName());
+}
+
+void WindowModel::addLanguageFromScriptFile(const QString& path, const QString& name)
+{
+    if (closed_ || state_.working || importing_) return;
+    importing_ = true;
+    setState([&](State& s) { s.working = analysingText(name); });
+    auto* watcher = new QFutureWatcher<AddedLanguage>(this);
+    QPointer<WindowModel> self(this);
+    connect(watcher, &QFutureWatcher<AddedLanguage>::finished, this, [self, watcher, name] {
+        watcher->deleteLater();
+        if (!self || self->closed_) return;
+        self->importing_ = false;
+        const AddedLanguage added = watcher->result();
+        if (added.error || added.noDialogue) {
+            self->setState([&](State& s) {
+                s.importError = added.error ? *added.error : noDialogueText();
+                s.working.reset();
+            });
+            return;
+        }
+        // The language goes into the project as it is now, so edits made during the job stay;
+        // the copy's alignment holds only when nothing it read has changed.
+        Project p = self->project();
+        std::u16string code;
+        if (sameForAlignment(p, added.before)) {
+            p.titles = added.after.titles;
+            p.languages = added.after.languages;
+            p.titlesLanguage = added.after.titlesLanguage;
+            code = added.code;
+        } else {
+            code = addLanguageFromText(p, added.text, name.toStdU16String(), added.detected);
+        }
+        const auto codes = p.languageCodes();
+        const bool present = std::find(codes.begin(), codes.end(), code) != codes.end();
+        //: Undo name: a language added from a script in that language
+        self->document_.setProject(std::move(p), tr("Add Language"));
+        self->setState([&](State& s) {
+            if (present) s.editLanguage = code;
+            s.working.reset();
+        });
+    });
+    watcher->setFuture(
+        QtConcurrent::run([file = filePath(path), copy = project(), name = name.toStdU16String()] {
+            AddedLanguage added;
+            try {
+                added.text = readScriptDocument(file);
+            } catch (const std::exception& error) {
+                added.error = QString::fromUtf8(error.what());
+                return added;
+            }
+            if (parseScript(added.text).empty()) {
+                added.noDialogue = true;
+                return added;
+            }
+            added.detected = dominantLanguage(added.text).value_or(u"und");
+            added.before = copy;
+            added.after = copy;
+            added.code = addLanguageFromText(added.after, added.text, name, added.detected);
+            return added;
+        }));
+}
+
+void WindowModel::translateIntoNewLanguage(const std::u16string& code, TranslationService service)
+{
+    endEditing();
+    if (closed_ || !canChangeProject()) return;
+    const Project& p = project();
+    const std::vector<SpeechBlock> blocks = parseScript(p.scriptText);
+    std::vector<Speech> speeches;
+    for (const SpeechBlock& block : blocks)
+        speeches.push_back({QString::fromStdU16String(block.who), QString::fromStdU16String(block.text)});
+    TranslationJob job;
+    job.kind = TranslationJob::Kind::newLanguage;
+    job.speeches = int64_t(blocks.size());
+    std::vector<TitleItem> rows;
+    for (const TitleItem& title : p.titles) {
+        if (title.speech || title.lines.empty()) continue;
+        rows.push_back(title);
+        job.rows.push_back(title.id);
+    }
+    for (const Speech& speech : speechesOf(rows, std::nullopt)) speeches.push_back(speech);
+    job.store = code;
+    job.source = titlesLanguageCode(std::nullopt);
+    job.target = code;
+    job.service = service;
+    translation_->startTranslation(std::move(job), std::move(speeches));
+}
+
+void WindowModel::removeLanguage(const std::u16string& code)
+{
+    if (closed_ || !canChangeProject()) return;
+    if (state_.editLanguage == code) setState([](State& s) { s.editLanguage.reset(); });
+    Project p = project();
+    lumetra::removeLanguage(p, code);
+    //: Undo name
+    document_.setProject(std::move(p), tr("Remove Language"));
+}
+
+void WindowModel::changeLanguage(const std::u16string& oldCode, const std::u16string& newCode)
+{
+    if (closed_ || !canChangeProject()) return;
+    Project p = project();
+    lumetra::changeLanguageCode(p, oldCode, newCode);
+    const auto codes = p.languageCodes();
+    // A refused rename leaves the edited language as it was.
+    const bool renamed = std::find(codes.begin(), codes.end(), newCode) != codes.end()
+                         && std::find(codes.begin(), codes.end(), oldCode) == codes.end();
+    if (!renamed) return;
+    //: Undo name
+    document_.setProject(std::move(p), tr("Change Language"));
+    if (state_.editLanguage == oldCode) setState([&](State& s) { s.editLanguage = newCode; });
+}
+
+std::vector<std::u16string> WindowModel::previewLines() const
+{
+    const Project& p = project();
+    if (state_.selection) {
+        for (const TitleItem& title : p.titles) {
+            if (title.id != *state_.selection) continue;
+            if (auto lines = title.linesIn(state_.editLanguage); !lines.empty()) return lines;
+            break;
+        }
+    }
+    for (const TitleItem& title : p.titles)
+        if (auto lines = title.linesIn(state_.editLanguage); !lines.empty()) return lines;
+    //: Sample lines of the inspector's preview
+    return {tr("The quick brown fox jumps over").toStdU16String(), tr("the lazy dog.").toStdU16String()};
+}
+
+ScriptsInfo WindowModel::scriptsInfo() const { return {project().scriptName, project().spokenScriptName, &spoken_}; }
+
+TranslationsInfo WindowModel::translationsInfo()
+{
+    const Project& p = project();
+    TranslationsInfo info;
+    info.languages = p.languages.value_or(std::vector<TitleLanguage>{});
+    info.projected = p.projectedLanguage;
+    info.titlesLanguage = p.titlesLanguage;
+    info.titlesScriptName = p.scriptName;
+    if (p.projectedLanguage) {
+        for (const TitleItem& title : p.titles) {
+            if (!title.hasText()) continue;
+            const auto lines = title.linesIn(p.projectedLanguage);
+            if (std::all_of(lines.begin(), lines.end(), [](const std::u16string& l) { return l.empty(); }))
+                ++info.untranslatedProjected;
+        }
+    }
+    for (const std::u16string& code : p.languageCodes()) info.taken.insert(code);
+    if (p.titlesLanguage) info.taken.insert(*p.titlesLanguage);
+    // Every request reaches this window only, and nothing once it is gone.
+    QPointer<WindowModel> self(this);
+    info.setProjected = [self](std::optional<std::u16string> code) {
+        if (!self || self->closed_ || self->project().projectedLanguage == code) return;
+        Project changed = self->project();
+        changed.projectedLanguage = std::move(code);
+        //: Undo name: the language on the titles display was changed
+        self->document_.setProject(std::move(changed), tr("Change Projected Language"));
+    };
+    info.addFromScript = [self] {
+        if (self && !self->closed_) self->addLanguageFromScript();
+    };
+    info.translate = [self](std::u16string code, TranslationService service) {
+        if (self && !self->closed_) self->translateIntoNewLanguage(code, service);
+    };
+    info.remove = [self](std::u16string code) {
+        if (self && !self->closed_) self->removeLanguage(code);
+    };
+    info.change = [self](std::u16string oldCode, std::u16string newCode) {
+        if (self && !self->closed_) self->changeLanguage(oldCode, newCode);
+    };
+    return info;
+}
+
+ScriptTabState WindowModel::scriptTabState() const
+{
+    if (spoken_.page.empty()) return ScriptTabState::empty;
+    if (project().spokenScriptText && !project().spokenScriptText->empty()) return ScriptTabState::spoken;
+    return ScriptTabState::titlesScript;
 }
 
 void WindowModel::setPane(EditPane pane) { structure_->setPane(pane); }
@@ -617,15 +929,17 @@ FocusedValues WindowModel::focusedValues()
     FocusedValues values;
     if (closed_) return values;
     // While a job runs nothing starts another one.
-    if (canChangeProject() && state_.mode == Mode::edit) values.importScript = [this] { importScript(); };
-
     // Every action reaches this window only, and nothing once it is gone.
     QPointer<WindowModel> self(this);
     const auto guarded = [self](void (WindowModel::*operation)()) {
-        return [self, operation] {
+        return Action([self, operation] {
             if (self && !self->closed_) (self.data()->*operation)();
-        };
+        });
     };
+    if (canChangeProject() && state_.mode == Mode::edit) {
+        values.importScript = guarded(&WindowModel::importScript);
+        if (!project().titles.empty()) values.importSpokenScript = guarded(&WindowModel::importSpokenScript);
+    }
     WindowActions window;
     window.mode = state_.mode;
     window.canSwitchMode = canSwitchMode();

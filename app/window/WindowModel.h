@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,32 @@ struct SpokenForPhonesKey {
     bool operator==(const SpokenForPhonesKey&) const = default;
 };
 
+// What the side column's script tab shows: nothing to show yet, the spoken script, or the titles'
+// own script with an offer to import the spoken one.
+enum class ScriptTabState { empty, spoken, titlesScript };
+
+// The scripts of a project as the inspector shows them.
+struct ScriptsInfo {
+    std::optional<std::u16string> titlesName;
+    std::optional<std::u16string> spokenName;
+    const SpokenScript* spoken = nullptr; // the window's, rebuilt with the titles
+};
+
+// The added languages as the inspector shows them, with what it may ask of the window.
+struct TranslationsInfo {
+    std::vector<TitleLanguage> languages;
+    std::optional<std::u16string> projected;
+    std::function<void(std::optional<std::u16string>)> setProjected;
+    std::optional<std::u16string> titlesLanguage;
+    std::optional<std::u16string> titlesScriptName;
+    int64_t untranslatedProjected = 0; // titles with text and none in the projected language
+    std::set<std::u16string> taken;     // the languages' codes and the titles' language
+    Action addFromScript;
+    std::function<void(std::u16string, TranslationService)> translate;
+    std::function<void(std::u16string)> remove;
+    std::function<void(std::u16string, std::u16string)> change;
+};
+
 class WindowModel : public QObject {
     Q_OBJECT
 public:
@@ -77,6 +104,8 @@ public:
         std::function<void()> adoptImportedScriptDocuments;
         // Ends the inline edit under way, storing its text, before a command reads the project.
         std::function<void()> endEditing;
+        // A script chosen in the open panel showing this message; nothing when cancelled.
+        std::function<std::optional<QString>(const QString& message)> chooseFile;
     };
 
     WindowModel(LumetraDocument& document, WindowServices services, QObject* parent = nullptr);
@@ -142,6 +171,24 @@ public:
     bool isScriptShown() const;
     bool canToggleScript() const;
     void toggleScript();
+
+    // The spoken script: the open panel, then the import; reading runs off the main thread and
+    // the project changes as one "Import Spoken Script" step. A file without speech is refused.
+    void importSpokenScript();
+    void importSpokenScriptFile(const QString& path, const QString& name);
+    void removeSpokenScript();
+    // A language from the same play in another language, its speeches divided over the titles;
+    // added to the project as it is when the result arrives, then shown in the titles list.
+    void addLanguageFromScript();
+    void addLanguageFromScriptFile(const QString& path, const QString& name);
+    void translateIntoNewLanguage(const std::u16string& code, TranslationService service);
+    void removeLanguage(const std::u16string& code);
+    void changeLanguage(const std::u16string& oldCode, const std::u16string& newCode);
+    // The sample lines the inspector draws with the text style.
+    std::vector<std::u16string> previewLines() const;
+    ScriptsInfo scriptsInfo() const;
+    TranslationsInfo translationsInfo();
+    ScriptTabState scriptTabState() const;
 
     // Suggest Split of the titles list: cuts the title's text in the edited language into titles
     // that fit, as one undo step "Split Title"; a beep when it cannot be cut.
