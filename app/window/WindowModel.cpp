@@ -796,9 +796,11 @@ void WindowModel::changeLanguage(const std::u16string& oldCode, const std::u16st
     const bool renamed = std::find(codes.begin(), codes.end(), newCode) != codes.end()
                          && std::find(codes.begin(), codes.end(), oldCode) == codes.end();
     if (!renamed) return;
+    // Read before the change: the project's handlers let go of a language that is no longer there.
+    const bool edited = state_.editLanguage == oldCode;
     //: Undo name
     document_.setProject(std::move(p), tr("Change Language"));
-    if (state_.editLanguage == oldCode) setState([&](State& s) { s.editLanguage = newCode; });
+    if (edited) setState([&](State& s) { s.editLanguage = newCode; });
 }
 
 std::vector<std::u16string> WindowModel::previewLines() const
