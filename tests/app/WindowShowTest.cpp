@@ -1,6 +1,10 @@
 #include "app/document/LumetraDocument.h"
 #include "app/output/OutputManager.h"
+#include "app/editor/ScriptPane.h"
 #include "app/output/ShowScreen.h"
+#include "app/phones/PhoneServer.h"
+#include "app/platform/Preferences.h"
+#include "app/platform/QtPreferences.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
 #include "app/window/MenuCommands.h"
@@ -13,6 +17,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace lumetra {
@@ -22,11 +29,17 @@ using testing::waitUntil;
 
 class WindowShowTest : public testing::AppFixture {
 protected:
-    DocumentWindow* openVisit()
+    DocumentWindow* openVisit(std::optional<WindowServices> services = std::nullopt)
     {
         const QString script = dir.filePath("The Visit.fountain");
         if (!QFile::copy(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), script)) return nullptr;
-        app = makeApp();
+        LumetraApp::Options options;
+        options.prompter = &prompter;
+        options.recoveryFolder = dir.filePath("recovery");
+        options.instanceName = dir.filePath("socket");
+        options.autosaveDelayMs = -1;
+        if (services) options.services.emplace(*services);
+        app = std::make_unique<LumetraApp>(options);
         if (!app->start({script})) return nullptr;
         document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
         DocumentWindow* window = app->windowOf(document);
@@ -119,6 +132,128 @@ TEST_F(WindowShowTest, TheModeNeedsTitlesAndTheMenusPublishIt)
     EXPECT_TRUE(window->focusedValues().windowActions->isInspectorShown);
     window->toolbarToggle(QStringLiteral("Inspector"))->click();
     EXPECT_FALSE(window->model().isInspectorShown());
+}
+
+TEST_F(WindowShowTest, InspectorAndScriptShareTheSideColumn)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    WindowModel& model = window->model();
+    QAbstractButton* inspector = window->toolbarToggle(QStringLiteral("Inspector"));
+    QAbstractButton* script = window->toolbarToggle(QStringLiteral("Script"));
+    ASSERT_TRUE(script->isEnabled()) << "the titles' own script can be shown";
+
+    inspector->click();
+    EXPECT_TRUE(model.isInspectorShown());
+    EXPECT_TRUE(inspector->isChecked());
+    // The script takes the open column over; pressing it again closes the column.
+    script->click();
+    EXPECT_FALSE(model.isInspectorShown());
+    EXPECT_TRUE(model.isScriptShown());
+    EXPECT_TRUE(model.inspectorColumnShown());
+    EXPECT_EQ(model.state().inspectorTab, InspectorTab::script);
+    EXPECT_EQ(QtPreferences::shared().store().string("inspector.tab"), u"script");
+    EXPECT_TRUE(script->isChecked());
+    EXPECT_FALSE(inspector->isChecked());
+    EXPECT_TRUE(window->scriptPane()->isVisibleTo(window));
+    EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("titlesScriptHeader"))->isVisibleTo(window))
+        << "the titles' script comes with the offer of the spoken one";
+    script->click();
+    EXPECT_FALSE(model.inspectorColumnShown());
+
+    // A job holds the mode and the script toggle; the search closed by Show stays closed in Edit.
+    model.setState([](WindowModel::State& s) {
+        s.working = QStringLiteral("Analysing…");
+        s.searchPresented = true;
+        s.searchText = QStringLiteral("wind");
+    });
+    EXPECT_FALSE(window->modeButton(Mode::show)->isEnabled());
+    EXPECT_FALSE(script->isEnabled());
+    EXPECT_FALSE(window->focusedValues().windowActions->canSwitchMode);
+    model.setState([](WindowModel::State& s) { s.working.reset(); });
+    commands::perform(Command::showMode, window->focusedValues());
+    ASSERT_EQ(model.state().mode, Mode::show);
+    EXPECT_FALSE(inspector->isEnabled());
+    commands::perform(Command::editMode, window->focusedValues());
+    EXPECT_FALSE(model.state().searchPresented);
+    EXPECT_TRUE(model.state().searchText.isEmpty());
+    OutputManager::shared().setOwner(nullptr);
+}
+
+TEST_F(WindowShowTest, InShowTheScriptToggleIsTheSharedPreference)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    WindowModel& model = window->model();
+    model.setMode(Mode::show);
+    ShowScreen* screen = window->showScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(model.state().scriptInShow);
+    EXPECT_TRUE(screen->isScriptShown()) << "beside the list by default";
+    EXPECT_EQ(screen->scriptPane()->current(), model.state().selection) << "following the playhead";
+    window->resize(1200, 800);
+    window->show();
+    QApplication::processEvents();
+    EXPECT_NEAR(screen->list()->width(), screen->list()->parentWidget()->width() / 2, 2);
+
+    // Another window follows the preference every window shares.
+    LumetraDocument other;
+    WindowModel second(other, WindowServices::application());
+    window->toolbarToggle(QStringLiteral("Script"))->click();
+    EXPECT_EQ(QtPreferences::shared().store().boolean("show.spokenScript"), false);
+    EXPECT_FALSE(model.state().scriptInShow);
+    EXPECT_FALSE(second.state().scriptInShow);
+    EXPECT_FALSE(screen->isScriptShown());
+    EXPECT_FALSE(window->toolbarToggle(QStringLiteral("Script"))->isChecked());
+    window->toolbarToggle(QStringLiteral("Script"))->click();
+    EXPECT_TRUE(screen->isScriptShown());
+    second.windowClosed();
+    OutputManager::shared().setOwner(nullptr);
+}
+
+TEST_F(WindowShowTest, ThePhoneLabelsFollowTheServer)
+{
+    // A server of the test's own on 127.0.0.1, over scratch preferences.
+    Preferences store(dir.filePath("phones.json").toStdString());
+    QtPreferences preferences(store);
+    PhoneServerLimits limits;
+    limits.address = QHostAddress::LocalHost;
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    limits.firstPort = probe.serverPort();
+    probe.close();
+    PhoneServer phones(preferences, OutputManager::shared(), limits);
+    phones.setPhonesEnabled(true);
+    ASSERT_TRUE(phones.isListening());
+    const WindowServices shared = WindowServices::application();
+    DocumentWindow* window = openVisit(WindowServices{shared.output, phones, shared.preferences, shared.translator,
+                                                      shared.translationSetup, shared.translationClient,
+                                                      shared.translationKeys, shared.updates});
+    ASSERT_NE(window, nullptr);
+    window->model().setMode(Mode::show);
+    ShowScreen* screen = window->showScreen();
+    ASSERT_NE(screen, nullptr);
+    const auto label = [screen](const char* name) -> QString {
+        auto* box = screen->findChild<QWidget*>(QString::fromLatin1(name));
+        if (!box || box->isHidden()) return {};
+        return box->findChildren<QLabel*>().back()->text();
+    };
+    EXPECT_EQ(label("phones"), QStringLiteral("0 phones connected"));
+    EXPECT_EQ(label("remotes"), QString()) << "the remote is off";
+
+    QTcpSocket phone;
+    phone.connectToHost(QHostAddress::LocalHost, *phones.port());
+    ASSERT_TRUE(phone.waitForConnected(5000));
+    phone.write("GET /events HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return phones.phoneCount() == 1; }, 5000));
+    EXPECT_EQ(label("phones"), QStringLiteral("1 phones connected"));
+    phone.abort();
+    ASSERT_TRUE(waitUntil([&] { return phones.phoneCount() == 0; }, 5000));
+    EXPECT_EQ(label("phones"), QStringLiteral("0 phones connected"));
+    phones.setPhonesEnabled(false);
+    EXPECT_EQ(label("phones"), QString());
+    app.reset();
+    OutputManager::shared().setOwner(nullptr);
 }
 
 } // namespace
