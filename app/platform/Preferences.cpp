@@ -171,6 +171,22 @@ std::optional<std::u16string> Preferences::string(const std::string& key) const
     });
 }
 
+bool Preferences::boolPreference(const std::string& key, bool fallback) const
+{
+    const auto value = stored(key);
+    if (!value) return fallback;
+    if (value->is_boolean()) return value->get<bool>();
+    if (value->is_number()) return value->get<double>() != 0.0;
+    if (!value->is_string()) return false;
+    const std::string& textValue = value->get_ref<const std::string&>();
+    size_t i = 0;
+    while (i < textValue.size() && (textValue[i] == ' ' || textValue[i] == '\t')) ++i;
+    if (i < textValue.size() && std::string_view("YyTt").find(textValue[i]) != std::string_view::npos) return true;
+    if (i < textValue.size() && (textValue[i] == '+' || textValue[i] == '-')) ++i;
+    while (i < textValue.size() && textValue[i] == '0') ++i;
+    return i < textValue.size() && textValue[i] >= '1' && textValue[i] <= '9';
+}
+
 void Preferences::set(const std::string& key, nlohmann::json value)
 {
     {
