@@ -2,6 +2,7 @@
 
 #include "app/editor/EditView.h"
 #include "app/editor/ScriptPane.h"
+#include "app/exchange/ExchangePanels.h"
 
 #include "app/output/OutputManager.h"
 #include "app/output/ShowScreen.h"
@@ -86,6 +87,11 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
                                                      "or PDF."));
                       },
                       [this] { controller_.adoptImportedScriptDocuments(); }, [this] { endEditing(); },
+                      [this](ExportChoice& choice, const QString& name, const std::vector<ExportLanguage>& languages,
+                             const std::optional<std::u16string>& titlesLanguage) {
+                          return chooseExportFile(this, choice, name, languages, titlesLanguage);
+                      },
+                      [this] { return chooseTitlesFile(this); },
                       [this](const QString& message) { return chooseScriptFile(message); }});
     buildContent();
     buildToolbar();
