@@ -926,6 +926,8 @@ void WindowModel::setInspectorTab(InspectorTab tab)
     if (state_.inspectorTab == tab) return;
     services_.preferences.set(QStringLiteral("inspector.tab"), tab == InspectorTab::script ? "script" : "info");
     setState([&](State& s) { s.inspectorTab = tab; });
+}
+
 void WindowModel::exportTitles()
 {
     if (closed_ || !hooks_.chooseExportFile) return;
