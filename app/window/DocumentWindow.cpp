@@ -2,7 +2,9 @@
 
 #include "app/editor/EditView.h"
 #include "app/editor/ScriptPane.h"
+#include "app/document/InspectorInfo.h"
 #include "app/exchange/ExchangePanels.h"
+#include "app/inspector/InspectorView.h"
 
 #include "app/output/OutputManager.h"
 #include "app/output/ShowScreen.h"
@@ -81,18 +83,14 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
     setMinimumSize(760, 480);
     resize(1000, 680);
     model_ = new WindowModel(document, services_, this);
-    model_->setHooks({[this] {
-                          //: Message of the panel that chooses a script
-                          return chooseScriptFile(tr("Choose the script to import: Fountain, plain text, Word, RTF "
-                                                     "or PDF."));
-                      },
+    model_->setHooks({[this] { return chooseScriptFile(); },
                       [this] { controller_.adoptImportedScriptDocuments(); }, [this] { endEditing(); },
                       [this](ExportChoice& choice, const QString& name, const std::vector<ExportLanguage>& languages,
                              const std::optional<std::u16string>& titlesLanguage) {
                           return chooseExportFile(this, choice, name, languages, titlesLanguage);
                       },
                       [this] { return chooseTitlesFile(this); },
-                      [this](const QString& message) { return chooseScriptFile(message); }});
+                      [this](const QString& message) { return chooseAddedScript(message); }});
     buildContent();
     buildToolbar();
     menus_ = new WindowMenus(menuBar(),
@@ -240,14 +238,34 @@ void DocumentWindow::buildContent()
     inspector_->setObjectName(QStringLiteral("inspector"));
     inspector_->setMinimumWidth(280);
     inspector_->setMaximumWidth(420);
-    auto* sideLayout = new QVBoxLayout(inspector_);
-    sideLayout->setContentsMargins(0, 0, 0, 0);
+    auto* inspectorLayout = new QVBoxLayout(inspector_);
+    inspectorLayout->setContentsMargins(0, 0, 0, 0);
     sideTabs_ = new QStackedWidget;
-    sideLayout->addWidget(sideTabs_);
-    infoPage_ = new QWidget;
-    infoPage_->setObjectName(QStringLiteral("inspectorInfo"));
-    new QVBoxLayout(infoPage_);
-    sideTabs_->addWidget(infoPage_);
+    inspectorLayout->addWidget(sideTabs_);
+    {
+        InspectorView::Callbacks callbacks;
+        callbacks.setSettings = [this](ProjectSettings settings, const QString& undoName, const QString& mergeKey) {
+            model_->setSettings(std::move(settings), undoName, mergeKey);
+        };
+        callbacks.measure = [](const ProjectSettings& settings) { return settings.measureContext(); };
+        callbacks.resplit = [this] { model_->setState([](WindowModel::State& s) { s.confirmResplit = true; }); };
+        callbacks.showStructure = [this] { model_->setPane(EditPane::structure); };
+        callbacks.setTitlesLanguage = [this](std::optional<std::u16string> code) { model_->setTitlesLanguage(code); };
+        callbacks.setSpokenLanguage = [this](std::optional<std::u16string> code) { model_->setSpokenLanguage(code); };
+        callbacks.setProjected = [this](std::optional<std::u16string> code) { model_->setProjectedLanguage(code); };
+        callbacks.importSpoken = [this] { model_->importSpokenScript(); };
+        callbacks.removeSpoken = [this] { model_->removeSpokenScript(); };
+        callbacks.addFromScript = [this] { model_->addLanguageFromScript(); };
+        callbacks.translate = [this](const std::u16string& code, TranslationService service) {
+            model_->translateIntoNewLanguage(code, service);
+        };
+        callbacks.remove = [this](const std::u16string& code) { model_->removeLanguage(code); };
+        callbacks.change = [this](const std::u16string& oldCode, const std::u16string& newCode) {
+            model_->changeLanguage(oldCode, newCode);
+        };
+        inspectorView_ = new InspectorView(std::move(callbacks), services_.preferences, services_.profiles);
+        sideTabs_->addWidget(inspectorView_);
+    }
     sideTabs_->addWidget(buildScriptTab());
     splitter_->addWidget(inspector_);
     splitter_->setStretchFactor(0, 1);
@@ -303,7 +321,9 @@ void DocumentWindow::render()
     }
     // While a job runs, what changes the project waits: the job's result would overwrite it.
     inspector_->setEnabled(model_->canChangeProject());
-    renderScriptTab(columnShown && state.inspectorTab == InspectorTab::script);
+    const bool scriptTab = state.inspectorTab == InspectorTab::script;
+    if (columnShown && !scriptTab) renderInspector();
+    renderScriptTab(columnShown && scriptTab);
     renderShowScreen(content);
     renderToolbar();
     setFocusedValues(publishedValues());
@@ -625,6 +645,30 @@ FocusedValues DocumentWindow::publishedValues()
     return values;
 }
 
+// The inspector is given the project's values afresh; it is rendered only while it is shown.
+void DocumentWindow::renderInspector()
+{
+    const Project& project = model_->project();
+    const WindowModel::State& state = model_->state();
+    InspectorView::Inputs inputs;
+    inputs.settings = project.settings;
+    inputs.previewLines = previewLines(project, state.selection, state.editLanguage);
+    inputs.scripts = scriptsInfo(project, model_->spoken());
+    inputs.languages = languagesInfo(project);
+    inputs.spokenLanguage = project.spokenLanguage;
+    // The on-device service first, then the web services that have a key.
+    const TranslationSetup& setup = services_.translationSetup;
+    std::vector<TranslationService> offered{TranslationService::macOS};
+    for (TranslationService service : setup.configured())
+        if (service != TranslationService::macOS) offered.push_back(service);
+    for (TranslationService service : offered) {
+        std::vector<std::u16string> targets;
+        for (const QString& code : setup.targets(service)) targets.push_back(code.toStdU16String());
+        inputs.translationTargets.emplace_back(service, std::move(targets));
+    }
+    inspectorView_->setInputs(std::move(inputs));
+}
+
 void DocumentWindow::presentAlert()
 {
     if (alertBox_ || !model_ || model_->isClosed()) return;
@@ -663,7 +707,13 @@ void DocumentWindow::presentAlert()
     box->open();
 }
 
-std::optional<QString> DocumentWindow::chooseScriptFile(const QString& message)
+std::optional<QString> DocumentWindow::chooseScriptFile()
+{
+    //: Message of the panel that chooses a script
+    return chooseAddedScript(tr("Choose the script to import: Fountain, plain text, Word, RTF or PDF."));
+}
+
+std::optional<QString> DocumentWindow::chooseAddedScript(const QString& message)
 {
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -32,6 +32,7 @@ class LumetraDocument;
 class DocumentController;
 class EditView;
 class ScriptPane;
+class InspectorView;
 class TranslationProgressView;
 class StructureView;
 class WindowMenus;
@@ -58,10 +59,9 @@ public:
     // screen fill theirs with their views.
     QWidget* page(MainContent content) const;
     QWidget* inspectorColumn() const { return inspector_; }
-    // The side column's page for the project inspector (tab info).
-    QWidget* inspectorInfoPage() const { return infoPage_; }
     // The script tab's pane, shown in the side column on the script tab.
     ScriptPane* scriptPane() const { return scriptPane_; }
+    InspectorView* inspectorView() const { return inspectorView_; }
     EditView* editView() const { return editView_; }
     // The Structure pane's screen while the pane is shown; made afresh each time it is.
     StructureView* structureView() const { return structureView_; }
@@ -96,7 +96,9 @@ private:
     FocusedValues publishedValues();
     void presentAlert();
     void renderStructure(bool shown);
-    std::optional<QString> chooseScriptFile(const QString& message);
+    void renderInspector();
+    std::optional<QString> chooseScriptFile();
+    std::optional<QString> chooseAddedScript(const QString& message);
 
     LumetraDocument& document_;
     DocumentController& controller_;
@@ -116,12 +118,12 @@ private:
     TranslationProgressView* translationProgress_ = nullptr;
     QWidget* placeholderStructureButton_ = nullptr;
     QWidget* inspector_ = nullptr;
+    InspectorView* inspectorView_ = nullptr;
     EditView* editView_ = nullptr;
     StructureView* structureView_ = nullptr;
     ShowScreen* showScreen_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QStackedWidget* sideTabs_ = nullptr;
-    QWidget* infoPage_ = nullptr;
     QWidget* scriptEmpty_ = nullptr;
     QWidget* scriptHeader_ = nullptr;
     ScriptPane* scriptPane_ = nullptr;

@@ -71,28 +71,6 @@ struct SpokenForPhonesKey {
 // own script with an offer to import the spoken one.
 enum class ScriptTabState { empty, spoken, titlesScript };
 
-// The scripts of a project as the inspector shows them.
-struct ScriptsInfo {
-    std::optional<std::u16string> titlesName;
-    std::optional<std::u16string> spokenName;
-    const SpokenScript* spoken = nullptr; // the window's, rebuilt with the titles
-};
-
-// The added languages as the inspector shows them, with what it may ask of the window.
-struct TranslationsInfo {
-    std::vector<TitleLanguage> languages;
-    std::optional<std::u16string> projected;
-    std::function<void(std::optional<std::u16string>)> setProjected;
-    std::optional<std::u16string> titlesLanguage;
-    std::optional<std::u16string> titlesScriptName;
-    int64_t untranslatedProjected = 0; // titles with text and none in the projected language
-    std::set<std::u16string> taken;     // the languages' codes and the titles' language
-    Action addFromScript;
-    std::function<void(std::u16string, TranslationService)> translate;
-    std::function<void(std::u16string)> remove;
-    std::function<void(std::u16string, std::u16string)> change;
-};
-
 class WindowModel : public QObject {
     Q_OBJECT
 public:
@@ -112,8 +90,8 @@ public:
             chooseExportFile;
         // The titles file chosen in the Import Titles panel; nothing when it was cancelled.
         std::function<std::optional<QString>()> chooseTitlesFile;
-        // A script chosen in the open panel showing this message; nothing when cancelled.
-        std::function<std::optional<QString>(const QString& message)> chooseFile;
+        // A script chosen in an open panel showing `message`; nothing when it was cancelled.
+        std::function<std::optional<QString>(const QString& message)> chooseAddedScript;
     };
 
     WindowModel(LumetraDocument& document, WindowServices services, QObject* parent = nullptr);
@@ -186,22 +164,6 @@ public:
     bool canToggleScript() const;
     void toggleScript();
 
-    // The spoken script: the open panel, then the import; reading runs off the main thread and
-    // the project changes as one "Import Spoken Script" step. A file without speech is refused.
-    void importSpokenScript();
-    void importSpokenScriptFile(const QString& path, const QString& name);
-    void removeSpokenScript();
-    // A language from the same play in another language, its speeches divided over the titles;
-    // added to the project as it is when the result arrives, then shown in the titles list.
-    void addLanguageFromScript();
-    void addLanguageFromScriptFile(const QString& path, const QString& name);
-    void translateIntoNewLanguage(const std::u16string& code, TranslationService service);
-    void removeLanguage(const std::u16string& code);
-    void changeLanguage(const std::u16string& oldCode, const std::u16string& newCode);
-    // The sample lines the inspector draws with the text style.
-    std::vector<std::u16string> previewLines() const;
-    ScriptsInfo scriptsInfo() const;
-    TranslationsInfo translationsInfo();
     ScriptTabState scriptTabState() const;
 
     // Suggest Split of the titles list: cuts the title's text in the edited language into titles
@@ -215,6 +177,24 @@ public:
     WindowTranslation& translation() { return *translation_; }
     // The services that can translate into the edited language, for the titles list's menus.
     std::vector<TranslationService> missingServices();
+    // The inspector's edits of the device, style and venue: one undo step each, named by the
+    // inspector; calls with the same non-empty merge key make one step.
+    void setSettings(ProjectSettings settings, const QString& undoName, const QString& mergeKey = {});
+    // The spoken script and the added languages, as the inspector asks for them. Reading a script
+    // runs in the background; what it read goes into the project as it is when the reading ends.
+    void importSpokenScript();
+    void importSpokenScriptFile(const QString& path, const QString& name);
+    void removeSpokenScript();
+    void addLanguageFromScript();
+    void addLanguageFromScriptFile(const QString& path, const QString& name);
+    // A machine translation of the whole script into a new language.
+    void translateIntoNewLanguage(const std::u16string& code, TranslationService service);
+    void removeLanguage(const std::u16string& code);
+    void changeLanguage(const std::u16string& oldCode, const std::u16string& newCode);
+    // Refused when an added language has the code: two languages never share one.
+    void setTitlesLanguage(const std::optional<std::u16string>& code);
+    void setSpokenLanguage(const std::optional<std::u16string>& code);
+    void setProjectedLanguage(const std::optional<std::u16string>& code);
     // The inline edit under way ends and stores its text; every command that saves, exports,
     // remakes or replaces titles, or leaves Edit mode, calls this first.
     void endEditing();
@@ -249,6 +229,9 @@ private:
     void startToolbarTuning();
     void finishImport(const ImportOutcome& outcome, const QString& name);
     void resplitAll();
+    struct AddedScriptOutcome;
+    void readScriptInBackground(const QString& path, const QString& name,
+                                std::function<void(const AddedScriptOutcome&)> finish);
     void remakeLanguages(Action then);
     void remakeTitles(Action then);
 
