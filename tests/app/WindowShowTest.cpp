@@ -228,7 +228,7 @@ TEST_F(WindowShowTest, ThePhoneLabelsFollowTheServer)
     const WindowServices shared = WindowServices::application();
     DocumentWindow* window = openVisit(WindowServices{shared.output, phones, shared.preferences, shared.translator,
                                                       shared.translationSetup, shared.translationClient,
-                                                      shared.translationKeys, shared.updates});
+                                                      shared.translationKeys, shared.updates, shared.profiles});
     ASSERT_NE(window, nullptr);
     window->model().setMode(Mode::show);
     ShowScreen* screen = window->showScreen();
