@@ -41,14 +41,7 @@ Project largeProject()
     }
     Project p;
     size_t w = 0;
-    auto line = [&] {
-        std::u16string out;
-        while (out.size() < 34) {
-            if (!out.empty()) out += u' ';
-            out += words[w++ % words.size()];
-        }
-        return out;
-    };
+    auto line = [&] { return bench::lineOfWords(words, w); };
     for (int i = 0; i < 3000; ++i) {
         TitleItem t;
         t.id = Uuid::generate();

@@ -2,6 +2,7 @@
 
 #include "app/editor/CorrectionBanner.h"
 #include "app/editor/InlineTitleField.h"
+#include "app/editor/SpellChecker.h"
 #include "app/editor/StatusBar.h"
 #include "app/editor/TitlesDelegate.h"
 #include "app/editor/TitlesModel.h"
@@ -82,6 +83,7 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
     host.fitsChanged = [this] { fitsChanged(); };
     host.barsChanged = [this] { refreshBars(); };
     host.rowHeightChanged = [this](int row) { updateRowHeights(row, row); };
+    host.spelling = [this]() -> SpellChecker& { return spelling_ ? *spelling_ : SpellChecker::shared(); };
     inline_ = new InlineEditing(std::move(host), this);
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &EditView::tableSelectionChanged);
@@ -305,6 +307,8 @@ void EditView::setMissingServices(std::vector<TranslationService> services)
 void EditView::setCorrection(std::optional<CorrectionMode> mode, std::optional<std::unordered_set<Uuid>> shownIDs,
                              bool listStale)
 {
+    // The window renders often; an unchanged mode redraws nothing.
+    if (mode == correction_ && shownIDs == shownIDs_ && listStale == listStale_) return;
     correction_ = mode;
     const bool listChanged = shownIDs != shownIDs_;
     shownIDs_ = std::move(shownIDs);
@@ -436,10 +440,8 @@ void EditView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     scheduleRowHeights();
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        revealSelection(false);
-    }
+    // Each time the list comes on screen (back from the Structure pane or Show mode, say).
+    revealSelection(false);
 }
 
 void EditView::changeEvent(QEvent* event)

@@ -33,6 +33,7 @@ class CorrectionBanner;
 class InlineTitleField;
 class LumetraDocument;
 class RowHeights;
+class SpellChecker;
 class StatusBar;
 class TitlesDelegate;
 class TitlesModel;
@@ -47,7 +48,7 @@ public:
         // The main window's closures.
         std::function<void(TranslationService)> translateMissing;
         std::function<void(std::vector<Uuid>, TranslationService)> translateRows;
-        // Not built yet: the window wires these with the correction filter.
+        // The correction filter: list the mode's titles again; set the mode (none: leave it).
         std::function<void()> updateList;
         std::function<void(std::optional<CorrectionMode>)> correct;
         std::function<void(Uuid)> suggestSplit;
@@ -73,6 +74,8 @@ public:
     void setCorrection(std::optional<CorrectionMode> mode, std::optional<std::unordered_set<Uuid>> shownIDs,
                        bool listStale);
     void setSpellingCount(std::optional<int64_t> count);
+    // The checker that underlines words in the inline field (the application's by default).
+    void setSpellChecker(SpellChecker& checker) { spelling_ = &checker; }
 
     const std::optional<Uuid>& selection() const { return selection_; }
     const std::optional<std::u16string>& language() const { return language_; }
@@ -156,6 +159,7 @@ private:
     std::optional<std::unordered_set<Uuid>> shownIDs_;
     bool listStale_ = false;
     std::optional<int64_t> spellingCount_;
+    SpellChecker* spelling_ = nullptr;
 
     TitleFits fits_;
     InlineEditing* inline_ = nullptr;
@@ -163,7 +167,6 @@ private:
     bool applyingSelection_ = false;
     bool heightsQueued_ = false; // a layout of every row's height waits for the next turn
     bool heightsStale_ = false;  // rows changed while the table was hidden
-    bool shownOnce_ = false;
     quint64 revealRun_ = 0;
 
     std::unique_ptr<RowHeights> heights_;

@@ -2,6 +2,7 @@
 
 #include "app/document/TitleEditing.h"
 #include "app/editor/InlineTitleField.h"
+#include "app/editor/SpellChecker.h"
 #include "app/editor/TitleList.h"
 #include "engine/Utilities.h"
 
@@ -92,6 +93,10 @@ void InlineEditing::createField()
     callbacks.onCommit = [this, id, language](const QString& text) { commitEdit(id, text, language); };
     callbacks.onCancel = [this, id] { cancelEdit(id); };
     auto* field = new InlineTitleField(draft_, cursorAtStart_, std::move(callbacks));
+    if (host_.spelling) {
+        const Project& project = host_.project.get();
+        field->setSpelling(host_.spelling(), spellingLanguage(project, language), namesOfThePlay(project));
+    }
     field_ = field;
     fieldId_ = id;
     host_.table->setIndexWidget(host_.model->index(row, int(Column::title)), field);

@@ -23,6 +23,7 @@ class QTableView;
 namespace lumetra {
 
 class InlineTitleField;
+class SpellChecker;
 
 class InlineEditing : public QObject {
     Q_OBJECT
@@ -45,6 +46,8 @@ public:
         std::function<void()> barsChanged;
         // Lays out the height of that row again.
         std::function<void(int row)> rowHeightChanged;
+        // The checker that underlines unknown words while the field has the focus.
+        std::function<SpellChecker&()> spelling;
     };
 
     explicit InlineEditing(Host host, QObject* parent = nullptr);

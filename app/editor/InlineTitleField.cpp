@@ -1,5 +1,6 @@
 #include "app/editor/InlineTitleField.h"
 
+#include "app/editor/SpellingHighlighter.h"
 #include "app/editor/TitlesDelegate.h"
 
 #include <QFocusEvent>
@@ -50,6 +51,24 @@ QString InlineTitleField::text() const
         }
     }
     return raw;
+}
+
+void InlineTitleField::setSpelling(SpellChecker& checker, std::optional<std::u16string> language,
+                                   std::set<std::u16string> names)
+{
+    const bool on = isSpellChecking();
+    delete highlighter_;
+    highlighter_ = new SpellingHighlighter(checker, std::move(language), std::move(names), this);
+    if (on) setSpellChecking(true);
+}
+
+bool InlineTitleField::isSpellChecking() const { return highlighter_ && highlighter_->document(); }
+
+// The highlighter works on the document only while it is attached; leaving takes its underlines away.
+void InlineTitleField::setSpellChecking(bool on)
+{
+    if (!highlighter_ || on == isSpellChecking()) return;
+    highlighter_->setDocument(on ? document() : nullptr);
 }
 
 void InlineTitleField::focus()

@@ -10,8 +10,13 @@
 
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
 
 namespace lumetra {
+
+class SpellChecker;
+class SpellingHighlighter;
 
 class InlineTitleField : public QPlainTextEdit {
     Q_OBJECT
@@ -26,6 +31,12 @@ public:
     // Takes the focus on the next turn of the event loop, with the caret before the first
     // character or after the last.
     InlineTitleField(const QString& text, bool cursorAtStart, Callbacks callbacks, QWidget* parent = nullptr);
+
+    // The checker, language and character names of the spell checking that runs while the field
+    // has the focus. Without it nothing is underlined.
+    void setSpelling(SpellChecker& checker, std::optional<std::u16string> language, std::set<std::u16string> names);
+    // The underlining of unknown words is on.
+    bool isSpellChecking() const;
 
     // The owner's latest callbacks; what was typed stays in the field.
     void setCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
@@ -49,11 +60,10 @@ protected:
 
 private:
     void focus();
-    // Not built yet: continuous spell checking while the field has the focus (Qt's text widgets
-    // offer none; the spelling check attaches here).
-    void setSpellChecking(bool) {}
+    void setSpellChecking(bool on);
 
     Callbacks callbacks_;
+    SpellingHighlighter* highlighter_ = nullptr;
     bool cursorAtStart_ = false;
     bool finished_ = false;
 };

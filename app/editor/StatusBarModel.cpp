@@ -82,8 +82,8 @@ std::vector<StatusBarItem> statusBarItems(const StatusBarState& state)
     if (state.spellingCount && *state.spellingCount >= 1) {
         items.push_back({Kind::spelling, tr("%n spelling", int(*state.spellingCount)),
                          QStringLiteral("textformat.abc.dottedunderline"),
-                         tr("Correct spelling and grammar, title by title (the spelling check underlines what to "
-                            "check while a title is edited)"),
+                         tr("Correct spelling, title by title (the spelling check underlines what to check while a "
+                            "title is edited; there is no grammar check on Linux)"),
                          free});
     }
     return items;

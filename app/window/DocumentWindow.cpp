@@ -3,8 +3,10 @@
 #include "app/editor/EditView.h"
 #include "app/editor/ScriptPane.h"
 #include "app/document/InspectorInfo.h"
+#include "app/editor/SearchField.h"
 #include "app/exchange/ExchangePanels.h"
 #include "app/inspector/InspectorView.h"
+#include "app/window/FindField.h"
 
 #include "app/output/OutputManager.h"
 #include "app/output/ShowScreen.h"
@@ -90,7 +92,8 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
                           return chooseExportFile(this, choice, name, languages, titlesLanguage);
                       },
                       [this] { return chooseTitlesFile(this); },
-                      [this](const QString& message) { return chooseAddedScript(message); }});
+                      [this](const QString& message) { return chooseAddedScript(message); },
+                      [this](bool enabled) { configureSearchToolbarItem(this, enabled); }});
     buildContent();
     buildToolbar();
     menus_ = new WindowMenus(menuBar(),
@@ -110,7 +113,11 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
     render();
 }
 
-DocumentWindow::~DocumentWindow() { windowClosed(); }
+DocumentWindow::~DocumentWindow()
+{
+    findField_->clearCallbacks();
+    windowClosed();
+}
 
 void DocumentWindow::windowClosed()
 {
@@ -188,7 +195,10 @@ void DocumentWindow::buildContent()
             model_->translateSelected(ids, service);
         };
         callbacks.translateMissing = [this](TranslationService service) { model_->translateMissing(service); };
+        callbacks.updateList = [this] { model_->correctionFilter(); };
+        callbacks.correct = [this](std::optional<CorrectionMode> mode) { model_->setCorrection(mode); };
         editView_ = new EditView(document_, std::move(callbacks));
+        editView_->setSpellChecker(services_.spellChecker());
         pages_[MainContent::titles]->layout()->addWidget(editView_);
     }
     {
@@ -289,7 +299,7 @@ void DocumentWindow::render()
     placeholderStructureButton_->setVisible(!model_->project().scriptText.empty());
     editView_->setSelection(state.selection);
     editView_->setLanguage(state.editLanguage);
-    editView_->setRevealToken(state.revealToken);
+    renderTitles(state);
     renderStructure(content == MainContent::structure);
 
     const std::vector<StatusRow> rows = model_->outputStatus();
@@ -329,6 +339,39 @@ void DocumentWindow::render()
     setFocusedValues(publishedValues());
     rendering_ = false;
     presentAlert();
+}
+
+// The search field at the trailing end of the toolbar.
+void DocumentWindow::buildFindField(QToolBar* toolbar)
+{
+    FindField::Callbacks callbacks;
+    callbacks.textChanged = [this](const QString& text) {
+        model_->setState([&](WindowModel::State& s) { s.searchText = text; });
+    };
+    callbacks.presentedChanged = [this](bool presented) {
+        model_->setState([&](WindowModel::State& s) { s.searchPresented = presented; });
+    };
+    // Return runs Find Next.
+    callbacks.submit = [this] { model_->findStep(true); };
+    findField_ = new FindField(std::move(callbacks));
+    toolbar->addWidget(findField_);
+    configureSearchToolbarItem(this, model_->state().mode == Mode::edit);
+}
+
+// The titles list's inputs and the search field.
+void DocumentWindow::renderTitles(const WindowModel::State& state)
+{
+    editView_->setRevealToken(state.revealToken);
+    std::optional<std::unordered_set<Uuid>> shown;
+    if (state.correction) shown.emplace(state.filtered.begin(), state.filtered.end());
+    editView_->setCorrection(state.correction, std::move(shown), state.filterStale);
+    std::optional<int64_t> spelling;
+    if (state.spellingIDs) spelling = int64_t(state.spellingIDs->size());
+    editView_->setSpellingCount(spelling);
+
+    findField_->setSearchText(state.searchText);
+    findField_->setSuggestions(model_->findSuggestions());
+    if (state.searchPresented && !findField_->hasFocus()) findField_->present();
 }
 
 // The screen is made when the pane is shown and let go when it is left; it renders with the
@@ -449,6 +492,7 @@ void DocumentWindow::buildToolbar()
         // The preview window is not built yet; its toggle appears with it.
         if (qstrcmp(toggle.name, "Preview") == 0) item->setVisible(false);
     }
+    buildFindField(toolbar_);
 }
 
 QAbstractButton* DocumentWindow::modeButton(Mode mode) const

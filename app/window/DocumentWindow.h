@@ -32,6 +32,7 @@ class LumetraDocument;
 class DocumentController;
 class EditView;
 class ScriptPane;
+class FindField;
 class InspectorView;
 class TranslationProgressView;
 class StructureView;
@@ -72,6 +73,8 @@ public:
     QAbstractButton* modeButton(Mode mode) const;
     QAbstractButton* toolbarToggle(const QString& name) const;
     QWidget* statusBanner() const { return banner_; }
+    // The toolbar's search field.
+    FindField* findField() const { return findField_; }
     // The alert on screen, if any.
     QMessageBox* alertBox() const { return alertBox_; }
     // The window is going away: the model's tear-down runs once.
@@ -87,7 +90,7 @@ protected:
 private:
     void updateTitle();
     void buildContent();
-    void buildToolbar();
+    void buildFindField(QToolBar* toolbar);
     void render();
     void renderToolbar();
     void renderShowScreen(MainContent content);
@@ -96,6 +99,8 @@ private:
     FocusedValues publishedValues();
     void presentAlert();
     void renderStructure(bool shown);
+    void buildToolbar();
+    void renderTitles(const WindowModel::State& state);
     void renderInspector();
     std::optional<QString> chooseScriptFile();
     std::optional<QString> chooseAddedScript(const QString& message);
@@ -129,6 +134,7 @@ private:
     ScriptPane* scriptPane_ = nullptr;
     int scriptPaneBuild_ = -1;
     std::optional<std::pair<int, bool>> screenSpokenBuild_;
+    FindField* findField_ = nullptr;
     QPointer<QMessageBox> alertBox_;
     bool rendering_ = false;
 };

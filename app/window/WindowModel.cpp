@@ -16,6 +16,8 @@
 #include "app/translation/TranslationSetup.h"
 #include "app/structure/StructurePane.h"
 #include "app/window/StructureFlows.h"
+#include "app/window/Correction.h"
+#include "app/window/SpellingTask.h"
 #include "engine/Fitting.h"
 #include "engine/Script.h"
 
@@ -78,7 +80,18 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
     });
     toolbarTimer_.setSingleShot(true);
     toolbarTimer_.setInterval(200);
-    connect(&toolbarTimer_, &QTimer::timeout, this, [this] { searchItemEnabled_ = state_.mode == Mode::edit; });
+    connect(&toolbarTimer_, &QTimer::timeout, this, [this] {
+        searchItemEnabled_ = state_.mode == Mode::edit;
+        if (hooks_.tuneToolbar) hooks_.tuneToolbar(searchItemEnabled_);
+    });
+    SpellingTask::Hooks spelling;
+    spelling.project = [this]() -> const Project& { return project(); };
+    spelling.editLanguage = [this] { return state_.editLanguage; };
+    spelling.store = [this](std::vector<Uuid> ids) {
+        if (closed_) return;
+        setState([&](State& s) { s.spellingIDs = std::move(ids); });
+    };
+    spelling_ = new SpellingTask(services_.spellChecker(), std::move(spelling), this);
     connect(&document, &LumetraDocument::projectChanged, this, &WindowModel::projectChanged);
     WindowTranslation::Hooks translation;
     translation.project = [this]() -> const Project& { return project(); };
@@ -122,11 +135,14 @@ void WindowModel::setState(const std::function<void(State&)>& change)
 // The handlers of the window's own fields, in the order they are attached.
 void WindowModel::runStateHandlers(const State& old)
 {
-    if (old.correction != state_.correction) correctionFilter();
-    if (old.searchText != state_.searchText) state_.searchFound = searchMatches();
+    if (old.correction != state_.correction) recomputeFilter();
+    if (old.searchText != state_.searchText) {
+        searchTextChanged(old.searchText, state_.searchText);
+        state_.searchFound = searchMatches();
+    }
     if (old.editLanguage != state_.editLanguage) {
         state_.searchFound = searchMatches();
-        if (state_.correction) correctionFilter();
+        if (state_.correction) recomputeFilter();
     }
     if (old.selection != state_.selection) {
         show_.setSelectedID(state_.selection);
@@ -137,6 +153,7 @@ void WindowModel::runStateHandlers(const State& old)
         }
     }
     if (old.mode != state_.mode) modeChanged(old.mode, state_.mode);
+    if (old.mode != state_.mode || old.editLanguage != state_.editLanguage) startSpellingCheck();
 }
 
 // The handlers of the project's fields, run only for the fields that changed.
@@ -176,7 +193,7 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
     }
     if (old.settings != now.settings) {
         state_.searchFound = searchMatches();
-        if (state_.correction) correctionFilter();
+        if (state_.correction) recomputeFilter();
     }
     if (old.titlesLanguage != now.titlesLanguage) syncShowLanguages();
     if (old.titles != now.titles) {
@@ -230,10 +247,84 @@ void WindowModel::modeChanged(Mode, Mode now)
     startToolbarTuning();
 }
 
-// Find and the correction filter fill these in with their own Parts.
-std::vector<int64_t> WindowModel::searchMatches() { return {}; }
-// Not built yet: the correction filter leaves `filtered` as it is.
-void WindowModel::correctionFilter() {}
+std::vector<int64_t> WindowModel::searchMatches() const
+{
+    return lumetra::searchMatches(project(), state_.searchText, state_.editLanguage);
+}
+
+FindSuggestions WindowModel::findSuggestions() const
+{
+    return lumetra::findSuggestions(project(), state_.searchFound, state_.editLanguage);
+}
+
+// A chosen suggestion puts "#N" into the field: its title is selected, and the operator's query
+// comes back shortly after (it is not restored when the field was empty).
+void WindowModel::searchTextChanged(const QString& old, const QString& now)
+{
+    const auto completion = searchCompletion(old, now, int64_t(project().titles.size()));
+    if (!completion) return;
+    if (completion->select) {
+        state_.selection = project().titles[size_t(*completion->select)].id;
+        ++state_.revealToken;
+    }
+    if (!completion->restoreOld) return;
+    QPointer<WindowModel> self(this);
+    QTimer::singleShot(50, this, [self, old] {
+        if (self && !self->closed_) self->setState([&](State& s) { s.searchText = old; });
+    });
+}
+
+void WindowModel::selectTitle(int64_t index)
+{
+    if (index < 0 || size_t(index) >= project().titles.size()) return;
+    setState([&](State& s) {
+        s.selection = project().titles[size_t(index)].id;
+        ++s.revealToken;
+    });
+}
+
+std::optional<int64_t> WindowModel::selectedIndex() const { return indexOf(project(), state_.selection); }
+
+bool WindowModel::findStep(bool forward)
+{
+    std::vector<int64_t> matches = state_.searchFound;
+    std::sort(matches.begin(), matches.end());
+    const std::optional<int64_t> target = cyclicNeighbour(matches, selectedIndex(), forward);
+    if (!target) {
+        QApplication::beep();
+        return false;
+    }
+    selectTitle(*target);
+    return true;
+}
+
+void WindowModel::beginFind()
+{
+    setState([](State& s) { s.searchPresented = true; });
+}
+
+void WindowModel::recomputeFilter()
+{
+    if (!state_.correction) {
+        state_.filtered.clear();
+    } else {
+        state_.filtered = correctionList(project(), *state_.correction, state_.editLanguage,
+                                         project().settings.measureContext(), services_.spellChecker());
+    }
+    state_.filterStale = false;
+}
+
+void WindowModel::correctionFilter()
+{
+    recomputeFilter();
+    emit stateChanged();
+}
+
+void WindowModel::setCorrection(std::optional<CorrectionMode> mode)
+{
+    setState([&](State& s) { s.correction = mode; });
+}
+
 void WindowModel::resplitAll() { structure_->resplitAll(); }
 void WindowModel::remakeLanguages(Action then) { structure_->remakeLanguages(std::move(then)); }
 void WindowModel::remakeTitles(Action then) { structure_->remakeTitles(std::move(then)); }
@@ -420,6 +511,7 @@ void WindowModel::windowClosed()
     if (!documentGone_ && document_.pendingScript()) document_.clearPendingScript();
     closed_ = true;
     translation_->close();
+    spelling_->stop();
     ++spokenGeneration_;
     toolbarTimer_.stop();
     if (services_.output.owner() == &show_) {
@@ -444,6 +536,13 @@ void WindowModel::startKeyedTasks()
         translatorKey_ = p.titlesLanguage;
         services_.translator.loadTargets(p.titlesLanguage);
     }
+    startSpellingCheck();
+}
+
+void WindowModel::startSpellingCheck()
+{
+    if (closed_ || !appeared_) return;
+    spelling_->setKey({project().titles, state_.editLanguage, state_.mode});
 }
 
 void WindowModel::startSpokenForPhones()
@@ -724,6 +823,15 @@ FocusedValues WindowModel::focusedValues()
     window.canToggleScript = canToggleScript();
     window.toggleScript = guarded(&WindowModel::toggleScript);
     values.windowActions = std::move(window);
+
+    if (state_.mode == Mode::edit && state_.pane == EditPane::titles) {
+        FindActions find;
+        find.begin = [this] { beginFind(); };
+        find.next = [this] { findStep(true); };
+        find.previous = [this] { findStep(false); };
+        find.available = !state_.searchText.isEmpty();
+        values.findActions = std::move(find);
+    }
     return values;
 }
 

@@ -13,6 +13,7 @@
 #include "app/translation/TranslationJob.h"
 #include "app/translation/TranslationService.h"
 #include "app/window/FocusedValues.h"
+#include "app/window/Find.h"
 #include "app/window/WindowAlerts.h"
 #include "app/window/WindowState.h"
 #include "app/window/WindowServices.h"
@@ -35,6 +36,7 @@
 namespace lumetra {
 
 class ExportChoice;
+class SpellingTask;
 class StructureFlows;
 
 // "Edit" or "Show".
@@ -92,6 +94,8 @@ public:
         std::function<std::optional<QString>()> chooseTitlesFile;
         // A script chosen in an open panel showing `message`; nothing when it was cancelled.
         std::function<std::optional<QString>(const QString& message)> chooseAddedScript;
+        // Enables the toolbar's search field (Edit) or disables it (Show).
+        std::function<void(bool enabled)> tuneToolbar;
     };
 
     WindowModel(LumetraDocument& document, WindowServices services, QObject* parent = nullptr);
@@ -202,8 +206,25 @@ public:
     // What the window publishes for its menus.
     FocusedValues focusedValues();
 
-    // The search item of the toolbar, as the last toolbar tuning left it. Not built yet: the
-    // toolbar that shows it.
+    // Find. Find…: the search field opens and takes the focus.
+    void beginFind();
+    // Find Next (forwards) and Find Previous, cyclic over the matches from the selected title;
+    // without a match it beeps and returns false.
+    bool findStep(bool forward);
+    // The search field's suggestions for the current matches.
+    FindSuggestions findSuggestions() const;
+    // Selects the title at an index and asks the list to reveal it; nothing out of range.
+    void selectTitle(int64_t index);
+    std::optional<int64_t> selectedIndex() const;
+
+    // The correction filter: lists again the titles of the current mode (the titles list's
+    // Update), and the titles list's mode setter (none: every title is listed).
+    void correctionFilter();
+    void setCorrection(std::optional<CorrectionMode> mode);
+    // The background spelling check that fills `spellingIDs`.
+    SpellingTask& spellingTask() { return *spelling_; }
+
+    // The search item of the toolbar, as the last toolbar tuning left it.
     bool searchItemEnabled() const { return searchItemEnabled_; }
     // The spoken script paired with the titles, and how many times this window built it.
     const SpokenScript& spoken() const { return spoken_; }
@@ -222,9 +243,11 @@ private:
     void rebuildSpoken();
     void modeChanged(Mode old, Mode now);
     void setInspectorTab(InspectorTab tab);
-    std::vector<int64_t> searchMatches();
-    void correctionFilter();
+    std::vector<int64_t> searchMatches() const;
+    void searchTextChanged(const QString& old, const QString& now);
+    void recomputeFilter();
     void startKeyedTasks();
+    void startSpellingCheck();
     void startSpokenForPhones();
     void startToolbarTuning();
     void finishImport(const ImportOutcome& outcome, const QString& name);
@@ -255,6 +278,7 @@ private:
     bool importing_ = false;
     WindowTranslation* translation_ = nullptr;
     StructureFlows* structure_ = nullptr;
+    SpellingTask* spelling_ = nullptr;
 };
 
 } // namespace lumetra

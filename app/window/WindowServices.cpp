@@ -2,6 +2,7 @@
 
 #include "app/document/ProfileStore.h"
 #include "app/output/OutputManager.h"
+#include "app/editor/SpellChecker.h"
 #include "app/phones/PhoneServer.h"
 #include "app/platform/QtPreferences.h"
 #include "app/translation/Translation.h"
@@ -15,7 +16,9 @@ WindowServices WindowServices::application()
 {
     return {OutputManager::shared(), PhoneServer::shared(), QtPreferences::shared(), OnDeviceTranslator::shared(),
             TranslationSetup::shared(), TranslationClient::shared(), TranslationSetup::sharedKeys(),
-            DirectDistribution::shared(), ProfileStore::shared()};
+            DirectDistribution::shared(), ProfileStore::shared(), &SpellChecker::shared()};
 }
+
+SpellChecker& WindowServices::spellChecker() const { return spelling ? *spelling : SpellChecker::shared(); }
 
 } // namespace lumetra

@@ -13,6 +13,7 @@ class PhoneServer;
 class ProfileStore;
 class QtPreferences;
 class SecretStore;
+class SpellChecker;
 class TranslationClient;
 class TranslationSetup;
 
@@ -26,7 +27,10 @@ struct WindowServices {
     SecretStore& translationKeys;
     DirectDistribution& updates;
     ProfileStore& profiles;
+    // The spell checker of the titles; the application's when none is handed in.
+    SpellChecker* spelling = nullptr;
 
+    SpellChecker& spellChecker() const;
     // The application's own services.
     static WindowServices application();
 };

@@ -52,12 +52,12 @@ struct WindowState {
     std::optional<Action> afterRemake;
     QString searchText;
     std::optional<CorrectionMode> correction;
-    // Not built yet: the titles the spelling check flags.
+    // The titles the spelling check flags; absent until its first run ends.
     std::optional<std::vector<Uuid>> spellingIDs;
     std::vector<int64_t> searchFound;
     std::vector<Uuid> filtered;
     bool filterStale = false;
-    // Not built yet: whether the search field is open.
+    // The search field is open (and has the focus).
     bool searchPresented = false;
     int revealToken = 0;
     std::optional<QString> working;

@@ -61,4 +61,14 @@ std::u16string generatedPlay(int copies)
     return out;
 }
 
+std::u16string lineOfWords(const std::vector<std::u16string>& words, size_t& next, size_t length)
+{
+    std::u16string out;
+    while (out.size() < length) {
+        if (!out.empty()) out += u' ';
+        out += words[next++ % words.size()];
+    }
+    return out;
+}
+
 } // namespace lumetra::bench

@@ -10,6 +10,9 @@
 
 #include "ScriptedPrompter.h"
 
+#include "app/document/LumetraDocument.h"
+#include "app/window/DocumentWindow.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>

@@ -78,9 +78,10 @@ TEST_F(LumetraAppTest, MenusFollowThePublishedRecords)
     for (QAction* menu : window->menuBar()->actions()) menus << menu->text();
     EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Show", "Window", "Help"}));
 
-    for (Command c : {Command::find, Command::editMode, Command::go, Command::toggleBlackout})
+    for (Command c : {Command::findNext, Command::editMode, Command::go, Command::toggleBlackout})
         EXPECT_FALSE(window->commandAction(c)->isEnabled());
     EXPECT_TRUE(window->commandAction(Command::importScript)->isEnabled()) << "the window's own record";
+    EXPECT_TRUE(window->commandAction(Command::find)->isEnabled()) << "Edit mode, Titles pane";
 
     int modeSwitches = 0;
     FocusedValues values;

@@ -21,6 +21,8 @@ int main(int argc, char** argv)
         QFile::setPermissions(QString::fromLocal8Bit(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         ::setenv(name, folder.constData(), 1);
     }
+    // The application's spell checker reads the fixture dictionaries, never the system's.
+    ::setenv("DICPATH", LUMETRA_DICTIONARIES, 1);
     // Also when listing the tests, where CTest sets no environment.
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);

@@ -3,6 +3,12 @@
 #include "app/document/Migration.h"
 #include "app/document/ProjectFile.h"
 #include "app/document/TitleMaking.h"
+#include "app/editor/SpellChecker.h"
+#include "app/window/Correction.h"
+#include "app/window/Find.h"
+#include "engine/Text.h"
+
+#include <algorithm>
 
 namespace lumetra::probe {
 namespace {
@@ -43,6 +49,62 @@ const Registrar migrateCommand("migrate", [](const Args&, std::istream& in, std:
     Project project = readProject(in);
     if (needsMigration(project)) migrate(project);
     writeProject(out, project);
+});
+
+std::optional<std::u16string> languageOption(const Args& a)
+{
+    if (const auto code = a.option("language")) return utf16(*code);
+    return std::nullopt;
+}
+
+nlohmann::json indexOrNull(const std::optional<int64_t>& index)
+{
+    return index ? nlohmann::json(*index) : nlohmann::json(nullptr);
+}
+
+// find QUERY [--language CODE] [--selected N] [--steps next,previous,...] < project: the window's
+// matches, its suggestion rows and footer, and the title each Find Next / Find Previous selects
+// (null for a beep, which leaves the selection as it was).
+const Registrar findCommand("find", [](const Args& a, std::istream& in, std::ostream& out) {
+    const Project project = readProject(in);
+    const std::optional<std::u16string> language = languageOption(a);
+    const std::vector<int64_t> found =
+        searchMatches(project, QString::fromStdString(a.at(0, "the search text")), language);
+    const FindSuggestions suggestions = findSuggestions(project, found, language);
+    nlohmann::json rows = nlohmann::json::array();
+    for (const FindSuggestion& row : suggestions.rows)
+        rows.push_back({{"index", row.index}, {"number", row.number.toStdString()}, {"who", row.who.toStdString()},
+                        {"text", row.text.toStdString()}, {"completion", row.completion.toStdString()}});
+    std::optional<int64_t> selected;
+    if (const auto n = a.optionalInteger("selected")) selected = *n;
+    nlohmann::json steps = nlohmann::json::array();
+    if (const auto list = a.option("steps")) {
+        const std::u16string stepList = utf16(*list);
+        for (std::u16string_view step : text::split(stepList, u',')) {
+            if (step != u"next" && step != u"previous") throw Failure("a step is next or previous");
+            const auto target = cyclicNeighbour(found, selected, step == u"next");
+            if (target) selected = target;
+            steps.push_back(indexOrNull(target));
+        }
+    }
+    print(out, {{"found", found},
+                {"suggestions", rows},
+                {"footer", suggestions.footer ? nlohmann::json(suggestions.footer->toStdString()) : nlohmann::json()},
+                {"steps", steps}});
+});
+
+// correction doNotFit|spelling [--language CODE] [--min-letter PX] < project: the positions (from
+// 0) of the titles the correction filter lists; spelling checks with the dictionaries of $DICPATH.
+const Registrar correctionCommand("correction", [](const Args& a, std::istream& in, std::ostream& out) {
+    const Project project = readProject(in);
+    const std::optional<CorrectionMode> mode = correctionModeFromRaw(a.at(0, "the mode"));
+    if (!mode) throw Failure("the mode is doNotFit or spelling");
+    const std::vector<Uuid> ids = correctionList(project, *mode, languageOption(a), project.settings.measureContext(),
+                                                 SpellChecker::shared());
+    nlohmann::json listed = nlohmann::json::array();
+    for (size_t i = 0; i < project.titles.size(); ++i)
+        if (std::find(ids.begin(), ids.end(), project.titles[i].id) != ids.end()) listed.push_back(i);
+    print(out, {{"listed", listed}});
 });
 
 } // namespace

@@ -1,0 +1,70 @@
+#pragma once
+
+// The spelling check of a window's titles in the background of Edit mode: keyed by the titles,
+// the edited language and the mode. A new key restarts it; it waits 1 s (so typing postpones it),
+// then checks title after title on the main thread, giving way every 25 titles, and stores the
+// ids it flags. A run whose key was superseded, or whose window closed, stores nothing.
+
+#include "app/document/Project.h"
+#include "app/window/FocusedValues.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+
+class SpellChecker;
+
+struct SpellingKey {
+    std::vector<TitleItem> titles;
+    std::optional<std::u16string> language; // the edited language
+    Mode mode = Mode::edit;
+
+    bool operator==(const SpellingKey&) const = default;
+};
+
+class SpellingTask : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // Read after the wait: the names of the play and the spelling language of that moment.
+        std::function<const Project&()> project;
+        std::function<std::optional<std::u16string>()> editLanguage;
+        std::function<void(std::vector<Uuid>)> store;
+    };
+
+    SpellingTask(SpellChecker& checker, Hooks hooks, QObject* parent = nullptr);
+
+    // Starts a run when the key differs from the last one; in Show mode the run ends at once.
+    void setKey(SpellingKey key);
+    // No run stores anything any more.
+    void stop();
+
+    bool isRunning() const { return run_ != nullptr; }
+    // Tests shorten the wait.
+    void setWaitMs(int ms) { wait_.setInterval(ms); }
+    // Titles checked so far, by every run.
+    int64_t checked() const { return checked_; }
+
+    static constexpr int sliceLength = 25;
+
+private:
+    struct Run;
+    void begin();
+    void step(const std::shared_ptr<Run>& run);
+
+    SpellChecker& checker_;
+    Hooks hooks_;
+    std::optional<SpellingKey> key_;
+    std::shared_ptr<Run> run_;
+    QTimer wait_;
+    int64_t checked_ = 0;
+};
+
+} // namespace lumetra
