@@ -1,6 +1,7 @@
 #include "app/output/ShowScreen.h"
 
 #include "app/document/Languages.h"
+#include "app/editor/ScriptPane.h"
 #include "app/editor/Symbols.h"
 #include "app/editor/TitleMarks.h"
 #include "app/output/LiveNextLayout.h"
@@ -159,8 +160,23 @@ ShowScreen::ShowScreen(ShowController& controller, ShowView::Playhead playhead, 
     list_->setObjectName(QStringLiteral("showList"));
     list_->setModel(model_);
     list_->setItemDelegate(new ShowRowDelegate(*view_, list_));
-    // The spoken script beside the list comes with the script pane; until then the list is whole.
-    column->addWidget(list_, 1);
+    // The list area: the list alone, or the list at half the width and the spoken script beside it.
+    auto* area = new QWidget;
+    auto* row = new QHBoxLayout(area);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(list_, 1);
+    scriptSide_ = new QWidget;
+    auto* side = new QHBoxLayout(scriptSide_);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+    side->addWidget(divider(Qt::Vertical));
+    script_ = new ScriptPane(true);
+    script_->setObjectName(QStringLiteral("showScript"));
+    side->addWidget(script_, 1);
+    row->addWidget(scriptSide_, 1);
+    scriptSide_->hide();
+    column->addWidget(area, 1);
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
         const auto row = static_cast<size_t>(index.row());
         if (index.isValid() && row < view_->titles().size()) view_->setPlayhead(view_->titles()[row].id);
@@ -261,6 +277,18 @@ void ShowScreen::setSeparatePlayhead(bool on)
     refresh();
 }
 
+void ShowScreen::setScript(const SpokenScript& script, bool shown)
+{
+    shown = shown && !script.page.empty();
+    if (shown) {
+        script_->setScript(script);
+        script_->setCurrent(view_->playhead());
+    }
+    scriptSide_->setVisible(shown);
+}
+
+bool ShowScreen::isScriptShown() const { return !scriptSide_->isHidden(); }
+
 void ShowScreen::setPhoneStatus(const PhoneStatus& status)
 {
     const auto remotes = remotesLabelText(status);
@@ -292,6 +320,7 @@ void ShowScreen::showEvent(QShowEvent* event)
 void ShowScreen::playheadMoved()
 {
     view_->playheadChanged(view_->playhead());
+    script_->setCurrent(view_->playhead());
     refresh();
     scrollToPlayhead(true);
 }

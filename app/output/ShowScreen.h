@@ -18,6 +18,8 @@ class QPushButton;
 namespace lumetra {
 
 class PreviewPanel;
+class ScriptPane;
+struct SpokenScript;
 class ShowListModel;
 class ShowProgress;
 
@@ -64,6 +66,11 @@ public:
     ShowView& view() { return *view_; }
     void setSeparatePlayhead(bool on);
     void setPhoneStatus(const PhoneStatus& status);
+    // The spoken script beside the list, following the playhead; shown only when asked and the
+    // script has a page. Without it the list takes the whole width.
+    void setScript(const SpokenScript& script, bool shown);
+    bool isScriptShown() const;
+    ScriptPane* scriptPane() const { return script_; }
     // The window asks the list to show the selected title: it takes the focus again.
     void setRevealToken(int token);
 
@@ -88,6 +95,8 @@ private:
     ShowList* list_;
     PreviewPanel* live_;
     PreviewPanel* next_;
+    QWidget* scriptSide_;
+    ScriptPane* script_;
     QPushButton* go_;
     QPushButton* blackout_;
     QPushButton* backToLive_;

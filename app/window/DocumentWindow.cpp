@@ -1,6 +1,7 @@
 #include "app/window/DocumentWindow.h"
 
 #include "app/editor/EditView.h"
+#include "app/editor/ScriptPane.h"
 #include "app/document/InspectorInfo.h"
 #include "app/editor/SearchField.h"
 #include "app/exchange/ExchangePanels.h"
@@ -8,11 +9,14 @@
 #include "app/window/FindField.h"
 
 #include "app/output/OutputManager.h"
+#include "app/output/ShowScreen.h"
+#include "app/phones/PhoneServer.h"
 #include "app/platform/Document.h"
 #include "app/platform/DocumentController.h"
 #include "app/platform/DocumentTypes.h"
 #include "app/translation/TranslationProgressView.h"
 #include "app/translation/TranslationSetup.h"
+#include "app/editor/Symbols.h"
 #include "app/platform/QtPreferences.h"
 #include "app/structure/StructureView.h"
 #include "app/window/StructureFlows.h"
@@ -20,8 +24,10 @@
 #include "app/window/WindowMenus.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -32,7 +38,9 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace lumetra {
@@ -77,8 +85,8 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
     setMinimumSize(760, 480);
     resize(1000, 680);
     model_ = new WindowModel(document, services_, this);
-    model_->setHooks({[this] { return chooseScriptFile(); }, [this] { controller_.adoptImportedScriptDocuments(); },
-                      [this] { endEditing(); },
+    model_->setHooks({[this] { return chooseScriptFile(); },
+                      [this] { controller_.adoptImportedScriptDocuments(); }, [this] { endEditing(); },
                       [this](ExportChoice& choice, const QString& name, const std::vector<ExportLanguage>& languages,
                              const std::optional<std::u16string>& titlesLanguage) {
                           return chooseExportFile(this, choice, name, languages, titlesLanguage);
@@ -235,13 +243,15 @@ void DocumentWindow::buildContent()
     }
     for (auto& [content, page] : pages_) stack_->addWidget(page);
 
-    // The project inspector fills the column.
+    // The side column: the project inspector (tab info) or the script (tab script).
     inspector_ = new QWidget;
     inspector_->setObjectName(QStringLiteral("inspector"));
     inspector_->setMinimumWidth(280);
     inspector_->setMaximumWidth(420);
     auto* inspectorLayout = new QVBoxLayout(inspector_);
     inspectorLayout->setContentsMargins(0, 0, 0, 0);
+    sideTabs_ = new QStackedWidget;
+    inspectorLayout->addWidget(sideTabs_);
     {
         InspectorView::Callbacks callbacks;
         callbacks.setSettings = [this](ProjectSettings settings, const QString& undoName, const QString& mergeKey) {
@@ -264,8 +274,9 @@ void DocumentWindow::buildContent()
             model_->changeLanguage(oldCode, newCode);
         };
         inspectorView_ = new InspectorView(std::move(callbacks), services_.preferences, services_.profiles);
-        inspectorLayout->addWidget(inspectorView_);
+        sideTabs_->addWidget(inspectorView_);
     }
+    sideTabs_->addWidget(buildScriptTab());
     splitter_->addWidget(inspector_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
@@ -320,23 +331,19 @@ void DocumentWindow::render()
     }
     // While a job runs, what changes the project waits: the job's result would overwrite it.
     inspector_->setEnabled(model_->canChangeProject());
-    if (columnShown) renderInspector();
-    setFocusedValues(model_->focusedValues());
+    const bool scriptTab = state.inspectorTab == InspectorTab::script;
+    if (columnShown && !scriptTab) renderInspector();
+    renderScriptTab(columnShown && scriptTab);
+    renderShowScreen(content);
+    renderToolbar();
+    setFocusedValues(publishedValues());
     rendering_ = false;
     presentAlert();
 }
 
 // The search field at the trailing end of the toolbar.
-void DocumentWindow::buildToolbar()
+void DocumentWindow::buildFindField(QToolBar* toolbar)
 {
-    //: Name of the window's toolbar
-    QToolBar* toolbar = addToolBar(tr("Toolbar"));
-    toolbar->setObjectName(QStringLiteral("toolbar"));
-    toolbar->setMovable(false);
-    toolbar->setFloatable(false);
-    auto* spacer = new QWidget;
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar->addWidget(spacer);
     FindField::Callbacks callbacks;
     callbacks.textChanged = [this](const QString& text) {
         model_->setState([&](WindowModel::State& s) { s.searchText = text; });
@@ -397,6 +404,289 @@ void DocumentWindow::renderStructure(bool shown)
     const Project& project = model_->project();
     structureView_->setInputs({structureScript(project, state.structureChosen), structureChoices(project),
                                state.structureChosen, state.structureFocus});
+}
+
+// The toolbar: the mode picker in the middle, the three toggles at the end. None of its buttons
+// takes the keyboard focus, so Space on the Show screen always means GO.
+void DocumentWindow::buildToolbar()
+{
+    //: Name of the window's toolbar
+    toolbar_ = addToolBar(tr("Toolbar"));
+    toolbar_->setObjectName(QStringLiteral("toolbar"));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar_->setFocusPolicy(Qt::NoFocus);
+    const auto spacer = [] {
+        auto* space = new QWidget;
+        space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        return space;
+    };
+    toolbar_->addWidget(spacer());
+
+    auto* picker = new QWidget;
+    picker->setObjectName(QStringLiteral("modePicker"));
+    //: Accessible name of the mode picker
+    picker->setAccessibleName(tr("Mode"));
+    //: Help text of the mode picker
+    picker->setToolTip(tr("Edit: prepare the titles. Show: run them (no editing)."));
+    auto* row = new QHBoxLayout(picker);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* group = new QButtonGroup(picker);
+    group->setExclusive(true);
+    for (Mode mode : {Mode::edit, Mode::show}) {
+        auto* button = new QToolButton;
+        button->setObjectName(mode == Mode::edit ? QStringLiteral("modeEdit") : QStringLiteral("modeShow"));
+        button->setText(modeTitle(mode));
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        group->addButton(button);
+        row->addWidget(button);
+        // The picker asks; the checked segment follows the mode the model settles on.
+        connect(button, &QToolButton::clicked, this, [this, mode] {
+            model_->setMode(mode);
+            renderToolbar();
+        });
+    }
+    toolbar_->addWidget(picker);
+    toolbar_->addWidget(spacer());
+
+    struct Toggle {
+        const char* name;
+        QString label;
+        const char* symbol;
+        QString help;
+        std::function<void()> run;
+    };
+    const Toggle toggles[] = {
+        //: Toolbar toggle
+        {"Preview", tr("Preview"), "display",
+         //: Help text of the Preview toggle
+         tr("Show or hide the titles preview window"), [] {}},
+        //: Toolbar toggle
+        {"Script", tr("Script"), "text.book.closed",
+         //: Help text of the Script toggle
+         tr("Show or hide the script, following the titles"), [this] { model_->toggleScript(); }},
+        //: Toolbar toggle
+        {"Inspector", tr("Inspector"), "info.circle",
+         //: Help text of the Inspector toggle
+         tr("Text, device and location"), [this] { model_->toggleInspector(); }},
+    };
+    for (const Toggle& toggle : toggles) {
+        auto* button = new QToolButton;
+        button->setObjectName(QString::fromLatin1(toggle.name));
+        button->setText(toggle.label);
+        button->setIcon(symbolIcon(QString::fromLatin1(toggle.symbol), palette().color(QPalette::ButtonText)));
+        button->setToolTip(toggle.help);
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        // The toggle's own new value is not used: the operation decides from the state.
+        connect(button, &QToolButton::clicked, this, [this, run = toggle.run] {
+            run();
+            renderToolbar();
+        });
+        QAction* item = toolbar_->addWidget(button);
+        // The preview window is not built yet; its toggle appears with it.
+        if (qstrcmp(toggle.name, "Preview") == 0) item->setVisible(false);
+    }
+    buildFindField(toolbar_);
+}
+
+QAbstractButton* DocumentWindow::modeButton(Mode mode) const
+{
+    return toolbar_->findChild<QAbstractButton*>(mode == Mode::edit ? QStringLiteral("modeEdit")
+                                                                    : QStringLiteral("modeShow"));
+}
+
+QAbstractButton* DocumentWindow::toolbarToggle(const QString& name) const
+{
+    return toolbar_->findChild<QAbstractButton*>(name);
+}
+
+void DocumentWindow::renderToolbar()
+{
+    const WindowModel::State& state = model_->state();
+    for (Mode mode : {Mode::edit, Mode::show}) {
+        QAbstractButton* button = modeButton(mode);
+        button->setChecked(state.mode == mode);
+        button->setEnabled(model_->canSwitchMode());
+    }
+    QAbstractButton* script = toolbarToggle(QStringLiteral("Script"));
+    script->setChecked(model_->isScriptShown());
+    script->setEnabled(model_->canToggleScript());
+    QAbstractButton* inspector = toolbarToggle(QStringLiteral("Inspector"));
+    inspector->setChecked(model_->isInspectorShown());
+    inspector->setEnabled(state.mode == Mode::edit && state.pane == EditPane::titles);
+}
+
+// The script tab of the side column: an empty state without any script, the pane alone over a
+// spoken script, and a header offering the spoken script above the pane of the titles' script.
+QWidget* DocumentWindow::buildScriptTab()
+{
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("scriptTab"));
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    scriptEmpty_ = new QWidget;
+    scriptEmpty_->setObjectName(QStringLiteral("noSpokenScript"));
+    {
+        auto* box = new QWidget;
+        auto* layout = new QVBoxLayout(box);
+        layout->setSpacing(10);
+        auto* icon = new QLabel;
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setPixmap(symbolPixmap(QStringLiteral("text.book.closed"), palette().color(QPalette::PlaceholderText), 36));
+        layout->addWidget(icon);
+        //: Script tab without any script
+        auto* title = plainLabel(tr("No Spoken Script"));
+        QFont font = title->font();
+        font.setBold(true);
+        font.setPointSizeF(font.pointSizeF() * 1.2);
+        title->setFont(font);
+        layout->addWidget(title);
+        //: Script tab without any script
+        auto* description = plainLabel(tr("Import the same play in the language of the performance to read it here, "
+                                          "following the selected title."));
+        description->setWordWrap(true);
+        setSecondary(description);
+        layout->addWidget(description);
+        //: Button of the script tab
+        auto* import = new QPushButton(tr("Import Spoken Script…"));
+        import->setObjectName(QStringLiteral("importSpokenScript"));
+        connect(import, &QPushButton::clicked, this, [this] { model_->importSpokenScript(); });
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(import);
+        buttons->addStretch();
+        layout->addLayout(buttons);
+        auto* page = centredPage(box);
+        auto* pageLayout = new QVBoxLayout(scriptEmpty_);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        pageLayout->addWidget(page);
+    }
+    column->addWidget(scriptEmpty_, 1);
+
+    scriptHeader_ = new QWidget;
+    scriptHeader_->setObjectName(QStringLiteral("titlesScriptHeader"));
+    {
+        auto* outer = new QVBoxLayout(scriptHeader_);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->setSpacing(0);
+        auto* header = new QWidget;
+        auto* layout = new QVBoxLayout(header);
+        layout->setContentsMargins(10, 10, 10, 10);
+        layout->setSpacing(6);
+        //: Script tab showing the titles' own script
+        auto* caption = new QLabel(tr("The script of the titles. Import the same play in the language of the "
+                                      "performance to follow it here instead."));
+        caption->setTextFormat(Qt::PlainText);
+        caption->setWordWrap(true);
+        QFont small = caption->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        caption->setFont(small);
+        setSecondary(caption);
+        layout->addWidget(caption);
+        //: Button of the script tab
+        auto* import = new QPushButton(tr("Import Spoken Script…"));
+        import->setObjectName(QStringLiteral("importSpokenScriptSmall"));
+        import->setFont(small);
+        connect(import, &QPushButton::clicked, this, [this] { model_->importSpokenScript(); });
+        layout->addWidget(import, 0, Qt::AlignLeft);
+        outer->addWidget(header);
+        auto* line = new QFrame;
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Plain);
+        line->setForegroundRole(QPalette::Mid);
+        outer->addWidget(line);
+    }
+    column->addWidget(scriptHeader_);
+    scriptPane_ = new ScriptPane(false);
+    scriptPane_->setObjectName(QStringLiteral("scriptPane"));
+    column->addWidget(scriptPane_, 1);
+    return tab;
+}
+
+void DocumentWindow::renderScriptTab(bool shown)
+{
+    sideTabs_->setCurrentIndex(shown ? 1 : 0);
+    if (!shown) return;
+    const ScriptTabState tabState = model_->scriptTabState();
+    scriptEmpty_->setVisible(tabState == ScriptTabState::empty);
+    scriptHeader_->setVisible(tabState == ScriptTabState::titlesScript);
+    scriptPane_->setVisible(tabState != ScriptTabState::empty);
+    if (tabState == ScriptTabState::empty) return;
+    if (scriptPaneBuild_ != model_->spokenBuilds()) {
+        scriptPaneBuild_ = model_->spokenBuilds();
+        scriptPane_->setScript(model_->spoken());
+    }
+    scriptPane_->setCurrent(model_->state().selection);
+}
+
+// The Show screen exists exactly while the window shows it, so a remote command that arrives in
+// Edit mode reaches no screen.
+void DocumentWindow::renderShowScreen(MainContent content)
+{
+    if (content != MainContent::show) {
+        if (showScreen_) {
+            // Deaf to the controller at once; a key press of its own may still be on the stack.
+            disconnect(&model_->show(), nullptr, showScreen_, nullptr);
+            showScreen_->hide();
+            showScreen_->deleteLater();
+            showScreen_ = nullptr;
+        }
+        return;
+    }
+    if (!showScreen_) {
+        QPointer<WindowModel> model(model_);
+        ShowView::Playhead playhead{[model] { return model ? model->state().selection : std::nullopt; },
+                                    [model](std::optional<Uuid> id) {
+                                        if (model && !model->isClosed())
+                                            model->setState([&](WindowModel::State& s) { s.selection = id; });
+                                    }};
+        const auto separate = [this] {
+            return services_.preferences.store().boolean("show.separatePlayhead").value_or(true);
+        };
+        showScreen_ = new ShowScreen(model_->show(), std::move(playhead), separate());
+        showScreen_->setObjectName(QStringLiteral("showScreen"));
+        pages_.at(MainContent::show)->layout()->addWidget(showScreen_);
+        ShowScreen* screen = showScreen_;
+        connect(screen, &ShowScreen::showActionsChanged, this, [this] {
+            if (!rendering_) setFocusedValues(publishedValues());
+        });
+        connect(&services_.preferences, &QtPreferences::changed, screen, [screen, separate](const QString& key) {
+            if (key == QStringLiteral("show.separatePlayhead")) screen->setSeparatePlayhead(separate());
+        });
+        // The phone labels follow the server as its counts change.
+        PhoneServer* phones = &services_.phones;
+        const auto phoneStatus = [screen, phones] {
+            screen->setPhoneStatus({phones->isListening(), phones->isEnabled(), phones->isRemoteEnabled(),
+                                    phones->phoneCount(), phones->remoteCount()});
+        };
+        for (auto signal : {&PhoneServer::portChanged, &PhoneServer::phoneCountChanged,
+                            &PhoneServer::remoteCountChanged, &PhoneServer::enabledChanged,
+                            &PhoneServer::remoteEnabledChanged})
+            connect(phones, signal, screen, phoneStatus);
+        phoneStatus();
+        screenSpokenBuild_.reset();
+    }
+    showScreen_->setRevealToken(model_->state().revealToken);
+    const std::pair<int, bool> script{model_->spokenBuilds(), model_->state().scriptInShow};
+    if (screenSpokenBuild_ != script) {
+        screenSpokenBuild_ = script;
+        showScreen_->setScript(model_->spoken(), script.second);
+    }
+}
+
+FocusedValues DocumentWindow::publishedValues()
+{
+    FocusedValues values = model_->focusedValues();
+    if (showScreen_ && !model_->isClosed()) values.showActions = showScreen_->view().showActions();
+    return values;
 }
 
 // The inspector is given the project's values afresh; it is rendered only while it is shown.

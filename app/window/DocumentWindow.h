@@ -16,7 +16,9 @@
 
 #include <map>
 
+class QAbstractButton;
 class QLabel;
+class QToolBar;
 
 class QSplitter;
 class QStackedWidget;
@@ -29,11 +31,13 @@ class Document;
 class LumetraDocument;
 class DocumentController;
 class EditView;
+class ScriptPane;
 class FindField;
 class InspectorView;
 class TranslationProgressView;
 class StructureView;
 class WindowMenus;
+class ShowScreen;
 
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
@@ -56,10 +60,18 @@ public:
     // screen fill theirs with their views.
     QWidget* page(MainContent content) const;
     QWidget* inspectorColumn() const { return inspector_; }
+    // The script tab's pane, shown in the side column on the script tab.
+    ScriptPane* scriptPane() const { return scriptPane_; }
     InspectorView* inspectorView() const { return inspectorView_; }
     EditView* editView() const { return editView_; }
     // The Structure pane's screen while the pane is shown; made afresh each time it is.
     StructureView* structureView() const { return structureView_; }
+    // The Show screen while the window shows it.
+    ShowScreen* showScreen() const { return showScreen_; }
+    // The toolbar's mode picker ("Edit", "Show") and its three toggles ("Preview", "Script",
+    // "Inspector").
+    QAbstractButton* modeButton(Mode mode) const;
+    QAbstractButton* toolbarToggle(const QString& name) const;
     QWidget* statusBanner() const { return banner_; }
     // The toolbar's search field.
     FindField* findField() const { return findField_; }
@@ -78,7 +90,13 @@ protected:
 private:
     void updateTitle();
     void buildContent();
+    void buildFindField(QToolBar* toolbar);
     void render();
+    void renderToolbar();
+    void renderShowScreen(MainContent content);
+    QWidget* buildScriptTab();
+    void renderScriptTab(bool shown);
+    FocusedValues publishedValues();
     void presentAlert();
     void renderStructure(bool shown);
     void buildToolbar();
@@ -108,6 +126,14 @@ private:
     InspectorView* inspectorView_ = nullptr;
     EditView* editView_ = nullptr;
     StructureView* structureView_ = nullptr;
+    ShowScreen* showScreen_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QStackedWidget* sideTabs_ = nullptr;
+    QWidget* scriptEmpty_ = nullptr;
+    QWidget* scriptHeader_ = nullptr;
+    ScriptPane* scriptPane_ = nullptr;
+    int scriptPaneBuild_ = -1;
+    std::optional<std::pair<int, bool>> screenSpokenBuild_;
     FindField* findField_ = nullptr;
     QPointer<QMessageBox> alertBox_;
     bool rendering_ = false;

@@ -1,8 +1,10 @@
 #include "app/window/WindowModel.h"
 
 #include "app/document/LanguageDetection.h"
+#include "app/document/Languages.h"
 #include "app/document/Migration.h"
 #include "app/document/ProjectLanguages.h"
+#include "app/document/ScriptDocument.h"
 #include "app/document/ScriptImport.h"
 #include "app/document/TitleEditing.h"
 #include "app/exchange/ExportChoice.h"
@@ -17,6 +19,7 @@
 #include "app/window/Correction.h"
 #include "app/window/SpellingTask.h"
 #include "engine/Fitting.h"
+#include "engine/Script.h"
 #include "engine/fonts/Fonts.h"
 
 #include <QApplication>
@@ -38,6 +41,13 @@ InspectorTab storedInspectorTab(QtPreferences& preferences)
 {
     const auto raw = preferences.store().string("inspector.tab");
     return raw == u"script" ? InspectorTab::script : InspectorTab::info;
+}
+
+QString noDialogueText()
+{
+    //: Import report when no speech was found
+    return WindowModel::tr("No dialogue found. Speaker names must be in capitals on their own line, or written as "
+                           "“Name: speech”.");
 }
 
 } // namespace
@@ -63,6 +73,12 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
     state_.inspectorTab = storedInspectorTab(services_.preferences);
     state_.scriptInShow = services_.preferences.store().boolean("show.spokenScript").value_or(true);
     structure_ = new StructureFlows(*this);
+    // Every window shares the script toggle of Show mode.
+    connect(&services_.preferences, &QtPreferences::changed, this, [this](const QString& key) {
+        if (key != QStringLiteral("show.spokenScript") || closed_) return;
+        const bool shown = services_.preferences.store().boolean("show.spokenScript").value_or(true);
+        if (shown != state_.scriptInShow) setState([&](State& s) { s.scriptInShow = shown; });
+    });
     toolbarTimer_.setSingleShot(true);
     toolbarTimer_.setInterval(200);
     connect(&toolbarTimer_, &QTimer::timeout, this, [this] {
@@ -209,13 +225,27 @@ void WindowModel::rebuildSpoken()
     ++spokenBuilds_;
 }
 
-// Entering a mode: the show controller follows. Not built yet: the rest of the mode switch.
+// Writing the controller's mode refreshes the titles display.
 void WindowModel::modeChanged(Mode, Mode now)
 {
     show_.setEditing(now == Mode::edit);
-    services_.output.refresh();
-    // An update held back during the show may come now, once no show is live.
-    if (now == Mode::edit) services_.updates.runDeferredUpdate();
+    if (now == Mode::edit) {
+        services_.output.refresh();
+        // An update held back during the show may come now, once no show is live.
+        services_.updates.runDeferredUpdate();
+    } else {
+        // Nothing is on the display until the first GO.
+        show_.setLiveID(std::nullopt);
+        show_.setBlackout(false);
+        if (services_.output.owner() != &show_) services_.output.setOwner(&show_);
+        services_.output.refresh();
+        const State before = state_;
+        state_.searchPresented = false;
+        state_.searchText.clear();
+        state_.correction.reset();
+        if (!state_.selection && !project().titles.empty()) state_.selection = project().titles.front().id;
+        runStateHandlers(before);
+    }
     startToolbarTuning();
 }
 
@@ -377,20 +407,6 @@ std::vector<StatusRow> WindowModel::outputStatus() const
     }
     for (const QString& warning : services_.output.warnings()) rows.push_back({StatusRow::Kind::warning, warning});
     return rows;
-}
-
-bool WindowModel::isInspectorShown() const
-{
-    return inspectorColumnShown() && state_.inspectorTab == InspectorTab::info;
-}
-
-void WindowModel::toggleInspector()
-{
-    const bool shown = isInspectorShown();
-    setState([&](State& s) {
-        if (!shown) s.inspectorTab = InspectorTab::info;
-        s.inspectorShown = !shown;
-    });
 }
 
 bool WindowModel::inspectorColumnShown() const
@@ -631,9 +647,7 @@ void WindowModel::finishImport(const ImportOutcome& outcome, const QString& name
     setState([&](State& s) {
         if (outcome.script.toCheck > 0) s.toCheckAfterImport = outcome.script.toCheck;
         else if (noTitles)
-            //: Import report when no speech was found
-            s.importError = tr("No dialogue found. Speaker names must be in capitals on their own line, or written as "
-                               "“Name: speech”.");
+            s.importError = noDialogueText();
         s.working.reset();
     });
 }
@@ -661,6 +675,13 @@ std::u16string WindowModel::titlesLanguageCode(const std::optional<std::u16strin
     return u"en";
 }
 
+ScriptTabState WindowModel::scriptTabState() const
+{
+    if (spoken_.page.empty()) return ScriptTabState::empty;
+    if (project().spokenScriptText && !project().spokenScriptText->empty()) return ScriptTabState::spoken;
+    return ScriptTabState::titlesScript;
+}
+
 void WindowModel::setPane(EditPane pane) { structure_->setPane(pane); }
 
 void WindowModel::setSettings(ProjectSettings settings, const QString& undoName, const QString& mergeKey)
@@ -672,6 +693,58 @@ void WindowModel::setSettings(ProjectSettings settings, const QString& undoName,
 }
 
 void WindowModel::setMode(Mode mode) { structure_->setMode(mode); }
+
+bool WindowModel::canSwitchMode() const { return !project().titles.empty() && !state_.working; }
+
+bool WindowModel::isInspectorShown() const
+{
+    return inspectorColumnShown() && state_.inspectorTab == InspectorTab::info;
+}
+
+void WindowModel::toggleInspector()
+{
+    if (isInspectorShown()) {
+        setState([](State& s) { s.inspectorShown = false; });
+        return;
+    }
+    setInspectorTab(InspectorTab::info);
+    setState([](State& s) { s.inspectorShown = true; });
+}
+
+bool WindowModel::isScriptShown() const
+{
+    if (state_.mode == Mode::show) return state_.scriptInShow && !spoken_.page.empty();
+    return state_.pane == EditPane::titles && state_.inspectorShown && state_.inspectorTab == InspectorTab::script;
+}
+
+bool WindowModel::canToggleScript() const
+{
+    return !project().titles.empty() && !state_.working
+        && !(state_.mode == Mode::edit && state_.pane == EditPane::structure) && !spoken_.page.empty();
+}
+
+void WindowModel::toggleScript()
+{
+    if (state_.mode == Mode::show) {
+        const bool shown = !state_.scriptInShow;
+        services_.preferences.set(QStringLiteral("show.spokenScript"), shown);
+        setState([&](State& s) { s.scriptInShow = shown; });
+        return;
+    }
+    if (isScriptShown()) {
+        setState([](State& s) { s.inspectorShown = false; });
+        return;
+    }
+    setInspectorTab(InspectorTab::script);
+    setState([](State& s) { s.inspectorShown = true; });
+}
+
+void WindowModel::setInspectorTab(InspectorTab tab)
+{
+    if (state_.inspectorTab == tab) return;
+    services_.preferences.set(QStringLiteral("inspector.tab"), tab == InspectorTab::script ? "script" : "info");
+    setState([&](State& s) { s.inspectorTab = tab; });
+}
 
 void WindowModel::exportTitles()
 {
@@ -728,20 +801,37 @@ FocusedValues WindowModel::focusedValues()
     FocusedValues values;
     if (closed_) return values;
     // While a job runs nothing starts another one.
-    if (canChangeProject()) values.importScript = [this] { importScript(); };
-    if (canChangeProject() && state_.mode == Mode::edit && !project().titles.empty())
-        values.titlesExchange = TitlesExchangeActions{[this] { importTitles(); }, [this] { exportTitles(); }};
-
-    // The View record: the modes, the panes and the side column. Not built yet: the titles
-    // preview and the script pane, whose items do nothing until then.
+    // Every action reaches this window only, and nothing once it is gone.
+    QPointer<WindowModel> self(this);
+    const auto guarded = [self](void (WindowModel::*operation)()) {
+        return Action([self, operation] {
+            if (self && !self->closed_) (self.data()->*operation)();
+        });
+    };
+    if (canChangeProject() && state_.mode == Mode::edit) {
+        values.importScript = guarded(&WindowModel::importScript);
+        if (!project().titles.empty()) {
+            values.importSpokenScript = guarded(&WindowModel::importSpokenScript);
+            values.titlesExchange =
+                TitlesExchangeActions{guarded(&WindowModel::importTitles), guarded(&WindowModel::exportTitles)};
+        }
+    }
     WindowActions window;
     window.mode = state_.mode;
-    window.canSwitchMode = !project().titles.empty() && canChangeProject();
-    window.setMode = [this](Mode mode) { setMode(mode); };
-    if (state_.mode == Mode::edit && canChangeProject() && !project().scriptText.empty()) window.pane = state_.pane;
-    window.setPane = [this](EditPane pane) { setPane(pane); };
+    window.canSwitchMode = canSwitchMode();
+    window.setMode = [self](Mode mode) {
+        if (self && !self->closed_) self->setMode(mode);
+    };
+    if (state_.mode == Mode::edit && !state_.working && !project().scriptText.empty()) window.pane = state_.pane;
+    window.setPane = [self](EditPane pane) {
+        if (self && !self->closed_) self->setPane(pane);
+    };
     window.isInspectorShown = isInspectorShown();
-    window.toggleInspector = [this] { toggleInspector(); };
+    window.toggleInspector = guarded(&WindowModel::toggleInspector);
+    // The preview window is not built yet: its toggle stays off and does nothing.
+    window.isScriptShown = isScriptShown();
+    window.canToggleScript = canToggleScript();
+    window.toggleScript = guarded(&WindowModel::toggleScript);
     values.windowActions = std::move(window);
 
     if (state_.mode == Mode::edit && state_.pane == EditPane::titles) {

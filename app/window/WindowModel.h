@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,10 @@ struct SpokenForPhonesKey {
     std::vector<Uuid> rows;
     bool operator==(const SpokenForPhonesKey&) const = default;
 };
+
+// What the side column's script tab shows: nothing to show yet, the spoken script, or the titles'
+// own script with an offer to import the spoken one.
+enum class ScriptTabState { empty, spoken, titlesScript };
 
 class WindowModel : public QObject {
     Q_OBJECT
@@ -152,9 +157,22 @@ public:
     std::u16string titlesLanguageCode(const std::optional<std::u16string>& code);
 
     void setPane(EditPane pane);
+    // Asks for a mode switch; entering Show clears the live title and the blackout, takes the
+    // titles display, closes the search, turns the correction filter off and, when nothing is
+    // selected, puts the playhead on the first title.
     void setMode(Mode mode);
     // The structure pane's flows: the corrected script, the remake questions, re-split.
     StructureFlows& structure() { return *structure_; }
+    // The project has titles and no job runs.
+    bool canSwitchMode() const;
+
+    // The script toggle of the toolbar and the View menu: in Show the script beside the list (the
+    // preference "show.spokenScript", shared by every window), in Edit the side column's script tab.
+    bool isScriptShown() const;
+    bool canToggleScript() const;
+    void toggleScript();
+
+    ScriptTabState scriptTabState() const;
 
     // Suggest Split of the titles list: cuts the title's text in the edited language into titles
     // that fit, as one undo step "Split Title"; a beep when it cannot be cut.
@@ -228,6 +246,7 @@ private:
     void syncShowLanguages();
     void rebuildSpoken();
     void modeChanged(Mode old, Mode now);
+    void setInspectorTab(InspectorTab tab);
     std::vector<int64_t> searchMatches() const;
     void searchTextChanged(const QString& old, const QString& now);
     void recomputeFilter();

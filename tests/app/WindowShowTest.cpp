@@ -1,0 +1,260 @@
+#include "app/document/LumetraDocument.h"
+#include "app/output/OutputManager.h"
+#include "app/editor/ScriptPane.h"
+#include "app/output/ShowScreen.h"
+#include "app/phones/PhoneServer.h"
+#include "app/platform/Preferences.h"
+#include "app/platform/QtPreferences.h"
+#include "app/window/DocumentWindow.h"
+#include "app/window/LumetraApp.h"
+#include "app/window/MenuCommands.h"
+#include "app/window/WindowModel.h"
+
+#include "AppFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace lumetra {
+namespace {
+
+using testing::waitUntil;
+
+class WindowShowTest : public testing::AppFixture {
+protected:
+    DocumentWindow* openVisit(std::optional<WindowServices> services = std::nullopt)
+    {
+        const QString script = dir.filePath("The Visit.fountain");
+        if (!QFile::copy(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), script)) return nullptr;
+        LumetraApp::Options options;
+        options.prompter = &prompter;
+        options.recoveryFolder = dir.filePath("recovery");
+        options.instanceName = dir.filePath("socket");
+        options.autosaveDelayMs = -1;
+        if (services) options.services.emplace(*services);
+        app = std::make_unique<LumetraApp>(options);
+        if (!app->start({script})) return nullptr;
+        document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
+        DocumentWindow* window = app->windowOf(document);
+        if (!waitUntil([&] { return !document->pendingScript() && !window->model().state().working; })) return nullptr;
+        return window;
+    }
+
+    std::unique_ptr<LumetraApp> app;
+    LumetraDocument* document = nullptr;
+};
+
+TEST_F(WindowShowTest, EnteringShowClearsTheShowAndPutsThePlayheadOnTheFirstTitle)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    WindowModel& model = window->model();
+    const auto& titles = document->project().titles;
+    ASSERT_GE(titles.size(), 3u);
+    ShowController& show = model.show();
+    // An earlier show left a title live and the display dark; another window owns the display.
+    show.setLiveID(titles[1].id);
+    show.setBlackout(true);
+    ShowController other;
+    OutputManager::shared().setOwner(&other);
+    model.setState([](WindowModel::State& s) {
+        s.searchPresented = true;
+        s.searchText = QStringLiteral("visit");
+        s.selection.reset();
+    });
+
+    EXPECT_TRUE(window->modeButton(Mode::show)->isEnabled());
+    window->modeButton(Mode::show)->click();
+    EXPECT_EQ(model.state().mode, Mode::show);
+    EXPECT_FALSE(show.editing());
+    EXPECT_FALSE(show.liveID()) << "nothing is live until GO";
+    EXPECT_FALSE(show.blackout());
+    EXPECT_EQ(OutputManager::shared().owner(), &show);
+    EXPECT_EQ(model.state().selection, titles[0].id);
+    EXPECT_EQ(show.selectedID(), titles[0].id);
+    EXPECT_FALSE(model.state().searchPresented);
+    EXPECT_TRUE(model.state().searchText.isEmpty());
+    EXPECT_TRUE(window->modeButton(Mode::show)->isChecked());
+    ASSERT_NE(window->showScreen(), nullptr);
+
+    // The Show menu works on the screen's record.
+    FocusedValues values = window->focusedValues();
+    ASSERT_TRUE(values.showActions);
+    EXPECT_FALSE(values.importScript) << "nothing is imported in Show mode";
+    commands::perform(Command::go, values);
+    EXPECT_EQ(show.liveID(), titles[0].id);
+    EXPECT_EQ(model.state().selection, titles[1].id) << "the window's selection is the playhead";
+
+    // Space with the focus in the list still means GO.
+    window->show();
+    QApplication::setActiveWindow(window);
+    QApplication::processEvents();
+    window->showScreen()->list()->setFocus();
+    ASSERT_TRUE(window->showScreen()->list()->hasFocus());
+    QTest::keyClick(window->showScreen()->list(), Qt::Key_Space);
+    EXPECT_EQ(show.liveID(), titles[1].id);
+
+    window->modeButton(Mode::edit)->click();
+    EXPECT_EQ(model.state().mode, Mode::edit);
+    EXPECT_EQ(window->showScreen(), nullptr) << "no screen, so no remote command is obeyed in Edit";
+    EXPECT_FALSE(window->focusedValues().showActions);
+    EXPECT_EQ(OutputManager::shared().owner(), &show) << "leaving Show keeps the display";
+    emit show.remoteCommand(RemoteCommand::go);
+    EXPECT_EQ(show.liveID(), titles[1].id);
+    OutputManager::shared().setOwner(nullptr);
+}
+
+TEST_F(WindowShowTest, TheModeNeedsTitlesAndTheMenusPublishIt)
+{
+    app = makeApp();
+    ASSERT_TRUE(app->start({}));
+    app->controller().newDocument();
+    auto* empty = static_cast<LumetraDocument*>(app->controller().documents().back());
+    DocumentWindow* window = app->windowOf(empty);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->modeButton(Mode::show)->isEnabled());
+    const FocusedValues values = window->focusedValues();
+    ASSERT_TRUE(values.windowActions);
+    EXPECT_FALSE(values.windowActions->canSwitchMode);
+    EXPECT_FALSE(commands::item(Command::showMode, values).enabled);
+    EXPECT_EQ(window->modeButton(Mode::show)->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(window->toolbarToggle(QStringLiteral("Inspector"))->focusPolicy(), Qt::NoFocus);
+
+    window->toolbarToggle(QStringLiteral("Inspector"))->click();
+    EXPECT_TRUE(window->model().isInspectorShown());
+    EXPECT_TRUE(window->focusedValues().windowActions->isInspectorShown);
+    window->toolbarToggle(QStringLiteral("Inspector"))->click();
+    EXPECT_FALSE(window->model().isInspectorShown());
+}
+
+TEST_F(WindowShowTest, InspectorAndScriptShareTheSideColumn)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    WindowModel& model = window->model();
+    QAbstractButton* inspector = window->toolbarToggle(QStringLiteral("Inspector"));
+    QAbstractButton* script = window->toolbarToggle(QStringLiteral("Script"));
+    ASSERT_TRUE(script->isEnabled()) << "the titles' own script can be shown";
+
+    inspector->click();
+    EXPECT_TRUE(model.isInspectorShown());
+    EXPECT_TRUE(inspector->isChecked());
+    // The script takes the open column over; pressing it again closes the column.
+    script->click();
+    EXPECT_FALSE(model.isInspectorShown());
+    EXPECT_TRUE(model.isScriptShown());
+    EXPECT_TRUE(model.inspectorColumnShown());
+    EXPECT_EQ(model.state().inspectorTab, InspectorTab::script);
+    EXPECT_EQ(QtPreferences::shared().store().string("inspector.tab"), u"script");
+    EXPECT_TRUE(script->isChecked());
+    EXPECT_FALSE(inspector->isChecked());
+    EXPECT_TRUE(window->scriptPane()->isVisibleTo(window));
+    EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("titlesScriptHeader"))->isVisibleTo(window))
+        << "the titles' script comes with the offer of the spoken one";
+    script->click();
+    EXPECT_FALSE(model.inspectorColumnShown());
+
+    // A job holds the mode and the script toggle; the search closed by Show stays closed in Edit.
+    model.setState([](WindowModel::State& s) {
+        s.working = QStringLiteral("Analysing…");
+        s.searchPresented = true;
+        s.searchText = QStringLiteral("wind");
+    });
+    EXPECT_FALSE(window->modeButton(Mode::show)->isEnabled());
+    EXPECT_FALSE(script->isEnabled());
+    EXPECT_FALSE(window->focusedValues().windowActions->canSwitchMode);
+    model.setState([](WindowModel::State& s) { s.working.reset(); });
+    commands::perform(Command::showMode, window->focusedValues());
+    ASSERT_EQ(model.state().mode, Mode::show);
+    EXPECT_FALSE(inspector->isEnabled());
+    commands::perform(Command::editMode, window->focusedValues());
+    EXPECT_FALSE(model.state().searchPresented);
+    EXPECT_TRUE(model.state().searchText.isEmpty());
+    OutputManager::shared().setOwner(nullptr);
+}
+
+TEST_F(WindowShowTest, InShowTheScriptToggleIsTheSharedPreference)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    WindowModel& model = window->model();
+    model.setMode(Mode::show);
+    ShowScreen* screen = window->showScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(model.state().scriptInShow);
+    EXPECT_TRUE(screen->isScriptShown()) << "beside the list by default";
+    EXPECT_EQ(screen->scriptPane()->current(), model.state().selection) << "following the playhead";
+    window->resize(1200, 800);
+    window->show();
+    QApplication::processEvents();
+    EXPECT_NEAR(screen->list()->width(), screen->list()->parentWidget()->width() / 2, 2);
+
+    // Another window follows the preference every window shares.
+    LumetraDocument other;
+    WindowModel second(other, WindowServices::application());
+    window->toolbarToggle(QStringLiteral("Script"))->click();
+    EXPECT_EQ(QtPreferences::shared().store().boolean("show.spokenScript"), false);
+    EXPECT_FALSE(model.state().scriptInShow);
+    EXPECT_FALSE(second.state().scriptInShow);
+    EXPECT_FALSE(screen->isScriptShown());
+    EXPECT_FALSE(window->toolbarToggle(QStringLiteral("Script"))->isChecked());
+    window->toolbarToggle(QStringLiteral("Script"))->click();
+    EXPECT_TRUE(screen->isScriptShown());
+    second.windowClosed();
+    OutputManager::shared().setOwner(nullptr);
+}
+
+TEST_F(WindowShowTest, ThePhoneLabelsFollowTheServer)
+{
+    // A server of the test's own on 127.0.0.1, over scratch preferences.
+    Preferences store(dir.filePath("phones.json").toStdString());
+    QtPreferences preferences(store);
+    PhoneServerLimits limits;
+    limits.address = QHostAddress::LocalHost;
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    limits.firstPort = probe.serverPort();
+    probe.close();
+    PhoneServer phones(preferences, OutputManager::shared(), limits);
+    phones.setPhonesEnabled(true);
+    ASSERT_TRUE(phones.isListening());
+    const WindowServices shared = WindowServices::application();
+    DocumentWindow* window = openVisit(WindowServices{shared.output, phones, shared.preferences, shared.translator,
+                                                      shared.translationSetup, shared.translationClient,
+                                                      shared.translationKeys, shared.updates, shared.profiles});
+    ASSERT_NE(window, nullptr);
+    window->model().setMode(Mode::show);
+    ShowScreen* screen = window->showScreen();
+    ASSERT_NE(screen, nullptr);
+    const auto label = [screen](const char* name) -> QString {
+        auto* box = screen->findChild<QWidget*>(QString::fromLatin1(name));
+        if (!box || box->isHidden()) return {};
+        return box->findChildren<QLabel*>().back()->text();
+    };
+    EXPECT_EQ(label("phones"), QStringLiteral("0 phones connected"));
+    EXPECT_EQ(label("remotes"), QString()) << "the remote is off";
+
+    QTcpSocket phone;
+    phone.connectToHost(QHostAddress::LocalHost, *phones.port());
+    ASSERT_TRUE(phone.waitForConnected(5000));
+    phone.write("GET /events HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return phones.phoneCount() == 1; }, 5000));
+    EXPECT_EQ(label("phones"), QStringLiteral("1 phones connected"));
+    phone.abort();
+    ASSERT_TRUE(waitUntil([&] { return phones.phoneCount() == 0; }, 5000));
+    EXPECT_EQ(label("phones"), QStringLiteral("0 phones connected"));
+    phones.setPhonesEnabled(false);
+    EXPECT_EQ(label("phones"), QString());
+    app.reset();
+    OutputManager::shared().setOwner(nullptr);
+}
+
+} // namespace
+} // namespace lumetra
