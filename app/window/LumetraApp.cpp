@@ -1,6 +1,6 @@
 #include "app/window/LumetraApp.h"
 
-#include "app/document/LumetraDocument.h"
+#include "app/window/LumetraDocument.h"
 #include "app/document/PendingScript.h"
 #include "app/settings/SettingsView.h"
 #include "app/window/DialogPrompter.h"
