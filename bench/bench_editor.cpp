@@ -6,6 +6,7 @@
 #include "app/editor/TitleFits.h"
 #include "app/editor/TitlesDelegate.h"
 #include "app/editor/TitlesModel.h"
+#include "bench/support/Application.h"
 #include "bench/support/GeneratedPlay.h"
 #include "engine/fonts/Fonts.h"
 
@@ -22,17 +23,7 @@ namespace {
 
 using namespace lumetra;
 
-void ensureApplication()
-{
-    static QApplication* app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "bench_editor";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
+using bench::ensureApplication;
 
 // 3,000 titles cut from the generated play: one or two lines of about 38 characters, a few
 // announcements and blackouts among them.

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace lumetra {
 namespace {
 
@@ -38,6 +40,16 @@ bool GeometryRect::operator==(const GeometryRect& other) const
     const GeometryRect a = standardized();
     const GeometryRect b = other.standardized();
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+bool OutputGeometry::isFinite() const
+{
+    const auto finite = [](double v) { return std::isfinite(v); };
+    if (!finite(area.x) || !finite(area.y) || !finite(area.width) || !finite(area.height)) return false;
+    for (const GeometryPoint& p : corners) {
+        if (!finite(p.x) || !finite(p.y)) return false;
+    }
+    return finite(maskTop) && finite(maskBottom) && finite(maskLeft) && finite(maskRight);
 }
 
 void to_json(nlohmann::json& j, const OutputGeometry& g)
@@ -75,6 +87,7 @@ void from_json(const nlohmann::json& j, OutputGeometry& g)
     result.maskBottom = decode::number(j, "maskBottom");
     result.maskLeft = decode::number(j, "maskLeft");
     result.maskRight = decode::number(j, "maskRight");
+    if (!result.isFinite()) decode::fail("a number of the geometry is not finite");
     g = std::move(result);
 }
 

@@ -38,10 +38,15 @@ struct OutputGeometry {
 
     // NaN never equals anything, as for plain doubles.
     bool operator==(const OutputGeometry&) const = default;
+
+    // Every number is finite. One that is not cannot be written to the project file, so no
+    // geometry holding one is ever taken in.
+    bool isFinite() const;
 };
 
 // {"area": [[x, y], [w, h]], "corners": [[x, y], ...], "maskTop": ..., ...}; all six keys
-// required, any number of corners, other keys ignored. Reading throws DecodingError.
+// required, any number of corners, other keys ignored. Reading throws DecodingError, also for a
+// number that is not finite.
 void to_json(nlohmann::json& j, const OutputGeometry& g);
 void from_json(const nlohmann::json& j, OutputGeometry& g);
 

@@ -1,13 +1,22 @@
 #include "app/output/OutputManager.h"
 
+#include "app/output/OutputGeometryStore.h"
 #include "app/output/ShowController.h"
 #include "app/platform/QtPreferences.h"
+
+#include <utility>
 
 namespace lumetra {
 
 OutputManager& OutputManager::shared()
 {
-    static OutputManager* manager = new OutputManager;
+    static OutputManager* manager = [] {
+        auto* m = new OutputManager;
+        m->geometryCommit_.setSingleShot(true);
+        m->geometryCommit_.setInterval(300);
+        connect(&m->geometryCommit_, &QTimer::timeout, m, &OutputManager::commitGeometry);
+        return m;
+    }();
     return *manager;
 }
 
@@ -23,6 +32,8 @@ void OutputManager::start()
 void OutputManager::setOwner(ShowController* owner)
 {
     if (owner_ == owner) return;
+    // The edit of the last moment reaches the project it was made for.
+    if (geometryCommit_.isActive()) commitGeometry();
     owner_ = owner;
     emit statusChanged();
 }
@@ -70,8 +81,33 @@ void OutputManager::setWarnings(QStringList warnings)
 
 OutputGeometry OutputManager::currentGeometry() const
 {
-    if (owner_ && owner_->geometry) return *owner_->geometry;
-    return OutputGeometry{};
+    if (owner_ && owner_->geometry()) return *owner_->geometry();
+    return OutputGeometryStore::shared().geometry();
+}
+
+void OutputManager::setGeometry(const OutputGeometry& geometry)
+{
+    if (!geometry.isFinite()) return;
+    OutputGeometryStore::shared().setGeometry(geometry);
+    if (!owner_) return;
+    owner_->setGeometry(geometry);
+    commitFor_ = owner_;
+    geometryCommit_.start();
+}
+
+void OutputManager::commitGeometry()
+{
+    geometryCommit_.stop();
+    ShowController* controller = std::exchange(commitFor_, nullptr).data();
+    // The controller's geometry of this moment: the latest edit, not the one that scheduled it.
+    if (controller && controller->geometry() && controller->saveGeometry())
+        controller->saveGeometry()(*controller->geometry());
+}
+
+void OutputManager::flushGeometry()
+{
+    if (geometryCommit_.isActive()) commitGeometry();
+    OutputGeometryStore::shared().flush();
 }
 
 } // namespace lumetra

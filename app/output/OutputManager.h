@@ -1,8 +1,8 @@
 #pragma once
 
 // The one app-wide owner of the titles display. For now it holds what the shell and the windows
-// start and ask: the once-per-run start, the owning show controller, whether a show is live and
-// the status the windows report; the display itself comes with the output subsystem.
+// start and ask: the once-per-run start, the owning show controller, whether a show is live, the
+// status the windows report and the routing of geometry edits; the display itself is not built yet.
 
 #include "app/document/OutputGeometry.h"
 #include "app/output/ShowController.h"
@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <optional>
 
@@ -48,6 +49,13 @@ public:
 
     // The owner's geometry when it has one, else the application's stored geometry.
     OutputGeometry currentGeometry() const;
+    // An edit from the projection settings: the stored geometry and the owner's take it at once;
+    // the owner's project gets it 0.3 s after the last edit, through its saveGeometry hook.
+    void setGeometry(const OutputGeometry& geometry);
+    // Writes a pending geometry into the owner's project and the pending stored geometry into the
+    // preferences now; run before a window closes or saves and when the owner changes, so an edit
+    // younger than the debounce is never lost.
+    void flushGeometry();
 
 signals:
     void showLiveChanged(bool live);
@@ -55,6 +63,8 @@ signals:
     void statusChanged();
 
 private:
+    void commitGeometry();
+
     bool started_ = false;
     bool showLive_ = false;
     bool lastLive_ = false;
@@ -62,6 +72,8 @@ private:
     int refreshCount_ = 0;
     std::optional<QString> lostName_;
     QStringList warnings_;
+    QTimer geometryCommit_;
+    QPointer<ShowController> commitFor_; // the owner when the pending commit was scheduled
 };
 
 } // namespace lumetra

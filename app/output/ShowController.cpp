@@ -2,13 +2,122 @@
 
 #include "app/output/OutputManager.h"
 
+#include <algorithm>
+
 namespace lumetra {
+namespace {
+
+// Stores the value and reports whether observers are to be told.
+template <class T>
+bool assign(T& field, T value)
+{
+    if (field == value) return false;
+    field = std::move(value);
+    return true;
+}
+
+} // namespace
+
+void ShowController::setLiveID(std::optional<Uuid> id)
+{
+    if (assign(liveID_, std::move(id))) emit liveIDChanged();
+}
+
+void ShowController::setBlackout(bool blackout)
+{
+    if (assign(blackout_, blackout)) emit blackoutChanged();
+}
+
+void ShowController::setSettings(ProjectSettings settings)
+{
+    if (assign(settings_, std::move(settings))) emit settingsChanged();
+}
+
+void ShowController::setGeometry(std::optional<OutputGeometry> geometry)
+{
+    if (geometry && !geometry->isFinite()) return;
+    if (assign(geometry_, std::move(geometry))) emit geometryChanged();
+}
+
+void ShowController::setTitles(std::vector<TitleItem> titles)
+{
+    if (assign(titles_, std::move(titles))) emit titlesChanged();
+}
+
+void ShowController::setProjected(LanguageCode code)
+{
+    if (assign(projected_, std::move(code))) emit projectedChanged();
+}
+
+void ShowController::setLanguages(std::vector<LanguageCode> languages)
+{
+    if (assign(languages_, std::move(languages))) emit languagesChanged();
+}
+
+void ShowController::setTitlesLanguage(LanguageCode code)
+{
+    if (assign(titlesLanguage_, std::move(code))) emit titlesLanguageChanged();
+}
+
+void ShowController::setSpokenForPhones(std::optional<SpokenForPhones> spoken)
+{
+    spokenForPhones_ = std::move(spoken);
+    emit spokenForPhonesChanged();
+}
 
 void ShowController::setEditing(bool editing)
 {
-    if (editing_ == editing) return;
-    editing_ = editing;
+    if (assign(editing_, editing)) emit editingChanged();
     OutputManager::shared().refresh();
+}
+
+void ShowController::setSelectedID(std::optional<Uuid> id)
+{
+    if (assign(selectedID_, std::move(id))) emit selectedIDChanged();
+}
+
+void ShowController::go(const Uuid& id)
+{
+    setLiveID(id);
+    setBlackout(false);
+    OutputManager& output = OutputManager::shared();
+    if (output.owner() != this) {
+        output.setOwner(this);
+        output.refresh();
+    }
+}
+
+TitleLines ShowController::lines(Which which, const LanguageCode& language) const
+{
+    const std::optional<Uuid>& id = which == Which::live ? liveID_ : selectedID_;
+    if (!id) return {};
+    const auto title = std::find_if(titles_.begin(), titles_.end(), [&](const TitleItem& t) { return t.id == *id; });
+    if (title == titles_.end()) return {};
+    return title->linesIn(language);
+}
+
+std::optional<Uuid> ShowController::phoneTitle(bool editing, bool inEdit) const
+{
+    if (editing) return inEdit ? selectedID_ : std::nullopt;
+    return blackout_ ? std::nullopt : liveID_;
+}
+
+std::map<LanguageCode, TitleLines> ShowController::linesByLanguage(bool editing, bool inEdit) const
+{
+    std::map<LanguageCode, TitleLines> result;
+    const bool shown = editing ? inEdit : !blackout_;
+    const Which which = editing ? Which::playhead : Which::live;
+    for (const LanguageCode& language : languages_) result[language] = shown ? lines(which, language) : TitleLines{};
+    return result;
+}
+
+TitleLines ShowController::spokenLines(bool editing, bool inEdit) const
+{
+    if (!spokenForPhones_) return {};
+    const std::optional<Uuid> id = phoneTitle(editing, inEdit);
+    if (!id) return {};
+    const auto it = spokenForPhones_->byTitle.find(*id);
+    return it == spokenForPhones_->byTitle.end() ? TitleLines{} : it->second;
 }
 
 } // namespace lumetra

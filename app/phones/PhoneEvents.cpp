@@ -14,6 +14,22 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Lines = std::vector<std::u16string>;
 
+std::optional<size_t> indexOf(const std::vector<TitleItem>& titles, const std::optional<Uuid>& id)
+{
+    if (!id) return std::nullopt;
+    for (size_t i = 0; i < titles.size(); ++i)
+        if (titles[i].id == *id) return i;
+    return std::nullopt;
+}
+
+// The code under which a language of the project travels: its own, the titles' recorded
+// language for the own text, else "titles".
+std::u16string codeOf(const std::optional<std::u16string>& language, const std::optional<std::u16string>& titlesLanguage)
+{
+    if (language) return *language;
+    return titlesLanguage.value_or(u"titles");
+}
+
 Json linesJson(const Lines& lines)
 {
     Json out = Json::array();
@@ -38,9 +54,81 @@ std::u16string nativeLanguageName(const std::u16string& code)
     return code;
 }
 
-PhoneTitle makePhoneTitle(const ShowController*, bool) { return {}; }
+PhoneTitle makePhoneTitle(const ShowController* owner, bool inEdit)
+{
+    PhoneTitle title;
+    if (!owner) return title;
+    const bool editing = owner->editing();
+    const auto shown = owner->linesByLanguage(editing, inEdit);
+    const auto shownIn = [&](const LanguageCode& language) {
+        const auto it = shown.find(language);
+        return it == shown.end() ? Lines{} : it->second;
+    };
+    const auto titlesLanguage = owner->titlesLanguage();
+    title.lines = shownIn(owner->projected());
+    title.projected = codeOf(owner->projected(), titlesLanguage);
 
-RemoteState makeRemoteState(const ShowController*, bool) { return {}; }
+    const auto setText = [&](const std::u16string& code, Lines lines) {
+        for (auto& [key, value] : title.texts)
+            if (key == code) {
+                value = std::move(lines);
+                return;
+            }
+        title.texts.emplace_back(code, std::move(lines));
+    };
+    for (const auto& language : owner->languages()) {
+        const std::u16string code = codeOf(language, titlesLanguage);
+        setText(code, shownIn(language));
+        title.languages.push_back({code, nativeLanguageName(code)});
+    }
+    if (const auto& spoken = owner->spokenForPhones()) {
+        const bool known = std::any_of(title.texts.begin(), title.texts.end(),
+                                       [&](const auto& entry) { return entry.first == spoken->code; });
+        if (!known) {
+            setText(spoken->code, owner->spokenLines(editing, inEdit));
+            title.languages.push_back({spoken->code, nativeLanguageName(spoken->code)});
+        }
+    }
+    return title;
+}
+
+RemoteState makeRemoteState(const ShowController* owner, bool separatePlayhead)
+{
+    RemoteState state;
+    if (!owner || owner->editing()) return state;
+    const auto& titles = owner->titles();
+    const size_t count = titles.size();
+    const auto live = indexOf(titles, owner->liveID());
+    const auto playhead = indexOf(titles, owner->selectedID());
+    const auto projected = owner->projected();
+
+    std::optional<size_t> next;
+    if (separatePlayhead) next = playhead;
+    else if (!live) next = count > 0 ? std::optional<size_t>(0) : std::nullopt;
+    else next = *live + 1 < count ? *live + 1 : *live;
+
+    if (separatePlayhead && live && count > 0) {
+        const size_t target = std::min(*live + 1, count - 1);
+        state.canGoBack = !playhead || *playhead != target;
+    }
+    if (count > 0) {
+        const size_t anchor = playhead.value_or(live.value_or(0));
+        const size_t first = anchor > 4 ? anchor - 4 : 0;
+        const size_t last = std::min(anchor + 30, count - 1);
+        for (size_t i = first; i <= last; ++i) {
+            const TitleItem& t = titles[i];
+            state.rows.push_back({static_cast<int64_t>(i + 1), t.who, t.linesIn(projected), t.who.empty() && t.hasText()});
+        }
+    }
+    state.show = true;
+    state.live = owner->liveLines(projected);
+    if (next) state.next = titles[*next].linesIn(projected);
+    state.blackout = owner->blackout();
+    if (live) state.number = static_cast<int64_t>(*live + 1);
+    if (playhead) state.playhead = static_cast<int64_t>(*playhead + 1);
+    state.total = static_cast<int64_t>(count);
+    return state;
+}
 
 std::string phoneTitleJSON(const PhoneTitle& title)
 {

@@ -6,6 +6,9 @@
 #include "app/platform/Document.h"
 #include "app/platform/DocumentController.h"
 #include "app/platform/DocumentTypes.h"
+#include "app/platform/QtPreferences.h"
+#include "app/structure/StructureView.h"
+#include "app/window/StructureFlows.h"
 #include "app/window/AppShell.h"
 #include "app/window/WindowMenus.h"
 
@@ -94,6 +97,8 @@ void DocumentWindow::windowClosed()
 void DocumentWindow::endEditing()
 {
     if (editView_) editView_->endEditing();
+    // A projection edit still inside its debounce reaches the project and the preferences too.
+    services_.output.flushGeometry();
 }
 
 QWidget* DocumentWindow::page(MainContent content) const
@@ -242,6 +247,7 @@ void DocumentWindow::render()
     editView_->setSelection(state.selection);
     editView_->setLanguage(state.editLanguage);
     editView_->setRevealToken(state.revealToken);
+    renderStructure(content == MainContent::structure);
 
     const std::vector<StatusRow> rows = model_->outputStatus();
     if (rows != shownRows_) {
@@ -275,6 +281,38 @@ void DocumentWindow::render()
     setFocusedValues(model_->focusedValues());
     rendering_ = false;
     presentAlert();
+}
+
+// The screen is made when the pane is shown and let go when it is left; it renders with the
+// window's state each time.
+void DocumentWindow::renderStructure(bool shown)
+{
+    if (!shown) {
+        if (structureView_) {
+            // Its own callbacks may be on the stack (Done): it goes on the next turn.
+            structureView_->hide();
+            structureView_->deleteLater();
+            structureView_ = nullptr;
+        }
+        return;
+    }
+    if (!structureView_) {
+        StructureView::Callbacks callbacks;
+        callbacks.commit = [this](const std::u16string& text) { model_->structure().commitStructure(text); };
+        callbacks.done = [this] { model_->setPane(EditPane::titles); };
+        callbacks.choose = [this](const std::u16string& id) {
+            model_->setState([&](WindowModel::State& s) { s.structureChosen = id; });
+        };
+        callbacks.setFocus = [this](std::optional<int64_t> id) {
+            model_->setState([&](WindowModel::State& s) { s.structureFocus = id; });
+        };
+        structureView_ = new StructureView(std::move(callbacks), services_.preferences);
+        pages_.at(MainContent::structure)->layout()->addWidget(structureView_);
+    }
+    const WindowModel::State& state = model_->state();
+    const Project& project = model_->project();
+    structureView_->setInputs({structureScript(project, state.structureChosen), structureChoices(project),
+                               state.structureChosen, state.structureFocus});
 }
 
 void DocumentWindow::presentAlert()

@@ -29,6 +29,7 @@ class Document;
 class LumetraDocument;
 class DocumentController;
 class EditView;
+class StructureView;
 class WindowMenus;
 
 class DocumentWindow : public QMainWindow {
@@ -53,6 +54,8 @@ public:
     QWidget* page(MainContent content) const;
     QWidget* inspectorColumn() const { return inspector_; }
     EditView* editView() const { return editView_; }
+    // The Structure pane's screen while the pane is shown; made afresh each time it is.
+    StructureView* structureView() const { return structureView_; }
     QWidget* statusBanner() const { return banner_; }
     // The alert on screen, if any.
     QMessageBox* alertBox() const { return alertBox_; }
@@ -71,6 +74,7 @@ private:
     void buildContent();
     void render();
     void presentAlert();
+    void renderStructure(bool shown);
     std::optional<QString> chooseScriptFile();
 
     LumetraDocument& document_;
@@ -92,6 +96,7 @@ private:
     QWidget* placeholderStructureButton_ = nullptr;
     QWidget* inspector_ = nullptr;
     EditView* editView_ = nullptr;
+    StructureView* structureView_ = nullptr;
     QPointer<QMessageBox> alertBox_;
     bool rendering_ = false;
 };

@@ -9,6 +9,8 @@
 #include "app/phones/PhoneServer.h"
 #include "app/platform/QtPreferences.h"
 #include "app/updates/DirectDistribution.h"
+#include "app/structure/StructurePane.h"
+#include "app/window/StructureFlows.h"
 #include "engine/Fitting.h"
 #include "engine/fonts/Fonts.h"
 
@@ -55,6 +57,7 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
 {
     state_.inspectorTab = storedInspectorTab(services_.preferences);
     state_.scriptInShow = services_.preferences.store().boolean("show.spokenScript").value_or(true);
+    structure_ = new StructureFlows(*this);
     toolbarTimer_.setSingleShot(true);
     toolbarTimer_.setInterval(200);
     connect(&toolbarTimer_, &QTimer::timeout, this, [this] { searchItemEnabled_ = state_.mode == Mode::edit; });
@@ -86,7 +89,7 @@ void WindowModel::runStateHandlers(const State& old)
         if (state_.correction) correctionFilter();
     }
     if (old.selection != state_.selection) {
-        show_.selectedID = state_.selection;
+        show_.setSelectedID(state_.selection);
         ShowController* owner = services_.output.owner();
         if (state_.mode == Mode::edit && !(owner && !owner->editing()) && owner != &show_) {
             services_.output.setOwner(&show_);
@@ -102,8 +105,8 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
     if (closed_ || !appeared_) return;
     const State before = state_;
 
-    if (old.settings != now.settings) show_.settings = now.settings;
-    if (old.geometry != now.geometry) show_.geometry = now.geometry;
+    if (old.settings != now.settings) show_.setSettings(now.settings);
+    if (old.geometry != now.geometry) show_.setGeometry(now.geometry);
     if (old.languages != now.languages) {
         const auto codes = now.languageCodes();
         if (state_.editLanguage && std::find(codes.begin(), codes.end(), *state_.editLanguage) == codes.end())
@@ -137,7 +140,7 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
     }
     if (old.titlesLanguage != now.titlesLanguage) syncShowLanguages();
     if (old.titles != now.titles) {
-        show_.titles = now.titles;
+        show_.setTitles(now.titles);
         rebuildSpoken();
     }
     if (old.spokenScriptText != now.spokenScriptText) rebuildSpoken();
@@ -150,10 +153,11 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
 void WindowModel::syncShowLanguages()
 {
     const Project& p = project();
-    show_.projected = p.projectedLanguage;
-    show_.titlesLanguage = p.titlesLanguage;
-    show_.languages = {std::nullopt};
-    for (const std::u16string& code : p.languageCodes()) show_.languages.emplace_back(code);
+    show_.setProjected(p.projectedLanguage);
+    show_.setTitlesLanguage(p.titlesLanguage);
+    std::vector<LanguageCode> languages{std::nullopt};
+    for (const std::u16string& code : p.languageCodes()) languages.emplace_back(code);
+    show_.setLanguages(std::move(languages));
 }
 
 void WindowModel::rebuildSpoken()
@@ -170,36 +174,13 @@ void WindowModel::modeChanged(Mode, Mode now)
     startToolbarTuning();
 }
 
-// The scripts the Structure pane can show: the titles' script and every language's own script.
-std::vector<std::u16string> WindowModel::structureChoiceIds(const Project& project)
-{
-    std::vector<std::u16string> ids{u"titles"};
-    if (const auto& languages = project.languages) {
-        for (const TitleLanguage& language : *languages) {
-            if (language.scriptText && !language.scriptText->empty()) ids.push_back(language.code);
-        }
-    }
-    return ids;
-}
-
-// Not built yet: the matches of the search text; none until Find is built.
+// Find and the correction filter fill these in with their own Parts.
 std::vector<int64_t> WindowModel::searchMatches() { return {}; }
 // Not built yet: the correction filter leaves `filtered` as it is.
 void WindowModel::correctionFilter() {}
-// Not built yet: Re-split stores the edit under way and changes no title.
-void WindowModel::resplitAll() { endEditing(); }
-// Not built yet: making languages again stores the edit under way and goes on.
-void WindowModel::remakeLanguages(Action then)
-{
-    endEditing();
-    if (then) then();
-}
-// Not built yet: making titles again stores the edit under way and goes on.
-void WindowModel::remakeTitles(Action then)
-{
-    endEditing();
-    if (then) then();
-}
+void WindowModel::resplitAll() { structure_->resplitAll(); }
+void WindowModel::remakeLanguages(Action then) { structure_->remakeLanguages(std::move(then)); }
+void WindowModel::remakeTitles(Action then) { structure_->remakeTitles(std::move(then)); }
 
 // Not built yet: translation stores the edit under way and translates nothing.
 void WindowModel::translateSelected(const std::vector<Uuid>&, TranslationService) { endEditing(); }
@@ -349,25 +330,25 @@ void WindowModel::appeared()
 void WindowModel::setUp()
 {
     if (project().titlesNeedRemake == true) state_.pane = EditPane::structure;
-    show_.settings = project().settings;
-    show_.geometry = project().geometry;
+    show_.setSettings(project().settings);
+    show_.setGeometry(project().geometry);
     QPointer<WindowModel> self(this);
-    show_.saveGeometry = [self](const OutputGeometry& geometry) {
+    show_.setSaveGeometry([self](const OutputGeometry& geometry) {
         if (!self || self->closed_) return;
         Project p = self->project();
         p.geometry = geometry;
         //: Undo name: the projection area was changed
         self->document_.setProject(std::move(p), tr("Change Projection"));
-    };
+    });
     if (const MeasureContext measure = measureContext(); needsMigration(project(), measure)) {
         Project p = project();
         migrate(p, measure);
         //: Undo name: an older project was brought up to date
         document_.setProject(std::move(p), tr("Update Project"));
     }
-    show_.titles = project().titles;
+    show_.setTitles(project().titles);
     syncShowLanguages();
-    show_.selectedID = state_.selection;
+    show_.setSelectedID(state_.selection);
     services_.output.start();
     if (!services_.output.owner()) {
         services_.output.setOwner(&show_);
@@ -418,12 +399,12 @@ void WindowModel::startSpokenForPhones()
     const quint64 generation = ++spokenGeneration_;
     const Project& p = project();
     if (!p.spokenScriptText || p.spokenScriptText->empty()) {
-        show_.spokenForPhones.reset();
+        show_.setSpokenForPhones(std::nullopt);
         return;
     }
     const std::u16string code = p.spokenLanguage.value_or(u"spoken");
     if (p.titlesLanguage == code) {
-        show_.spokenForPhones.reset();
+        show_.setSpokenForPhones(std::nullopt);
         return;
     }
     auto* watcher = new QFutureWatcher<SpokenForPhones>(this);
@@ -431,7 +412,7 @@ void WindowModel::startSpokenForPhones()
         watcher->deleteLater();
         // A newer key superseded this run, or the window closed: the result is dropped.
         if (closed_ || generation != spokenGeneration_) return;
-        show_.spokenForPhones = watcher->result();
+        show_.setSpokenForPhones(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run([copy = p, code] {
         const std::vector<std::u16string> texts = translatedTexts(copy, *copy.spokenScriptText);
@@ -535,22 +516,9 @@ std::u16string WindowModel::titlesLanguageCode(const std::optional<std::u16strin
     return u"en";
 }
 
-// Not built yet: the questions before leaving the Structure pane.
-void WindowModel::setPane(EditPane pane)
-{
-    setState([&](State& s) {
-        s.mode = Mode::edit;
-        s.pane = pane;
-    });
-}
+void WindowModel::setPane(EditPane pane) { structure_->setPane(pane); }
 
-// Not built yet: the questions before leaving the Structure pane.
-void WindowModel::setMode(Mode mode)
-{
-    if (mode == state_.mode) return;
-    endEditing();
-    setState([&](State& s) { s.mode = mode; });
-}
+void WindowModel::setMode(Mode mode) { structure_->setMode(mode); }
 
 FocusedValues WindowModel::focusedValues()
 {

@@ -31,6 +31,8 @@
 
 namespace lumetra {
 
+class StructureFlows;
+
 
 // "Edit" or "Show".
 QString modeTitle(Mode mode);
@@ -83,6 +85,8 @@ public:
 
     LumetraDocument& document() { return document_; }
     const Project& project() const { return document_.project(); }
+    // The project's settings of the moment with the operator's narrowest letter width.
+    MeasureContext measureContext() const;
     QUndoStack* undoManager() { return document_.undoStack(); }
     ShowController& show() { return show_; }
     OutputManager& output() { return services_.output; }
@@ -126,6 +130,8 @@ public:
 
     void setPane(EditPane pane);
     void setMode(Mode mode);
+    // The structure pane's flows: the corrected script, the remake questions, re-split.
+    StructureFlows& structure() { return *structure_; }
 
     // Suggest Split of the titles list: cuts the title's text in the edited language into titles
     // that fit, as one undo step "Split Title"; a beep when it cannot be cut.
@@ -160,7 +166,6 @@ private:
     void syncShowLanguages();
     void rebuildSpoken();
     void modeChanged(Mode old, Mode now);
-    static std::vector<std::u16string> structureChoiceIds(const Project& project);
     std::vector<int64_t> searchMatches();
     void correctionFilter();
     void startKeyedTasks();
@@ -170,8 +175,6 @@ private:
     void resplitAll();
     void remakeLanguages(Action then);
     void remakeTitles(Action then);
-    // The project's settings of the moment with the operator's narrowest letter width.
-    MeasureContext measureContext() const;
 
     LumetraDocument& document_;
     ShowController show_;
@@ -191,6 +194,7 @@ private:
     QTimer toolbarTimer_;
     bool searchItemEnabled_ = true;
     bool importing_ = false;
+    StructureFlows* structure_ = nullptr;
 };
 
 } // namespace lumetra

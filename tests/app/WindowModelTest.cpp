@@ -312,8 +312,8 @@ TEST_F(WindowModelTest, HandlersRunOnlyForRealChanges)
     Project p = projectWithTitles();
     p.languages = std::vector<TitleLanguage>{{u"fr", {}, {}, {}}, {u"de", {}, {}, {}}};
     model->document().setProject(p, "Typing");
-    EXPECT_EQ(model->show().titles, p.titles);
-    EXPECT_EQ(model->show().languages,
+    EXPECT_EQ(model->show().titles(), p.titles);
+    EXPECT_EQ(model->show().languages(),
               (std::vector<std::optional<std::u16string>>{std::nullopt, u"fr", u"de"}));
     const int builds = model->spokenBuilds();
 
@@ -325,13 +325,13 @@ TEST_F(WindowModelTest, HandlersRunOnlyForRealChanges)
     p.languages->pop_back();
     model->document().setProject(p, "Typing");
     EXPECT_FALSE(model->state().editLanguage.has_value()) << "the edited language was removed";
-    EXPECT_EQ(model->show().languages, (std::vector<std::optional<std::u16string>>{std::nullopt, u"fr"}));
+    EXPECT_EQ(model->show().languages(), (std::vector<std::optional<std::u16string>>{std::nullopt, u"fr"}));
 
     p.titles.push_back(p.titles.front());
     p.titles.back().id = Uuid::generate();
     model->document().setProject(p, "Typing");
     EXPECT_EQ(model->spokenBuilds(), builds + 1);
-    EXPECT_EQ(model->show().titles.size(), 2u);
+    EXPECT_EQ(model->show().titles().size(), 2u);
 }
 
 TEST_F(WindowModelTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
@@ -349,7 +349,7 @@ TEST_F(WindowModelTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
 
     second.setState([&](WindowModel::State& s) { s.selection = p.titles.front().id; });
     EXPECT_EQ(OutputManager::shared().owner(), &second.show()) << "a selection in Edit takes it over";
-    EXPECT_EQ(second.show().selectedID, p.titles.front().id);
+    EXPECT_EQ(second.show().selectedID(), p.titles.front().id);
 
     second.windowClosed();
     EXPECT_EQ(OutputManager::shared().owner(), nullptr) << "closing the owner leaves the display dark";

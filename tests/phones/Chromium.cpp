@@ -6,17 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace lumetra::testing {
 namespace {
 
-constexpr int answerTimeoutMs = 20000;
+constexpr int answerTimeoutMs = 60000; // a browser starting on a loaded machine
 
 void pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 2); }
 
@@ -48,7 +51,7 @@ Chromium::Chromium()
         const int out = ::fcntl(answers[1], F_DUPFD, 10);
         ::dup2(in, 3);
         ::dup2(out, 4);
-        const int null = ::open("/dev/null", O_WRONLY);
+        const int null = std::getenv("LUMETRA_CHROMIUM_LOG") ? -1 : ::open("/dev/null", O_WRONLY);
         if (null >= 0) {
             ::dup2(null, 1);
             ::dup2(null, 2);
@@ -80,12 +83,19 @@ Chromium::~Chromium()
     ::kill(pid_, SIGTERM);
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 3000) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-        ::usleep(10000);
+    bool ended = false;
+    while (!ended && clock.elapsed() < 3000) {
+        ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+        if (!ended) ::usleep(10000);
     }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    if (!ended) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    // The profile holds folders the browser made read-only.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(profile_.path().toStdString(), error))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
 }
 
 nlohmann::json Chromium::call(const std::string& method, nlohmann::json params, bool inPage)

@@ -2,6 +2,7 @@
 
 #include "app/output/ShowController.h"
 #include "app/phones/PhonePages.h"
+#include "engine/Text.h"
 
 #include <QElapsedTimer>
 
@@ -365,6 +366,55 @@ TEST_F(PhoneServerLimitsTest, APhoneThatStopsReadingIsDropped)
     EXPECT_TRUE(waitFor([&] { return server->phoneCount() == 1; }, 20000));
     EXPECT_FALSE(awake.isClosed());
     ::close(sleeper);
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+int events(const QByteArray& received) { return static_cast<int>(received.count("data: ")); }
+
+// Events go out when a record differs from the last one sent, and only then.
+TEST_F(PhoneServerStreams, EventsOnlyForRecordsThatChanged)
+{
+    ShowController owner;
+    std::vector<TitleItem> titles(60);
+    for (size_t i = 0; i < titles.size(); ++i) {
+        titles[i].id = Uuid::generate();
+        titles[i].lines = {u"Line " + utf16(std::to_string(i))};
+    }
+    owner.setTitles(titles);
+    output.setOwner(&owner);
+    owner.setEditing(false);
+    startServer();
+    Client phone(port());
+    phone.send("GET /events HTTP/1.1\r\n\r\n");
+    Client remote(port());
+    remote.send("GET /remote/events?k=" + server->remoteKey().toUtf8() + " HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return events(phone.received()) == 1 && events(remote.received()) == 1; }));
+
+    owner.go(titles[0].id);
+    EXPECT_TRUE(waitFor([&] { return events(phone.received()) == 2 && events(remote.received()) == 2; }));
+    EXPECT_TRUE(phone.received().endsWith(QByteArray(titleEvent(makePhoneTitle(&owner, false)).c_str())));
+
+    // The playhead changes the remote's state only.
+    owner.setSelectedID(titles[3].id);
+    EXPECT_TRUE(waitFor([&] { return events(remote.received()) == 3; }));
+    // A title far outside the rows, neither live nor next, changes nothing sent.
+    titles[50].lines = {u"Changed"};
+    owner.setTitles(titles);
+    // The separate playhead preference is watched: without it, the next title is the one after
+    // the live title.
+    preferences->set("show.separatePlayhead", false);
+    EXPECT_TRUE(waitFor([&] { return events(remote.received()) == 4; }));
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(events(phone.received()), 2);
+    EXPECT_EQ(events(remote.received()), 4);
+    output.setOwner(nullptr);
+    EXPECT_TRUE(waitFor([&] { return events(phone.received()) == 3 && events(remote.received()) == 5; }))
+        << events(phone.received()) << " " << events(remote.received());
 }
 
 } // namespace

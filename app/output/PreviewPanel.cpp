@@ -1,0 +1,156 @@
+#include "app/output/PreviewPanel.h"
+
+#include "app/editor/TitleMarks.h"
+#include "app/output/TitleText.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumetra {
+namespace {
+
+constexpr int headingGap = 4; // between the heading and the box
+constexpr int dotSize = 7;
+constexpr int dotGap = 5;
+
+} // namespace
+
+QString PreviewPanel::title(Role role)
+{
+    switch (role) {
+    case Role::live:
+        //: Panel: the title on the display now
+        return tr("LIVE");
+    case Role::blackout:
+        //: Panel: the display is dark
+        return tr("BLACKOUT");
+    case Role::next:
+        //: Panel: the title that GO will show
+        return tr("NEXT");
+    }
+    return {};
+}
+
+QColor PreviewPanel::color(Role role)
+{
+    switch (role) {
+    case Role::live: return systemGreen();
+    case Role::blackout: return systemOrange();
+    case Role::next: break;
+    }
+    return QColor(255, 255, 255, 140); // the secondary colour on the dark palette
+}
+
+double PreviewPanel::aspectRatio(const DisplayDevice& device)
+{
+    const double width = device.pixelWidth < 2 ? 1.0 : double(device.pixelWidth);
+    const double height = device.pixelHeight < 2 ? 1.0 : double(device.pixelHeight);
+    return width / height;
+}
+
+PreviewPanel::PreviewPanel(Role role, QWidget* parent) : QWidget(parent), role_(role)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(title(role));
+}
+
+void PreviewPanel::set(Role role, std::vector<std::u16string> lines, const ProjectSettings& settings)
+{
+    if (role == role_ && lines == lines_ && settings == settings_) return;
+    const bool ratioChanged = aspectRatio(settings.device) != aspectRatio(settings_.device);
+    role_ = role;
+    lines_ = std::move(lines);
+    settings_ = settings;
+    setAccessibleName(title(role));
+    if (ratioChanged) updateGeometry();
+    update();
+}
+
+int PreviewPanel::headingHeight() const
+{
+    QFont caption = font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    return std::max(dotSize, QFontMetrics(caption).height());
+}
+
+int PreviewPanel::heightForWidth(int width) const
+{
+    return headingHeight() + headingGap + static_cast<int>(std::ceil(width / aspectRatio(settings_.device)));
+}
+
+QSize PreviewPanel::sizeHint() const { return {320, heightForWidth(320)}; }
+
+QRectF PreviewPanel::boxRect() const
+{
+    // The box fits within the space below the heading, keeping the display's proportions.
+    const double top = headingHeight() + headingGap;
+    const double availableWidth = width(), availableHeight = std::max(0.0, height() - top);
+    const double ratio = aspectRatio(settings_.device);
+    double w = availableWidth, h = w / ratio;
+    if (h > availableHeight) {
+        h = availableHeight;
+        w = h * ratio;
+    }
+    return {0, top, w, h};
+}
+
+void PreviewPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor tint = color(role_);
+
+    // The heading: a dot for LIVE and BLACKOUT, then the title in the caption font.
+    QFont caption = font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    caption.setBold(role_ != Role::next);
+    const int heading = headingHeight();
+    double x = 0;
+    if (role_ != Role::next) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint);
+        painter.drawEllipse(QRectF(0, (heading - dotSize) / 2.0, dotSize, dotSize));
+        x = dotSize + dotGap;
+    }
+    painter.setFont(caption);
+    painter.setPen(tint);
+    painter.drawText(QRectF(x, 0, width() - x, heading), Qt::AlignLeft | Qt::AlignVCenter, title(role_));
+
+    const QRectF box = boxRect();
+    if (box.width() <= 0 || box.height() <= 0) return;
+    QPainterPath rounded;
+    rounded.addRoundedRect(box, 6, 6);
+    painter.save();
+    painter.setClipPath(rounded);
+    painter.fillRect(box, role_ == Role::next ? QColor::fromRgbF(0.16f, 0.16f, 0.16f) : QColor(Qt::black));
+    QColor textColor(Qt::white);
+    if (role_ == Role::next) textColor.setAlphaF(0.5f);
+    TitleText(lines_, settings_, box.width(), textColor).paint(painter, box);
+    painter.restore();
+
+    QPen border(tint);
+    border.setCapStyle(Qt::FlatCap);
+    border.setJoinStyle(Qt::MiterJoin);
+    border.setMiterLimit(10);
+    if (role_ == Role::next) {
+        QColor dashed = tint;
+        dashed.setAlphaF(dashed.alphaF() * 0.5f);
+        border.setColor(dashed);
+        border.setWidthF(1);
+        border.setDashPattern({5, 4});
+    } else {
+        border.setWidthF(2);
+    }
+    painter.setPen(border);
+    painter.setBrush(Qt::NoBrush);
+    const double inset = border.widthF() / 2;
+    painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), 6 - inset, 6 - inset);
+}
+
+} // namespace lumetra

@@ -1,0 +1,51 @@
+#pragma once
+
+// A preview of one title as the titles display shows it, under a heading that says what it is:
+// LIVE, BLACKOUT or NEXT. The box keeps the display device's aspect ratio and draws the lines
+// with TitleText at the box's width, so the title is scaled exactly as on the display.
+
+#include "app/document/Project.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <vector>
+
+namespace lumetra {
+
+class PreviewPanel : public QWidget {
+    Q_OBJECT
+public:
+    enum class Role { live, blackout, next };
+
+    static QString title(Role role);
+    static QColor color(Role role);
+    // The device's width over its height, each taken as 1 below 2.
+    static double aspectRatio(const DisplayDevice& device);
+
+    explicit PreviewPanel(Role role, QWidget* parent = nullptr);
+
+    Role role() const { return role_; }
+    const std::vector<std::u16string>& lines() const { return lines_; }
+    // Redraws only when something changed.
+    void set(Role role, std::vector<std::u16string> lines, const ProjectSettings& settings);
+
+    // The box within the panel.
+    QRectF boxRect() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int headingHeight() const;
+
+    Role role_;
+    std::vector<std::u16string> lines_;
+    ProjectSettings settings_ = ProjectSettings::defaultSettings();
+};
+
+} // namespace lumetra

@@ -1,0 +1,243 @@
+#include "app/output/ShowRow.h"
+
+#include "app/editor/Symbols.h"
+#include "app/editor/TitleMarks.h"
+#include "app/editor/TitlesDelegate.h"
+#include "app/output/ShowView.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace lumetra {
+namespace {
+
+constexpr int sidePadding = 16;
+constexpr int verticalPadding = 10;
+constexpr int gap = 12;
+constexpr int markWidth = 14;
+constexpr int numberWidth = 44;
+constexpr int speakerWidth = 120;
+constexpr int symbolSize = 14;
+
+QString joined(const std::vector<std::u16string>& lines)
+{
+    QStringList parts;
+    for (const auto& line : lines) parts << QString::fromStdU16String(line);
+    return parts.join(u'\n');
+}
+
+QFont numberFont(const QFont& base)
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPointSizeF(base.pointSizeF() > 0 ? base.pointSizeF() : 12);
+    return f;
+}
+
+int textColumnX() { return sidePadding + markWidth + gap + numberWidth + gap + speakerWidth + gap; }
+
+} // namespace
+
+ShowRowText showRowText(const TitleItem& title, const LanguageCode& language)
+{
+    ShowRowText row;
+    const bool hasText = title.hasText();
+    row.announcement = title.who.empty() && hasText;
+    if (!hasText) {
+        row.kind = ShowRowText::Kind::blank;
+        row.text = marks::blankTitle();
+        return row;
+    }
+    const auto lines = title.linesIn(language);
+    if (!lines.empty()) {
+        row.text = joined(lines);
+        return row;
+    }
+    row.kind = ShowRowText::Kind::fallback;
+    if (const auto fallback = title.fallbackLines(language)) row.text = joined(fallback->lines);
+    return row;
+}
+
+QString notProjectedHelp()
+{
+    //: Help text over a title of the Show list that has no text in the projected language
+    return QCoreApplication::translate("ShowRow",
+                                       "Not translated into the projected language: the display stays empty for this title");
+}
+
+ShowListModel::ShowListModel(const ShowView& view, QObject* parent) : QAbstractListModel(parent), view_(view) {}
+
+int ShowListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(view_.titles().size()) + 1;
+}
+
+QVariant ShowListModel::data(const QModelIndex& index, int role) const
+{
+    const auto& titles = view_.titles();
+    if (!index.isValid() || index.row() < 0) return {};
+    const auto row = static_cast<size_t>(index.row());
+    if (row >= titles.size()) return role == IsMarginRole ? QVariant(true) : QVariant();
+    const TitleItem& title = titles[row];
+    switch (role) {
+    case TitleIndexRole: return QVariant::fromValue(qulonglong(row));
+    case IsLiveRole: return view_.controller().liveID() == title.id;
+    case IsPlayheadRole: return view_.playhead() == title.id;
+    case IsMarginRole: return false;
+    case Qt::ToolTipRole:
+        return showRowText(title, view_.controller().projected()).kind == ShowRowText::Kind::fallback
+                   ? QVariant(notProjectedHelp())
+                   : QVariant();
+    case Qt::AccessibleTextRole: {
+        const ShowRowText text = showRowText(title, view_.controller().projected());
+        return QStringLiteral("%1 %2 %3").arg(row + 1).arg(QString::fromStdU16String(title.who), text.text);
+    }
+    default: return {};
+    }
+}
+
+Qt::ItemFlags ShowListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || static_cast<size_t>(index.row()) >= view_.titles().size()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled;
+}
+
+void ShowListModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void ShowListModel::rowsChanged(std::optional<size_t> a, std::optional<size_t> b)
+{
+    for (const auto& row : {a, b}) {
+        if (!row || *row >= view_.titles().size()) continue;
+        const QModelIndex i = index(static_cast<int>(*row));
+        emit dataChanged(i, i);
+    }
+}
+
+void ShowListModel::setMarginHeight(int height)
+{
+    if (height == marginHeight_) return;
+    marginHeight_ = height;
+    const QModelIndex margin = index(rowCount() - 1);
+    emit dataChanged(margin, margin, {Qt::SizeHintRole});
+}
+
+ShowRowDelegate::ShowRowDelegate(const ShowView& view, QObject* parent) : QStyledItemDelegate(parent), view_(view) {}
+
+QSize ShowRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int width = std::max(option.rect.width(), textColumnX() + 100);
+    if (index.data(ShowListModel::IsMarginRole).toBool()) {
+        const auto* model = qobject_cast<const ShowListModel*>(index.model());
+        return {width, model ? model->marginHeight() : 0};
+    }
+    const auto row = index.data(ShowListModel::TitleIndexRole).toULongLong();
+    const auto& titles = view_.titles();
+    if (row >= titles.size()) return {width, 0};
+    const ShowRowText text = showRowText(titles[row], view_.controller().projected());
+    const QFont font = text.kind == ShowRowText::Kind::blank ? option.font : titleFont(option.font);
+    const int lines = text.kind == ShowRowText::Kind::blank ? 1 : std::max<int>(1, int(text.text.count(u'\n')) + 1);
+    const int height = std::max(QFontMetrics(font).lineSpacing() * lines, QFontMetrics(option.font).height());
+    return {width, height + 2 * verticalPadding};
+}
+
+void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.data(ShowListModel::IsMarginRole).toBool()) return;
+    const auto row = index.data(ShowListModel::TitleIndexRole).toULongLong();
+    const auto& titles = view_.titles();
+    if (row >= titles.size()) return;
+    const TitleItem& title = titles[row];
+    const bool live = index.data(ShowListModel::IsLiveRole).toBool();
+    const bool playhead = index.data(ShowListModel::IsPlayheadRole).toBool();
+    const QRect r = option.rect;
+    const QColor primary = option.palette.color(QPalette::Text);
+    const QColor secondary = secondaryColor(primary);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (playhead) {
+        QColor accent = option.palette.color(QPalette::Highlight);
+        accent.setAlphaF(0.25f);
+        painter->fillRect(r, accent);
+    }
+    const int top = r.top() + verticalPadding;
+    const int lineHeight = QFontMetrics(titleFont(option.font)).height();
+    int x = r.left() + sidePadding;
+
+    // The live mark keeps its room whether shown or not, so the columns never shift.
+    if (live) {
+        const QPixmap mark = symbolPixmap(QStringLiteral("play.fill"), systemGreen(), symbolSize, painter->device()->devicePixelRatioF());
+        painter->drawPixmap(x, top + (lineHeight - symbolSize) / 2, mark);
+    }
+    x += markWidth + gap;
+
+    painter->setFont(numberFont(option.font));
+    painter->setPen(secondary);
+    //: The number of a title in the Show list
+    painter->drawText(QRect(x, top, numberWidth, lineHeight), Qt::AlignRight | Qt::AlignVCenter,
+                      QCoreApplication::translate("ShowRow", "%1").arg(row + 1));
+    x += numberWidth + gap;
+
+    const ShowRowText text = showRowText(title, view_.controller().projected());
+    const QFont caption = captionFont(option.font);
+    painter->setFont(caption);
+    const QRect speaker(x, top, speakerWidth, lineHeight);
+    if (text.announcement) {
+        const QPixmap mark = symbolPixmap(QString::fromLatin1(marks::announcementSymbol), announcementColor(), symbolSize,
+                                          painter->device()->devicePixelRatioF());
+        painter->drawPixmap(x, top + (lineHeight - symbolSize) / 2, mark);
+        painter->setPen(announcementColor());
+        const QRect label = speaker.adjusted(symbolSize + 4, 0, 0, 0);
+        painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(caption).elidedText(marks::announcement(), Qt::ElideRight, label.width()));
+    } else {
+        painter->setPen(secondary);
+        painter->drawText(speaker, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(caption).elidedText(QString::fromStdU16String(title.who), Qt::ElideRight, speakerWidth));
+    }
+    x += speakerWidth + gap;
+
+    const QRect column(x, top, std::max(0, r.right() - sidePadding - x), r.height() - 2 * verticalPadding);
+    switch (text.kind) {
+    case ShowRowText::Kind::blank: {
+        const QPixmap moon = symbolPixmap(QString::fromLatin1(marks::blankSymbol), secondary, symbolSize,
+                                          painter->device()->devicePixelRatioF());
+        painter->drawPixmap(column.left(), top + (lineHeight - symbolSize) / 2, moon);
+        painter->setFont(option.font);
+        painter->setPen(secondary);
+        painter->drawText(QRect(column.left() + symbolSize + 6, top, column.width() - symbolSize - 6, lineHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter, text.text);
+        break;
+    }
+    case ShowRowText::Kind::text:
+        painter->setFont(titleFont(option.font));
+        painter->setPen(title.who.empty() ? announcementColor() : primary);
+        painter->drawText(column, Qt::AlignLeft | Qt::AlignTop, text.text);
+        break;
+    case ShowRowText::Kind::fallback: {
+        const QPixmap warning = symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), announcementColor(),
+                                             symbolSize, painter->device()->devicePixelRatioF());
+        painter->drawPixmap(column.left(), top + (lineHeight - symbolSize) / 2, warning);
+        QFont italic = titleFont(option.font);
+        italic.setItalic(true);
+        painter->setFont(italic);
+        painter->setPen(tertiaryColor(primary));
+        painter->drawText(column.adjusted(symbolSize + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text.text);
+        break;
+    }
+    }
+
+    QColor divider = option.palette.color(QPalette::Mid);
+    divider.setAlphaF(0.4f);
+    painter->setPen(divider);
+    painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    painter->restore();
+}
+
+} // namespace lumetra

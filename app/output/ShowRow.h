@@ -1,0 +1,71 @@
+#pragma once
+
+// One row of the Show screen's list of titles: the live mark, the number, the speaker (or the
+// announcement mark) and the text in the projected language, the playhead's row highlighted.
+// A title without text in that language shows the text it has elsewhere, marked as missing,
+// since the display stays empty for it.
+
+#include "app/output/ShowController.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+namespace lumetra {
+
+class ShowView;
+
+struct ShowRowText {
+    enum class Kind {
+        blank,    // no text in any language: "Blank (blackout)"
+        text,     // the text in the projected language
+        fallback, // no text in that language: the text it has in another one
+    };
+    Kind kind = Kind::text;
+    QString text; // the lines joined by line breaks
+    bool announcement = false; // no speaker, with text
+
+    bool operator==(const ShowRowText&) const = default;
+};
+
+ShowRowText showRowText(const TitleItem& title, const LanguageCode& language);
+// "Not translated into the projected language: the display stays empty for this title"
+QString notProjectedHelp();
+
+// The rows of the list: one per title of the screen, then one empty row, half the list's height,
+// so the last titles can be scrolled to the middle.
+class ShowListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { TitleIndexRole = Qt::UserRole + 1, IsLiveRole, IsPlayheadRole, IsMarginRole };
+
+    explicit ShowListModel(const ShowView& view, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The titles changed: every row again.
+    void reload();
+    // The live title or the playhead moved: only the rows concerned.
+    void rowsChanged(std::optional<size_t> a, std::optional<size_t> b);
+    void setMarginHeight(int height);
+    int marginHeight() const { return marginHeight_; }
+
+private:
+    const ShowView& view_;
+    int marginHeight_ = 0;
+};
+
+class ShowRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit ShowRowDelegate(const ShowView& view, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    const ShowView& view_;
+};
+
+} // namespace lumetra

@@ -1,0 +1,353 @@
+#include "app/output/ShowScreen.h"
+
+#include "app/document/Languages.h"
+#include "app/editor/Symbols.h"
+#include "app/editor/TitleMarks.h"
+#include "app/output/LiveNextLayout.h"
+#include "app/output/PreviewPanel.h"
+#include "app/output/ShowProgress.h"
+#include "app/output/ShowRow.h"
+
+#include <QEasingCurve>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace lumetra {
+namespace {
+
+QFrame* divider(Qt::Orientation orientation)
+{
+    auto* line = new QFrame;
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+// A caption label in the secondary style with a symbol before it; the text label is returned.
+QWidget* symbolLabel(const QString& symbol, QLabel*& text, const QString& name)
+{
+    auto* box = new QWidget;
+    box->setObjectName(name);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    text = new QLabel;
+    text->setTextFormat(Qt::PlainText);
+    QFont caption = text->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    text->setFont(caption);
+    QPalette secondary = text->palette();
+    const QColor color = secondary.color(QPalette::PlaceholderText);
+    secondary.setColor(QPalette::WindowText, color);
+    text->setPalette(secondary);
+    auto* icon = new QLabel;
+    icon->setPixmap(symbolPixmap(symbol, color, 14));
+    row->addWidget(icon);
+    row->addWidget(text);
+    return box;
+}
+
+} // namespace
+
+std::optional<QString> phonesLabelText(const PhoneStatus& status)
+{
+    if (!status.listening || !status.phonesEnabled) return std::nullopt;
+    //: Show screen; %1 is the number of spectators' phones connected
+    return ShowScreen::tr("%1 phones connected").arg(status.phones);
+}
+
+std::optional<QString> remotesLabelText(const PhoneStatus& status)
+{
+    if (!status.listening || !status.remoteEnabled || status.remotes < 1) return std::nullopt;
+    //: Show screen; %1 is the number of phone remotes connected
+    return ShowScreen::tr("%1 remotes connected").arg(status.remotes);
+}
+
+std::optional<QString> languageLabelText(const ShowController& controller)
+{
+    if (controller.languages().size() < 2) return std::nullopt;
+    const LanguageCode code = controller.projected() ? controller.projected() : controller.titlesLanguage();
+    if (const auto name = languageName(code)) return QString::fromStdU16String(*name);
+    //: Show screen: the titles' own language, which has no name
+    return ShowScreen::tr("Language of the titles");
+}
+
+ShowList::ShowList(ShowView& view, QWidget* parent) : QListView(parent), view_(view)
+{
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setFrameShape(QFrame::NoFrame);
+    setUniformItemSizes(false);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(200);
+    setMouseTracking(false);
+}
+
+// The window's shortcuts (Space, b, l) are never taken over by the list.
+bool ShowList::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier
+            && (key->key() == Qt::Key_Space || key->key() == Qt::Key_B || key->key() == Qt::Key_L)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QListView::event(event);
+}
+
+void ShowList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+        view_.movePlayhead(event->key() == Qt::Key_Down ? +1 : -1);
+        event->accept();
+        return;
+    }
+    // GO, the blackout and Back to Live belong to the screen's shortcuts.
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_B || event->key() == Qt::Key_L) {
+        event->ignore();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void ShowList::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    if (auto* rows = qobject_cast<ShowListModel*>(model())) rows->setMarginHeight(viewport()->height() / 2);
+}
+
+ShowScreen::ShowScreen(ShowController& controller, ShowView::Playhead playhead, bool separatePlayhead, QWidget* parent)
+    : QWidget(parent)
+{
+    view_ = new ShowView(controller, std::move(playhead), separatePlayhead, this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* previews = new QWidget;
+    auto* layout = new LiveNextLayout(LiveNextShares{16, 0.5, 0.35}, previews);
+    layout->setContentsMargins(12, 12, 12, 12);
+    live_ = new PreviewPanel(PreviewPanel::Role::live);
+    live_->setObjectName(QStringLiteral("livePanel"));
+    next_ = new PreviewPanel(PreviewPanel::Role::next);
+    next_->setObjectName(QStringLiteral("nextPanel"));
+    layout->addWidget(live_);
+    layout->addWidget(next_);
+    QSizePolicy previewPolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    previewPolicy.setHeightForWidth(true);
+    previews->setSizePolicy(previewPolicy);
+    column->addWidget(previews);
+    column->addWidget(divider(Qt::Horizontal));
+
+    model_ = new ShowListModel(*view_, this);
+    list_ = new ShowList(*view_, this);
+    list_->setObjectName(QStringLiteral("showList"));
+    list_->setModel(model_);
+    list_->setItemDelegate(new ShowRowDelegate(*view_, list_));
+    // The spoken script beside the list comes with the script pane; until then the list is whole.
+    column->addWidget(list_, 1);
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+        const auto row = static_cast<size_t>(index.row());
+        if (index.isValid() && row < view_->titles().size()) view_->setPlayhead(view_->titles()[row].id);
+    });
+    column->addWidget(divider(Qt::Horizontal));
+
+    auto* bar = new QWidget;
+    auto* controls = new QHBoxLayout(bar);
+    controls->setContentsMargins(12, 12, 12, 12);
+    controls->setSpacing(12);
+    //: The button that puts the next title on the display
+    go_ = new QPushButton(tr("GO"));
+    go_->setObjectName(QStringLiteral("go"));
+    QFont big = go_->font();
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setBold(true);
+    go_->setFont(big);
+    go_->setFixedWidth(120);
+    go_->setMinimumHeight(36);
+    QPalette green = go_->palette();
+    green.setColor(QPalette::Button, systemGreen().darker(140));
+    green.setColor(QPalette::ButtonText, Qt::white);
+    go_->setPalette(green);
+    blackout_ = new QPushButton;
+    blackout_->setObjectName(QStringLiteral("blackout"));
+    //: Show screen button
+    backToLive_ = new QPushButton(tr("Back to Live"));
+    backToLive_->setObjectName(QStringLiteral("backToLive"));
+    //: Help text of the Back to Live button
+    backToLive_->setToolTip(tr("Put the playhead after the title on the display, where GO goes on (L)"));
+    for (QPushButton* button : {go_, blackout_, backToLive_}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoDefault(false);
+        button->setMinimumHeight(36);
+        controls->addWidget(button);
+    }
+    connect(go_, &QPushButton::clicked, this, [this] { view_->go(); });
+    connect(blackout_, &QPushButton::clicked, this, [this] { view_->toggleBlackout(); });
+    connect(backToLive_, &QPushButton::clicked, this, [this] { view_->backToLive(); });
+    controls->addSpacing(16);
+    controls->addStretch(1);
+    progress_ = new ShowProgress;
+    progress_->setObjectName(QStringLiteral("progress"));
+    controls->addWidget(progress_);
+    controls->addSpacing(16);
+    controls->addStretch(1);
+    QWidget* language = symbolLabel(QStringLiteral("globe"), language_, QStringLiteral("language"));
+    //: Help text of the Show screen's language label
+    language->setToolTip(tr("The language on the display"));
+    controls->addWidget(language);
+    controls->addWidget(symbolLabel(QStringLiteral("appletvremote.gen4"), remotes_, QStringLiteral("remotes")));
+    controls->addWidget(symbolLabel(QStringLiteral("iphone"), phones_, QStringLiteral("phones")));
+    column->addWidget(bar);
+
+    // Space, b and l anywhere in the screen; the buttons never hold the focus.
+    const auto shortcut = [this](Qt::Key key, auto action) {
+        auto* s = new QShortcut(QKeySequence(key), this, action);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        s->setAutoRepeat(true);
+    };
+    shortcut(Qt::Key_Space, [this] { view_->go(); });
+    shortcut(Qt::Key_B, [this] { view_->toggleBlackout(); });
+    shortcut(Qt::Key_L, [this] {
+        if (view_->canGoBackToLive()) view_->backToLive();
+    });
+
+    connect(&controller, &ShowController::liveIDChanged, this, &ShowScreen::refresh);
+    connect(&controller, &ShowController::blackoutChanged, this, &ShowScreen::refresh);
+    connect(&controller, &ShowController::settingsChanged, this, &ShowScreen::refresh);
+    connect(&controller, &ShowController::projectedChanged, this, [this] {
+        model_->reload();
+        refresh();
+    });
+    connect(&controller, &ShowController::languagesChanged, this, &ShowScreen::refresh);
+    connect(&controller, &ShowController::titlesLanguageChanged, this, &ShowScreen::refresh);
+    connect(&controller, &ShowController::titlesChanged, this, [this] {
+        view_->rebuildIndex();
+        model_->reload();
+        shownLive_.reset();
+        shownPlayhead_.reset();
+        refresh();
+    });
+    connect(&controller, &ShowController::selectedIDChanged, this, &ShowScreen::playheadMoved);
+    // Only this controller's remote commands reach this screen.
+    connect(&controller, &ShowController::remoteCommand, this, [this](RemoteCommand command) {
+        view_->handleRemoteCommand(command);
+    });
+    setPhoneStatus({});
+    refresh();
+}
+
+ShowScreen::~ShowScreen() = default;
+
+void ShowScreen::setSeparatePlayhead(bool on)
+{
+    if (view_->separatePlayhead() == on) return;
+    view_->setSeparatePlayhead(on);
+    refresh();
+}
+
+void ShowScreen::setPhoneStatus(const PhoneStatus& status)
+{
+    const auto remotes = remotesLabelText(status);
+    remotes_->setText(remotes.value_or(QString()));
+    remotes_->parentWidget()->setVisible(remotes.has_value());
+    const auto phones = phonesLabelText(status);
+    phones_->setText(phones.value_or(QString()));
+    phones_->parentWidget()->setVisible(phones.has_value());
+}
+
+void ShowScreen::setRevealToken(int token)
+{
+    if (revealToken_ == token) return;
+    const bool first = !revealToken_;
+    revealToken_ = token;
+    if (first) return;
+    QTimer::singleShot(0, list_, [list = list_] { list->setFocus(Qt::OtherFocusReason); });
+}
+
+void ShowScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (firstShown_) return;
+    firstShown_ = true;
+    list_->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, this, [this] { scrollToPlayhead(false); });
+}
+
+void ShowScreen::playheadMoved()
+{
+    view_->playheadChanged(view_->playhead());
+    refresh();
+    scrollToPlayhead(true);
+}
+
+void ShowScreen::scrollToPlayhead(bool animated)
+{
+    const auto index = view_->playheadIndex();
+    if (!index) return;
+    const QModelIndex row = model_->index(static_cast<int>(*index));
+    const QRect rect = list_->visualRect(row);
+    QScrollBar* bar = list_->verticalScrollBar();
+    if (!rect.isValid()) {
+        list_->scrollTo(row, QAbstractItemView::PositionAtCenter);
+        return;
+    }
+    const int target = std::clamp(bar->value() + rect.center().y() - list_->viewport()->height() / 2, bar->minimum(),
+                                  bar->maximum());
+    if (!animated || !isVisible()) {
+        bar->setValue(target);
+        return;
+    }
+    auto* animation = new QPropertyAnimation(bar, "value", bar);
+    animation->setDuration(150);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ShowScreen::refresh()
+{
+    ShowController& controller = view_->controller();
+    const bool dark = controller.blackout();
+    const ProjectSettings& settings = controller.settings();
+    live_->set(dark ? PreviewPanel::Role::blackout : PreviewPanel::Role::live, view_->liveLines(), settings);
+    next_->set(PreviewPanel::Role::next, view_->nextLines(), settings);
+
+    blackout_->setText(dark ?
+                           //: End the blackout
+                           tr("Restore") :
+                           //: Darken the display
+                           tr("Blackout"));
+    backToLive_->setEnabled(view_->canGoBackToLive());
+    const auto live = view_->liveIndex();
+    progress_->set(view_->titles(), live);
+    const auto language = languageLabelText(controller);
+    language_->setText(language.value_or(QString()));
+    language_->parentWidget()->setVisible(language.has_value());
+
+    const auto playhead = view_->playheadIndex();
+    if (live != shownLive_ || playhead != shownPlayhead_) {
+        model_->rowsChanged(shownLive_, shownPlayhead_);
+        model_->rowsChanged(live, playhead);
+        shownLive_ = live;
+        shownPlayhead_ = playhead;
+    }
+    emit showActionsChanged();
+}
+
+} // namespace lumetra

@@ -1,0 +1,104 @@
+#pragma once
+
+// The screen of a window in Show mode: the LIVE (or BLACKOUT) and NEXT previews, the list of
+// titles with the playhead, and the control bar: GO (Space), Blackout/Restore (b), Back to Live
+// (l), the progress, the projected language and the phones connected. Every rule is ShowView's;
+// this only draws and forwards. No button takes the keyboard focus, so Space always means GO.
+
+#include "app/output/ShowView.h"
+
+#include <QListView>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace lumetra {
+
+class PreviewPanel;
+class ShowListModel;
+class ShowProgress;
+
+// What the control bar shows of the phone server.
+struct PhoneStatus {
+    bool listening = false;
+    bool phonesEnabled = false;
+    bool remoteEnabled = false;
+    int phones = 0;
+    int remotes = 0;
+
+    bool operator==(const PhoneStatus&) const = default;
+};
+
+// "3 phones connected" while listening with phones on, whatever the count; none otherwise.
+std::optional<QString> phonesLabelText(const PhoneStatus& status);
+// "2 remotes connected" while listening with the remote on and at least one remote; none otherwise.
+std::optional<QString> remotesLabelText(const PhoneStatus& status);
+// The projected language's name (or the titles' own language's), "Language of the titles" when
+// that has no name; none while fewer than two languages are offered.
+std::optional<QString> languageLabelText(const ShowController& controller);
+
+// The list of titles: Up and Down move the playhead; it keeps no selection of its own.
+class ShowList : public QListView {
+    Q_OBJECT
+public:
+    explicit ShowList(ShowView& view, QWidget* parent = nullptr);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ShowView& view_;
+};
+
+class ShowScreen : public QWidget {
+    Q_OBJECT
+public:
+    ShowScreen(ShowController& controller, ShowView::Playhead playhead, bool separatePlayhead, QWidget* parent = nullptr);
+    ~ShowScreen() override;
+
+    ShowView& view() { return *view_; }
+    void setSeparatePlayhead(bool on);
+    void setPhoneStatus(const PhoneStatus& status);
+    // The window asks the list to show the selected title: it takes the focus again.
+    void setRevealToken(int token);
+
+    ShowList* list() const { return list_; }
+    PreviewPanel* livePanel() const { return live_; }
+    PreviewPanel* nextPanel() const { return next_; }
+
+signals:
+    // The Show menu's record changed: the blackout, the live title or the playhead moved.
+    void showActionsChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void playheadMoved();
+    void scrollToPlayhead(bool animated);
+
+    ShowView* view_;
+    ShowListModel* model_;
+    ShowList* list_;
+    PreviewPanel* live_;
+    PreviewPanel* next_;
+    QPushButton* go_;
+    QPushButton* blackout_;
+    QPushButton* backToLive_;
+    ShowProgress* progress_;
+    QLabel* language_;
+    QLabel* remotes_;
+    QLabel* phones_;
+    std::optional<size_t> shownLive_;
+    std::optional<size_t> shownPlayhead_;
+    std::optional<int> revealToken_;
+    bool firstShown_ = false;
+};
+
+} // namespace lumetra

@@ -1,0 +1,217 @@
+#include "app/window/StructureFlows.h"
+
+#include "app/document/ProjectLanguages.h"
+#include "app/document/TitleMaking.h"
+#include "app/structure/StructurePane.h"
+#include "app/window/WindowModel.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace lumetra {
+namespace {
+
+// Runs `work` off the main thread and hands its result to `apply` on the main thread, unless the
+// flows object is gone by then. The watcher belongs to the flows object, hence to the window.
+template <class Work, class Apply>
+void runInBackground(StructureFlows* owner, Work work, Apply apply)
+{
+    using Result = decltype(work());
+    auto* watcher = new QFutureWatcher<Result>(owner);
+    QObject::connect(watcher, &QFutureWatcher<Result>::finished, owner, [watcher, apply = std::move(apply)] {
+        watcher->deleteLater();
+        apply(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+} // namespace
+
+StructureFlows::StructureFlows(WindowModel& window) : QObject(&window), window_(window) {}
+
+bool StructureFlows::alive() const { return !window_.isClosed(); }
+
+void StructureFlows::commitStructure(const std::u16string& text)
+{
+    if (!alive()) return;
+    Project p = window_.project();
+    auto bases = window_.state().languageBases;
+    storeStructure(p, window_.state().structureChosen, text, bases);
+    if (bases != window_.state().languageBases) window_.setState([&](WindowModel::State& s) { s.languageBases = bases; });
+    //: Undo name: the structure of a script was corrected
+    window_.document().setProject(std::move(p), tr("Change Structure"));
+}
+
+void StructureFlows::setPane(EditPane pane)
+{
+    if (!alive()) return;
+    if (window_.state().mode == Mode::show) window_.setState([](WindowModel::State& s) { s.mode = Mode::edit; });
+    if (pane == window_.state().pane) return;
+    window_.endEditing();
+    const bool remake = window_.project().titlesNeedRemake == true;
+    if (pane == EditPane::structure) {
+        const std::u16string script = window_.project().scriptText;
+        window_.setState([&](WindowModel::State& s) {
+            if (!remake) s.structureBase = script;
+            s.pane = EditPane::structure;
+        });
+        return;
+    }
+    QPointer<StructureFlows> self(this);
+    auto follow = [self] {
+        if (self) self->setPaneAndReveal(EditPane::titles);
+    };
+    if (remake) askRemakeTitles(follow);
+    else if (window_.state().languageBases.empty()) setPaneAndReveal(EditPane::titles);
+    else askRemakeLanguages(follow);
+}
+
+void StructureFlows::setMode(Mode mode)
+{
+    if (!alive() || mode == window_.state().mode) return;
+    window_.endEditing();
+    const auto& state = window_.state();
+    QPointer<StructureFlows> self(this);
+    auto follow = [self, mode] {
+        if (self && self->alive()) self->window_.setState([mode](WindowModel::State& s) { s.mode = mode; });
+    };
+    const bool onStructure = state.mode == Mode::edit && state.pane == EditPane::structure;
+    if (onStructure && window_.project().titlesNeedRemake == true) askRemakeTitles(follow);
+    else if (onStructure && !state.languageBases.empty()) askRemakeLanguages(follow);
+    else follow();
+}
+
+void StructureFlows::setPaneAndReveal(EditPane pane)
+{
+    if (!alive()) return;
+    window_.setState([pane](WindowModel::State& s) { s.pane = pane; });
+    QPointer<StructureFlows> self(this);
+    QTimer::singleShot(revealDelayMs, this, [self] {
+        if (self) self->selectTitleOfStructureFocus();
+    });
+}
+
+void StructureFlows::selectTitleOfStructureFocus()
+{
+    if (!alive()) return;
+    const auto& state = window_.state();
+    if (state.mode != Mode::edit || state.pane != EditPane::titles || state.structureChosen != titlesChoice ||
+        !state.structureFocus)
+        return;
+    const auto title = titleOfStructureFocus(window_.project(), *state.structureFocus);
+    if (!title) return;
+    window_.setState([&](WindowModel::State& s) {
+        s.selection = *title;
+        s.revealToken += 1;
+    });
+}
+
+void StructureFlows::askRemakeTitles(Action then)
+{
+    if (!alive()) return;
+    const auto base = window_.state().structureBase;
+    if (!base) {
+        window_.setState([&](WindowModel::State& s) { s.afterRemake = then; });
+        return;
+    }
+    const quint64 run = ++titlesCheck_;
+    QPointer<StructureFlows> self(this);
+    runInBackground(
+        this,
+        [p = window_.project(), base = *base, measure = window_.measureContext()] {
+            return sameTitleTexts(makeTitles(base, measure), p.titles);
+        },
+        [self, run, then](bool unchanged) {
+            if (!self || !self->alive() || run != self->titlesCheck_) return;
+            if (unchanged) self->remakeTitles(then);
+            else self->window_.setState([&](WindowModel::State& s) { s.afterRemake = then; });
+        });
+}
+
+void StructureFlows::askRemakeLanguages(Action then)
+{
+    if (!alive()) return;
+    const quint64 run = ++languagesCheck_;
+    QPointer<StructureFlows> self(this);
+    runInBackground(
+        this,
+        [p = window_.project(), bases = window_.state().languageBases, measure = window_.measureContext()] {
+            return languagesChangedByHand(p, bases, measure);
+        },
+        [self, run, then](std::vector<std::u16string> codes) {
+            if (!self || !self->alive() || run != self->languagesCheck_) return;
+            if (codes.empty()) self->remakeLanguages(then);
+            else self->window_.setState([&](WindowModel::State& s) { s.pendingLanguages = PendingLanguages{codes, then}; });
+        });
+}
+
+void StructureFlows::remakeLanguages(Action then)
+{
+    if (!alive()) return;
+    window_.endEditing();
+    Project p = window_.project();
+    const MeasureContext measure = window_.measureContext();
+    for (const auto& [code, base] : window_.state().languageBases) realignLanguage(p, code, measure);
+    //: Undo name: the titles were made again from the script
+    window_.document().setProject(std::move(p), tr("Make Titles"));
+    window_.setState([](WindowModel::State& s) { s.languageBases.clear(); });
+    if (then) then();
+}
+
+void StructureFlows::remakeTitles(Action then)
+{
+    if (!alive()) return;
+    window_.endEditing();
+    const quint64 run = ++job_;
+    //: Busy text while the titles are cut again from the corrected script
+    window_.setState([](WindowModel::State& s) { s.working = tr("Making the titles…"); });
+    QPointer<StructureFlows> self(this);
+    runInBackground(
+        this, [script = window_.project().scriptText, measure = window_.measureContext()] {
+            return makeTitles(script, measure);
+        },
+        [self, run, then](std::vector<TitleItem> titles) {
+            if (!self || !self->alive() || run != self->job_) return;
+            // Stored into the project as it is now: only the titles and what follows from them change.
+            Project p = self->window_.project();
+            p.titles = std::move(titles);
+            p.titlesNeedRemake.reset();
+            realignAllLanguages(p, self->window_.measureContext());
+            self->window_.document().setProject(std::move(p), tr("Make Titles"));
+            self->window_.setState([](WindowModel::State& s) {
+                s.structureBase.reset();
+                s.languageBases.clear();
+                s.selection.reset();
+            });
+            if (then) then();
+            if (self && self->alive()) self->window_.setState([](WindowModel::State& s) { s.working.reset(); });
+        });
+}
+
+void StructureFlows::resplitAll()
+{
+    if (!alive()) return;
+    window_.endEditing();
+    const Project& current = window_.project();
+    const quint64 run = ++job_;
+    //: Busy text while every title is split again for the current device and text
+    window_.setState([](WindowModel::State& s) { s.working = tr("Splitting the script…"); });
+    QPointer<StructureFlows> self(this);
+    runInBackground(
+        this,
+        [titles = current.titles, script = current.scriptText, measure = window_.measureContext()] {
+            return lumetra::remakeTitles(titles, script, measure);
+        },
+        [self, run](std::vector<TitleItem> titles) {
+            if (!self || !self->alive() || run != self->job_) return;
+            Project p = self->window_.project();
+            p.titles = std::move(titles);
+            //: Undo name: every title was split again
+            self->window_.document().setProject(std::move(p), tr("Re-split Titles"));
+            self->window_.setState([](WindowModel::State& s) { s.working.reset(); });
+        });
+}
+
+} // namespace lumetra

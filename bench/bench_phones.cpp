@@ -1,0 +1,232 @@
+// The phone server at its cap: 300 spectators' event streams on loopback, a new title put live,
+// the event delivered to every phone. Reports the delivery time from GO to each phone (p50, p99),
+// the longest single turn of the server's event loop meanwhile (the operator's window shares it),
+// and the memory the process gained with 300 phones connected. Aims: p99 under 20 ms, the loop
+// never blocked more than 5 ms, under 50 MB.
+
+#include "app/output/OutputManager.h"
+#include "app/output/ShowController.h"
+#include "app/phones/PhoneServer.h"
+#include "app/platform/Preferences.h"
+#include "app/platform/QtPreferences.h"
+#include "engine/Text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int phones = 300;
+
+double residentMB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// 300 phones in a thread of their own, so their reading does not count against the server's loop.
+// Each notes when the event of the awaited title reaches it.
+class Phones {
+public:
+    explicit Phones(quint16 port) : arrivals_(phones)
+    {
+        epoll_ = ::epoll_create1(0);
+        for (int i = 0; i < phones; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            sockets_.push_back(fd);
+            epoll_event event{};
+            event.events = EPOLLIN | EPOLLOUT;
+            event.data.u32 = static_cast<uint32_t>(i);
+            ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
+        }
+        buffers_.resize(phones);
+        sent_.assign(phones, false);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Phones()
+    {
+        stop_ = true;
+        thread_.join();
+        for (int fd : sockets_) ::close(fd);
+        ::close(epoll_);
+    }
+    // From now on, phones wait for "Title N".
+    void await(int n)
+    {
+        received_ = 0;
+        awaited_ = n;
+    }
+    int received() const { return received_; }
+    std::vector<Clock::time_point> arrivals()
+    {
+        std::vector<Clock::time_point> out(phones);
+        for (int i = 0; i < phones; ++i) out[i] = Clock::time_point(Clock::duration(arrivals_[i].load()));
+        return out;
+    }
+
+private:
+    void run()
+    {
+        epoll_event events[64];
+        char chunk[16384];
+        while (!stop_) {
+            const int n = ::epoll_wait(epoll_, events, 64, 5);
+            for (int e = 0; e < n; ++e) {
+                const int i = static_cast<int>(events[e].data.u32);
+                const int fd = sockets_[i];
+                if ((events[e].events & EPOLLOUT) && !sent_[i]) {
+                    static const char request[] = "GET /events HTTP/1.1\r\nHost: bench\r\n\r\n";
+                    if (::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) > 0) sent_[i] = true;
+                    epoll_event only{};
+                    only.events = EPOLLIN;
+                    only.data.u32 = static_cast<uint32_t>(i);
+                    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &only);
+                }
+                if (!(events[e].events & EPOLLIN)) continue;
+                ssize_t got;
+                while ((got = ::recv(fd, chunk, sizeof chunk, 0)) > 0) {
+                    const auto now = Clock::now();
+                    std::string& buffer = buffers_[i];
+                    buffer.append(chunk, static_cast<size_t>(got));
+                    const std::string marker = "\"Title " + std::to_string(awaited_.load()) + "\"";
+                    if (buffer.find(marker) != std::string::npos) {
+                        arrivals_[i] = now.time_since_epoch().count();
+                        ++received_;
+                        buffer.clear();
+                    } else if (buffer.size() > 4096) {
+                        buffer.erase(0, buffer.size() - 64);
+                    }
+                }
+            }
+        }
+    }
+
+    int epoll_ = -1;
+    std::vector<int> sockets_;
+    std::vector<std::string> buffers_;
+    std::vector<bool> sent_;
+    std::vector<std::atomic<Clock::rep>> arrivals_;
+    std::atomic<int> awaited_{-1};
+    std::atomic<int> received_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void BM_TitleToThreeHundredPhones(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "bench_phones";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+
+    QTemporaryDir folder;
+    lumetra::Preferences store((folder.path() + QStringLiteral("/preferences.json")).toStdString());
+    lumetra::QtPreferences preferences(store);
+    store.set("phones.enabled", true);
+    lumetra::OutputManager output;
+    lumetra::ShowController owner;
+    std::vector<lumetra::TitleItem> titles;
+    for (int i = 0; i < 500; ++i) {
+        lumetra::TitleItem title;
+        title.id = lumetra::Uuid::generate();
+        title.who = u"ANNA";
+        title.lines = {u"Title " + lumetra::utf16(std::to_string(i)), u"and a second line of some length"};
+        title.translations = lumetra::Translations{{u"it", {u"Titolo", u"e una seconda riga"}}};
+        titles.push_back(std::move(title));
+    }
+    owner.setTitles(titles);
+    owner.setLanguages({std::nullopt, u"it"});
+    output.setOwner(&owner);
+    owner.setEditing(false);
+
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    lumetra::PhoneServerLimits limits;
+    limits.address = QHostAddress::LocalHost;
+    limits.firstPort = probe.serverPort();
+    probe.close();
+    const double before = residentMB();
+    lumetra::PhoneServer server(preferences, output, limits);
+    server.start();
+    if (!server.port()) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+
+    qint64 longestTurnNs = 0;
+    const auto turn = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longestTurnNs = std::max(longestTurnNs, clock.nsecsElapsed());
+    };
+    auto phonesOnline = std::make_unique<Phones>(*server.port());
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (server.phoneCount() < phones && Clock::now() < deadline) turn();
+    if (server.phoneCount() < phones) {
+        state.SkipWithError("not every phone connected");
+        return;
+    }
+    longestTurnNs = 0;
+
+    std::vector<double> delays;
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        phonesOnline->await(n);
+        const auto go = Clock::now();
+        owner.go(titles[static_cast<size_t>(n % static_cast<int>(titles.size()))].id);
+        while (phonesOnline->received() < phones && Clock::now() - go < std::chrono::seconds(5)) turn();
+        if (phonesOnline->received() < phones) {
+            state.SkipWithError("a phone missed a title");
+            break;
+        }
+        for (const auto& arrival : phonesOnline->arrivals())
+            delays.push_back(std::chrono::duration<double, std::milli>(arrival - go).count());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - go).count());
+    }
+    std::sort(delays.begin(), delays.end());
+    if (!delays.empty()) {
+        state.counters["p50_ms"] = delays[delays.size() / 2];
+        state.counters["p99_ms"] = delays[delays.size() * 99 / 100];
+    }
+    state.counters["longest_turn_ms"] = static_cast<double>(longestTurnNs) / 1e6;
+    state.counters["memory_MB"] = residentMB() - before;
+    state.counters["phones"] = server.phoneCount();
+    phonesOnline.reset();
+    server.stop();
+    output.setOwner(nullptr);
+}
+BENCHMARK(BM_TitleToThreeHundredPhones)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+
+} // namespace

@@ -1,0 +1,204 @@
+#include "app/output/LiveNextLayout.h"
+#include "app/output/OutputManager.h"
+#include "app/output/PreviewPanel.h"
+#include "app/output/ShowProgress.h"
+#include "app/output/ShowRow.h"
+#include "app/output/ShowScreen.h"
+
+#include "ShowTitles.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace lumetra {
+namespace {
+
+class ShowScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OutputManager::shared().setOwner(nullptr);
+        titles = testing::showTitles(4);
+        controller.setTitles(titles);
+        controller.setEditing(false);
+        screen = makeScreen(controller);
+        QApplication::setActiveWindow(screen.get());
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        OutputManager::shared().setOwner(nullptr);
+    }
+    static std::unique_ptr<ShowScreen> makeScreen(ShowController& c)
+    {
+        auto made = std::make_unique<ShowScreen>(
+            c, ShowView::Playhead{[&c] { return c.selectedID(); }, [&c](std::optional<Uuid> id) { c.setSelectedID(id); }},
+            true);
+        made->resize(1000, 700);
+        made->show();
+        return made;
+    }
+    QString labelText(const char* name) const
+    {
+        auto* box = screen->findChild<QWidget*>(QString::fromLatin1(name));
+        if (!box || box->isHidden()) return {};
+        return box->findChildren<QLabel*>().back()->text();
+    }
+    std::vector<TitleItem> titles;
+    ShowController controller;
+    std::unique_ptr<ShowScreen> screen;
+};
+
+TEST_F(ShowScreenTest, KeysInTheListRunTheShowAndNoButtonTakesTheFocus)
+{
+    for (auto* button : screen->findChildren<QPushButton*>()) EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    ShowList* list = screen->list();
+    EXPECT_TRUE(list->hasFocus()) << "the list takes the focus when first shown";
+
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(controller.liveID(), titles[0].id) << "Space in the list means GO";
+    EXPECT_EQ(controller.selectedID(), titles[1].id);
+    EXPECT_EQ(OutputManager::shared().owner(), &controller);
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(controller.selectedID(), titles[3].id);
+    auto* back = screen->findChild<QPushButton*>(QStringLiteral("backToLive"));
+    EXPECT_TRUE(back->isEnabled());
+    QTest::keyClick(list, Qt::Key_L);
+    EXPECT_EQ(controller.selectedID(), titles[1].id) << "l: back to live";
+    EXPECT_FALSE(back->isEnabled());
+
+    QTest::keyClick(list, Qt::Key_B);
+    EXPECT_TRUE(controller.blackout());
+    EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("blackout"))->text(), QStringLiteral("Restore"));
+    EXPECT_EQ(screen->livePanel()->role(), PreviewPanel::Role::blackout);
+    EXPECT_TRUE(screen->livePanel()->lines().empty());
+    QTest::keyClick(list, Qt::Key_B);
+    EXPECT_FALSE(controller.blackout());
+    EXPECT_EQ(screen->livePanel()->lines(), titles[0].lines);
+    EXPECT_EQ(screen->nextPanel()->lines(), titles[1].lines);
+    EXPECT_TRUE(list->hasFocus());
+}
+
+TEST_F(ShowScreenTest, OnlyTheOwnControllersRemoteCommandsAreObeyed)
+{
+    ShowController other;
+    other.setTitles(titles);
+    emit other.remoteCommand(RemoteCommand::go);
+    emit other.remoteCommand(RemoteCommand::blackout);
+    EXPECT_FALSE(controller.liveID());
+    EXPECT_FALSE(controller.blackout());
+    EXPECT_FALSE(controller.selectedID());
+
+    emit controller.remoteCommand(RemoteCommand::next);
+    EXPECT_EQ(controller.selectedID(), titles[0].id);
+    emit controller.remoteCommand(RemoteCommand::go);
+    EXPECT_EQ(controller.liveID(), titles[0].id);
+}
+
+TEST_F(ShowScreenTest, ClickingARowMovesThePlayheadAndWithoutASeparatePlayheadGoesLive)
+{
+    ShowList* list = screen->list();
+    const auto click = [&](int row) {
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    };
+    click(2);
+    EXPECT_EQ(controller.selectedID(), titles[2].id);
+    EXPECT_FALSE(controller.liveID());
+    screen->setSeparatePlayhead(false);
+    click(1);
+    EXPECT_EQ(controller.liveID(), titles[1].id);
+    EXPECT_EQ(screen->nextPanel()->lines(), titles[2].lines) << "the title after the live one";
+}
+
+TEST_F(ShowScreenTest, LabelsOfTheLanguageAndThePhones)
+{
+    EXPECT_EQ(labelText("language"), QString()) << "one language: no label";
+    controller.setLanguages({std::nullopt, u"fr", u"de"});
+    EXPECT_EQ(labelText("language"), QStringLiteral("Language of the titles"));
+    controller.setProjected(u"fr");
+    EXPECT_EQ(labelText("language"), QStringLiteral("French"));
+
+    struct Case {
+        PhoneStatus status;
+        QString phones, remotes;
+    } cases[] = {
+        {{false, true, true, 3, 2}, {}, {}},
+        {{true, true, true, 0, 0}, QStringLiteral("0 phones connected"), {}},
+        {{true, false, true, 5, 1}, {}, QStringLiteral("1 remotes connected")},
+    };
+    for (const Case& c : cases) {
+        screen->setPhoneStatus(c.status);
+        EXPECT_EQ(labelText("phones"), c.phones);
+        EXPECT_EQ(labelText("remotes"), c.remotes);
+    }
+}
+
+TEST(ShowPanels, LiveAndNextSideBySide)
+{
+    // Panels of ratio 2: height = width / 2.
+    const std::vector<HeightForWidth> two{[](double w) { return w / 2; }, [](double w) { return w / 2; }};
+    const LiveNextShares shares;
+    EXPECT_EQ(liveNextSizeThatFits(std::nullopt, shares, two), QSizeF(600, (600 - 16) * 0.5 / 2));
+    const auto places = liveNextPlacement(QRectF(0, 0, 1016, 400), shares, two);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0], QRectF(0, 0, 500, 250));
+    // NEXT, 350 wide, centred in the 500 to the right of LIVE and its gap, and on LIVE vertically.
+    EXPECT_EQ(places[1], QRectF(516 + 75, (250 - 175) / 2.0, 350, 175));
+    EXPECT_EQ(liveNextPlacement(QRectF(0, 0, 10, 100), shares, two)[0].width(), 0) << "narrower than the gap";
+
+    const std::vector<HeightForWidth> taller{[](double) { return 10.0; }, [](double) { return 50.0; }};
+    EXPECT_EQ(liveNextPlacement(QRectF(0, 0, 1016, 400), shares, taller)[1].top(), 0) << "a taller NEXT is top-aligned";
+    EXPECT_TRUE(liveNextPlacement(QRectF(0, 0, 1016, 400), shares, {two[0]}).empty());
+    EXPECT_EQ(liveNextSizeThatFits(800, shares, {two[0]}).width(), 800) << "one subview: a size, nothing placed";
+    EXPECT_TRUE(liveNextPlacement(QRectF(0, 0, 1016, 400), shares, {two[0], two[0], two[0]}).empty());
+
+    DisplayDevice device = ProjectSettings::defaultSettings().device;
+    EXPECT_DOUBLE_EQ(PreviewPanel::aspectRatio(device), 16.0 / 9.0);
+    device.pixelHeight = 1;
+    EXPECT_DOUBLE_EQ(PreviewPanel::aspectRatio(device), 1920);
+    device.pixelWidth = 0;
+    EXPECT_DOUBLE_EQ(PreviewPanel::aspectRatio(device), 1);
+}
+
+TEST(ShowPanels, RowsShowTheProjectedLanguageOrSayWhatIsMissing)
+{
+    TitleItem blank;
+    TitleItem announcement;
+    announcement.lines = {u"Interval."};
+    announcement.translations = Translations{{u"fr", {u"Entracte."}}};
+    TitleItem own;
+    own.who = u"ANNA";
+    own.lines = {u"Hello", u"there"};
+
+    EXPECT_EQ(showRowText(blank, u"fr").kind, ShowRowText::Kind::blank);
+    const ShowRowText translated = showRowText(announcement, u"fr");
+    EXPECT_EQ(translated, (ShowRowText{ShowRowText::Kind::text, QStringLiteral("Entracte."), true}));
+    const ShowRowText missing = showRowText(own, u"fr");
+    EXPECT_EQ(missing, (ShowRowText{ShowRowText::Kind::fallback, QStringLiteral("Hello\nthere"), false}));
+    EXPECT_EQ(showRowText(own, std::nullopt).kind, ShowRowText::Kind::text);
+}
+
+TEST(ShowPanels, ProgressThroughTheTitles)
+{
+    EXPECT_EQ(progressPositionText(250, std::nullopt), QStringLiteral("– / 250"));
+    EXPECT_EQ(progressPositionText(250, 2), QStringLiteral("3 / 250"));
+    EXPECT_EQ(progressValue(250, std::nullopt), std::make_pair(0, 250));
+    EXPECT_EQ(progressValue(0, std::nullopt), std::make_pair(0, 1));
+    EXPECT_EQ(progressValue(1, 0), std::make_pair(1, 1));
+    TitleItem title;
+    title.act = u"Act 1";
+    EXPECT_EQ(progressPlaceText(title), QStringLiteral("Act 1"));
+    title.scene = u"Scene 2";
+    EXPECT_EQ(progressPlaceText(title), QStringLiteral("Act 1 · Scene 2"));
+}
+
+} // namespace
+} // namespace lumetra
