@@ -83,31 +83,45 @@ bool readsBackAsCue(const std::u16string& cue)
     return script::cueAt(lines, 1).has_value();
 }
 
+// The script text being written, one line at a time; kept as one string, not a list of lines
+// joined at the end, so that a long play is not held twice.
 class Output {
 public:
-    void empty() { lines_.emplace_back(); }
-    void line(std::u16string text) { lines_.push_back(std::move(text)); }
-    void lines(std::vector<std::u16string> texts)
+    void empty() { add({}); }
+    void line(std::u16string_view text) { add(text); }
+    void lines(const std::vector<std::u16string>& texts)
     {
-        for (auto& t : texts) lines_.push_back(std::move(t));
+        for (const auto& t : texts) add(t);
     }
     void direction(std::u16string_view t)
     {
         empty();
-        lines_.push_back(u"!" + std::u16string(t));
+        addMarked(u"!", t);
         empty();
     }
     void check(std::u16string_view t)
     {
         empty();
-        lines_.emplace_back(u"[[check]]");
-        lines_.push_back(u"!" + std::u16string(t));
+        add(u"[[check]]");
+        addMarked(u"!", t);
         empty();
     }
-    std::u16string text() const { return text::join(lines_, u"\n"); }
+    std::u16string text() && { return std::move(text_); }
 
 private:
-    std::vector<std::u16string> lines_;
+    void add(std::u16string_view t)
+    {
+        if (started_) text_ += u'\n';
+        started_ = true;
+        text_ += t;
+    }
+    void addMarked(std::u16string_view mark, std::u16string_view t)
+    {
+        add(mark);
+        text_ += t;
+    }
+    std::u16string text_;
+    bool started_ = false;
 };
 
 // The speech text of a colon paragraph: the parenthetical before the colon, then the speech.
@@ -127,8 +141,9 @@ std::u16string colonSpeech(std::u16string_view t, const text::Match& m)
 std::vector<Paragraph> plainParagraphs(std::u16string_view text)
 {
     std::vector<Paragraph> paragraphs;
-    for (const auto& line : script::scriptLines(text)) {
+    script::forEachScriptLine(text, [&](std::u16string_view line) {
         std::u16string words;
+        words.reserve(line.size());
         size_t i = 0;
         while (i < line.size()) {
             const char32_t c = text::codePointAt(line, i);
@@ -142,7 +157,7 @@ std::vector<Paragraph> plainParagraphs(std::u16string_view text)
         }
         if (!words.empty() && words.back() == u' ') words.pop_back();
         paragraphs.push_back({std::move(words), false, {}});
-    }
+    });
     return paragraphs;
 }
 
@@ -150,17 +165,17 @@ std::vector<Paragraph> plainParagraphs(std::u16string_view text)
 // the speaker analysis finds cues of either convention outside the title page. A capital title
 // over a subtitle reads as one speech, and a document saved as text without blank lines reads as
 // one long speech; neither may hide the play's cues.
-bool scriptAccountsForPlay(const std::vector<SpeechBlock>& blocks, const std::vector<Paragraph>& paragraphs)
+bool scriptAccountsForPlay(size_t speeches, const std::vector<Paragraph>& paragraphs)
 {
     size_t start = 0;
     if (!paragraphs.empty() && script::titlePagePattern().contains(paragraphs.front().text)) {
         while (start < paragraphs.size() && !paragraphs[start].text.empty()) ++start;
     }
-    std::vector<std::u16string> texts;
+    std::vector<std::u16string_view> texts;
     texts.reserve(paragraphs.size() - start);
     for (size_t i = start; i < paragraphs.size(); ++i) texts.push_back(paragraphs[i].text);
     const SpeakerAnalysis analysis = analyzeSpeakers(texts);
-    return blocks.size() >= static_cast<size_t>(std::max(analysis.colonTotal, analysis.ownLineTotal));
+    return speeches >= static_cast<size_t>(std::max(analysis.colonTotal, analysis.ownLineTotal));
 }
 
 } // namespace
@@ -201,7 +216,7 @@ bool looksLikeMissedSpeech(std::u16string_view t, const NameSet& firstWords)
 
 std::u16string importParagraphs(const std::vector<Paragraph>& paragraphs)
 {
-    std::vector<std::u16string> texts;
+    std::vector<std::u16string_view> texts;
     texts.reserve(paragraphs.size());
     for (const auto& p : paragraphs) texts.push_back(p.text);
     const SpeakerAnalysis analysis = analyzeSpeakers(texts);
@@ -292,14 +307,15 @@ std::u16string importParagraphs(const std::vector<Paragraph>& paragraphs)
             out.direction(t);
         }
     }
-    return out.text();
+    return std::move(out).text();
 }
 
 std::u16string importPlainText(std::u16string_view text)
 {
+    // Only the number of speeches is needed: the blocks are let go before the paragraphs are made.
+    const size_t speeches = parseScript(text).size();
     const std::vector<Paragraph> paragraphs = plainParagraphs(text);
-    const std::vector<SpeechBlock> blocks = parseScript(text);
-    if (!blocks.empty() && scriptAccountsForPlay(blocks, paragraphs)) return std::u16string(text);
+    if (speeches > 0 && scriptAccountsForPlay(speeches, paragraphs)) return std::u16string(text);
     return importParagraphs(paragraphs);
 }
 

@@ -35,20 +35,56 @@ const text::Regex& titlePagePattern()
     return pattern;
 }
 
+void forEachScriptLine(std::u16string_view text, const std::function<void(std::u16string_view)>& visit)
+{
+    // Line by line, so that a long play is never copied whole on the way.
+    std::u16string line;
+    bool first = true;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(u'\n', start);
+        const std::u16string_view piece = text.substr(start, end == std::u16string_view::npos ? end : end - start);
+        line.clear();
+        for (char16_t c : piece) {
+            if (c != u'\r') line.push_back(c);
+        }
+        // The mark counts only where it leads the text (CRs aside).
+        if (first && !line.empty() && line.front() == u'\uFEFF') line.erase(0, 1);
+        first = false;
+        visit(line);
+        if (end == std::u16string_view::npos) break;
+        start = end + 1;
+    }
+}
+
 std::vector<std::u16string> scriptLines(std::u16string_view text)
 {
-    std::u16string cleaned;
-    cleaned.reserve(text.size());
-    for (char16_t c : text) {
-        if (c != u'\r') cleaned.push_back(c);
-    }
-    if (!cleaned.empty() && cleaned.front() == u'\uFEFF') cleaned.erase(0, 1);
     std::vector<std::u16string> lines;
-    for (auto piece : text::split(cleaned, u'\n')) lines.emplace_back(piece);
+    forEachScriptLine(text, [&](std::u16string_view line) { lines.emplace_back(line); });
     return lines;
 }
 
-std::optional<std::u16string> cueAt(const std::vector<std::u16string>& lines, size_t i)
+std::vector<std::u16string_view> scriptLineViews(std::u16string_view text, std::u16string& storage)
+{
+    size_t skip = 0;
+    while (skip < text.size() && text[skip] == u'\r') ++skip;
+    const bool mark = skip < text.size() && text[skip] == u'\uFEFF';
+    if (mark || text.find(u'\r') != std::u16string_view::npos) {
+        storage.clear();
+        storage.reserve(text.size());
+        for (char16_t c : text) {
+            if (c != u'\r') storage.push_back(c);
+        }
+        if (mark) storage.erase(0, 1);
+        text = storage;
+    }
+    return text::split(text, u'\n');
+}
+
+namespace {
+
+template <class Lines>
+std::optional<std::u16string> cueIn(const Lines& lines, size_t i)
 {
     if (i >= lines.size()) return std::nullopt;
     if (i > 0 && !text::isBlank(lines[i - 1])) return std::nullopt;
@@ -60,6 +96,12 @@ std::optional<std::u16string> cueAt(const std::vector<std::u16string>& lines, si
     if (!match) return std::nullopt;
     return text::trim(match->group(line, 1));
 }
+
+} // namespace
+
+std::optional<std::u16string> cueAt(const std::vector<std::u16string>& lines, size_t i) { return cueIn(lines, i); }
+
+std::optional<std::u16string> cueAt(const std::vector<std::u16string_view>& lines, size_t i) { return cueIn(lines, i); }
 
 std::optional<std::u16string> actHeading(std::u16string_view line)
 {
@@ -110,7 +152,8 @@ void from_json(const nlohmann::json& j, Title& t)
 
 std::vector<SpeechBlock> parseScript(std::u16string_view text)
 {
-    const std::vector<std::u16string> lines = script::scriptLines(text);
+    std::u16string storage;
+    const std::vector<std::u16string_view> lines = script::scriptLineViews(text, storage);
     const size_t n = lines.size();
     std::u16string act, scene;
     std::vector<SpeechBlock> blocks;

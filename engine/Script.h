@@ -7,6 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -47,10 +48,16 @@ const text::Regex& titlePagePattern();
 
 // The two preparations every reader makes: CRs removed, one leading U+FEFF dropped, cut at LF.
 std::vector<std::u16string> scriptLines(std::u16string_view text);
+// The same lines one at a time, without keeping them all; each view lasts until the next call.
+void forEachScriptLine(std::u16string_view text, const std::function<void(std::u16string_view)>& visit);
+// The same lines as views: of `text` itself when it has nothing to remove, else of `storage`, which
+// must outlive them. A long play is then not copied line by line.
+std::vector<std::u16string_view> scriptLineViews(std::u16string_view text, std::u16string& storage);
 
 // The cue test shared by every reader: line i (right-trimmed) opens a speech. Returns the
 // speaker (group 1 trimmed) or nothing.
 std::optional<std::u16string> cueAt(const std::vector<std::u16string>& lines, size_t i);
+std::optional<std::u16string> cueAt(const std::vector<std::u16string_view>& lines, size_t i);
 
 // Whether a right-trimmed line is an act or a scene heading, and its heading text.
 std::optional<std::u16string> actHeading(std::u16string_view rightTrimmedLine);

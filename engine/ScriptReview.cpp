@@ -34,7 +34,7 @@ bool isHeadingLine(std::u16string_view line)
 
 // Where parseScript stops reading: the first "/*" line that is not inside a speech, since dialogue
 // lines are never read as anything else. Everything from there on is the boneyard.
-size_t boneyardStart(const std::vector<std::u16string>& lines)
+size_t boneyardStart(const std::vector<std::u16string_view>& lines)
 {
     const size_t n = lines.size();
     size_t i = 0;
@@ -50,7 +50,7 @@ size_t boneyardStart(const std::vector<std::u16string>& lines)
     return n;
 }
 
-std::vector<Block> readBlocks(const std::vector<std::u16string>& lines, size_t end)
+std::vector<Block> readBlocks(const std::vector<std::u16string_view>& lines, size_t end)
 {
     std::vector<Block> blocks(1);
     auto startBlock = [&blocks] {
@@ -184,7 +184,8 @@ std::optional<std::u16string> ReviewParagraph::fountainText() const
 
 std::vector<ReviewParagraph> reviewParagraphs(std::u16string_view scriptText)
 {
-    const std::vector<std::u16string> lines = script::scriptLines(scriptText);
+    std::u16string storage;
+    const std::vector<std::u16string_view> lines = script::scriptLineViews(scriptText, storage);
     const size_t boneyard = boneyardStart(lines);
     const std::vector<Block> blocks = readBlocks(lines, boneyard);
 

@@ -87,8 +87,13 @@ int total(const NameCounts& counts, const NameSet& accepted)
 
 SpeakerAnalysis analyzeSpeakers(const std::vector<std::u16string>& texts)
 {
+    return analyzeSpeakers(std::vector<std::u16string_view>(texts.begin(), texts.end()));
+}
+
+SpeakerAnalysis analyzeSpeakers(const std::vector<std::u16string_view>& texts)
+{
     SpeakerAnalysis a;
-    for (const auto& t : texts) {
+    for (const std::u16string_view t : texts) {
         if (t.empty()) continue;
         if (ownLineCuePattern().contains(t) && !technicalStartPattern().contains(t) && !headingWordPattern().contains(t))
             ++a.ownLineCounts[t];

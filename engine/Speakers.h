@@ -96,6 +96,8 @@ struct SpeakerAnalysis {
 };
 
 SpeakerAnalysis analyzeSpeakers(const std::vector<std::u16string>& texts);
+// The same over views, so that a long play's paragraphs need not be copied to be analysed.
+SpeakerAnalysis analyzeSpeakers(const std::vector<std::u16string_view>& texts);
 // Rare name -> the frequent name it misspells (ten times as frequent, one edit apart).
 NameCorrections speakerTypoMap(const NameCounts& counts);
 // One substitution, insertion or deletion of a user-perceived character that is not numeric.

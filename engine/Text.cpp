@@ -238,7 +238,36 @@ std::vector<std::u16string_view> graphemes(std::u16string_view s)
     return result;
 }
 
-size_t graphemeCount(std::u16string_view s) { return graphemeBoundaries(s).size() - 1; }
+size_t graphemePrefixLength(std::u16string_view s, size_t count)
+{
+    if (s.empty() || count == 0) return 0;
+    icu::UnicodeString input = alias(s);
+    icu::BreakIterator& it = characterIterator();
+    it.setText(input);
+    size_t end = s.size();
+    size_t seen = 0;
+    for (int32_t p = it.next(); p != icu::BreakIterator::DONE; p = it.next()) {
+        if (++seen == count) {
+            end = static_cast<size_t>(p);
+            break;
+        }
+    }
+    // Detach from the alias before it goes out of scope.
+    it.setText(icu::UnicodeString());
+    return end;
+}
+
+size_t graphemeCount(std::u16string_view s)
+{
+    if (s.empty()) return 0;
+    icu::UnicodeString input = alias(s);
+    icu::BreakIterator& it = characterIterator();
+    it.setText(input);
+    size_t count = 0;
+    for (int32_t p = it.next(); p != icu::BreakIterator::DONE; p = it.next()) ++count;
+    it.setText(icu::UnicodeString());
+    return count;
+}
 
 std::u16string nfc(std::u16string_view s)
 {

@@ -81,6 +81,9 @@ void appendCodePoint(std::u16string& s, char32_t c);
 // User-perceived characters (extended grapheme clusters, root locale).
 std::vector<std::u16string_view> graphemes(std::u16string_view s);
 size_t graphemeCount(std::u16string_view s);
+// The UTF-16 length of the first `count` characters (all of s when it has fewer), found without
+// walking the rest.
+size_t graphemePrefixLength(std::u16string_view s, size_t count);
 // UTF-16 offsets where clusters begin, plus s.size() at the end.
 std::vector<size_t> graphemeBoundaries(std::u16string_view s);
 

@@ -30,6 +30,12 @@ DocumentError tooLarge(const std::filesystem::path& path)
                          " couldn\u2019t be opened because its text unpacks to more than 64 MB.");
 }
 
+DocumentError fileTooLarge(const std::filesystem::path& path, unsigned long long limitMegabytes)
+{
+    return DocumentError("The file " + quoted(path) + " couldn\u2019t be opened because it is larger than "
+                         + std::to_string(limitMegabytes) + " MB, far more than any play.");
+}
+
 DocumentError renamed(const DocumentError& error, const std::filesystem::path& path, const std::string& name)
 {
     std::string message = error.what();

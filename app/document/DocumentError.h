@@ -23,6 +23,8 @@ DocumentError wrongFormat(const std::filesystem::path& path);
 DocumentError encrypted(const std::filesystem::path& path);
 // A part of the document unpacks to more than the reader accepts (a zip bomb looks like this).
 DocumentError tooLarge(const std::filesystem::path& path);
+// The file itself is larger than any play; `limitMegabytes` is the limit it passed.
+DocumentError fileTooLarge(const std::filesystem::path& path, unsigned long long limitMegabytes);
 
 // The same error naming the file `name` where it named the file at `path`: a reader given a
 // private copy reports the file the operator chose.

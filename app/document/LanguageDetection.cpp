@@ -23,9 +23,8 @@ std::optional<std::u16string> recogniserLanguageCode(std::string_view code)
 
 std::optional<std::u16string> dominantLanguage(std::u16string_view text)
 {
-    const auto bounds = text::graphemeBoundaries(text);
-    const size_t end = bounds.size() > languageSampleCharacters ? bounds[languageSampleCharacters] : text.size();
-    const std::string sample = utf8(text.substr(0, end));
+    // Only the sample is walked: a play of many megabytes costs no more than a short one.
+    const std::string sample = utf8(text.substr(0, text::graphemePrefixLength(text, languageSampleCharacters)));
     if (sample.empty()) return std::nullopt;
     CLD2::Language top3[3];
     int percent3[3] = {};

@@ -2,12 +2,14 @@
 
 #include "app/document/DocumentError.h"
 #include "app/document/Uuid.h"
+#include "app/platform/SafeWrite.h"
 #include "engine/Text.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,23 +83,10 @@ PendingScript write(std::string_view bytes, std::u16string_view fileName, std::u
     ensurePrivateFolder(folder);
     const std::filesystem::path copy =
         folder / utf8(Uuid::generate().string() + u"." + extensionFor(name, typeExtension));
-    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) fail(errno);
-    size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        done += size_t(n);
-    }
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) {
-        ::unlink(copy.c_str());
-        fail(error);
+    try {
+        safeWrite::createFile(copy, bytes, S_IRUSR | S_IWUSR);
+    } catch (const std::system_error& error) {
+        fail(error.code().value());
     }
     return PendingScript{copy, name};
 }

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -242,8 +243,51 @@ private:
         expect(':');
     }
 
-    // Checks the number grammar of JSON; true when it has no fraction and no exponent.
+    // Checks the number grammar of JSON and that the number fits a double, as the tree reader
+    // does; true when it has no fraction and no exponent.
     bool numberLexeme()
+    {
+        const size_t start = p_;
+        const bool integral = numberGrammar();
+        const std::string_view lexeme = s_.substr(start, p_ - start);
+        double value = 0;
+        if (std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), value).ec == std::errc::result_out_of_range
+            && tooLarge(lexeme))
+            decode::fail("number overflow parsing '" + std::string(lexeme) + "'");
+        return integral;
+    }
+
+    // Of a number out of the range of a double: whether it is too large (too small a one reads as 0).
+    static bool tooLarge(std::string_view lexeme)
+    {
+        size_t i = lexeme.starts_with('-') ? 1 : 0;
+        // The decimal exponent of the first significant digit, before the written exponent.
+        long long magnitude = 0;
+        bool significant = false;
+        for (; i < lexeme.size() && isDigit(lexeme[i]); ++i) {
+            if (significant) ++magnitude;
+            else if (lexeme[i] != '0') significant = true;
+        }
+        if (i < lexeme.size() && lexeme[i] == '.') {
+            for (++i; i < lexeme.size() && isDigit(lexeme[i]); ++i) {
+                if (significant) break;
+                --magnitude;
+                if (lexeme[i] != '0') significant = true;
+            }
+            while (i < lexeme.size() && isDigit(lexeme[i])) ++i;
+        }
+        long long exponent = 0;
+        if (i < lexeme.size() && (lexeme[i] == 'e' || lexeme[i] == 'E')) {
+            ++i;
+            const bool negative = i < lexeme.size() && lexeme[i] == '-';
+            if (i < lexeme.size() && (lexeme[i] == '-' || lexeme[i] == '+')) ++i;
+            for (; i < lexeme.size(); ++i) exponent = std::min(exponent * 10 + (lexeme[i] - '0'), 1'000'000'000LL);
+            if (negative) exponent = -exponent;
+        }
+        return magnitude + exponent > 0;
+    }
+
+    bool numberGrammar()
     {
         bool integral = true;
         if (p_ < s_.size() && s_[p_] == '-') ++p_;
@@ -410,8 +454,10 @@ std::optional<std::u16string> optionalString(Reader& r, std::string_view key)
 template <class Record>
 Record smallRecord(Reader& r, std::string_view key)
 {
-    const std::string_view text = r.raw();
-    return decode::at(key, [&] { return json::parse(text).get<Record>(); });
+    return decode::at(key, [&] {
+        const std::string_view text = r.raw();
+        return json::parse(text).get<Record>();
+    });
 }
 
 TitleItem title(Reader& r)

@@ -113,7 +113,14 @@ std::u16string decodeUtf16(std::string_view bytes, bool bigEndian)
     return result;
 }
 
-std::string readPlainBytes(const std::filesystem::path& path) { return readBytes(path, std::string::npos); }
+std::string readPlainBytes(const std::filesystem::path& path)
+{
+    requireScriptFileSize(path);
+    // A file that grew since is cut off rather than read on without end.
+    std::string bytes = readBytes(path, maxScriptFileBytes + 1);
+    if (bytes.size() > maxScriptFileBytes) throw documentError::fileTooLarge(path, maxScriptFileMegabytes);
+    return bytes;
+}
 
 } // namespace
 
@@ -133,8 +140,17 @@ std::u16string readScriptDocument(const std::filesystem::path& path)
     return importParagraphs(readAttributedParagraphs(path));
 }
 
+void requireScriptFileSize(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) throw documentError::unreadable(path, error.message());
+    if (size > maxScriptFileBytes) throw documentError::fileTooLarge(path, maxScriptFileMegabytes);
+}
+
 DocumentFormat documentFormat(const std::filesystem::path& path)
 {
+    requireScriptFileSize(path);
     const std::string extension = lowerExtension(path);
     const bool rich = extension == "docx" || extension == "doc" || extension == "rtf" || extension == "odt";
     const bool pdf = extension == "pdf";

@@ -15,6 +15,14 @@
 
 namespace lumetra {
 
+// No script file larger than this is read: the longest plays take a few megabytes even with
+// pictures, and a file read whole takes a multiple of its size in memory.
+constexpr unsigned long long maxScriptFileMegabytes = 50;
+constexpr unsigned long long maxScriptFileBytes = maxScriptFileMegabytes << 20;
+
+// Throws DocumentError when the file is larger than maxScriptFileBytes (or cannot be examined).
+void requireScriptFileSize(const std::filesystem::path& path);
+
 // The script text the engine's import makes of a script file. Throws DocumentError.
 std::u16string readScriptDocument(const std::filesystem::path& path);
 

@@ -65,9 +65,13 @@ void recut(const std::vector<TitleItem>& titles, size_t lo, size_t hi, int64_t s
 std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const MeasureContext& measure)
 {
     std::vector<TitleItem> items;
-    const auto blocks = parseScript(scriptText);
-    for (size_t i = 0; i < blocks.size(); ++i)
-        for (Title& title : makeTitles({blocks[i]}, measure)) items.push_back(itemFrom(std::move(title), static_cast<int64_t>(i)));
+    auto blocks = parseScript(scriptText);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        // Each speech is let go once cut, so that a long play is not held twice.
+        std::vector<SpeechBlock> one;
+        one.push_back(std::move(blocks[i]));
+        for (Title& title : makeTitles(one, measure)) items.push_back(itemFrom(std::move(title), static_cast<int64_t>(i)));
+    }
     return items;
 }
 

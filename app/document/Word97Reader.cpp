@@ -1,18 +1,13 @@
 #include "app/document/Word97Reader.h"
 
+#include "app/document/ChildProcess.h"
 #include "app/document/DocumentError.h"
 #include "app/document/ParagraphBuilder.h"
 
 #include <wv.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -170,9 +165,6 @@ std::mutex& wvMutex()
     return mutex;
 }
 
-// Far beyond what reading the longest play takes.
-constexpr std::chrono::seconds childTimeLimit{60};
-
 enum class Outcome : char { read, encrypted, damaged };
 
 Outcome parse(const std::filesystem::path& path, std::vector<Paragraph>& paragraphs)
@@ -248,72 +240,24 @@ std::optional<Outcome> decode(std::string_view in, std::vector<Paragraph>& parag
     return outcome;
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(size_t(written));
-    }
-    return true;
-}
-
-// The child's whole answer; nothing when it has not finished by the deadline or the pipe failed.
-std::optional<std::string> readAll(int fd, std::chrono::steady_clock::time_point deadline)
-{
-    std::string bytes;
-    char buffer[64 * 1024];
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::nullopt;
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, int(std::min<std::chrono::milliseconds::rep>(left.count(), 1000)));
-        if (polled < 0 && errno != EINTR) return std::nullopt;
-        if (polled <= 0) continue;
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return std::nullopt;
-        if (count == 0) return bytes; // the child closed its end: the whole answer is here
-        bytes.append(buffer, size_t(count));
-    }
-}
-
 } // namespace
 
 std::vector<Paragraph> readWord97Paragraphs(const std::filesystem::path& path)
 {
     // libwv trusts the offsets and tables of the file and crashes on damaged ones, which would take
     // the show down with it: it reads in a child process, and a child that dies is a damaged file.
+    // A real play reads in well under a second; a file that keeps libwv busy longer than the
+    // limit, or makes it take more memory, is a damaged one.
     const std::lock_guard lock(wvMutex());
-    int pipeEnds[2];
-    // Close-on-exec, so a process started meanwhile by another thread cannot hold the pipe open.
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw documentError::unreadable(path, std::strerror(errno));
-    const pid_t child = ::fork();
-    if (child < 0) {
-        const int error = errno;
-        ::close(pipeEnds[0]);
-        ::close(pipeEnds[1]);
-        throw documentError::unreadable(path, std::strerror(error));
-    }
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        std::vector<Paragraph> paragraphs;
-        const Outcome outcome = parse(path, paragraphs);
-        ::_exit(writeAll(pipeEnds[1], encode(outcome, paragraphs)) ? 0 : 1);
-    }
-    ::close(pipeEnds[1]);
-    // A child that hangs (in libwv, or on a lock some other thread held when it was forked) is
-    // stopped rather than left to block the import for ever.
-    const std::optional<std::string> answer = readAll(pipeEnds[0], std::chrono::steady_clock::now() + childTimeLimit);
-    ::close(pipeEnds[0]);
-    if (!answer) ::kill(child, SIGKILL);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    const std::optional<std::string> answer = childProcess::run(
+        [&] {
+            std::vector<Paragraph> paragraphs;
+            const Outcome outcome = parse(path, paragraphs);
+            return encode(outcome, paragraphs);
+        },
+        childProcess::Limits{std::chrono::seconds(10), uint64_t(512) << 20});
     std::vector<Paragraph> paragraphs;
-    const bool answered = answer && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    const auto outcome = answered ? decode(*answer, paragraphs) : std::nullopt;
+    const auto outcome = answer ? decode(*answer, paragraphs) : std::nullopt;
     if (outcome == Outcome::encrypted) throw documentError::encrypted(path);
     if (outcome != Outcome::read) throw documentError::wrongFormat(path);
     return paragraphs;

@@ -59,8 +59,8 @@ QByteArray bytes(const std::string& text) { return QByteArray(text.data(), stati
 PhoneServer::PhoneServer(QtPreferences& preferences, OutputManager& output, PhoneServerLimits limits, QObject* parent)
     : QObject(parent), preferences_(preferences), output_(output), limits_(std::move(limits))
 {
-    enabled_ = preferences_.store().boolean("phones.enabled").value_or(false);
-    remoteEnabled_ = preferences_.store().boolean("remote.enabled").value_or(false);
+    enabled_ = preferences_.store().boolPreference("phones.enabled", false);
+    remoteEnabled_ = preferences_.store().boolPreference("remote.enabled", false);
     remoteKey_ = loadRemoteKey();
     heartbeat_.setInterval(limits_.keepAlive);
     connect(&heartbeat_, &QTimer::timeout, this, &PhoneServer::sendKeepAlive);
@@ -101,8 +101,8 @@ void PhoneServer::start()
     }
     lastSent_.reset();
     lastRemoteState_.reset();
-    lastOutputInEdit_ = preferences_.store().boolean("output.inEdit").value_or(false);
-    lastSeparatePlayhead_ = preferences_.store().boolean("show.separatePlayhead").value_or(true);
+    lastOutputInEdit_ = preferences_.store().boolPreference("output.inEdit", false);
+    lastSeparatePlayhead_ = preferences_.store().boolPreference("show.separatePlayhead", true);
     prefsObserver_ = connect(&preferences_, &QtPreferences::changed, this, &PhoneServer::preferencesChanged);
     ownerObserver_ = connect(&output_, &OutputManager::statusChanged, this, &PhoneServer::watchOwner);
     watchOwner();
@@ -383,14 +383,14 @@ PhoneTitle PhoneServer::currentTitle() const { return makePhoneTitle(output_.own
 RemoteState PhoneServer::currentRemoteState() const
 {
     if (!isListening())
-        return makeRemoteState(output_.owner(), preferences_.store().boolean("show.separatePlayhead").value_or(true));
+        return makeRemoteState(output_.owner(), preferences_.store().boolPreference("show.separatePlayhead", true));
     return makeRemoteState(output_.owner(), lastSeparatePlayhead_);
 }
 
 void PhoneServer::preferencesChanged()
 {
-    const bool inEdit = preferences_.store().boolean("output.inEdit").value_or(false);
-    const bool separate = preferences_.store().boolean("show.separatePlayhead").value_or(true);
+    const bool inEdit = preferences_.store().boolPreference("output.inEdit", false);
+    const bool separate = preferences_.store().boolPreference("show.separatePlayhead", true);
     if (inEdit == lastOutputInEdit_ && separate == lastSeparatePlayhead_) return;
     lastOutputInEdit_ = inEdit;
     lastSeparatePlayhead_ = separate;

@@ -1,13 +1,14 @@
 #include "app/platform/DocumentController.h"
 
+#include "app/document/ScriptDocument.h"
 #include "app/platform/DocumentTypes.h"
 #include "app/platform/QtPreferences.h"
+#include "app/platform/SafeWrite.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -95,8 +96,10 @@ Document* DocumentController::add(std::unique_ptr<Document> document)
     Document* raw = document.get();
     entry->document = std::move(document);
     entries_.push_back(std::move(entry));
+    // The timer starts at the first change after a copy and is not restarted by the next ones, so
+    // steady editing never puts the copy off by more than the delay.
     connect(raw, &Document::changed, this, [this] {
-        if (options_.autosaveDelayMs >= 0) autosaveTimer_.start(options_.autosaveDelayMs);
+        if (options_.autosaveDelayMs >= 0 && !autosaveTimer_.isActive()) autosaveTimer_.start(options_.autosaveDelayMs);
     });
     emit documentOpened(raw);
     emit documentsChanged();
@@ -160,6 +163,15 @@ bool DocumentController::readInto(Document& document, const QString& path, const
         //: Why a document could not be opened
         reason = tr("Lumetra cannot open files of this type.");
     } else {
+        if (!documentTypes::isProjectType(type)) {
+            // A script is copied whole before it is read: one larger than any play is refused first.
+            try {
+                requireScriptFileSize(QFile::encodeName(path).toStdString());
+            } catch (const std::exception& e) {
+                prompter_.showError(failure, QString::fromUtf8(e.what()));
+                return false;
+            }
+        }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             reason = file.errorString();
@@ -255,17 +267,12 @@ bool DocumentController::saveTo(Document* document, const QString& path)
         prompter_.showError(failure, QString::fromUtf8(e.what()));
         return false;
     }
-    // The new bytes go to a temporary file that replaces the old one only once complete: a failed
-    // save leaves the old file as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        prompter_.showError(failure, file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        prompter_.showError(failure, reason);
+    // The old file is replaced only by the whole new one, on the disk: a failed save (a full disk
+    // among others) leaves it as it was and the document edited.
+    try {
+        safeWrite::replaceFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), size_t(bytes.size())));
+    } catch (const std::exception& e) {
+        prompter_.showError(failure, QString::fromLocal8Bit(e.what()));
         return false;
     }
     const QString saved = absolute(path);
@@ -422,6 +429,8 @@ std::vector<Document*> DocumentController::offerRecovery()
         if (entry.filePath.isEmpty()) document->setUntitledName(entry.displayName);
         else document->setFilePath(entry.filePath);
         document->updateChangeCount();
+        // Ours from now on: a later launch must not offer it again while this one runs.
+        recovery_.adopt(entry);
         Document* raw = add(std::move(document));
         // The copy on disk stays until the document is saved or closed.
         Entry* added = entryOf(raw);

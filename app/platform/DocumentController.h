@@ -2,7 +2,7 @@
 
 // The document architecture of the application: the open documents in the order they were
 // opened, New, Open, Open Recent, Save, Save As, Revert and Close, the "save changes?" question,
-// atomic saves, and idle-time copies of edited documents that are offered back after a crash.
+// atomic saves, and copies of edited documents, taken a few seconds after each first unsaved change, that are offered back after a crash.
 // Windows follow the controller's signals; dialogs go through a DocumentPrompter.
 
 #include "app/platform/Document.h"
@@ -32,7 +32,7 @@ public:
         Factory factory;                 // a new, empty document
         QString recoveryFolder;          // RecoveryStore::standardFolder() when empty
         QtPreferences* preferences = nullptr; // keeps the recent documents; none when absent
-        int autosaveDelayMs = 5000;      // idle time after the last change before a copy is kept
+        int autosaveDelayMs = 5000;      // at most this long after the first unsaved change, a copy is kept
     };
 
     DocumentController(DocumentPrompter& prompter, Options options, QObject* parent = nullptr);
@@ -64,7 +64,7 @@ public:
     // the file, so that saving asks where to put the project and never overwrites the script.
     void adoptImportedScriptDocuments();
 
-    // Copies of edited documents (normally on the idle timer).
+    // Copies of edited documents (normally on the autosave timer).
     void autosaveNow();
     // At launch: offers the copies a previous run left behind; returns the documents restored.
     std::vector<Document*> offerRecovery();

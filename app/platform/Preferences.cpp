@@ -1,5 +1,7 @@
 #include "app/platform/Preferences.h"
 
+#include "app/platform/SafeWrite.h"
+
 #include "engine/Text.h"
 
 #include <cerrno>
@@ -14,36 +16,16 @@
 namespace lumetra {
 namespace {
 
-bool writeAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Writes to a private temporary file beside the target and renames it over the target, so a
-// crash leaves the old file or the new one, never half of one.
-bool writeAtomically(const std::filesystem::path& file, const std::string& data)
+// The old file or the whole new one, never half of one; a failure (a full disk) keeps the old.
+void writeAtomically(const std::filesystem::path& file, const std::string& data)
 {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    std::string temp = (file.parent_path() / (file.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data()); // mode 0600
-    if (fd < 0) return false;
-    const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
+    try {
+        safeWrite::replaceFile(file, data, 0600);
+    } catch (const std::exception&) {
+        // Preferences are written on every change; the next change tries again.
     }
-    return true;
 }
 
 } // namespace
@@ -189,6 +171,22 @@ std::optional<std::u16string> Preferences::string(const std::string& key) const
         if (!v.is_string()) return std::nullopt;
         return text::fromUtf8(v.get_ref<const std::string&>());
     });
+}
+
+bool Preferences::boolPreference(const std::string& key, bool fallback) const
+{
+    const auto value = stored(key);
+    if (!value) return fallback;
+    if (value->is_boolean()) return value->get<bool>();
+    if (value->is_number()) return value->get<double>() != 0.0;
+    if (!value->is_string()) return false;
+    const std::string& textValue = value->get_ref<const std::string&>();
+    size_t i = 0;
+    while (i < textValue.size() && (textValue[i] == ' ' || textValue[i] == '\t')) ++i;
+    if (i < textValue.size() && std::string_view("YyTt").find(textValue[i]) != std::string_view::npos) return true;
+    if (i < textValue.size() && (textValue[i] == '+' || textValue[i] == '-')) ++i;
+    while (i < textValue.size() && textValue[i] == '0') ++i;
+    return i < textValue.size() && textValue[i] >= '1' && textValue[i] <= '9';
 }
 
 void Preferences::set(const std::string& key, nlohmann::json value)

@@ -46,6 +46,11 @@ public:
     std::optional<double> number(const std::string& key) const;
     std::optional<bool> boolean(const std::string& key) const;
     std::optional<std::u16string> string(const std::string& key) const;
+    // How the models (output manager, phone server) read a Boolean: `fallback` while nothing is
+    // stored; otherwise the stored value read as a Boolean, whatever its type (a number is true
+    // unless 0; a text is true when it starts with Y, y, T, t or a digit 1 to 9 after optional
+    // spaces, a sign and zeros; anything else is false).
+    bool boolPreference(const std::string& key, bool fallback) const;
 
     // The narrowest average letter width the cutting measures with (text.minLetterWidthPx): 6
     // unless a number is stored; 0 turns the limit off.

@@ -1,27 +1,39 @@
 #include "app/platform/RecoveryStore.h"
 
+#include "app/platform/SafeWrite.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumetra {
 namespace {
 
-constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr unsigned ownerOnly = 0600;
+
+std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.setPermissions(ownerOnly);
-    if (file.write(bytes) != bytes.size() || !file.commit()) return false;
-    return QFile::setPermissions(path, ownerOnly);
+    try {
+        safeWrite::replaceFile(nativePath(path), std::string_view(bytes.constData(), size_t(bytes.size())), ownerOnly);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
+
+QString lockName(const QString& owner) { return owner + QStringLiteral(".lock"); }
 
 } // namespace
 
@@ -32,25 +44,59 @@ QString RecoveryStore::standardFolder()
     return base + QStringLiteral("/lumetra/recovery");
 }
 
-RecoveryStore::RecoveryStore(QString folder) : folder_(std::move(folder)) {}
+RecoveryStore::RecoveryStore(QString folder)
+    : folder_(std::move(folder)), owner_(QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
 
-bool RecoveryStore::ensureFolder() const
+RecoveryStore::~RecoveryStore()
+{
+    if (lock_ < 0) return;
+    // Unlinked while still locked: a scan that opened it meanwhile finds the owner gone either way.
+    ::unlink(nativePath(QDir(folder_).filePath(lockName(owner_))).c_str());
+    ::close(lock_);
+}
+
+bool RecoveryStore::ensureFolder()
 {
     if (!QDir().mkpath(folder_)) return false;
     // Unsaved work of the user: nobody else may list or read it.
-    return ::chmod(QFile::encodeName(folder_).constData(), S_IRWXU) == 0;
+    if (::chmod(QFile::encodeName(folder_).constData(), S_IRWXU) != 0) return false;
+    if (lock_ >= 0) return true;
+    // This instance's lock, held until it ends (the kernel lets go when the process dies); taken
+    // before its first copy is written, so no copy of a running instance is ever unowned.
+    const std::string path = nativePath(QDir(folder_).filePath(lockName(owner_)));
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, ownerOnly);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    lock_ = fd;
+    return true;
+}
+
+bool RecoveryStore::writeRecord(const QString& id, const QString& filePath, const QString& displayName, qint64 order)
+{
+    const QJsonObject record{{QStringLiteral("filePath"), filePath},
+                             {QStringLiteral("displayName"), displayName},
+                             {QStringLiteral("order"), order},
+                             {QStringLiteral("owner"), owner_}};
+    return writeFile(QDir(folder_).filePath(id + QStringLiteral(".json")), QJsonDocument(record).toJson());
 }
 
 bool RecoveryStore::save(const QString& id, const QByteArray& bytes, const QString& filePath,
                          const QString& displayName, qint64 order)
 {
     if (!ensureFolder()) return false;
-    const QDir dir(folder_);
-    const QJsonObject record{{QStringLiteral("filePath"), filePath}, {QStringLiteral("displayName"), displayName},
-                              {QStringLiteral("order"), order}};
     // The data first: a record is only listed when its data is there.
-    return writeFile(dir.filePath(id + QStringLiteral(".data")), bytes)
-        && writeFile(dir.filePath(id + QStringLiteral(".json")), QJsonDocument(record).toJson());
+    return writeFile(QDir(folder_).filePath(id + QStringLiteral(".data")), bytes)
+        && writeRecord(id, filePath, displayName, order);
+}
+
+bool RecoveryStore::adopt(const RecoveredDocument& copy)
+{
+    return ensureFolder() && writeRecord(copy.id, copy.filePath, copy.displayName, copy.order);
 }
 
 void RecoveryStore::remove(const QString& id)
@@ -60,9 +106,24 @@ void RecoveryStore::remove(const QString& id)
     QFile::remove(dir.filePath(id + QStringLiteral(".data")));
 }
 
+bool RecoveryStore::ownedElsewhere(const QString& owner) const
+{
+    if (owner == owner_) return false;
+    if (owner.isEmpty() || QUuid::fromString(owner).isNull()) return false;
+    const std::string path = nativePath(QDir(folder_).filePath(lockName(owner)));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    // A free lock was left by an instance that ended: its file is of no further use.
+    if (!held) ::unlink(path.c_str());
+    ::close(fd);
+    return held;
+}
+
 std::vector<RecoveredDocument> RecoveryStore::entries() const
 {
     std::vector<RecoveredDocument> found;
+    std::map<QString, bool> running;
     const QDir dir(folder_);
     const auto records = dir.entryInfoList({QStringLiteral("*.json")}, QDir::Files);
     for (const QFileInfo& info : records) {
@@ -71,6 +132,10 @@ std::vector<RecoveredDocument> RecoveryStore::entries() const
         QFile file(info.filePath());
         if (!file.open(QIODevice::ReadOnly)) continue;
         const QJsonObject record = QJsonDocument::fromJson(file.read(64 * 1024)).object();
+        const QString owner = record.value(QStringLiteral("owner")).toString();
+        auto known = running.find(owner);
+        if (known == running.end()) known = running.emplace(owner, ownedElsewhere(owner)).first;
+        if (known->second) continue;
         found.push_back({info.completeBaseName(), record.value(QStringLiteral("filePath")).toString(),
                          record.value(QStringLiteral("displayName")).toString(), data,
                          qint64(record.value(QStringLiteral("order")).toDouble())});

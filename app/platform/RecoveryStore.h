@@ -2,8 +2,10 @@
 
 // Copies of edited documents kept while they are unsaved, so that a crash loses at most the last
 // few seconds of work. One private folder per user; each copy is the document's bytes plus a small
-// record of where it came from. A clean exit leaves the folder empty, so whatever is found at
-// launch was left by a run that ended without closing its documents.
+// record of where it came from and which running instance owns it. Each instance holds a lock on
+// a file of its own there for as long as it runs, so a copy whose owner's lock is free was left
+// by a run that ended without closing its documents; the copies of a running instance, however
+// busy or stopped it is, are never offered to another.
 
 #include <QByteArray>
 #include <QString>
@@ -25,18 +27,30 @@ public:
     // $XDG_STATE_HOME/lumetra/recovery (~/.local/state/lumetra/recovery).
     static QString standardFolder();
     explicit RecoveryStore(QString folder);
+    ~RecoveryStore();
+    RecoveryStore(const RecoveryStore&) = delete;
+    RecoveryStore& operator=(const RecoveryStore&) = delete;
 
     QString folder() const { return folder_; }
-    // Writes atomically; false when the copy could not be written (the previous copy stays).
+    // Replaces the copy only with a whole one on the disk; false when it could not be written
+    // (the previous copy stays as it was).
     bool save(const QString& id, const QByteArray& bytes, const QString& filePath, const QString& displayName,
               qint64 order);
     void remove(const QString& id);
-    // Complete copies only, in the order their documents were opened.
+    // The copies of this instance and those whose owner has ended, in the order their documents
+    // were opened; never those of another running instance.
     std::vector<RecoveredDocument> entries() const;
+    // Takes over a copy listed by entries(), so that no other launch offers it too.
+    bool adopt(const RecoveredDocument& copy);
 
 private:
-    bool ensureFolder() const;
+    bool ensureFolder();
+    bool writeRecord(const QString& id, const QString& filePath, const QString& displayName, qint64 order);
+    // Whether another instance that still runs wrote a record.
+    bool ownedElsewhere(const QString& owner) const;
     QString folder_;
+    QString owner_;
+    int lock_ = -1;
 };
 
 } // namespace lumetra

@@ -1,53 +1,43 @@
 #include "app/settings/SettingsView.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "app/editor/Symbols.h"
+#include "app/settings/AreaSettings.h"
+#include "app/settings/EditSettings.h"
+#include "app/settings/ProfilesSettings.h"
+#include "app/settings/PhonesSettings.h"
+#include "app/settings/ShowSettings.h"
+#include "app/settings/TranslationSettings.h"
+
 
 namespace lumetra {
 
-SettingsView::SettingsView(QWidget* parent) : QTabWidget(parent)
+SettingsView::SettingsView(const WindowServices& services, ProfileStore& profiles, QWidget* parent) : QTabWidget(parent)
 {
-    const QString titles[] = {
-        //: Settings tab
-        tr("Displays"),
-        //: Settings tab
-        tr("Projection Area"),
-        //: Settings tab
-        tr("Profiles"),
-        //: Settings tab
-        tr("Edit"),
-        //: Settings tab
-        tr("Show"),
-        //: Settings tab
-        tr("Phones"),
-        //: Settings tab
-        tr("Translation"),
-        //: Settings tab
-        tr("Updates"),
+    auto add = [this](QWidget* page, const char* symbol, const QString& title) {
+        addTab(page, title);
+        const QString name = QString::fromLatin1(symbol);
+        if (hasSymbol(name)) setTabIcon(count() - 1, symbolIcon(name, palette().color(QPalette::ButtonText)));
     };
-    for (const QString& title : titles) addTab(new QWidget, title);
+    //: Settings tab
+    add(new QWidget, "display.2", tr("Displays"));
+    //: Settings tab
+    add(new AreaSettings(services.output), "rectangle.dashed", tr("Projection Area"));
+    //: Settings tab
+    add(new ProfilesSettings(profiles), "list.bullet.rectangle", tr("Profiles"));
+    //: Settings tab
+    add(new EditSettings(services.preferences), "pencil", tr("Edit"));
+    //: Settings tab
+    add(new ShowSettings(services.preferences, services.output), "play.rectangle", tr("Show"));
+    //: Settings tab
+    add(new PhonesSettings(services.phones), "iphone", tr("Phones"));
+    //: Settings tab
+    add(new TranslationSettings(services.translationSetup, services.translationClient, services.translationKeys,
+                                services.preferences),
+        "character.bubble", tr("Translation"));
+    // The software updates' own page takes this place.
+    //: Settings tab
+    add(new QWidget, "arrow.down.circle", tr("Updates"));
     setFixedSize(640, 600);
-}
-
-ShortcutsView::ShortcutsView(QWidget* parent) : QWidget(parent)
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    const QString sections[] = {
-        //: Keyboard Shortcuts section: keys that work in both modes
-        tr("Everywhere"),
-        //: Keyboard Shortcuts section
-        tr("Edit"),
-        //: Keyboard Shortcuts section
-        tr("Show"),
-    };
-    for (const QString& section : sections) {
-        auto* label = new QLabel(section);
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-        layout->addWidget(label);
-    }
 }
 
 } // namespace lumetra

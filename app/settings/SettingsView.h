@@ -1,23 +1,30 @@
 #pragma once
 
-// The Settings window's content: a 640 x 600 frame of tabs whose pages the settings subsystem fills.
+// The Settings window's content: eight tabs in a 640 x 600 frame, each handed the preferences and
+// the shared models it edits. The tabs never create models of their own.
+
+#include "app/window/WindowServices.h"
 
 #include <QTabWidget>
 
 namespace lumetra {
 
+class ProfileStore;
+
 class SettingsView : public QTabWidget {
     Q_OBJECT
 public:
-    explicit SettingsView(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {640, 600}; }
-};
+    enum Tab { displays, area, profiles, edit, show, phones, translation, updates };
 
-// The content of the "Keyboard Shortcuts" window: the three sections of the shortcuts table.
-class ShortcutsView : public QWidget {
-    Q_OBJECT
-public:
-    explicit ShortcutsView(QWidget* parent = nullptr);
+    SettingsView(const WindowServices& services, ProfileStore& profiles, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {640, 600}; }
+
+    // The page of a tab, as its own class (DisplaysSettings, AreaSettings...).
+    template <class Page>
+    Page* page(Tab tab) const
+    {
+        return qobject_cast<Page*>(widget(tab));
+    }
 };
 
 } // namespace lumetra

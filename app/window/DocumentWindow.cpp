@@ -6,6 +6,8 @@
 #include "app/platform/Document.h"
 #include "app/platform/DocumentController.h"
 #include "app/platform/DocumentTypes.h"
+#include "app/translation/TranslationProgressView.h"
+#include "app/translation/TranslationSetup.h"
 #include "app/platform/QtPreferences.h"
 #include "app/structure/StructureView.h"
 #include "app/window/StructureFlows.h"
@@ -79,6 +81,8 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
     updateTitle();
     connect(model_, &WindowModel::stateChanged, this, &DocumentWindow::render);
     connect(&services_.output, &OutputManager::statusChanged, this, &DocumentWindow::render);
+    // Translate appears in the titles list's menus once a service can fill the edited language.
+    connect(&services_.translationSetup, &TranslationSetup::changed, this, &DocumentWindow::render);
     connect(&document_, &Document::displayNameChanged, this, &DocumentWindow::updateTitle);
     connect(&document_, &Document::editedChanged, this, &DocumentWindow::updateTitle);
     connect(&document_, &Document::editedChanged, this, &DocumentWindow::refreshMenus);
@@ -141,17 +145,8 @@ void DocumentWindow::buildContent()
         pages_[MainContent::busy] = centredPage(box);
     }
     {
-        // The translation's own progress screen takes this page's place.
-        auto* box = new QWidget;
-        auto* layout = new QVBoxLayout(box);
-        layout->setSpacing(12);
-        progressTitle_ = plainLabel();
-        layout->addWidget(progressTitle_);
-        auto* progress = new QProgressBar;
-        progress->setRange(0, 0);
-        progress->setMinimumWidth(240);
-        layout->addWidget(progress);
-        pages_[MainContent::translationProgress] = centredPage(box);
+        translationProgress_ = new TranslationProgressView;
+        pages_[MainContent::translationProgress] = centredPage(translationProgress_);
     }
     pages_[MainContent::pendingScript] = new QWidget;
     for (MainContent slot : {MainContent::structure, MainContent::titles, MainContent::show}) {
@@ -242,7 +237,8 @@ void DocumentWindow::render()
     const MainContent content = model_->mainContent();
     stack_->setCurrentWidget(pages_.at(content));
     busyLabel_->setText(state.working.value_or(QString()));
-    progressTitle_->setText(state.working.value_or(QString()));
+    translationProgress_->setJob(state.working.value_or(QString()), state.activeProgress.get());
+    editView_->setMissingServices(model_->missingServices());
     placeholderStructureButton_->setVisible(!model_->project().scriptText.empty());
     editView_->setSelection(state.selection);
     editView_->setLanguage(state.editLanguage);

@@ -29,6 +29,7 @@ class Document;
 class LumetraDocument;
 class DocumentController;
 class EditView;
+class TranslationProgressView;
 class StructureView;
 class WindowMenus;
 
@@ -92,7 +93,7 @@ private:
     QStackedWidget* stack_ = nullptr;
     std::map<MainContent, QWidget*> pages_;
     QLabel* busyLabel_ = nullptr;
-    QLabel* progressTitle_ = nullptr;
+    TranslationProgressView* translationProgress_ = nullptr;
     QWidget* placeholderStructureButton_ = nullptr;
     QWidget* inspector_ = nullptr;
     EditView* editView_ = nullptr;

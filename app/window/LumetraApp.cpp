@@ -2,11 +2,15 @@
 
 #include "app/window/LumetraDocument.h"
 #include "app/document/PendingScript.h"
+#include "app/document/ProfileStore.h"
 #include "app/settings/SettingsView.h"
+#include "app/settings/ShortcutsView.h"
 #include "app/window/DialogPrompter.h"
 #include "app/window/DocumentWindow.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenuBar>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
@@ -127,7 +131,7 @@ void LumetraApp::showSettings()
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->addWidget(new SettingsView);
+        layout->addWidget(new SettingsView(services_, ProfileStore::shared()));
         settings_ = window;
     }
     settings_->show();
@@ -148,6 +152,7 @@ void LumetraApp::showShortcuts()
         layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addWidget(new ShortcutsView);
         shortcuts_ = window;
+        fillShortcuts();
         window->show();
         // At the top trailing corner, once the frame's size is known.
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -157,9 +162,29 @@ void LumetraApp::showShortcuts()
             window->move(rightToLeft ? area.topLeft() : QPoint(area.right() + 1 - size.width(), area.top()));
         }
     }
+    fillShortcuts();
     shortcuts_->show();
     shortcuts_->raise();
     shortcuts_->activateWindow();
+}
+
+void LumetraApp::fillShortcuts()
+{
+    auto* view = shortcuts_ ? shortcuts_->findChild<ShortcutsView*>() : nullptr;
+    if (!view) return;
+    // Every document window has the same menus: any one of them tells the keys.
+    DocumentWindow* source = nullptr;
+    for (auto& [document, window] : windows_)
+        if (window) source = window;
+    ShortcutsView::MenuActions menus;
+    if (source) {
+        QPointer<DocumentWindow> window = source;
+        menus.command = [window](Command command) { return window ? window->commandAction(command) : nullptr; };
+        menus.item = [window](const QString& name) {
+            return window ? window->menuBar()->findChild<QAction*>(name) : nullptr;
+        };
+    }
+    view->setShortcuts(ShortcutsView::shortcuts(menus));
 }
 
 void LumetraApp::showAbout()

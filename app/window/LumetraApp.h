@@ -65,6 +65,8 @@ private:
     void openWindow(Document* document);
     void closeWindow(Document* document);
     void received(const QStringList& files);
+    // The Keyboard Shortcuts window reads the keys from a document window's menus.
+    void fillShortcuts();
 
     Options options_;
     WindowServices services_;

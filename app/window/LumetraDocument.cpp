@@ -46,9 +46,16 @@ QStringList LumetraDocument::writableContentTypes() { return {projectContentType
 void LumetraDocument::read(const QByteArray& contents, const QString& fileName, const QString& contentType)
 {
     if (documentTypes::isProjectType(contentType)) {
+        // A project file is a JSON object; bytes that do not even start like one (a picture
+        // renamed, an empty file) are no broken project, and the parser's words would mislead.
+        const std::string_view bytes(contents.constData(), size_t(contents.size()));
+        const size_t start = bytes.find_first_not_of(" \t\r\n");
+        if (start == std::string_view::npos || bytes[start] != '{')
+            //: Opening a file that is not a project at all
+            throw DocumentError(tr("The file is not a Lumetra project.").toStdString());
         Project project;
         try {
-            project = decodeProject(std::string_view(contents.constData(), size_t(contents.size())));
+            project = decodeProject(bytes);
         } catch (const DecodingError& error) {
             //: Opening a project file that does not read; %1 is what was wrong and where
             throw DocumentError(tr("The file is not a Lumetra project (%1).").arg(QString::fromUtf8(error.what())).toStdString());

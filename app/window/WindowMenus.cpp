@@ -56,7 +56,7 @@ WindowMenus::WindowMenus(QMenuBar* bar, Target target, WindowServices services)
     add(file, tr("Save"), QKeySequence(QStringLiteral("Ctrl+S")), [this, &controller, &document] {
         target_.endEditing();
         controller.save(&document);
-    });
+    })->setObjectName(QStringLiteral("save")); // the Keyboard Shortcuts window reads its keys
     //: File menu
     add(file, tr("Save As…"), QKeySequence(QStringLiteral("Ctrl+Shift+S")), [this, &controller, &document] {
         target_.endEditing();
@@ -79,15 +79,16 @@ WindowMenus::WindowMenus(QMenuBar* bar, Target target, WindowServices services)
     //: Menu
     QMenu* edit = bar->addMenu(tr("Edit"));
     // A running job keeps both off: its result would overwrite what they bring back.
-    add(
+    QAction* undo = add(
         edit,
         [this, stack] {
             //: Edit menu; the undo step's name follows
             return CommandItem{Command::divider, stepTitle(tr("Undo"), stack->undoText()), {},
                                target_.idle() && stack->canUndo()};
         },
-        [stack] { stack->undo(); })
-        ->setShortcut(QKeySequence::Undo);
+        [stack] { stack->undo(); });
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setObjectName(QStringLiteral("undo"));
     add(
         edit,
         [this, stack] {
@@ -113,7 +114,8 @@ WindowMenus::WindowMenus(QMenuBar* bar, Target target, WindowServices services)
     add(edit, commands::find(target_.focused()));
     edit->addSeparator();
     //: Edit menu: opens the Settings window
-    add(edit, tr("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")), [&shell] { shell.showSettings(); });
+    add(edit, tr("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")), [&shell] { shell.showSettings(); })
+        ->setObjectName(QStringLiteral("settings"));
 
     //: Menu
     QMenu* view = bar->addMenu(tr("View"));

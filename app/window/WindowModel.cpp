@@ -9,6 +9,7 @@
 #include "app/phones/PhoneServer.h"
 #include "app/platform/QtPreferences.h"
 #include "app/updates/DirectDistribution.h"
+#include "app/translation/TranslationSetup.h"
 #include "app/structure/StructurePane.h"
 #include "app/window/StructureFlows.h"
 #include "engine/Fitting.h"
@@ -62,6 +63,28 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
     toolbarTimer_.setInterval(200);
     connect(&toolbarTimer_, &QTimer::timeout, this, [this] { searchItemEnabled_ = state_.mode == Mode::edit; });
     connect(&document, &LumetraDocument::projectChanged, this, &WindowModel::projectChanged);
+    WindowTranslation::Hooks translation;
+    translation.project = [this]() -> const Project& { return project(); };
+    translation.store = [this](Project p, const QString& name) { document_.setProject(std::move(p), name); };
+    translation.titlesLanguageCode = [this](const std::optional<std::u16string>& code) { return titlesLanguageCode(code); };
+    translation.began = [this](const QString& busy, std::shared_ptr<TranslationProgress> progress) {
+        setState([&](State& s) {
+            s.working = busy;
+            s.activeProgress = std::move(progress);
+        });
+    };
+    translation.ended = [this](std::optional<QString> error, std::optional<std::optional<std::u16string>> shown) {
+        if (closed_) return;
+        setState([&](State& s) {
+            s.working.reset();
+            s.activeProgress.reset();
+            if (error) s.importError = std::move(error);
+            if (shown) s.editLanguage = *shown;
+        });
+    };
+    translation_ = new WindowTranslation(
+        TranslationServices{services_.translationClient, services_.translationKeys, services_.preferences.store()},
+        services_.translator, std::move(translation), this);
     // The document goes before the window when the controller closes it.
     connect(&document, &QObject::destroyed, this, [this] {
         documentGone_ = true;
@@ -182,9 +205,25 @@ void WindowModel::resplitAll() { structure_->resplitAll(); }
 void WindowModel::remakeLanguages(Action then) { structure_->remakeLanguages(std::move(then)); }
 void WindowModel::remakeTitles(Action then) { structure_->remakeTitles(std::move(then)); }
 
-// Not built yet: translation stores the edit under way and translates nothing.
-void WindowModel::translateSelected(const std::vector<Uuid>&, TranslationService) { endEditing(); }
-void WindowModel::translateMissing(TranslationService) { endEditing(); }
+// The edit under way is stored first; nothing starts while another job runs.
+void WindowModel::translateSelected(const std::vector<Uuid>& ids, TranslationService service)
+{
+    endEditing();
+    if (closed_ || !canChangeProject()) return;
+    translation_->translate(selectedRows(project(), ids), state_.editLanguage, service);
+}
+
+void WindowModel::translateMissing(TranslationService service)
+{
+    endEditing();
+    if (closed_ || !canChangeProject()) return;
+    translation_->translate(missingRows(project(), state_.editLanguage), state_.editLanguage, service);
+}
+
+std::vector<TranslationService> WindowModel::missingServices()
+{
+    return services_.translationSetup.services(QString::fromStdU16String(titlesLanguageCode(state_.editLanguage)));
+}
 
 void WindowModel::endEditing()
 {
@@ -368,6 +407,7 @@ void WindowModel::windowClosed()
     // Clearing the pending script deletes its copy.
     if (!documentGone_ && document_.pendingScript()) document_.clearPendingScript();
     closed_ = true;
+    translation_->close();
     ++spokenGeneration_;
     toolbarTimer_.stop();
     if (services_.output.owner() == &show_) {

@@ -9,6 +9,7 @@
 #include "app/document/Project.h"
 #include "app/document/SpokenScript.h"
 #include "app/output/ShowController.h"
+#include "app/translation/TranslationJob.h"
 #include "app/translation/TranslationService.h"
 #include "app/window/FocusedValues.h"
 #include "app/window/WindowAlerts.h"
@@ -140,6 +141,10 @@ public:
     // edited language.
     void translateSelected(const std::vector<Uuid>& ids, TranslationService service);
     void translateMissing(TranslationService service);
+    // The window's translation job (one at a time).
+    WindowTranslation& translation() { return *translation_; }
+    // The services that can translate into the edited language, for the titles list's menus.
+    std::vector<TranslationService> missingServices();
     // The inline edit under way ends and stores its text; every command that saves, exports,
     // remakes or replaces titles, or leaves Edit mode, calls this first.
     void endEditing();
@@ -194,6 +199,7 @@ private:
     QTimer toolbarTimer_;
     bool searchItemEnabled_ = true;
     bool importing_ = false;
+    WindowTranslation* translation_ = nullptr;
     StructureFlows* structure_ = nullptr;
 };
 

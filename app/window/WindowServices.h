@@ -7,16 +7,22 @@
 namespace lumetra {
 
 class DirectDistribution;
-class MacTranslator;
+class OnDeviceTranslator;
 class OutputManager;
 class PhoneServer;
 class QtPreferences;
+class SecretStore;
+class TranslationClient;
+class TranslationSetup;
 
 struct WindowServices {
     OutputManager& output;
     PhoneServer& phones;
     QtPreferences& preferences;
-    MacTranslator& translator;
+    OnDeviceTranslator& translator;
+    TranslationSetup& translationSetup;
+    TranslationClient& translationClient;
+    SecretStore& translationKeys;
     DirectDistribution& updates;
 
     // The application's own services.

@@ -6,7 +6,7 @@
 
 #include "app/document/Uuid.h"
 #include "app/editor/CorrectionMode.h"
-#include "app/translation/Translation.h"
+#include "app/translation/TranslationProgress.h"
 #include "app/window/FocusedValues.h"
 
 #include <QString>
@@ -33,10 +33,6 @@ struct WindowState {
     Mode mode = Mode::edit;
     std::optional<Uuid> selection;
     std::optional<std::u16string> editLanguage;
-    // Not built yet: the on-device translation request of the translation jobs.
-    std::optional<MacTranslationRequest> macTranslation;
-    // Not built yet: the translation job under way.
-    std::optional<TranslationJob> translationJob;
     std::shared_ptr<TranslationProgress> activeProgress;
     bool inspectorShown = false;
     bool confirmResplit = false;

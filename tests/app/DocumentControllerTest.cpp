@@ -1,9 +1,11 @@
 #include "app/window/LumetraDocument.h"
 #include "app/document/ProjectFile.h"
+#include "app/document/ScriptDocument.h"
 #include "app/platform/DocumentController.h"
 #include "app/platform/DocumentTypes.h"
 
 #include "ScriptedPrompter.h"
+#include "tests/support/FullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -23,6 +26,7 @@ namespace {
 
 using testing::ScriptedPrompter;
 using Answer = DocumentPrompter::SaveAnswer;
+using testing::FullDisk;
 
 QByteArray readAll(const QString& path)
 {
@@ -56,12 +60,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 class DocumentControllerTest : public ::testing::Test {
 protected:
-    std::unique_ptr<DocumentController> makeController()
+    // Without a delay, copies are taken by hand.
+    std::unique_ptr<DocumentController> makeController(int autosaveDelayMs = -1)
     {
         DocumentController::Options options;
         options.factory = [] { return std::make_unique<LumetraDocument>(); };
         options.recoveryFolder = dir.filePath("recovery");
-        options.autosaveDelayMs = -1; // copies are taken by hand
+        options.autosaveDelayMs = autosaveDelayMs;
         return std::make_unique<DocumentController>(prompter, options);
     }
     static LumetraDocument& project(Document* d) { return *static_cast<LumetraDocument*>(d); }
@@ -182,6 +187,8 @@ TEST_F(DocumentControllerTest, SaveWritesInPlaceAndClearsTheEditedState)
     EXPECT_FALSE(doc->undoStack()->canUndo());
 }
 
+// A small project reaches the disk only when the last buffer is flushed: that write failing
+// must fail the save as much as one half-way through a large project.
 TEST_F(DocumentControllerTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
 {
     auto controller = makeController();
@@ -189,30 +196,31 @@ TEST_F(DocumentControllerTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
     writeFile(path("play.lumetra"), old);
     Document* doc = controller->openFile(path("play.lumetra"));
     ASSERT_NE(doc, nullptr);
-    {
-        Project big = project(doc).project();
-        big.scriptText = std::u16string(256 * 1024, u'x');
-        project(doc).setProject(std::move(big), "Paste");
+    const QString failure = "The document “play.lumetra” could not be saved. | ";
+    for (const size_t length : {size_t(10), size_t(256 * 1024)}) {
+        Project edited = project(doc).project();
+        edited.scriptText = std::u16string(length, u'x');
+        project(doc).setProject(std::move(edited), "Paste");
+        controller->autosaveNow();
+        const QByteArray copy = readAll(controller->recovery().entries().at(0).dataPath);
+        prompter.errors.clear();
+
+        bool ok = true;
+        {
+            const FullDisk disk(old.size() / 2);
+            ok = controller->save(doc);
+        }
+
+        EXPECT_FALSE(ok) << length;
+        EXPECT_EQ(readAll(path("play.lumetra")), old) << length;
+        EXPECT_TRUE(doc->isEdited());
+        ASSERT_EQ(prompter.errors.size(), 1);
+        EXPECT_EQ(prompter.errors[0], failure + "File too large");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"play.lumetra"})
+            << "no temporary file left";
+        ASSERT_EQ(controller->recovery().entries().size(), 1u) << "the copy is kept";
+        EXPECT_EQ(readAll(controller->recovery().entries().at(0).dataPath), copy);
     }
-
-    // The disk fills up half-way through the write.
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = controller->save(doc);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(readAll(path("play.lumetra")), old);
-    EXPECT_TRUE(doc->isEdited());
-    ASSERT_EQ(prompter.errors.size(), 1);
-    EXPECT_TRUE(prompter.errors[0].startsWith("The document “play.lumetra” could not be saved. | ")) << prompter.errors[0].toStdString();
-    EXPECT_GT(prompter.errors[0].size(), QString("The document “play.lumetra” could not be saved. | ").size());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"play.lumetra"}) << "no temporary file left";
 
     // A folder that does not exist cannot take the file either.
     prompter.savePaths = {path("missing/play.lumetra")};
@@ -221,18 +229,52 @@ TEST_F(DocumentControllerTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(doc->filePath(), QFileInfo(path("play.lumetra")).canonicalFilePath());
 }
 
+// On a full disk the copy taken before stays whole, and is restored after a crash.
+TEST_F(DocumentControllerTest, ACopyIsReplacedOnlyByAWholeOne)
+{
+    {
+        auto controller = makeController();
+        Document* doc = controller->newDocument();
+        rename(doc, u"Kept");
+        controller->autosaveNow();
+        rename(doc, u"Not kept: the disk is full");
+        const FullDisk disk(16);
+        controller->autosaveNow();
+    }
+    auto controller = makeController();
+    const auto restored = controller->offerRecovery();
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(project(restored[0]).project().scriptName, u"Kept");
+    EXPECT_TRUE(prompter.errors.isEmpty());
+}
+
 TEST_F(DocumentControllerTest, BadFilesAreRefusedWithAReason)
 {
     auto controller = makeController();
     writeFile(path("broken.lumetra"), "{ not json");
+    writeFile(path("picture.lumetra"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    writeFile(path("empty.lumetra"), "");
     QDir(dir.path()).mkdir("folder.lumetra");
     EXPECT_EQ(controller->openFile(path("broken.lumetra")), nullptr);
+    EXPECT_EQ(controller->openFile(path("picture.lumetra")), nullptr);
+    EXPECT_EQ(controller->openFile(path("empty.lumetra")), nullptr);
     EXPECT_EQ(controller->openFile(path("folder.lumetra")), nullptr);
     EXPECT_EQ(controller->openFile(path("absent.lumetra")), nullptr);
     EXPECT_TRUE(controller->documents().empty());
-    ASSERT_EQ(prompter.errors.size(), 3);
+    ASSERT_EQ(prompter.errors.size(), 5);
     EXPECT_TRUE(prompter.errors[0].startsWith("The document “broken.lumetra” could not be opened. | The file is not a Lumetra project ("))
         << prompter.errors[0].toStdString();
+    // Not JSON at all: no parser's words about bytes and numbers.
+    EXPECT_EQ(prompter.errors[1], "The document “picture.lumetra” could not be opened. | The file is not a Lumetra project.");
+    EXPECT_EQ(prompter.errors[2], "The document “empty.lumetra” could not be opened. | The file is not a Lumetra project.");
+
+    // A script larger than any play is refused before it is read whole or copied.
+    QFile huge(path("huge.txt"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(maxScriptFileBytes) + 1));
+    huge.close();
+    EXPECT_EQ(controller->openFile(path("huge.txt")), nullptr);
+    ASSERT_EQ(prompter.errors.size(), 6);
+    EXPECT_TRUE(prompter.errors[5].contains("is larger than 50 MB")) << prompter.errors[5].toStdString();
 }
 
 TEST_F(DocumentControllerTest, AScriptFileOpensAsAPendingScriptAndIsAdoptedAsAnUntitledProject)
@@ -318,17 +360,54 @@ TEST_F(DocumentControllerTest, DeclinedRecoveryDiscardsTheCopies)
 
 TEST_F(DocumentControllerTest, ACopyIsTakenAfterAFewIdleMoments)
 {
-    DocumentController::Options options;
-    options.factory = [] { return std::make_unique<LumetraDocument>(); };
-    options.recoveryFolder = dir.filePath("recovery");
-    options.autosaveDelayMs = 50;
-    DocumentController controller(prompter, options);
-    rename(controller.newDocument(), u"x1");
-    EXPECT_TRUE(controller.recovery().entries().empty());
+    auto controller = makeController(50);
+    rename(controller->newDocument(), u"x1");
+    EXPECT_TRUE(controller->recovery().entries().empty());
     QElapsedTimer clock;
     clock.start();
-    while (controller.recovery().entries().empty() && clock.elapsed() < 3000) QCoreApplication::processEvents();
-    EXPECT_EQ(controller.recovery().entries().size(), 1u);
+    while (controller->recovery().entries().empty() && clock.elapsed() < 3000) QCoreApplication::processEvents();
+    EXPECT_EQ(controller->recovery().entries().size(), 1u);
+}
+
+// An edit every few milliseconds must not put the copy off: it is taken at most the delay after
+// the first unsaved change.
+TEST_F(DocumentControllerTest, SteadyEditingIsCopiedWithinTheDelay)
+{
+    auto controller = makeController(100);
+    Document* doc = controller->newDocument();
+    QElapsedTimer clock;
+    clock.start();
+    int edits = 0;
+    while (controller->recovery().entries().empty() && clock.elapsed() < 3000) {
+        rename(doc, edits++ % 2 ? u"odd" : u"even");
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(controller->recovery().entries().size(), 1u) << "no copy after " << edits << " edits";
+}
+
+// A second launch while the first still runs (busy, or stopped, so it did not answer) offers
+// none of the first one's copies; once the first has ended they are offered.
+TEST_F(DocumentControllerTest, OnlyCopiesOfEndedInstancesAreOffered)
+{
+    auto first = makeController();
+    rename(first->newDocument(), u"Live");
+    first->autosaveNow();
+
+    auto second = makeController();
+    EXPECT_TRUE(second->offerRecovery().empty());
+    EXPECT_TRUE(prompter.offered.isEmpty());
+    ASSERT_EQ(first->recovery().entries().size(), 1u) << "the live copy is still there";
+
+    first.reset(); // ends without closing its document, as a crash does
+    auto third = makeController();
+    const auto restored = third->offerRecovery();
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(project(restored[0]).project().scriptName, u"Live");
+    // The restoring instance owns the copy now: yet another launch leaves it alone.
+    prompter.offered.clear();
+    EXPECT_TRUE(makeController()->offerRecovery().empty());
+    EXPECT_TRUE(prompter.offered.isEmpty());
 }
 
 TEST_F(DocumentControllerTest, AnUndoneEditDropsTheCopy)

@@ -1,5 +1,7 @@
 #include "app/platform/Preferences.h"
 
+#include "engine/Text.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +9,8 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
+#include <vector>
 #include <unistd.h>
 
 namespace lumetra {
@@ -155,6 +159,79 @@ TEST(Preferences, StandardPathFollowsXdgConfigHome)
     EXPECT_NE(Preferences::standardPath().string().find("/.config/lumetra/preferences.json"), std::string::npos);
     if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(PreferencesFile, EveryKeyReadsItsDefaultAndWritesBack)
+{
+    using nlohmann::json;
+    // Every key of the system, its default while absent (null: absence means something), and a
+    // value of its type to write.
+    const std::vector<std::tuple<std::string, json, json>> keys = {
+        {"text.minLetterWidthPx", 6.0, 0.0},
+        {"output.inEdit", false, true},
+        {"output.display", nullptr, "1234-5678-9"},
+        {"structure.notSpokenColored", true, false},
+        {"structure.notSpokenColor", "#30B0C7", "#FF0000"},
+        {"show.separatePlayhead", true, false},
+        {"show.keepAwake", true, false},
+        {"show.hidePointer", true, false},
+        {"show.spokenScript", true, false},
+        {"inspector.tab", "info", "script"},
+        {"inspector.projection", true, false},
+        {"inspector.text", true, false},
+        {"inspector.device", true, false},
+        {"inspector.venue", false, true},
+        {"inspector.scripts", true, false},
+        {"inspector.spoken", true, false},
+        {"translation.model.claude", "", "claude-x"},
+        {"translation.model.openAI", "", "gpt-x"},
+        {"translation.model.gemini", "", "gemini-x"},
+        {"phones.enabled", false, true},
+        {"remote.enabled", false, true},
+        {"remote.key", nullptr, "abcdefghjkmnpqrs"},
+        {"profiles.v1", nullptr, R"({"devices": [], "venues": []})"},
+        {"output.area.x", nullptr, 0.1},
+        {"output.area.y", nullptr, 0.2},
+        {"output.area.w", nullptr, 0.5},
+        {"output.area.h", nullptr, 0.4},
+        {"output.corners", nullptr, json::array({0, 0, 1, 0, 1, 1, 0, 1})},
+        {"output.masks", nullptr, json::array({0, 0.1, 0, 0})},
+    };
+    auto read = [](const Preferences& store, const std::string& key, const json& like) -> json {
+        if (like.is_boolean()) return store.boolean(key) ? json(*store.boolean(key)) : json();
+        if (like.is_number()) return store.number(key) ? json(*store.number(key)) : json();
+        if (like.is_string()) return store.string(key) ? json(text::toUtf8(*store.string(key))) : json();
+        return store.stored(key).value_or(json());
+    };
+    {
+        Preferences store(file);
+        for (const auto& [key, fallback, value] : keys) {
+            EXPECT_EQ(read(store, key, value), fallback) << key;
+            EXPECT_EQ(Preferences::defaultValue(key).value_or(json()), fallback) << key;
+            store.set(key, value);
+            EXPECT_EQ(read(store, key, value), value) << key;
+        }
+    }
+    Preferences again(file);
+    for (const auto& [key, fallback, value] : keys) EXPECT_EQ(read(again, key, value), value) << key << " after a restart";
+}
+
+TEST_F(PreferencesFile, BoolPreferenceReadsWhateverIsStored)
+{
+    using nlohmann::json;
+    Preferences store(file);
+    EXPECT_TRUE(store.boolPreference("show.keepAwake", true)) << "absent: the caller's default";
+    EXPECT_FALSE(store.boolPreference("output.inEdit", false));
+    const std::vector<std::pair<json, bool>> cases = {
+        {true, true},     {false, false},  {0, false},       {2, true},        {0.5, true},
+        {"YES", true},    {"true", true},  {" t", true},     {"1", true},      {"-007", true},
+        {"no", false},    {"0", false},    {"", false},      {"false", false}, {json::array({1}), false},
+        {json::object(), false}, {nullptr, false},
+    };
+    for (const auto& [value, expected] : cases) {
+        store.set("show.keepAwake", value);
+        EXPECT_EQ(store.boolPreference("show.keepAwake", !expected), expected) << value.dump();
+    }
 }
 
 } // namespace

@@ -177,6 +177,33 @@ TEST(ProjectFile, BrokenBytesFailWithAMessage)
     }
 }
 
+// A number beyond what a double holds is refused wherever it stands, as the settings' reader
+// refuses it; one too small to hold reads as 0 in both.
+TEST(ProjectFile, NumbersOutOfRangeFailTheRead)
+{
+    const std::string good = encodeProject(decode(fixture()));
+    const auto with = [&](const std::string& key, const std::string& number) {
+        std::string bytes = good;
+        const size_t at = bytes.find("\"" + key + "\": ");
+        EXPECT_NE(at, std::string::npos) << key;
+        const size_t value = at + key.size() + 4;
+        bytes.replace(value, bytes.find_first_of(",\n", value) - value, number);
+        try {
+            decodeProject(bytes);
+        } catch (const DecodingError& error) {
+            return std::string(error.what());
+        }
+        return std::string("read");
+    };
+    EXPECT_EQ(with("speech", "1e400"), "titles[0].speech: number overflow parsing '1e400'");
+    EXPECT_EQ(with("speech", "-0.5e309"), "titles[0].speech: number overflow parsing '-0.5e309'");
+    EXPECT_EQ(with("speech", "1" + std::string(400, '0')),
+              "titles[0].speech: number overflow parsing '1" + std::string(400, '0') + "'");
+    EXPECT_EQ(with("fontSizePx", "1e400"), "settings: number overflow parsing '1e400'");
+    EXPECT_EQ(with("speech", "1e-400"), "read");
+    EXPECT_EQ(with("speech", "0.000001e-400"), "read");
+}
+
 TEST(ProjectFile, NumbersJsonCannotHoldFailTheSave)
 {
     for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {

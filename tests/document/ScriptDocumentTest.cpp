@@ -132,6 +132,20 @@ TEST(ScriptDocument, RefusesAZipBomb)
               "The file \u201Cbomb.docx\u201D couldn\u2019t be opened because its text unpacks to more than 64 MB.");
 }
 
+// A 200 MB file opened as text took over 4 GB: a file above the limit is refused before it is
+// read, in every format, with the limit in the message.
+TEST(ScriptDocument, RefusesFilesLargerThanAnyPlay)
+{
+    TempFolder folder;
+    for (const char* name : {"huge.txt", "huge.fountain", "huge.rtf", "huge.docx", "huge.pdf", "huge.doc"}) {
+        const auto file = folder.file(name, "{\\rtf1 ");
+        std::filesystem::resize_file(file, maxScriptFileBytes + 1); // sparse: no disk taken
+        const std::string message = std::string("The file \u201C") + name
+                                    + "\u201D couldn\u2019t be opened because it is larger than 50 MB, far more than any play.";
+        EXPECT_EQ(errorOf([&] { readScriptDocument(file); }), message);
+    }
+}
+
 TEST(ScriptDocument, SurvivesHostileNesting)
 {
     std::string body;

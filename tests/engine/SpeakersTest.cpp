@@ -35,7 +35,7 @@ int count(const NameCounts& counts, const char* name)
 
 TEST(SpeakerAnalysis, EmptyInputChoosesOwnLineWithNothingCounted)
 {
-    const SpeakerAnalysis a = analyzeSpeakers({});
+    const SpeakerAnalysis a = analyzeSpeakers(std::vector<std::u16string>{});
     EXPECT_EQ(a, SpeakerAnalysis{});
     EXPECT_EQ(a.convention, CueConvention::ownLine);
 }

@@ -44,6 +44,15 @@ struct FakeReply {
     std::vector<std::pair<QByteArray, QByteArray>> headers;
 };
 
+// DeepL's answer to a translate request, every text marked "fr:".
+inline FakeReply deepLEcho(const RecordedRequest& request)
+{
+    nlohmann::json translations = nlohmann::json::array();
+    const nlohmann::json body = request.json();
+    for (const auto& text : body["text"]) translations.push_back({{"text", "fr:" + text.get<std::string>()}});
+    return FakeReply{200, QByteArray::fromStdString(nlohmann::json{{"translations", translations}}.dump())};
+}
+
 inline bool runUntil(const std::function<bool()>& done, int ms = 10000)
 {
     QElapsedTimer clock;

@@ -275,3 +275,36 @@ TEST(TranslationProgressView, CountsTimeLeftAndStop)
 
 } // namespace
 } // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// Against a real Secret Service: CTest runs it as translation_real_keyring under a private
+// session bus with GNOME Keyring (tests/translation/with-keyring.sh); elsewhere it is skipped.
+TEST(RealKeyring, StoresReplacesAndRemovesAKey)
+{
+    if (!qEnvironmentVariableIsSet("LUMETRA_REAL_KEYRING")) GTEST_SKIP() << "needs with-keyring.sh";
+    KeyringSecretStore store;
+    EXPECT_EQ(readTranslationKey(store, "gemini"), std::nullopt);
+    EXPECT_EQ(storeTranslationKey(store, "gemini", QStringLiteral("first")), std::nullopt);
+    EXPECT_EQ(storeTranslationKey(store, "gemini", QStringLiteral("sécond")), std::nullopt);
+    EXPECT_EQ(readTranslationKey(store, "gemini"), QStringLiteral("sécond"));
+    EXPECT_EQ(readTranslationKey(store, "claude"), std::nullopt);
+    EXPECT_EQ(storeTranslationKey(store, "gemini", std::nullopt), std::nullopt);
+    EXPECT_EQ(readTranslationKey(store, "gemini"), std::nullopt);
+}
+
+// With no session bus at all, nothing is stored and the operator is told why.
+TEST(RealKeyring, NoKeyringStoresNothing)
+{
+    if (qEnvironmentVariableIsSet("LUMETRA_REAL_KEYRING") || qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "a session bus is running";
+    KeyringSecretStore store;
+    const auto failure = storeTranslationKey(store, "deepL", QStringLiteral("k"));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, noKeyringMessage());
+    EXPECT_EQ(readTranslationKey(store, "deepL"), std::nullopt);
+}
+
+} // namespace
+} // namespace lumetra

@@ -1,0 +1,27 @@
+#pragma once
+
+// Every file the application writes goes through here. A write is complete or it did not happen:
+// every byte is checked to have reached the file (a full disk often shows only at the last
+// flush), the file is flushed to the disk before it takes the old one's place, and the folder
+// after. Failures throw std::system_error whose what() is the system's reason ("No space left on
+// device"), fit to show. Qt-free.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace lumetra::safeWrite {
+
+// Replaces `file` (or creates it) with `bytes`. They go to a temporary file beside it that is
+// renamed over it once whole and on the disk, so that the file is the old one or the whole new
+// one, even after a crash or a power cut; on failure the old file is untouched and the temporary
+// file gone. A symbolic link is followed: the file it names is replaced. `mode` gives the new
+// file's permissions; without it an existing file keeps its own and a new one gets the usual
+// ones (0666 less the umask).
+void replaceFile(const std::filesystem::path& file, std::string_view bytes, std::optional<unsigned> mode = {});
+
+// Creates `file`, which must not exist yet (nor be a link), holding `bytes`, flushed to the disk;
+// on failure nothing is left behind.
+void createFile(const std::filesystem::path& file, std::string_view bytes, unsigned mode);
+
+} // namespace lumetra::safeWrite

@@ -1,0 +1,35 @@
+#include "app/settings/ShowSettings.h"
+
+#include "app/output/OutputManager.h"
+#include "app/settings/PreferenceControls.h"
+
+#include <QLabel>
+#include <QCheckBox>
+#include <QVBoxLayout>
+
+namespace lumetra {
+
+ShowSettings::ShowSettings(QtPreferences& preferences, OutputManager& output, QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    //: Settings > Show: toggle
+    separatePlayhead_ = preferenceToggle(tr("Separate playhead"), preferences, QStringLiteral("show.separatePlayhead"), true);
+    layout->addWidget(separatePlayhead_);
+    //: Settings > Show: explanation of the separate playhead
+    layout->addWidget(captionLabel(tr("On: moving the selection does not change the output; GO shows the selected "
+                                      "title. Off: every move goes live immediately.")));
+    layout->addSpacing(8);
+    //: Settings > Show: toggle
+    keepAwake_ = preferenceToggle(tr("Keep displays awake during Show"), preferences, QStringLiteral("show.keepAwake"),
+                                  true, [&output](bool) { output.refresh(); });
+    layout->addWidget(keepAwake_);
+    //: Settings > Show: explanation of keeping the displays awake
+    layout->addWidget(captionLabel(tr("No display sleep and no screen saver while a project is in Show.")));
+    layout->addSpacing(8);
+    //: Settings > Show: toggle
+    hidePointer_ = preferenceToggle(tr("Hide the pointer on the output"), preferences, QStringLiteral("show.hidePointer"), true);
+    layout->addWidget(hidePointer_);
+    layout->addStretch();
+}
+
+} // namespace lumetra

@@ -1,0 +1,100 @@
+#include "app/translation/TranslationSetup.h"
+
+#include "app/document/Languages.h"
+#include "app/translation/DeepLClient.h"
+#include "app/translation/SecretStore.h"
+#include "app/translation/Translation.h"
+#include "app/translation/TranslationClient.h"
+#include "app/translation/TranslationKeys.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace lumetra {
+
+TranslationSetup::TranslationSetup(SecretStore& keys, TranslationClient& client, OnDeviceTranslator& onDevice,
+                                   QObject* parent)
+    : QObject(parent), keys_(keys), client_(client), onDevice_(onDevice)
+{
+    connect(&onDevice_, &OnDeviceTranslator::targetsChanged, this, &TranslationSetup::changed);
+}
+
+SecretStore& TranslationSetup::sharedKeys()
+{
+    static KeyringSecretStore keyring;
+    return keyring;
+}
+
+TranslationSetup& TranslationSetup::shared()
+{
+    static auto* setup = [] {
+        auto* created = new TranslationSetup(sharedKeys(), TranslationClient::shared(), OnDeviceTranslator::shared(),
+                                             QCoreApplication::instance());
+        created->reload();
+        return created;
+    }();
+    return *setup;
+}
+
+void TranslationSetup::setConfigured(std::vector<TranslationService> services)
+{
+    if (services == configured_) return;
+    configured_ = std::move(services);
+    emit changed();
+}
+
+void TranslationSetup::setDeepLTargets(QStringList targets)
+{
+    if (targets == deepLTargets_) return;
+    deepLTargets_ = std::move(targets);
+    emit changed();
+}
+
+void TranslationSetup::reload()
+{
+    std::vector<TranslationService> found;
+    for (TranslationService service : webTranslationServices) {
+        const auto key = readTranslationKey(keys_, QString::fromLatin1(rawValue(service)));
+        if (key && !key->isEmpty()) found.push_back(service);
+    }
+    const bool deepL = std::find(found.begin(), found.end(), TranslationService::deepL) != found.end();
+    setConfigured(std::move(found));
+    const quint64 generation = ++fetchGeneration_;
+    if (!deepL) {
+        setDeepLTargets({});
+        return;
+    }
+    QPointer<TranslationSetup> self(this);
+    fetchDeepLTargets(client_, keys_, [self, generation](std::optional<QStringList> targets) {
+        // A list fetched with an older key, or before DeepL was removed, is not stored.
+        if (!self || generation != self->fetchGeneration_) return;
+        self->setDeepLTargets(targets.value_or(QStringList()));
+    });
+}
+
+QStringList TranslationSetup::targets(TranslationService service) const
+{
+    switch (service) {
+    case TranslationService::macOS: return onDevice_.targets();
+    case TranslationService::deepL: return deepLTargets_;
+    case TranslationService::claude:
+    case TranslationService::openAI:
+    case TranslationService::gemini: break;
+    }
+    QStringList codes;
+    for (const LanguageEntry& entry : allLanguages()) codes << QString::fromStdU16String(entry.code);
+    return codes;
+}
+
+std::vector<TranslationService> TranslationSetup::services(const QString& translatingInto) const
+{
+    std::vector<TranslationService> candidates{TranslationService::macOS};
+    candidates.insert(candidates.end(), configured_.begin(), configured_.end());
+    std::vector<TranslationService> offered;
+    for (TranslationService service : candidates) {
+        if (targets(service).contains(translatingInto)) offered.push_back(service);
+    }
+    return offered;
+}
+
+} // namespace lumetra

@@ -1,0 +1,57 @@
+#pragma once
+
+// Which web services are ready (a key is stored) and which languages each translates into; the
+// window asks it which services can fill a language, the inspector lists each one's targets.
+
+#include "app/translation/TranslationService.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <vector>
+
+namespace lumetra {
+
+class OnDeviceTranslator;
+class SecretStore;
+class TranslationClient;
+
+class TranslationSetup : public QObject {
+    Q_OBJECT
+public:
+    TranslationSetup(SecretStore& keys, TranslationClient& client, OnDeviceTranslator& onDevice,
+                     QObject* parent = nullptr);
+    // Over the desktop keyring, the shared client and the on-device translator; reloaded once.
+    static TranslationSetup& shared();
+    // The desktop keyring the shared setup reads.
+    static SecretStore& sharedKeys();
+
+    // claude, openAI, deepL, gemini with a non-empty key, in that order.
+    const std::vector<TranslationService>& configured() const { return configured_; }
+    // DeepL's targets; [] without DeepL or when its list could not be had.
+    const QStringList& deepLTargets() const { return deepLTargets_; }
+
+    // Reads the keys again and fetches DeepL's list; a list that arrives after a newer reload
+    // is dropped.
+    void reload();
+    QStringList targets(TranslationService service) const;
+    // The on-device service first, then the configured ones, that list the code exactly.
+    std::vector<TranslationService> services(const QString& translatingInto) const;
+
+    void setConfigured(std::vector<TranslationService> services);
+    void setDeepLTargets(QStringList targets);
+
+signals:
+    // configured, deepLTargets or the on-device targets changed.
+    void changed();
+
+private:
+    SecretStore& keys_;
+    TranslationClient& client_;
+    OnDeviceTranslator& onDevice_;
+    std::vector<TranslationService> configured_;
+    QStringList deepLTargets_;
+    quint64 fetchGeneration_ = 0;
+};
+
+} // namespace lumetra

@@ -1,0 +1,131 @@
+#include "app/settings/PhonesSettings.h"
+
+#include "tests/phones/PhoneTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+
+namespace lumetra {
+namespace {
+
+using Parts = PhonesSettings::Parts;
+using State = PhonesSettings::State;
+using testing::Client;
+using testing::waitFor;
+
+TEST(PhonesSettingsParts, WhatTheFormShows)
+{
+    const QString phone = "http://192.168.1.5:8080", remote = phone + "/remote?k=abc";
+    struct Case {
+        const char* name;
+        State state;
+        Parts parts;
+    };
+    const Case cases[] = {
+        {"both off, no problem", {false, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, {}},
+        {"phones on, listening with an address", {true, false, 8080, std::nullopt, phone, std::nullopt},
+         {true, false, false, false, true}},
+        {"remote on, listening with an address", {false, true, 8080, std::nullopt, phone, remote},
+         {false, true, false, false, true}},
+        {"listening without an address", {true, true, 8080, std::nullopt, std::nullopt, std::nullopt},
+         {false, false, false, true, true}},
+        {"a problem, not listening", {true, false, std::nullopt, QString("no free port"), std::nullopt, std::nullopt},
+         {false, false, true, false, false}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PhonesSettings::partsFor(c.state), c.parts) << c.name;
+}
+
+class PhonesSettingsTest : public testing::PhoneServerFixture {};
+
+TEST_F(PhonesSettingsTest, TurningPhonesOffClosesTheStreamsAndTheTabShowsIt)
+{
+    PhoneServer& phones = startServer(true, false);
+    PhonesSettings tab(phones);
+    tab.show();
+    Client first(port()), second(port());
+    for (Client* c : {&first, &second}) c->send("GET /events HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return phones.phoneCount() == 2; }));
+    EXPECT_TRUE(tab.phonesToggle()->isChecked());
+    EXPECT_FALSE(tab.remoteToggle()->isChecked());
+    EXPECT_FALSE(tab.remoteBlock()->isVisibleTo(&tab));
+    EXPECT_TRUE(tab.networkNote()->isVisibleTo(&tab));
+    const bool addressed = phones.phoneURL().has_value();
+    EXPECT_EQ(tab.audienceBlock()->isVisibleTo(&tab), addressed);
+    EXPECT_EQ(tab.noNetworkWarning()->isVisibleTo(&tab), !addressed);
+    if (addressed) {
+        EXPECT_EQ(tab.addressLabel()->text(), *phones.phoneURL());
+        EXPECT_EQ(tab.phoneCountLabel()->text(), "2 phones connected");
+        EXPECT_TRUE(tab.phoneCode()->hasImage());
+
+        tab.copyAddress();
+        EXPECT_EQ(QApplication::clipboard()->text(), *phones.phoneURL());
+        tab.copyQRCode();
+        const QMimeData* copied = QApplication::clipboard()->mimeData();
+        ASSERT_TRUE(copied);
+        EXPECT_TRUE(copied->hasImage());
+        EXPECT_FALSE(copied->hasText());
+    }
+
+    tab.phonesToggle()->click();
+    EXPECT_FALSE(phones.isEnabled());
+    EXPECT_EQ(store->boolean("phones.enabled"), false);
+    EXPECT_TRUE(first.waitClosed());
+    EXPECT_TRUE(second.waitClosed());
+    EXPECT_FALSE(tab.phonesToggle()->isChecked());
+    EXPECT_FALSE(tab.audienceBlock()->isVisibleTo(&tab));
+    EXPECT_FALSE(tab.networkNote()->isVisibleTo(&tab)) << "nothing runs: the server stopped";
+}
+
+TEST_F(PhonesSettingsTest, ANewCodeEndsTheOldRemotesStreamOnlyOnceConfirmed)
+{
+    PhoneServer& phones = startServer(false, true);
+    PhonesSettings tab(phones);
+    tab.show();
+    const QString oldKey = phones.remoteKey();
+    Client remote(port());
+    remote.send("GET /remote/events?k=" + oldKey.toUtf8() + " HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return phones.remoteCount() == 1; }));
+    const bool addressed = phones.remoteURL().has_value();
+    EXPECT_EQ(tab.remoteBlock()->isVisibleTo(&tab), addressed);
+    EXPECT_FALSE(tab.audienceBlock()->isVisibleTo(&tab));
+    if (addressed) {
+        EXPECT_EQ(tab.remoteCountLabel()->text(), "1 remotes connected");
+        EXPECT_EQ(tab.remoteCode()->code(), *phones.remoteURL());
+        for (QLabel* label : tab.findChildren<QLabel*>())
+            EXPECT_FALSE(label->isVisibleTo(&tab) && label->text().contains(oldKey)) << "the remote address is never text";
+    }
+
+    // Cancelled: nothing changes.
+    tab.askForNewCode();
+    ASSERT_TRUE(tab.newCodeConfirmation());
+    EXPECT_EQ(tab.newCodeConfirmation()->text(), "Make a new remote code?");
+    tab.newCodeConfirmation()->button(QMessageBox::Cancel)->click();
+    EXPECT_EQ(phones.remoteKey(), oldKey);
+    EXPECT_EQ(phones.remoteCount(), 1);
+    EXPECT_FALSE(remote.isClosed());
+
+    tab.askForNewCode();
+    ASSERT_TRUE(tab.newCodeConfirmation());
+    QPushButton* make = nullptr;
+    for (QAbstractButton* button : tab.newCodeConfirmation()->buttons())
+        if (button->text() == "New Code") make = qobject_cast<QPushButton*>(button);
+    ASSERT_TRUE(make);
+    make->click();
+    EXPECT_NE(phones.remoteKey(), oldKey);
+    EXPECT_TRUE(remote.waitClosed());
+    EXPECT_EQ(phones.remoteCount(), 0);
+    if (addressed) {
+        EXPECT_EQ(tab.remoteCountLabel()->text(), "0 remotes connected");
+        EXPECT_EQ(tab.remoteCode()->code(), *phones.remoteURL());
+        EXPECT_FALSE(tab.remoteCode()->code().contains(oldKey));
+        tab.copyLink();
+        EXPECT_EQ(QApplication::clipboard()->text(), *phones.remoteURL());
+    }
+}
+
+} // namespace
+} // namespace lumetra

@@ -1,0 +1,105 @@
+#include "FakeService.h"
+
+#include "app/document/LumetraDocument.h"
+#include "app/output/OutputManager.h"
+#include "app/translation/SecretStore.h"
+#include "app/translation/TranslationKeys.h"
+#include "app/translation/TranslationSetup.h"
+#include "app/window/WindowModel.h"
+#include "app/window/WindowServices.h"
+
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+namespace lumetra {
+namespace {
+
+using nlohmann::json;
+using testing::FakeReply;
+using testing::FakeService;
+using testing::RecordedRequest;
+using testing::runUntil;
+
+// A window whose translation services are the fake DeepL and an in-memory keyring.
+class WindowTranslationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(setTranslationHosts({fake.url(), fake.url(), fake.url(), fake.url(), fake.url()}));
+        fake.handler = [](const RecordedRequest& request) {
+            if (request.method == "GET") return FakeReply{200, R"([{"language": "FR"}])"};
+            return testing::deepLEcho(request);
+        };
+        Project p;
+        p.titlesLanguage = u"en";
+        for (const char16_t* line : {u"Hello.", u"Goodbye."}) {
+            TitleItem title;
+            title.id = Uuid::generate();
+            title.who = u"ANNA";
+            title.lines = {line};
+            p.titles.push_back(title);
+        }
+        document.setProject(p, QStringLiteral("Setup"));
+        document.undoStack()->clear();
+        OutputManager::shared().setOwner(nullptr);
+        const WindowServices app = WindowServices::application();
+        model = std::make_unique<WindowModel>(
+            document, WindowServices{app.output, app.phones, app.preferences, app.translator, setup, client, keys, app.updates});
+        model->appeared();
+    }
+    void TearDown() override
+    {
+        model->windowClosed();
+        model.reset();
+        resetTranslationHosts();
+    }
+
+    FakeService fake;
+    TranslationClient client;
+    MemorySecretStore keys;
+    UnavailableOnDeviceTranslation none;
+    OnDeviceTranslator onDevice{none};
+    TranslationSetup setup{keys, client, onDevice};
+    LumetraDocument document;
+    std::unique_ptr<WindowModel> model;
+};
+
+TEST_F(WindowTranslationTest, TranslateAppearsOnceAServiceIsReadyAndTheResultIsOneUndoStep)
+{
+    model->setState([](WindowModel::State& s) { s.editLanguage = u"fr"; });
+    EXPECT_TRUE(model->missingServices().empty()); // no key: Translate is not offered
+    storeTranslationKey(keys, "deepL", QStringLiteral("dk"));
+    setup.reload();
+    ASSERT_TRUE(runUntil([&] { return !model->missingServices().empty(); }));
+    EXPECT_EQ(model->missingServices(), std::vector{TranslationService::deepL});
+
+    model->setState([](WindowModel::State& s) { s.editLanguage.reset(); });
+    model->translateMissing(TranslationService::deepL); // every title has its own text: nothing to do
+    EXPECT_FALSE(model->state().working);
+
+    model->setState([](WindowModel::State& s) { s.editLanguage = u"fr"; });
+    model->translateMissing(TranslationService::deepL);
+    EXPECT_EQ(model->state().working, "Translating into French with DeepL…");
+    EXPECT_EQ(model->mainContent(), MainContent::translationProgress);
+    ASSERT_TRUE(runUntil([&] { return !model->state().working; }));
+    EXPECT_FALSE(model->state().activeProgress);
+    EXPECT_EQ(model->state().editLanguage, u"fr");
+    EXPECT_EQ(document.project().titles[1].linesIn(u"fr"), std::vector<std::u16string>{u"fr:Goodbye."});
+    ASSERT_EQ(document.undoStack()->count(), 1);
+    EXPECT_EQ(document.undoStack()->undoText(), "Translate Missing Titles");
+    document.undoStack()->undo();
+    EXPECT_FALSE(document.project().titles[0].translations);
+}
+
+TEST_F(WindowTranslationTest, AFailureIsShownInTheWindowsAlert)
+{
+    model->setState([](WindowModel::State& s) { s.editLanguage = u"fr"; });
+    model->translateSelected({document.project().titles[0].id}, TranslationService::openAI);
+    ASSERT_TRUE(runUntil([&] { return !model->state().working; }));
+    EXPECT_EQ(model->state().importError, "There is no key for ChatGPT: add it in Settings > Translation.");
+    EXPECT_EQ(document.undoStack()->count(), 0);
+}
+
+} // namespace
+} // namespace lumetra
