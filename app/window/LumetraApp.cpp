@@ -1,12 +1,13 @@
 #include "app/window/LumetraApp.h"
 
-#include "app/window/LumetraDocument.h"
 #include "app/document/PendingScript.h"
 #include "app/document/ProfileStore.h"
+#include "app/platform/QtPreferences.h"
 #include "app/settings/SettingsView.h"
 #include "app/settings/ShortcutsView.h"
 #include "app/window/DialogPrompter.h"
 #include "app/window/DocumentWindow.h"
+#include "app/window/LumetraDocument.h"
 
 #include <QAction>
 #include <QApplication>
@@ -131,7 +132,8 @@ void LumetraApp::showSettings()
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->addWidget(new SettingsView(services_, ProfileStore::shared()));
+        if (!profiles_) profiles_ = std::make_unique<ProfileStore>(services_.preferences.store());
+        layout->addWidget(new SettingsView(services_, *profiles_));
         settings_ = window;
     }
     settings_->show();

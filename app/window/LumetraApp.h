@@ -22,6 +22,7 @@
 namespace lumetra {
 
 class DocumentWindow;
+class ProfileStore;
 
 class LumetraApp : public QObject, public AppShell {
     Q_OBJECT
@@ -76,6 +77,8 @@ private:
     std::unique_ptr<DocumentController> controller_;
     std::map<Document*, QPointer<DocumentWindow>> windows_;
     QPointer<QWidget> settings_;
+    // The saved profiles the Settings window edits, over the preferences handed in.
+    std::unique_ptr<ProfileStore> profiles_;
     QPointer<QWidget> shortcuts_;
     bool announcedFirstWindow_ = false;
 };
