@@ -1,22 +1,120 @@
 #include "app/output/OutputManager.h"
 
+#include "app/output/KeepAwake.h"
 #include "app/output/OutputGeometryStore.h"
+#include "app/output/OutputView.h"
 #include "app/output/ShowController.h"
 #include "app/platform/QtPreferences.h"
+#include "engine/Text.h"
+#include "engine/Utilities.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace lumetra {
+namespace {
+
+// The question as a window-modal alert on the document window.
+class AlertDisplayQuestion : public DisplayQuestion {
+public:
+    void ask(QWidget* host, const QStringList& names, std::function<void(int)> answer) override
+    {
+        auto* box = new QMessageBox(host);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        //: The question asked when two or more displays could show the titles.
+        box->setText(OutputManager::tr("Which display shows the titles?"));
+        //: Below the question which display shows the titles.
+        box->setInformativeText(OutputManager::tr("Lumetra remembers your choice. You can change it in Settings > Displays."));
+        std::vector<QAbstractButton*> buttons;
+        for (const QString& name : names) buttons.push_back(box->addButton(name, QMessageBox::AcceptRole));
+        //: The button that leaves the titles display unchosen for now.
+        buttons.push_back(box->addButton(OutputManager::tr("Not Now"), QMessageBox::RejectRole));
+        QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answer = std::move(answer)](int) {
+            const auto it = std::find(buttons.begin(), buttons.end(), box->clickedButton());
+            answer(1000 + int(it == buttons.end() ? buttons.size() - 1 : it - buttons.begin()));
+        });
+        box->open();
+    }
+};
+
+// The first visible document window with no dialog open on it.
+QWidget* firstDocumentWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || !qobject_cast<QMainWindow*>(widget)) continue;
+        const auto dialogs = widget->findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+        if (std::any_of(dialogs.begin(), dialogs.end(), [](QDialog* d) { return d->isVisible(); })) continue;
+        return widget;
+    }
+    return nullptr;
+}
+
+bool sameDisplays(const std::vector<ConnectedDisplay>& a, const std::vector<ConnectedDisplay>& b) { return a == b; }
+
+} // namespace
+
+OutputManager::OutputManager(QtPreferences& preferences, OutputGeometryStore& geometryStore,
+                             DisplayProvider& displays, KeepAwake& keepAwake, DisplayQuestion& question,
+                             QObject* parent)
+    : QObject(parent), preferences_(preferences), geometryStore_(geometryStore), displayProvider_(displays),
+      keepAwake_(keepAwake), question_(question), hostFinder_(firstDocumentWindow)
+{
+    geometryCommit_.setSingleShot(true);
+    geometryCommit_.setInterval(300);
+    connect(&geometryCommit_, &QTimer::timeout, this, &OutputManager::commitGeometry);
+    connect(&geometryStore_, &OutputGeometryStore::geometryChanged, this, &OutputManager::pictureChanged);
+    connect(&preferences_, &QtPreferences::changed, this, [this](const QString& key) {
+        if (key == QLatin1String("output.inEdit")) emit pictureChanged();
+    });
+}
+
+OutputManager::~OutputManager()
+{
+    delete window_.data();
+    delete previewWindow_.data();
+}
+
+namespace {
+
+// Services of the application's lifetime, made on first use.
+ScreenDisplayProvider& applicationDisplays()
+{
+    static auto* displays = new ScreenDisplayProvider;
+    return *displays;
+}
+
+ScreenSaverInhibitor& applicationKeepAwake()
+{
+    static auto* keepAwake = new ScreenSaverInhibitor;
+    return *keepAwake;
+}
+
+AlertDisplayQuestion& applicationQuestion()
+{
+    static AlertDisplayQuestion question;
+    return question;
+}
+
+} // namespace
+
+OutputManager::OutputManager(QObject* parent)
+    : OutputManager(QtPreferences::shared(), OutputGeometryStore::shared(), applicationDisplays(),
+                    applicationKeepAwake(), applicationQuestion(), parent)
+{
+}
 
 OutputManager& OutputManager::shared()
 {
-    static OutputManager* manager = [] {
-        auto* m = new OutputManager;
-        m->geometryCommit_.setSingleShot(true);
-        m->geometryCommit_.setInterval(300);
-        connect(&m->geometryCommit_, &QTimer::timeout, m, &OutputManager::commitGeometry);
-        return m;
-    }();
+    static auto* manager = new OutputManager;
     return *manager;
 }
 
@@ -24,9 +122,37 @@ void OutputManager::start()
 {
     if (started_) return;
     started_ = true;
-    auto& preferences = QtPreferences::shared();
     for (const char* key : {"output.screen", "output.declined", "output.displayName", "output.enabled"})
-        preferences.remove(QString::fromLatin1(key));
+        preferences_.remove(QString::fromLatin1(key));
+    connect(&displayProvider_, &DisplayProvider::displaysChanged, this, &OutputManager::refreshDisplays);
+    refreshDisplays();
+}
+
+bool OutputManager::boolPreference(const char* key, bool fallback) const
+{
+    return preferences_.store().boolean(key).value_or(fallback);
+}
+
+void OutputManager::setTarget(std::optional<ConnectedDisplay> target)
+{
+    if (target_ == target) return;
+    target_ = std::move(target);
+    emit statusChanged();
+    emit pictureChanged(); // the pixel size the picture keeps
+}
+
+void OutputManager::setLostName(std::optional<QString> name)
+{
+    if (lostName_ == name) return;
+    lostName_ = std::move(name);
+    emit statusChanged();
+}
+
+void OutputManager::setWarnings(QStringList warnings)
+{
+    if (warnings_ == warnings) return;
+    warnings_ = std::move(warnings);
+    emit statusChanged();
 }
 
 void OutputManager::setOwner(ShowController* owner)
@@ -35,12 +161,84 @@ void OutputManager::setOwner(ShowController* owner)
     // The edit of the last moment reaches the project it was made for.
     if (geometryCommit_.isActive()) commitGeometry();
     owner_ = owner;
+    followOwner();
+    emit ownerChanged();
     emit statusChanged();
+    emit pictureChanged();
+}
+
+void OutputManager::followOwner()
+{
+    for (const auto& c : ownerConnections_) disconnect(c);
+    ownerConnections_.clear();
+    ShowController* owner = owner_.data();
+    if (!owner) return;
+    for (auto signal : {&ShowController::liveIDChanged, &ShowController::blackoutChanged,
+                        &ShowController::selectedIDChanged, &ShowController::projectedChanged,
+                        &ShowController::titlesChanged, &ShowController::settingsChanged,
+                        &ShowController::geometryChanged, &ShowController::editingChanged})
+        ownerConnections_.push_back(connect(owner, signal, this, &OutputManager::pictureChanged));
+    // Entering or leaving Show brings the titles window up or down and the keep-awake with it.
+    ownerConnections_.push_back(connect(owner, &ShowController::editingChanged, this, &OutputManager::refresh));
+    // A controller destroyed while it owns the display leaves no owner; QPointer already reads null.
+    ownerConnections_.push_back(connect(owner, &QObject::destroyed, this, [this] {
+        emit ownerChanged();
+        emit statusChanged();
+        refresh();
+    }));
+}
+
+void OutputManager::setAdjustMode(std::optional<AdjustMode> mode)
+{
+    if (adjustMode_ != mode) {
+        adjustMode_ = mode;
+        emit adjustModeChanged();
+        emit pictureChanged();
+    }
+    refresh();
+}
+
+void OutputManager::refreshDisplays()
+{
+    std::vector<ConnectedDisplay> displays = displayProvider_.displays();
+    const bool displaysChanged = !sameDisplays(displays, displays_);
+    displays_ = std::move(displays);
+
+    std::vector<DisplayRole> roles;
+    for (const ConnectedDisplay& d : displays_) roles.push_back({d.id.toStdU16String(), d.isMain, d.isBuiltIn});
+    std::optional<std::u16string> remembered = preferences_.store().string("output.display");
+    const std::optional<size_t> chosen = pickOutputDisplay(roles, remembered, true);
+
+    std::optional<QString> lost = lostName_;
+    if (chosen) lost.reset();
+    else if (target_ && std::none_of(displays_.begin(), displays_.end(),
+                                     [&](const ConnectedDisplay& d) { return d.id == target_->id; }))
+        lost = target_->name;
+    setLostName(lost);
+    setTarget(chosen ? std::optional(displays_[*chosen]) : std::nullopt);
+
+    QStringList warnings;
+    if (displayProvider_.isAnyDisplayMirroring())
+        //: Shown when a display mirrors another one.
+        warnings << tr("A display is mirroring another one: it shows a copy of the main screen, not the titles. "
+                       "Turn off mirroring in the system's display settings.");
+    setWarnings(warnings);
+    if (displaysChanged) emit statusChanged();
+
+    updateWindow();
+    placeWindowsSoon();
+    askWhichDisplay();
 }
 
 void OutputManager::refresh()
 {
     ++refreshCount_;
+    updateWindow();
+    if (window_ && !boolPreference("show.hidePointer", true)) window_->setPointerHidden(false);
+    else if (window_) window_->setPointerHidden(true);
+    placeWindowsSoon();
+    askWhichDisplay();
+    updateKeepAwake();
     const bool live = isShowLive();
     if (live != lastLive_) {
         lastLive_ = live;
@@ -60,35 +258,64 @@ void OutputManager::setShowLive(bool live)
 
 bool OutputManager::showsTitles() const
 {
+    if (adjustMode_) return true;
     if (!owner_) return false;
     if (!owner_->editing()) return true;
-    return QtPreferences::shared().store().boolean("output.inEdit").value_or(false);
+    return boolPreference("output.inEdit", false);
 }
 
-void OutputManager::setLostName(std::optional<QString> name)
+std::vector<ConnectedDisplay> OutputManager::candidateDisplays() const
 {
-    if (lostName_ == name) return;
-    lostName_ = std::move(name);
-    emit statusChanged();
+    std::vector<ConnectedDisplay> result;
+    for (const ConnectedDisplay& d : displays_)
+        if (!d.isMain && !d.isBuiltIn) result.push_back(d);
+    return result;
 }
 
-void OutputManager::setWarnings(QStringList warnings)
+void OutputManager::askWhichDisplay()
 {
-    if (warnings_ == warnings) return;
-    warnings_ = std::move(warnings);
-    emit statusChanged();
+    const std::vector<ConnectedDisplay> candidates = candidateDisplays();
+    if (!showsTitles() || target_ || candidates.size() < 2 || asking_) return;
+    QStringList ids;
+    for (const ConnectedDisplay& d : candidates) ids << d.id;
+    ids.sort();
+    const QString key = ids.join(u',');
+    if (askedThisSession_.count(key)) return;
+    QWidget* host = hostFinder_ ? hostFinder_() : nullptr;
+    // Without a document window the question waits for a later call.
+    if (!host) return;
+    askedThisSession_.insert(key);
+    asking_ = true;
+    std::vector<ConnectedDisplay> choices(candidates.begin(), candidates.begin() + std::min<size_t>(3, candidates.size()));
+    QStringList names;
+    for (const ConnectedDisplay& d : choices) names << d.name;
+    QPointer<OutputManager> self(this);
+    question_.ask(host, names, [self, choices](int response) {
+        if (self) self->chooseDisplay(response, choices);
+    });
+}
+
+void OutputManager::chooseDisplay(int response, const std::vector<ConnectedDisplay>& choices)
+{
+    asking_ = false;
+    const int index = response - 1000;
+    if (index < 0 || index >= int(choices.size())) return;
+    preferences_.set(QStringLiteral("output.display"), choices[size_t(index)].id.toStdString());
+    setLostName(std::nullopt);
+    setTarget(std::nullopt);
+    refreshDisplays();
 }
 
 OutputGeometry OutputManager::currentGeometry() const
 {
     if (owner_ && owner_->geometry()) return *owner_->geometry();
-    return OutputGeometryStore::shared().geometry();
+    return geometryStore_.geometry();
 }
 
 void OutputManager::setGeometry(const OutputGeometry& geometry)
 {
     if (!geometry.isFinite()) return;
-    OutputGeometryStore::shared().setGeometry(geometry);
+    geometryStore_.setGeometry(geometry);
     if (!owner_) return;
     owner_->setGeometry(geometry);
     commitFor_ = owner_;
@@ -107,7 +334,127 @@ void OutputManager::commitGeometry()
 void OutputManager::flushGeometry()
 {
     if (geometryCommit_.isActive()) commitGeometry();
-    OutputGeometryStore::shared().flush();
+    geometryStore_.flush();
+}
+
+QSizeF OutputManager::outputPixelSize() const
+{
+    if (target_) return QSizeF(std::max(1, target_->pixelWidth), std::max(1, target_->pixelHeight));
+    const DisplayDevice& device = (owner_ ? owner_->settings() : ProjectSettings::defaultSettings()).device;
+    return QSizeF(double(std::max<int64_t>(1, device.pixelWidth)), double(std::max<int64_t>(1, device.pixelHeight)));
+}
+
+std::vector<std::u16string> OutputManager::adjustmentSample() const
+{
+    if (owner_ && !owner_->titles().empty()) {
+        const TitleItem* longest = nullptr;
+        size_t most = 0;
+        for (const TitleItem& title : owner_->titles()) {
+            size_t count = 0;
+            for (const std::u16string& line : title.lines) count += text::graphemeCount(line);
+            if (!longest || count > most) {
+                longest = &title;
+                most = count;
+            }
+        }
+        return longest->lines;
+    }
+    return {u"The quick brown fox jumps over", u"the lazy dog of the surtitles."};
+}
+
+std::vector<std::u16string> OutputManager::displayedLines() const
+{
+    const bool showing = owner_ && !owner_->editing();
+    if (adjustMode_ && !showing) return adjustmentSample();
+    if (!owner_) return {};
+    if (owner_->editing())
+        return boolPreference("output.inEdit", false) ? owner_->lines(ShowController::Which::playhead, owner_->projected())
+                                                      : std::vector<std::u16string>{};
+    if (owner_->blackout()) return {};
+    return owner_->liveLines(owner_->projected());
+}
+
+OutputSurfaceContent OutputManager::surfaceContent() const
+{
+    OutputSurfaceContent content;
+    content.geometry = currentGeometry();
+    content.lines = displayedLines();
+    content.settings = owner_ ? owner_->settings() : ProjectSettings::defaultSettings();
+    // The audience never sees a guide or a sample during a show.
+    content.guide = owner_ && !owner_->editing() ? std::nullopt : adjustMode_;
+    content.masksSeeThrough = false;
+    return content;
+}
+
+void OutputManager::updateWindow()
+{
+    if (showsTitles() && target_) {
+        QScreen* screen = displayProvider_.screen(*target_);
+        if (!window_) {
+            window_ = new OutputView(*this, OutputView::Kind::titles);
+            if (screen) window_->setScreen(screen);
+            window_->setGeometry(target_->frame);
+            window_->setPointerHidden(boolPreference("show.hidePointer", true));
+            window_->show();
+        } else {
+            // Moved, never rebuilt: the picture on air stays up through a display change.
+            if (screen && window_->screen() != screen) window_->setScreen(screen);
+            if (window_->geometry() != target_->frame) window_->setGeometry(target_->frame);
+        }
+        return;
+    }
+    if (window_) {
+        OutputView* window = window_.data();
+        window_.clear();
+        window->setPointerHidden(false);
+        window->hide();
+        window->deleteLater();
+    }
+}
+
+QWidget* OutputManager::titlesWindow() const { return window_.data(); }
+QWidget* OutputManager::previewWindow() const { return previewWindow_.data(); }
+
+void OutputManager::openPreview()
+{
+    if (previewWindow_) return;
+    const QSizeF pixels = outputPixelSize();
+    const int height = int(std::lround(640.0 * pixels.height() / pixels.width()));
+    auto* preview = new OutputView(*this, OutputView::Kind::preview);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->resize(640, std::max(1, height));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        preview->move(screen->availableGeometry().center() - preview->rect().center());
+    connect(preview, &OutputView::closed, this, &OutputManager::previewClosed);
+    previewWindow_ = preview;
+    preview->show();
+    if (!previewOpen_) {
+        previewOpen_ = true;
+        emit previewOpenChanged(true);
+        emit statusChanged();
+    }
+}
+
+void OutputManager::previewClosed()
+{
+    if (OutputView* preview = previewWindow_.data()) {
+        previewWindow_.clear();
+        disconnect(preview, &OutputView::closed, this, &OutputManager::previewClosed);
+        if (preview->isVisible()) preview->close();
+    }
+    if (previewOpen_) {
+        previewOpen_ = false;
+        emit previewOpenChanged(false);
+        emit statusChanged();
+    }
+}
+
+void OutputManager::updateKeepAwake()
+{
+    const bool wanted = owner_ && !owner_->editing() && boolPreference("show.keepAwake", true);
+    //: Why the displays are kept awake.
+    if (wanted && !keepAwake_.isActive()) keepAwake_.begin(tr("Show running"));
+    else if (!wanted && keepAwake_.isActive()) keepAwake_.end();
 }
 
 } // namespace lumetra

@@ -1,51 +1,101 @@
 #pragma once
 
-// The one app-wide owner of the titles display. For now it holds what the shell and the windows
-// start and ask: the once-per-run start, the owning show controller, whether a show is live, the
-// status the windows report and the routing of geometry edits; the display itself is not built yet.
+// The one app-wide owner of the titles display: the connected displays and the one chosen for the
+// titles (remembered, or asked about once), the owning show controller whose show the display and
+// the phones follow, the titles and preview windows, the keep-awake of a live show, and the
+// routing of geometry edits to the stored geometry and the owner's project.
 
 #include "app/document/OutputGeometry.h"
+#include "app/output/AdjustMode.h"
+#include "app/output/Displays.h"
+#include "app/output/OutputSurface.h"
 #include "app/output/ShowController.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
+#include <set>
+#include <vector>
+
+class QWidget;
 
 namespace lumetra {
+
+class KeepAwake;
+class OutputGeometryStore;
+class OutputView;
+class QtPreferences;
+
+// Asks the operator which display shows the titles. `answer` gets 1000 for the first name, 1001
+// for the next, and 1000 + names.size() for "Not Now".
+class DisplayQuestion {
+public:
+    virtual ~DisplayQuestion() = default;
+    virtual void ask(QWidget* host, const QStringList& names, std::function<void(int response)> answer) = 0;
+};
 
 class OutputManager : public QObject {
     Q_OBJECT
 public:
+    // The services are the caller's and outlive the manager.
+    OutputManager(QtPreferences& preferences, OutputGeometryStore& geometryStore, DisplayProvider& displays,
+                  KeepAwake& keepAwake, DisplayQuestion& question, QObject* parent = nullptr);
+    // Over the application's own services (its screens, preferences and stored geometry).
+    explicit OutputManager(QObject* parent = nullptr);
+    ~OutputManager() override;
+
+    // Over the application's screens and preferences, made on first use.
     static OutputManager& shared();
 
-    // Once per run (later calls return at once): drops the obsolete output preference keys.
+    // Once per run (later calls return at once): drops the obsolete output preference keys,
+    // follows screen changes and reads the displays.
     void start();
     bool isStarted() const { return started_; }
 
-    // The controller that drives the titles display and the phones.
+    const std::vector<ConnectedDisplay>& displays() const { return displays_; }
+    const std::optional<ConnectedDisplay>& target() const { return target_; }
+    void setTarget(std::optional<ConnectedDisplay> target);
+    // The name of the chosen titles display while it is disconnected.
+    const std::optional<QString>& lostName() const { return lostName_; }
+    void setLostName(std::optional<QString> name);
+    const QStringList& warnings() const { return warnings_; }
+    void setWarnings(QStringList warnings);
+
+    // The controller that drives the titles display and the phones; held weakly, so a destroyed
+    // controller is never used.
     ShowController* owner() const { return owner_.data(); }
     void setOwner(ShowController* owner);
-    // Re-applies the titles display after a change of owner, mode or settings.
+    // What the projection settings are adjusting; every assignment refreshes.
+    std::optional<AdjustMode> adjustMode() const { return adjustMode_; }
+    void setAdjustMode(std::optional<AdjustMode> mode);
+
+    // Re-reads the displays and chooses the titles display.
+    void refreshDisplays();
+    // Re-applies everything that depends on the owner, the mode and the preferences.
     void refresh();
     int refreshCount() const { return refreshCount_; }
     // Moves the application's new windows off the titles display on the next turn.
-    void placeWindowsSoon() {}
+    void placeWindowsSoon() {} // not built yet: window placement has its own issue
 
     // A window's show controller drives the display and is out of Edit mode.
     bool isShowLive() const;
     void setShowLive(bool live);
 
-    // Whether the titles display shows titles: the owner is in Show (Edit shows them only with
-    // the preference "output.inEdit").
+    // Whether the titles window must be up: while adjusting; else the owner is in Show, or in Edit
+    // with the preference "output.inEdit".
     bool showsTitles() const;
-    // The name of the chosen titles display while it is disconnected.
-    std::optional<QString> lostName() const { return lostName_; }
-    void setLostName(std::optional<QString> name);
-    QStringList warnings() const { return warnings_; }
-    void setWarnings(QStringList warnings);
+    // The displays that may carry the titles: neither the main display nor a built-in one.
+    std::vector<ConnectedDisplay> candidateDisplays() const;
+    // Asks which display shows the titles, once per set of candidates and run.
+    void askWhichDisplay();
+    void chooseDisplay(int response, const std::vector<ConnectedDisplay>& choices);
+    // Finds the document window the display question is asked on; replaceable for tests.
+    void setHostWindowFinder(std::function<QWidget*()> finder) { hostFinder_ = std::move(finder); }
 
     // The owner's geometry when it has one, else the application's stored geometry.
     OutputGeometry currentGeometry() const;
@@ -56,24 +106,65 @@ public:
     // preferences now; run before a window closes or saves and when the owner changes, so an edit
     // younger than the debounce is never lost.
     void flushGeometry();
+    // The pixel size the geometry is drawn on: the titles display's, else the owner's device's.
+    QSizeF outputPixelSize() const;
+    // The lines shown while the geometry is adjusted.
+    std::vector<std::u16string> adjustmentSample() const;
+
+    // What the titles window and the preview show now.
+    std::vector<std::u16string> displayedLines() const;
+    OutputSurfaceContent surfaceContent() const;
+
+    // Creates, moves or removes the titles window.
+    void updateWindow();
+    QWidget* titlesWindow() const;
+    void openPreview();
+    void previewClosed();
+    bool isPreviewOpen() const { return previewOpen_; }
+    QWidget* previewWindow() const;
+    // Begins or ends the keep-awake of a live show.
+    void updateKeepAwake();
 
 signals:
     void showLiveChanged(bool live);
-    // The owner, the lost display or the warnings changed.
+    // The owner, the displays, the target, the lost display or the warnings changed.
     void statusChanged();
+    void ownerChanged();
+    void adjustModeChanged();
+    void previewOpenChanged(bool open);
+    // Something the titles picture shows may have changed.
+    void pictureChanged();
 
 private:
     void commitGeometry();
+    void followOwner();
+    bool boolPreference(const char* key, bool fallback) const;
+
+    QtPreferences& preferences_;
+    OutputGeometryStore& geometryStore_;
+    DisplayProvider& displayProvider_;
+    KeepAwake& keepAwake_;
+    DisplayQuestion& question_;
+    std::function<QWidget*()> hostFinder_;
 
     bool started_ = false;
     bool showLive_ = false;
     bool lastLive_ = false;
-    QPointer<ShowController> owner_;
-    int refreshCount_ = 0;
+    std::vector<ConnectedDisplay> displays_;
+    std::optional<ConnectedDisplay> target_;
     std::optional<QString> lostName_;
     QStringList warnings_;
+    QPointer<ShowController> owner_;
+    std::vector<QMetaObject::Connection> ownerConnections_;
+    std::optional<AdjustMode> adjustMode_;
+    int refreshCount_ = 0;
     QTimer geometryCommit_;
     QPointer<ShowController> commitFor_; // the owner when the pending commit was scheduled
+    bool asking_ = false;
+    std::set<QString> askedThisSession_;
+    QPointer<OutputView> window_;
+    QPointer<OutputView> previewWindow_;
+    bool previewOpen_ = false;
 };
 
 } // namespace lumetra

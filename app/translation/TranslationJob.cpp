@@ -87,7 +87,8 @@ void recordBasis(TranslationJob& job, const Project& project, const std::optiona
         job.basis[title.id] = {title.linesIn(job.store), title.linesIn(source)};
 }
 
-Project mergeTranslation(Project project, const TranslationJob& job, const QStringList& texts)
+Project mergeTranslation(Project project, const TranslationJob& job, const QStringList& texts,
+                         const MeasureContext& measure)
 {
     std::vector<std::u16string> all = utf16(texts);
     size_t first = 0;
@@ -105,7 +106,7 @@ Project mergeTranslation(Project project, const TranslationJob& job, const QStri
             if (!project.languages) project.languages.emplace();
             project.languages->push_back(
                 TitleLanguage{job.target, std::nullopt, script, std::u16string(serviceName(job.service))});
-            alignTranslatedScript(project, job.target, script);
+            alignTranslatedScript(project, job.target, script, measure);
         }
         first = std::min(n, all.size());
     }
@@ -120,7 +121,7 @@ Project mergeTranslation(Project project, const TranslationJob& job, const QStri
         if (title->linesIn(job.store) != basis->second.first || title->linesIn(job.from) != basis->second.second)
             rowTexts[i].clear();
     }
-    applyTranslations(project, rowTexts, job.rows, job.store);
+    applyTranslations(project, rowTexts, job.rows, job.store, measure);
     return project;
 }
 
@@ -220,17 +221,18 @@ void WindowTranslation::finishTranslation(quint64 jobNumber, TranslationOutcome 
     auto* watcher = new QFutureWatcher<Project>(this);
     QPointer<WindowTranslation> self(this);
     const QStringList texts = outcome.texts;
-    connect(watcher, &QFutureWatcher<Project>::finished, this, [self, watcher, copy, job, texts] {
+    const MeasureContext measure = hooks_.measureContext();
+    connect(watcher, &QFutureWatcher<Project>::finished, this, [self, watcher, copy, job, texts, measure] {
         watcher->deleteLater();
         if (!self || self->closed_) return;
         self->merging_ = false;
         Project merged = watcher->result();
         // Edits made meanwhile stay: the texts go into the project as it is now.
-        if (self->hooks_.project() != copy) merged = mergeTranslation(self->hooks_.project(), job, texts);
+        if (self->hooks_.project() != copy) merged = mergeTranslation(self->hooks_.project(), job, texts, measure);
         self->hooks_.store(std::move(merged), undoName(job));
         self->clear(std::nullopt, std::optional(job.store));
     });
-    watcher->setFuture(QtConcurrent::run([copy, job, texts] { return mergeTranslation(copy, job, texts); }));
+    watcher->setFuture(QtConcurrent::run([copy, job, texts, measure] { return mergeTranslation(copy, job, texts, measure); }));
 }
 
 void WindowTranslation::clear(std::optional<QString> error, std::optional<std::optional<std::u16string>> show)

@@ -9,6 +9,7 @@
 #include "app/translation/Translation.h"
 #include "app/translation/TranslationService.h"
 #include "app/translation/WebTranslation.h"
+#include "engine/Fitting.h"
 
 #include <QObject>
 #include <QString>
@@ -57,7 +58,8 @@ std::vector<Speech> speechesOf(const std::vector<TitleItem>& rows, const std::op
 // Records the rows' texts the job starts from.
 void recordBasis(TranslationJob& job, const Project& project, const std::optional<std::u16string>& source);
 // The project with the texts stored; pure.
-Project mergeTranslation(Project project, const TranslationJob& job, const QStringList& texts);
+Project mergeTranslation(Project project, const TranslationJob& job, const QStringList& texts,
+                         const MeasureContext& measure);
 
 // "Translating into French with DeepL…"
 QString translatingText(const std::u16string& target, TranslationService service);
@@ -74,6 +76,8 @@ public:
         // One undo step.
         std::function<void(Project, const QString& undoName)> store;
         std::function<std::u16string(const std::optional<std::u16string>&)> titlesLanguageCode;
+        // How the project's titles are measured when the translation is wrapped into lines.
+        std::function<MeasureContext()> measureContext;
         // A job began: its busy text and progress.
         std::function<void(const QString& busy, std::shared_ptr<TranslationProgress>)> began;
         // The job ended: the message to show, and for a merged job the language to show.

@@ -67,6 +67,7 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
     translation.project = [this]() -> const Project& { return project(); };
     translation.store = [this](Project p, const QString& name) { document_.setProject(std::move(p), name); };
     translation.titlesLanguageCode = [this](const std::optional<std::u16string>& code) { return titlesLanguageCode(code); };
+    translation.measureContext = [this] { return measureContext(); };
     translation.began = [this](const QString& busy, std::shared_ptr<TranslationProgress> progress) {
         setState([&](State& s) {
             s.working = busy;

@@ -7,6 +7,7 @@
 #include "app/translation/TranslationKeys.h"
 #include "app/translation/TranslationSetup.h"
 #include "app/translation/WebTranslation.h"
+#include "engine/fonts/Fonts.h"
 
 #include <QTemporaryDir>
 
@@ -315,6 +316,7 @@ protected:
             stored.push_back(name);
         };
         hooks.titlesLanguageCode = [](const std::optional<std::u16string>& code) { return code.value_or(u"en"); };
+        hooks.measureContext = [this] { return measure(); };
         hooks.began = [this](const QString& busy, std::shared_ptr<TranslationProgress> p) {
             working = busy;
             shown = std::move(p);
@@ -339,6 +341,11 @@ protected:
     std::optional<std::u16string> editLanguage;
     int ends = 0;
     std::unique_ptr<WindowTranslation> window;
+
+    MeasureContext measure() const
+    {
+        return deviceMeasureContext(project.settings.device, project.settings.style, 6.0);
+    }
 };
 
 TEST_F(WindowJobs, TranslateMissingMergesAsOneUndoStepKeepingEditsMadeMeanwhile)
@@ -429,14 +436,14 @@ TEST_F(WindowJobs, ANewLanguageAddsItsScriptUnlessTheProjectHasIt)
     job.source = u"en";
     job.target = u"fr";
     job.service = TranslationService::gemini;
-    const Project merged = mergeTranslation(project, job, {"Bonjour.", "Au\n revoir.", "Ligne A"});
+    const Project merged = mergeTranslation(project, job, {"Bonjour.", "Au\n revoir.", "Ligne A"}, measure());
     ASSERT_TRUE(merged.languages);
     EXPECT_EQ(merged.languages->at(0).scriptText, u"ANNA\nBonjour.\n\nBOB\nAu revoir.\n");
     EXPECT_EQ(merged.languages->at(0).translatedBy, u"Gemini");
     EXPECT_EQ(merged.titles[0].linesIn(u"fr"), std::vector<std::u16string>{u"Ligne A"});
     // Into the titles' own language: no language is added, the rows are still stored.
     project.titlesLanguage = u"fr";
-    const Project same = mergeTranslation(project, job, {"Bonjour.", "Au revoir.", "Ligne A"});
+    const Project same = mergeTranslation(project, job, {"Bonjour.", "Au revoir.", "Ligne A"}, measure());
     EXPECT_FALSE(same.languages);
     EXPECT_EQ(same.titles[0].linesIn(u"fr"), std::vector<std::u16string>{u"Ligne A"});
 }

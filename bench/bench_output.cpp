@@ -1,0 +1,126 @@
+// The titles display: painting a warped two-line title at 1920 x 1080 into an image (a 60 Hz frame
+// is 16.7 ms; aim well under 4 ms), and GO to painted: a new live title through the output
+// manager into the titles window's picture.
+
+#include "app/output/OutputGeometryStore.h"
+#include "app/output/OutputManager.h"
+#include "app/output/OutputSurface.h"
+#include "app/output/OutputView.h"
+#include "app/output/KeepAwake.h"
+#include "app/platform/Preferences.h"
+#include "app/platform/QtPreferences.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace lumetra;
+
+void ensureApplication()
+{
+    static QApplication* app = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "bench_output";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+OutputSurfaceContent warpedTitle()
+{
+    OutputSurfaceContent content;
+    content.lines = {u"I have of late, but wherefore I know not,", u"lost all my mirth, forgone all custom."};
+    content.geometry.area = {0.05, 0.6, 0.9, 0.35};
+    content.geometry.corners = {{0.04, 0.02}, {0.97, 0}, {1, 1}, {0, 0.97}};
+    content.geometry.maskBottom = 0.03;
+    return content;
+}
+
+void BM_PaintWarpedTitle(benchmark::State& state)
+{
+    ensureApplication();
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const OutputSurfaceContent content = warpedTitle();
+    for (auto _ : state) {
+        QPainter painter(&image);
+        paintOutputSurface(painter, QSizeF(1920, 1080), content);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PaintWarpedTitle)->Unit(benchmark::kMillisecond);
+
+class NoDisplays : public DisplayProvider {
+public:
+    ConnectedDisplay titles;
+    std::vector<ConnectedDisplay> displays() const override { return {main, titles}; }
+    bool isAnyDisplayMirroring() const override { return false; }
+    QScreen* screen(const ConnectedDisplay&) const override { return nullptr; }
+    ConnectedDisplay main;
+};
+
+class NoKeepAwake : public KeepAwake {
+public:
+    void begin(const QString&) override {}
+    void end() override {}
+    bool isActive() const override { return false; }
+};
+
+class NoQuestion : public DisplayQuestion {
+public:
+    void ask(QWidget*, const QStringList&, std::function<void(int)>) override {}
+};
+
+// GO on a title through the owner into the titles window, painted into an image as the window
+// would paint it.
+void BM_GoToPainted(benchmark::State& state)
+{
+    ensureApplication();
+    QTemporaryDir dir;
+    Preferences store(dir.filePath("preferences.json").toStdString());
+    QtPreferences preferences(store);
+    OutputGeometryStore geometry(store);
+    NoDisplays displays;
+    displays.main = {"1-1-1", 0, "Main", 1440, 900, true, true, QRect(0, 0, 1440, 900)};
+    displays.titles = {"2-2-2", 0, "Projector", 1920, 1080, false, false, QRect(1440, 0, 1920, 1080)};
+    NoKeepAwake keepAwake;
+    NoQuestion question;
+    OutputManager manager(preferences, geometry, displays, keepAwake, question);
+    manager.start();
+
+    ShowController controller;
+    std::vector<TitleItem> titles;
+    for (int i = 0; i < 1000; ++i) {
+        TitleItem t;
+        t.id = Uuid::generate();
+        t.lines = {u"Line " + std::u16string(1, char16_t(u'A' + i % 26)) + u" of a title that is long enough",
+                   u"and its second line, a little shorter"};
+        titles.push_back(t);
+    }
+    controller.setTitles(titles);
+    manager.setOwner(&controller);
+    controller.setEditing(false);
+    manager.refresh();
+    auto* window = qobject_cast<OutputView*>(manager.titlesWindow());
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    size_t i = 0;
+    for (auto _ : state) {
+        controller.setLiveID(titles[i++ % titles.size()].id);
+        QPainter painter(&image);
+        paintOutputSurface(painter, QSizeF(1920, 1080), window->surface().content());
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_GoToPainted)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,370 @@
+#include "app/output/KeepAwake.h"
+#include "app/output/OutputGeometryStore.h"
+#include "app/output/OutputManager.h"
+#include "app/output/OutputSurface.h"
+#include "app/output/OutputView.h"
+#include "app/platform/Preferences.h"
+#include "app/platform/QtPreferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+namespace lumetra {
+namespace {
+
+class FakeDisplays : public DisplayProvider {
+public:
+    std::vector<ConnectedDisplay> list;
+    bool mirroring = false;
+
+    std::vector<ConnectedDisplay> displays() const override { return list; }
+    bool isAnyDisplayMirroring() const override { return mirroring; }
+    QScreen* screen(const ConnectedDisplay&) const override { return nullptr; }
+
+    void set(std::vector<ConnectedDisplay> displays)
+    {
+        list = std::move(displays);
+        emit displaysChanged();
+    }
+};
+
+class FakeKeepAwake : public KeepAwake {
+public:
+    int begins = 0, ends = 0;
+    bool active = false;
+    void begin(const QString&) override { ++begins, active = true; }
+    void end() override { ++ends, active = false; }
+    bool isActive() const override { return active; }
+};
+
+class ScriptedQuestion : public DisplayQuestion {
+public:
+    std::vector<QStringList> asked;
+    std::function<void(int)> pending;
+    void ask(QWidget*, const QStringList& names, std::function<void(int)> answer) override
+    {
+        asked.push_back(names);
+        pending = std::move(answer);
+    }
+    void answer(int response) { std::exchange(pending, nullptr)(response); }
+};
+
+ConnectedDisplay display(const char* id, int x, bool isMain = false, bool isBuiltIn = false, int w = 1920, int h = 1080)
+{
+    ConnectedDisplay d;
+    d.id = QString::fromLatin1(id);
+    d.name = QStringLiteral("Display ") + d.id;
+    d.pixelWidth = w;
+    d.pixelHeight = h;
+    d.isMain = isMain;
+    d.isBuiltIn = isBuiltIn;
+    d.frame = QRect(x, 0, w, h);
+    return d;
+}
+
+const ConnectedDisplay laptop = display("1-1-1", 0, true, true, 1440, 900);
+
+TitleItem title(std::vector<std::u16string> lines)
+{
+    TitleItem t;
+    t.id = Uuid::generate();
+    t.lines = std::move(lines);
+    return t;
+}
+
+class OutputManagerTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Preferences store{dir.filePath("preferences.json").toStdString()};
+    QtPreferences preferences{store};
+    OutputGeometryStore geometry{store};
+    FakeDisplays displays;
+    FakeKeepAwake keepAwake;
+    ScriptedQuestion question;
+    QWidget host;
+    std::unique_ptr<OutputManager> manager;
+    ShowController controller;
+
+    void SetUp() override
+    {
+        manager = std::make_unique<OutputManager>(preferences, geometry, displays, keepAwake, question);
+        manager->setHostWindowFinder([this] { return &host; });
+        controller.setTitles({title({u"First line", u"second"}), title({u"The longest title", u"of them all"}),
+                              title({u"Third"})});
+    }
+
+    void show()
+    {
+        manager->setOwner(&controller);
+        controller.setEditing(false);
+        manager->refresh();
+    }
+};
+
+TEST_F(OutputManagerTest, OneExternalDisplayIsTheTargetWithoutAQuestion)
+{
+    store.set("output.display", "somewhere-else");
+    displays.list = {laptop, display("2-2-2", 1440)};
+    manager->start();
+    ASSERT_TRUE(manager->target());
+    EXPECT_EQ(manager->target()->id, "2-2-2");
+    show();
+    EXPECT_TRUE(question.asked.empty());
+}
+
+TEST_F(OutputManagerTest, TheQuestionComesOncePerSetOfCandidates)
+{
+    displays.list = {laptop, display("5-5-5", 1440), display("4-4-4", 3360)};
+    manager->start();
+    EXPECT_FALSE(manager->target());
+    EXPECT_TRUE(question.asked.empty()) << "nothing asked while no titles are due";
+
+    show();
+    ASSERT_EQ(question.asked.size(), 1u);
+    EXPECT_EQ(question.asked[0], (QStringList{"Display 5-5-5", "Display 4-4-4"}));
+    manager->refresh();
+    EXPECT_EQ(question.asked.size(), 1u) << "not again while it is on screen";
+    question.answer(1002); // Not Now
+    manager->refresh();
+    EXPECT_EQ(question.asked.size(), 1u) << "Not Now holds for the same pair";
+    EXPECT_FALSE(manager->target());
+
+    // A new display makes a new set: four candidates, three offered.
+    displays.set({laptop, display("5-5-5", 1440), display("4-4-4", 3360), display("6-6-6", 5280),
+                  display("7-7-7", 7200)});
+    ASSERT_EQ(question.asked.size(), 2u);
+    EXPECT_EQ(question.asked[1].size(), 3);
+    question.answer(1001);
+    EXPECT_EQ(store.string("output.display"), u"4-4-4");
+    ASSERT_TRUE(manager->target());
+    EXPECT_EQ(manager->target()->id, "4-4-4");
+
+    // Remembered: no question on a later run either.
+    OutputManager later(preferences, geometry, displays, keepAwake, question);
+    later.setHostWindowFinder([this] { return &host; });
+    later.start();
+    ASSERT_TRUE(later.target());
+    EXPECT_EQ(later.target()->id, "4-4-4");
+}
+
+TEST_F(OutputManagerTest, NoDocumentWindowDefersTheQuestion)
+{
+    manager->setHostWindowFinder([] { return nullptr; });
+    displays.list = {laptop, display("5-5-5", 1440), display("4-4-4", 3360)};
+    manager->start();
+    show();
+    EXPECT_TRUE(question.asked.empty());
+    manager->setHostWindowFinder([this] { return &host; });
+    manager->refresh();
+    EXPECT_EQ(question.asked.size(), 1u) << "nothing was recorded, so it comes at a later call";
+}
+
+TEST_F(OutputManagerTest, AnUnpluggedTitlesDisplayIsNamedUntilItReturns)
+{
+    const ConnectedDisplay projector = display("2-2-2", 1440);
+    displays.list = {laptop, projector};
+    manager->start();
+    show();
+    ASSERT_TRUE(manager->titlesWindow());
+
+    displays.set({laptop});
+    EXPECT_FALSE(manager->target());
+    EXPECT_EQ(manager->lostName(), projector.name);
+    EXPECT_FALSE(manager->titlesWindow()) << "the titles window goes with its display";
+
+    displays.set({laptop, projector});
+    EXPECT_EQ(manager->target(), projector);
+    EXPECT_FALSE(manager->lostName());
+    EXPECT_TRUE(manager->titlesWindow());
+}
+
+TEST_F(OutputManagerTest, MirroringAddsExactlyItsWarning)
+{
+    displays.list = {laptop};
+    displays.mirroring = true;
+    manager->start();
+    ASSERT_EQ(manager->warnings().size(), 1);
+    EXPECT_TRUE(manager->warnings()[0].startsWith("A display is mirroring another one"));
+    displays.mirroring = false;
+    displays.set({laptop});
+    EXPECT_TRUE(manager->warnings().isEmpty());
+}
+
+TEST_F(OutputManagerTest, WhenTheTitlesAreUp)
+{
+    EXPECT_FALSE(manager->showsTitles());
+    manager->setAdjustMode(AdjustMode::corners);
+    EXPECT_TRUE(manager->showsTitles()) << "adjusting needs no owner";
+    manager->setAdjustMode(std::nullopt);
+    manager->setOwner(&controller);
+    EXPECT_FALSE(manager->showsTitles()) << "Edit without output.inEdit";
+    store.set("output.inEdit", true);
+    EXPECT_TRUE(manager->showsTitles());
+    store.set("output.inEdit", false);
+    controller.setEditing(false);
+    EXPECT_TRUE(manager->showsTitles());
+}
+
+TEST_F(OutputManagerTest, WhatTheTitlesPictureShows)
+{
+    const auto& titles = controller.titles();
+    EXPECT_TRUE(manager->displayedLines().empty()) << "no owner";
+    manager->setAdjustMode(AdjustMode::area);
+    EXPECT_EQ(manager->displayedLines(), (std::vector<std::u16string>{u"The quick brown fox jumps over", u"the lazy dog of the surtitles."}));
+    manager->setOwner(&controller);
+    EXPECT_EQ(manager->displayedLines(), titles[1].lines) << "the owner's longest title as the sample";
+    EXPECT_EQ(manager->surfaceContent().guide, AdjustMode::area);
+
+    controller.setSelectedID(titles[2].id);
+    manager->setAdjustMode(std::nullopt);
+    EXPECT_TRUE(manager->displayedLines().empty()) << "Edit without output.inEdit";
+    store.set("output.inEdit", true);
+    EXPECT_EQ(manager->displayedLines(), titles[2].lines);
+
+    controller.setEditing(false);
+    controller.setLiveID(titles[0].id);
+    manager->setAdjustMode(AdjustMode::masks);
+    EXPECT_EQ(manager->displayedLines(), titles[0].lines) << "the audience never sees the sample";
+    EXPECT_FALSE(manager->surfaceContent().guide);
+    controller.setBlackout(true);
+    EXPECT_TRUE(manager->displayedLines().empty());
+}
+
+TEST_F(OutputManagerTest, TheTitlesWindowCoversTheTargetAndFollowsTheShow)
+{
+    const ConnectedDisplay projector = display("2-2-2", 1440, false, false, 1280, 1024);
+    displays.list = {laptop, projector};
+    manager->start();
+    EXPECT_FALSE(manager->titlesWindow()) << "Edit, output.inEdit off";
+
+    show();
+    auto* window = qobject_cast<OutputView*>(manager->titlesWindow());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->geometry(), projector.frame);
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(window->isPointerHidden());
+    EXPECT_TRUE(window->surface().content().lines.empty()) << "nothing until GO";
+
+    const auto& titles = controller.titles();
+    controller.setLiveID(titles[1].id);
+    EXPECT_EQ(manager->titlesWindow(), window) << "GO changes the text, not the window";
+    EXPECT_EQ(window->surface().content().lines, titles[1].lines);
+    controller.setBlackout(true);
+    EXPECT_TRUE(window->surface().content().lines.empty());
+    EXPECT_EQ(manager->titlesWindow(), window) << "a blackout keeps the window up, black";
+
+    store.set("show.hidePointer", false);
+    manager->refresh();
+    EXPECT_FALSE(window->isPointerHidden());
+
+    ConnectedDisplay moved = projector;
+    moved.frame.moveLeft(2000);
+    displays.set({laptop, moved});
+    EXPECT_EQ(manager->titlesWindow(), window) << "moved, never rebuilt";
+    EXPECT_EQ(window->geometry(), moved.frame);
+
+    controller.setEditing(true);
+    EXPECT_FALSE(manager->titlesWindow());
+}
+
+TEST_F(OutputManagerTest, ADestroyedOwnerIsNeverUsed)
+{
+    displays.list = {laptop, display("2-2-2", 1440)};
+    manager->start();
+    {
+        ShowController shortLived;
+        shortLived.setTitles(controller.titles());
+        manager->setOwner(&shortLived);
+        shortLived.setEditing(false);
+        shortLived.setLiveID(controller.titles()[0].id);
+        manager->refresh();
+        EXPECT_TRUE(manager->titlesWindow());
+        EXPECT_TRUE(keepAwake.active);
+    }
+    EXPECT_EQ(manager->owner(), nullptr);
+    EXPECT_TRUE(manager->displayedLines().empty());
+    EXPECT_FALSE(manager->titlesWindow());
+    EXPECT_FALSE(keepAwake.active) << "no live show, no keep-awake";
+}
+
+TEST_F(OutputManagerTest, KeepAwakeWhileAShowIsLive)
+{
+    manager->setOwner(&controller);
+    manager->refresh();
+    EXPECT_EQ(keepAwake.begins, 0);
+    controller.setEditing(false);
+    manager->refresh();
+    manager->refresh();
+    EXPECT_EQ(keepAwake.begins, 1);
+    store.set("show.keepAwake", false);
+    manager->refresh();
+    EXPECT_EQ(keepAwake.ends, 1);
+    store.set("show.keepAwake", true);
+    manager->refresh();
+    controller.setEditing(true);
+    manager->refresh();
+    EXPECT_EQ(keepAwake.begins, 2);
+    EXPECT_EQ(keepAwake.ends, 2);
+}
+
+TEST_F(OutputManagerTest, PixelSizeAndPreviewProportions)
+{
+    ProjectSettings empty = ProjectSettings::defaultSettings();
+    empty.device.pixelWidth = 0;
+    empty.device.pixelHeight = 0;
+    controller.setSettings(empty);
+    manager->setOwner(&controller);
+    EXPECT_EQ(manager->outputPixelSize(), QSizeF(1, 1));
+
+    const std::pair<QSize, int> cases[] = {{{1920, 1080}, 360}, {{1280, 1024}, 512}, {{1024, 768}, 480}};
+    for (const auto& [pixels, height] : cases) {
+        displays.list = {laptop, display("2-2-2", 1440, false, false, pixels.width(), pixels.height())};
+        manager->refreshDisplays();
+        manager->openPreview();
+        QWidget* preview = manager->previewWindow();
+        ASSERT_TRUE(preview);
+        EXPECT_TRUE(manager->isPreviewOpen());
+        EXPECT_EQ(preview->size(), QSize(640, height)) << pixels.width() << "x" << pixels.height();
+        EXPECT_EQ(preview->windowTitle(), "Titles Preview");
+        preview->close(); // the close button
+        EXPECT_FALSE(manager->isPreviewOpen());
+        EXPECT_FALSE(manager->previewWindow());
+    }
+}
+
+TEST_F(OutputManagerTest, GeometryEditsReachTheOwnersProjectOnceWithTheLast)
+{
+    OutputGeometry edited;
+    manager->setGeometry(edited);
+    edited.maskTop = 0.05;
+    manager->setGeometry(edited);
+    EXPECT_EQ(geometry.geometry(), edited) << "no owner: the stored geometry only";
+
+    int saves = 0;
+    OutputGeometry saved;
+    controller.setSaveGeometry([&](const OutputGeometry& g) { ++saves, saved = g; });
+    manager->setOwner(&controller);
+    for (int i = 1; i <= 10; ++i) {
+        edited.maskBottom = i / 100.0;
+        manager->setGeometry(edited);
+    }
+    EXPECT_EQ(manager->currentGeometry(), edited) << "the owner takes it at once";
+    EXPECT_EQ(saves, 0);
+    manager->flushGeometry();
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(saved, edited);
+
+    OutputGeometry broken = edited;
+    broken.maskLeft = std::nan("");
+    manager->setGeometry(broken);
+    EXPECT_EQ(manager->currentGeometry(), edited) << "a number that is not finite never comes in";
+}
+
+} // namespace
+} // namespace lumetra

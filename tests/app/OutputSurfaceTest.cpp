@@ -1,0 +1,173 @@
+#include "app/output/OutputSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <optional>
+
+namespace lumetra {
+namespace {
+
+QImage painted(const OutputSurfaceContent& content, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta); // anything the surface leaves unpainted shows
+    QPainter painter(&image);
+    paintOutputSurface(painter, QSizeF(size), content);
+    return image;
+}
+
+// Columns of a row whose pixel passes the test.
+template <class Test>
+std::optional<std::pair<int, int>> span(const QImage& image, int y, Test test)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        if (!test(image.pixelColor(x, y))) continue;
+        if (first < 0) first = x;
+        last = x;
+    }
+    if (first < 0) return std::nullopt;
+    return std::pair{first, last};
+}
+
+bool lit(const QColor& c) { return c.red() > 128 && c.green() > 128; }
+bool red(const QColor& c) { return c.red() > 128 && c.green() < 80; }
+bool black(const QColor& c) { return c.red() == 0 && c.green() == 0 && c.blue() == 0; }
+
+// The box around the lit pixels.
+std::optional<QRect> ink(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        if (auto s = span(image, y, lit)) box |= QRect(QPoint(s->first, y), QPoint(s->second, y));
+    if (box.isNull()) return std::nullopt;
+    return box;
+}
+
+const std::vector<GeometryPoint> keystone{{0.1, 0}, {0.9, 0}, {1, 1}, {0, 1}};
+
+TEST(OutputSurface, TheDefaultTitleIsCentredOnBlack)
+{
+    OutputSurfaceContent content;
+    content.lines = {u"Where is the king?", u"Gone hunting."};
+    const QImage image = painted(content, {960, 540});
+    EXPECT_TRUE(black(image.pixelColor(0, 0)));
+    EXPECT_TRUE(black(image.pixelColor(959, 539)));
+    const auto box = ink(image);
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->center().x(), 480, 4);
+    EXPECT_NEAR(box->center().y(), 270, 4);
+}
+
+TEST(OutputSurface, MasksCutTheWarpedPictureToThePixel)
+{
+    OutputSurfaceContent content;
+    content.guide = AdjustMode::corners; // a white grid line every 125 rows and columns
+    content.geometry.corners = keystone;
+    content.geometry.maskTop = 0.2;
+    content.geometry.maskLeft = 0.1;
+    const QSize size(1000, 1000);
+
+    const QImage opaque = painted(content, size);
+    for (int y : {0, 125, 199}) EXPECT_FALSE(span(opaque, y, [](QColor c) { return !black(c); })) << "row " << y;
+    EXPECT_TRUE(span(opaque, 200, [](QColor c) { return !black(c); }) ||
+                span(opaque, 250, [](QColor c) { return !black(c); }))
+        << "the picture goes on below the band";
+    for (int y : {300, 900}) EXPECT_TRUE(black(opaque.pixelColor(99, y)) && black(opaque.pixelColor(0, y)));
+
+    content.masksSeeThrough = true;
+    const QImage seeThrough = painted(content, size);
+    // The grid's middle line (x = 500 at the top, kept there by the symmetric keystone) under the band.
+    const QColor under = seeThrough.pixelColor(500, 60);
+    EXPECT_GT(under.red(), 10) << "the see-through band lets the picture show";
+    EXPECT_LT(under.red(), 110) << "dimmed to 0.3";
+
+    content.guide = AdjustMode::masks;
+    content.masksSeeThrough = false;
+    const QImage edges = painted(content, size);
+    EXPECT_TRUE(red(edges.pixelColor(500, 199))) << "the top band's edge lies inside it";
+    EXPECT_TRUE(black(edges.pixelColor(500, 197)));
+    EXPECT_TRUE(red(edges.pixelColor(98, 500))) << "the left band's edge";
+}
+
+TEST(OutputSurface, AKeystonePinNarrowsTheTopOfTheAreaOutline)
+{
+    OutputSurfaceContent content;
+    content.guide = AdjustMode::area;
+    const QSize size(1000, 500);
+
+    const auto square = span(painted(content, size), 0, red);
+    ASSERT_TRUE(square);
+    // Dashed: the ends of a side fall on a dash or a gap.
+    EXPECT_LE(square->first, 1);
+    EXPECT_GE(square->second, 980);
+
+    content.geometry.corners = keystone;
+    const QImage warped = painted(content, size);
+    const auto top = span(warped, 1, red);
+    ASSERT_TRUE(top);
+    EXPECT_NEAR(top->first, 100, 3);
+    EXPECT_NEAR(top->second, 890, 14);
+    const auto bottom = span(warped, 498, red);
+    ASSERT_TRUE(bottom);
+    EXPECT_LE(bottom->first, 20);
+    EXPECT_GE(bottom->second, 980);
+}
+
+TEST(OutputSurface, UnusableSizesAndCornersDrawSafely)
+{
+    OutputSurfaceContent content;
+    content.lines = {u"Nothing to see"};
+    for (QSize size : {QSize(0, 100), QSize(100, 0)}) {
+        QImage image(QSize(8, 8), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        paintOutputSurface(painter, QSizeF(size), content); // no division by zero, nothing drawn
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::magenta));
+    }
+
+    // A project can carry any number of corners: the picture is then drawn unwarped.
+    for (const std::vector<GeometryPoint>& corners :
+         {std::vector<GeometryPoint>{{0, 0}, {1, 0}, {1, 1}}, std::vector<GeometryPoint>{},
+          std::vector<GeometryPoint>{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0.5}},
+          std::vector<GeometryPoint>{{0, 0}, {1, 1}, {1, 0}, {0, 1}}}) {
+        EXPECT_TRUE(cornerPinTransform(corners, 800, 600).isIdentity()) << corners.size();
+        content.geometry.corners = corners;
+        const auto box = ink(painted(content, {400, 200}));
+        ASSERT_TRUE(box);
+        EXPECT_NEAR(box->center().x(), 200, 4);
+    }
+}
+
+TEST(OutputSurface, TheCornerPinMapsTheSurfaceCornersOntoThePins)
+{
+    EXPECT_TRUE(cornerPinTransform({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1920, 1080).isIdentity());
+    const QTransform t = cornerPinTransform(keystone, 1920, 1080);
+    const std::pair<QPointF, QPointF> cases[] = {
+        {{0, 0}, {192, 0}}, {{1920, 0}, {1728, 0}}, {{1920, 1080}, {1920, 1080}}, {{0, 1080}, {0, 1080}}};
+    for (const auto& [from, to] : cases) {
+        const QPointF got = t.map(from);
+        EXPECT_NEAR(got.x(), to.x(), 1e-6) << from.x() << "," << from.y();
+        EXPECT_NEAR(got.y(), to.y(), 1e-6);
+    }
+}
+
+TEST(OutputSurface, GuideGridOfEightDivisions)
+{
+    const QPainterPath path = guideGridPath(QRectF(0, 0, 100, 100), 8);
+    // The inset border (a closed rectangle of 5 elements), 14 lines and 2 diagonals of 2 each.
+    ASSERT_EQ(path.elementCount(), 5 + 14 * 2 + 2 * 2);
+    EXPECT_EQ(QPointF(path.elementAt(0)), QPointF(1, 1));
+    EXPECT_EQ(QPointF(path.elementAt(2)), QPointF(99, 99));
+    EXPECT_EQ(QPointF(path.elementAt(5)), QPointF(12.5, 0));
+    EXPECT_EQ(QPointF(path.elementAt(6)), QPointF(12.5, 100));
+    EXPECT_EQ(QPointF(path.elementAt(7)), QPointF(0, 12.5));
+    EXPECT_EQ(guideGridPath(QRectF(0, 0, 10, 10), 0).elementCount(), 5 + 2 * 2) << "one division at least";
+}
+
+} // namespace
+} // namespace lumetra
