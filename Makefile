@@ -1,11 +1,11 @@
 # make run: build (release) and start the app. make test: build and run every test (with
 # AddressSanitizer and UndefinedBehaviorSanitizer). make bench: build and run the benchmark programs,
-# then print one summary of them all.
+# then print one summary of them all. make fuzz: run every fuzz target for a while (clang and libFuzzer).
 # Each first installs whatever Debian packages are missing.
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps run build test bench clean
+.PHONY: deps run build test bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -29,3 +29,12 @@ bench: deps
 
 clean:
 	rm -rf build
+
+# make fuzz: every libFuzzer target (clang) for FUZZ_SECONDS each, from the seeds in fuzz/corpus.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+fuzz:
+	@scripts/install-deps fuzz
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DLUMETRA_FUZZ=ON -DLUMETRA_BUILD_TESTS=OFF -DLUMETRA_BUILD_APP=OFF
+	cmake --build build/fuzz --target fuzz_all -j $(JOBS)
+	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)

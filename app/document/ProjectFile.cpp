@@ -78,8 +78,10 @@ void from_json(const json& j, TitleItem& title)
     if (const json* translations = decode::optionalMember(j, "translations")) {
         result.translations = decode::at("translations", [&] {
             Translations map;
-            for (const auto& [code, lines] : decode::object(*translations).items())
-                map[utf16(code)] = decode::at(code, [&] { return decode::strings(lines); });
+            for (const auto& [code, lines] : decode::object(*translations).items()) {
+                const json& value = lines; // clang 14 cannot capture a structured binding
+                map[utf16(code)] = decode::at(code, [&] { return decode::strings(value); });
+            }
             return map;
         });
     }

@@ -113,6 +113,8 @@ std::u16string decodeUtf16(std::string_view bytes, bool bigEndian)
     return result;
 }
 
+} // namespace
+
 std::string readPlainBytes(const std::filesystem::path& path)
 {
     requireScriptFileSize(path);
@@ -121,8 +123,6 @@ std::string readPlainBytes(const std::filesystem::path& path)
     if (bytes.size() > maxScriptFileBytes) throw documentError::fileTooLarge(path, maxScriptFileMegabytes);
     return bytes;
 }
-
-} // namespace
 
 std::u16string readScriptDocument(const std::filesystem::path& path)
 {

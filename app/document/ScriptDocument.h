@@ -44,6 +44,8 @@ std::vector<Paragraph> readAttributedParagraphs(const std::filesystem::path& pat
 // A text file: UTF-8 when the bytes are valid UTF-8, else Windows-1252; a byte-order mark for
 // UTF-8 or UTF-16 decides instead, and is dropped.
 std::u16string readPlainText(const std::filesystem::path& path);
+// The file's bytes as they are.
+std::string readPlainBytes(const std::filesystem::path& path);
 std::u16string decodePlainText(std::string_view bytes);
 
 } // namespace lumetra

@@ -51,6 +51,7 @@ EditSettings::EditSettings(QtPreferences& preferences, QWidget* parent)
     form->addWidget(colored_);
     auto* row = new QFormLayout;
     colourButton_ = new QPushButton;
+    colourButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(colourButton_, &QPushButton::clicked, this, &EditSettings::openPicker);
     //: Settings > Edit: the colour picker's title
     row->addRow(tr("Colour"), colourButton_);

@@ -33,6 +33,31 @@ QWidget* section(QVBoxLayout* form, const QString& title = {})
 
 QVBoxLayout* column(QWidget* box) { return static_cast<QVBoxLayout*>(box->layout()); }
 
+// A service's block: its QR code, then a column of `items`, top-aligned, 16 points apart.
+QWidget* block(QRCodeImage*& code, QVBoxLayout*& items)
+{
+    auto* widget = new QWidget;
+    auto* row = new QHBoxLayout(widget);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    code = new QRCodeImage;
+    row->addWidget(code, 0, Qt::AlignTop);
+    items = new QVBoxLayout;
+    items->setSpacing(8);
+    row->addLayout(items, 1);
+    return widget;
+}
+
+// The count under a block's buttons, in the secondary colour.
+QLabel* countLabel(QVBoxLayout* items)
+{
+    auto* label = new QLabel;
+    label->setForegroundRole(QPalette::PlaceholderText);
+    items->addWidget(label);
+    items->addStretch();
+    return label;
+}
+
 } // namespace
 
 QRCodeImage::QRCodeImage(QWidget* parent) : QWidget(parent) { hide(); }
@@ -91,32 +116,20 @@ PhonesSettings::PhonesSettings(PhoneServer& server, QWidget* parent) : QWidget(p
         //: Settings > Phones: explanation of the spectators' service
         tr("A support to the display: spectators on the same Wi-Fi open a page in their browser and read the title "
            "that is on the display. No Internet and no app are needed.")));
-    audienceBlock_ = new QWidget;
-    {
-        auto* row = new QHBoxLayout(audienceBlock_);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(16);
-        phoneCode_ = new QRCodeImage;
-        row->addWidget(phoneCode_, 0, Qt::AlignTop);
-        auto* items = new QVBoxLayout;
-        items->setSpacing(8);
-        address_ = new QLabel;
-        address_->setFont(mono);
-        address_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        items->addWidget(address_);
-        //: Settings > Phones: copies the spectators' address
-        auto* copyAddress = new QPushButton(tr("Copy Address"));
-        connect(copyAddress, &QPushButton::clicked, this, &PhonesSettings::copyAddress);
-        //: Settings > Phones: copies the QR code of the spectators' address as an image
-        auto* copyCode = new QPushButton(tr("Copy QR Code"));
-        connect(copyCode, &QPushButton::clicked, this, &PhonesSettings::copyQRCode);
-        for (QPushButton* button : {copyAddress, copyCode}) items->addWidget(button, 0, Qt::AlignLeft);
-        phoneCount_ = new QLabel;
-        phoneCount_->setForegroundRole(QPalette::PlaceholderText);
-        items->addWidget(phoneCount_);
-        items->addStretch();
-        row->addLayout(items, 1);
-    }
+    QVBoxLayout* items = nullptr;
+    audienceBlock_ = block(phoneCode_, items);
+    address_ = new QLabel;
+    address_->setFont(mono);
+    address_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    items->addWidget(address_);
+    //: Settings > Phones: copies the spectators' address
+    auto* copyAddress = new QPushButton(tr("Copy Address"));
+    connect(copyAddress, &QPushButton::clicked, this, &PhonesSettings::copyAddress);
+    //: Settings > Phones: copies the QR code of the spectators' address as an image
+    auto* copyCode = new QPushButton(tr("Copy QR Code"));
+    connect(copyCode, &QPushButton::clicked, this, &PhonesSettings::copyQRCode);
+    for (QPushButton* button : {copyAddress, copyCode}) items->addWidget(button, 0, Qt::AlignLeft);
+    phoneCount_ = countLabel(items);
     column(audience)->addWidget(audienceBlock_);
 
     //: Settings > Phones: section header
@@ -129,34 +142,21 @@ PhonesSettings::PhonesSettings(PhoneServer& server, QWidget* parent) : QWidget(p
         //: Settings > Phones: explanation of the phone remote
         tr("The operator's phone scans this code and becomes a remote: GO, previous and next title, blackout. It "
            "works only in Show; the computer's keyboard keeps working.")));
-    remoteBlock_ = new QWidget;
-    {
-        auto* row = new QHBoxLayout(remoteBlock_);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(16);
-        remoteCode_ = new QRCodeImage;
-        row->addWidget(remoteCode_, 0, Qt::AlignTop);
-        auto* items = new QVBoxLayout;
-        items->setSpacing(8);
-        items->addWidget(symbolLabel(QStringLiteral("lock"),
-                                     //: Settings > Phones: warning beside the remote's QR code
-                                     tr("Anyone with this code can give GO: show it only to the operator, never to the "
-                                        "audience.")));
-        //: Settings > Phones: copies the remote's address
-        auto* copyLink = new QPushButton(tr("Copy Link"));
-        connect(copyLink, &QPushButton::clicked, this, &PhonesSettings::copyLink);
-        //: Settings > Phones: makes a new remote code, after a confirmation
-        auto* newCode = new QPushButton(tr("New Code…"));
-        //: Settings > Phones: help tip of "New Code…"
-        newCode->setToolTip(tr("Make a new code: phones with the old one stop working"));
-        connect(newCode, &QPushButton::clicked, this, &PhonesSettings::askForNewCode);
-        for (QPushButton* button : {copyLink, newCode}) items->addWidget(button, 0, Qt::AlignLeft);
-        remoteCount_ = new QLabel;
-        remoteCount_->setForegroundRole(QPalette::PlaceholderText);
-        items->addWidget(remoteCount_);
-        items->addStretch();
-        row->addLayout(items, 1);
-    }
+    remoteBlock_ = block(remoteCode_, items);
+    items->addWidget(symbolLabel(QStringLiteral("lock"),
+                                 //: Settings > Phones: warning beside the remote's QR code
+                                 tr("Anyone with this code can give GO: show it only to the operator, never to the "
+                                    "audience.")));
+    //: Settings > Phones: copies the remote's address
+    auto* copyLink = new QPushButton(tr("Copy Link"));
+    connect(copyLink, &QPushButton::clicked, this, &PhonesSettings::copyLink);
+    //: Settings > Phones: makes a new remote code, after a confirmation
+    auto* newCode = new QPushButton(tr("New Code…"));
+    //: Settings > Phones: help tip of "New Code…"
+    newCode->setToolTip(tr("Make a new code: phones with the old one stop working"));
+    connect(newCode, &QPushButton::clicked, this, &PhonesSettings::askForNewCode);
+    for (QPushButton* button : {copyLink, newCode}) items->addWidget(button, 0, Qt::AlignLeft);
+    remoteCount_ = countLabel(items);
     column(remote)->addWidget(remoteBlock_);
 
     problemSection_ = section(form);

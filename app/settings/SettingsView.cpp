@@ -8,6 +8,8 @@
 #include "app/settings/ShowSettings.h"
 #include "app/settings/TranslationSettings.h"
 
+#include <QTabBar>
+
 
 namespace lumetra {
 
@@ -37,6 +39,11 @@ SettingsView::SettingsView(const WindowServices& services, ProfileStore& profile
     // The software updates' own page takes this place.
     //: Settings tab
     add(new QWidget, "arrow.down.circle", tr("Updates"));
+    // Eight tabs share the 640 points: tight tabs, and elided titles rather than scroll arrows.
+    tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 3px; }"));
+    setIconSize(QSize(12, 12));
+    setUsesScrollButtons(false);
+    setElideMode(Qt::ElideRight);
     setFixedSize(640, 600);
 }
 

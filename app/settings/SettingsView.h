@@ -14,7 +14,7 @@ class ProfileStore;
 class SettingsView : public QTabWidget {
     Q_OBJECT
 public:
-    enum Tab { displays, area, profiles, edit, show, phones, translation, updates };
+    enum class Tab { displays, area, profiles, edit, show, phones, translation, updates };
 
     SettingsView(const WindowServices& services, ProfileStore& profiles, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {640, 600}; }
@@ -23,7 +23,7 @@ public:
     template <class Page>
     Page* page(Tab tab) const
     {
-        return qobject_cast<Page*>(widget(tab));
+        return qobject_cast<Page*>(widget(int(tab)));
     }
 };
 

@@ -120,7 +120,6 @@ void ShortcutsView::setShortcuts(const Sections& sections)
             keys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             keys->setMinimumWidth(keyColumnMinimum);
             auto* action = new QLabel(row.action);
-            action->setWordWrap(true);
             grid->addWidget(keys, r, 0, Qt::AlignRight | Qt::AlignBaseline);
             grid->addWidget(action, r, 1, Qt::AlignLeft | Qt::AlignBaseline);
             ++r;

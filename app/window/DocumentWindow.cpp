@@ -1,6 +1,7 @@
 #include "app/window/DocumentWindow.h"
 
 #include "app/editor/EditView.h"
+#include "app/exchange/ExchangePanels.h"
 
 #include "app/output/OutputManager.h"
 #include "app/platform/Document.h"
@@ -72,7 +73,12 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
     resize(1000, 680);
     model_ = new WindowModel(document, services_, this);
     model_->setHooks({[this] { return chooseScriptFile(); }, [this] { controller_.adoptImportedScriptDocuments(); },
-                        [this] { endEditing(); }});
+                      [this] { endEditing(); },
+                      [this](ExportChoice& choice, const QString& name, const std::vector<ExportLanguage>& languages,
+                             const std::optional<std::u16string>& titlesLanguage) {
+                          return chooseExportFile(this, choice, name, languages, titlesLanguage);
+                      },
+                      [this] { return chooseTitlesFile(this); }});
     buildContent();
     menus_ = new WindowMenus(menuBar(),
                              {this, &document_, &controller_, &shell_, [this]() -> const FocusedValues& { return focused_; },

@@ -5,6 +5,8 @@
 #include "app/document/ProjectLanguages.h"
 #include "app/document/ScriptImport.h"
 #include "app/document/TitleEditing.h"
+#include "app/exchange/ExportChoice.h"
+#include "app/exchange/TitlesExchange.h"
 #include "app/output/OutputManager.h"
 #include "app/phones/PhoneServer.h"
 #include "app/platform/QtPreferences.h"
@@ -561,12 +563,64 @@ void WindowModel::setPane(EditPane pane) { structure_->setPane(pane); }
 
 void WindowModel::setMode(Mode mode) { structure_->setMode(mode); }
 
+void WindowModel::exportTitles()
+{
+    if (closed_ || !hooks_.chooseExportFile) return;
+    endEditing();
+    ExportChoice choice;
+    choice.setLanguage(state_.editLanguage);
+    const Project copy = project();
+    const std::optional<QString> path =
+        hooks_.chooseExportFile(choice, suggestedExportName(copy), exportLanguages(copy), copy.titlesLanguage);
+    if (!path || path->isEmpty()) return;
+    try {
+        lumetra::exportTitles(copy, choice.format(), choice.language(), filePath(*path));
+    } catch (const std::exception& error) {
+        setState([&](State& s) { s.importError = QString::fromUtf8(error.what()); });
+    }
+}
+
+void WindowModel::importTitles()
+{
+    if (closed_ || !canChangeProject() || !hooks_.chooseTitlesFile) return;
+    endEditing();
+    const std::optional<QString> path = hooks_.chooseTitlesFile();
+    if (!path || path->isEmpty()) return;
+    importTitlesFile(*path);
+}
+
+void WindowModel::importTitlesFile(const QString& path)
+{
+    if (closed_) return;
+    std::optional<TitlesImportOutcome> outcome;
+    try {
+        outcome = lumetra::importTitles(project(), filePath(path), project().settings.measureContext());
+    } catch (const std::exception& error) {
+        setState([&](State& s) { s.importError = QString::fromUtf8(error.what()); });
+        return;
+    }
+    if (!outcome) {
+        setState([](State& s) { s.importError = noNumberedTitlesMessage(); });
+        return;
+    }
+    const auto codes = outcome->project.languageCodes();
+    const bool editsFirst = std::find(codes.begin(), codes.end(), outcome->firstCode) != codes.end();
+    //: Undo name: titles came back from a translator's file
+    document_.setProject(std::move(outcome->project), tr("Import Titles"));
+    setState([&](State& s) {
+        if (editsFirst) s.editLanguage = outcome->firstCode;
+        s.importReport = titlesChangedReport(outcome->changed);
+    });
+}
+
 FocusedValues WindowModel::focusedValues()
 {
     FocusedValues values;
     if (closed_) return values;
     // While a job runs nothing starts another one.
     if (canChangeProject()) values.importScript = [this] { importScript(); };
+    if (canChangeProject() && state_.mode == Mode::edit && !project().titles.empty())
+        values.titlesExchange = TitlesExchangeActions{[this] { importTitles(); }, [this] { exportTitles(); }};
 
     // The View record: the modes, the panes and the side column. Not built yet: the titles
     // preview and the script pane, whose items do nothing until then.

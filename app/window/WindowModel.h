@@ -8,6 +8,7 @@
 #include "app/window/LumetraDocument.h"
 #include "app/document/Project.h"
 #include "app/document/SpokenScript.h"
+#include "app/exchange/TitlesExport.h"
 #include "app/output/ShowController.h"
 #include "app/translation/TranslationJob.h"
 #include "app/translation/TranslationService.h"
@@ -32,8 +33,8 @@
 
 namespace lumetra {
 
+class ExportChoice;
 class StructureFlows;
-
 
 // "Edit" or "Show".
 QString modeTitle(Mode mode);
@@ -77,6 +78,13 @@ public:
         std::function<void()> adoptImportedScriptDocuments;
         // Ends the inline edit under way, storing its text, before a command reads the project.
         std::function<void()> endEditing;
+        // The export save panel with the options of the choice; nothing when it was cancelled.
+        std::function<std::optional<QString>(ExportChoice& choice, const QString& suggestedName,
+                                             const std::vector<ExportLanguage>& languages,
+                                             const std::optional<std::u16string>& titlesLanguage)>
+            chooseExportFile;
+        // The titles file chosen in the Import Titles panel; nothing when it was cancelled.
+        std::function<std::optional<QString>()> chooseTitlesFile;
     };
 
     WindowModel(LumetraDocument& document, WindowServices services, QObject* parent = nullptr);
@@ -126,6 +134,12 @@ public:
     // change. `then` runs once the import has ended, whatever its outcome, while the window is open.
     void importScriptFile(const QString& path, const QString& name, Action then = {});
     void importPendingScript();
+
+    // File > Export Titles…: the save panel, then the file written whole; an error is reported.
+    void exportTitles();
+    // File > Import Titles…: the open panel, then the file's titles applied as one undo step.
+    void importTitles();
+    void importTitlesFile(const QString& path);
     // The code of the titles' language: the given one, the project's, the recognised one, or "en".
     std::u16string titlesLanguageCode(const std::optional<std::u16string>& code);
 

@@ -21,20 +21,20 @@ TEST_F(SettingsViewTest, EightTabsInOrderInTheFrame)
     ASSERT_EQ(view.count(), titles.size());
     for (int i = 0; i < view.count(); ++i) EXPECT_EQ(view.tabText(i), titles[i]);
     EXPECT_EQ(view.size(), QSize(640, 600));
-    EXPECT_TRUE(view.page<AreaSettings>(SettingsView::area));
-    EXPECT_TRUE(view.page<ProfilesSettings>(SettingsView::profiles));
-    EXPECT_TRUE(view.page<EditSettings>(SettingsView::edit));
-    EXPECT_TRUE(view.page<ShowSettings>(SettingsView::show));
+    EXPECT_TRUE(view.page<AreaSettings>(SettingsView::Tab::area));
+    EXPECT_TRUE(view.page<ProfilesSettings>(SettingsView::Tab::profiles));
+    EXPECT_TRUE(view.page<EditSettings>(SettingsView::Tab::edit));
+    EXPECT_TRUE(view.page<ShowSettings>(SettingsView::Tab::show));
 }
 
 TEST_F(SettingsViewTest, TwoSettingsWindowsShowOneValue)
 {
     SettingsView one(services(), *profiles);
     SettingsView two(services(), *profiles);
-    one.page<ShowSettings>(SettingsView::show)->hidePointerToggle()->click();
-    EXPECT_FALSE(two.page<ShowSettings>(SettingsView::show)->hidePointerToggle()->isChecked());
-    one.page<EditSettings>(SettingsView::edit)->coloredToggle()->click();
-    EXPECT_FALSE(two.page<EditSettings>(SettingsView::edit)->coloredToggle()->isChecked());
+    one.page<ShowSettings>(SettingsView::Tab::show)->hidePointerToggle()->click();
+    EXPECT_FALSE(two.page<ShowSettings>(SettingsView::Tab::show)->hidePointerToggle()->isChecked());
+    one.page<EditSettings>(SettingsView::Tab::edit)->coloredToggle()->click();
+    EXPECT_FALSE(two.page<EditSettings>(SettingsView::Tab::edit)->coloredToggle()->isChecked());
 }
 
 } // namespace

@@ -1,0 +1,138 @@
+#include "app/window/LumetraDocument.h"
+#include "app/exchange/ExchangePanels.h"
+#include "app/exchange/ExportChoice.h"
+#include "app/exchange/ExportOptionsView.h"
+#include "app/exchange/TitlesExport.h"
+#include "app/output/OutputManager.h"
+#include "app/window/WindowAlerts.h"
+#include "app/window/WindowModel.h"
+#include "engine/Text.h"
+
+#include "ExchangeFixtures.h"
+
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace lumetra {
+namespace {
+
+std::string slurp(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class TitlesExchangeWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OutputManager::shared().setOwner(nullptr);
+        document.setProject(testing::exchangeProject(), QStringLiteral("Set Up"));
+        document.undoStack()->clear();
+        initial = document.project();
+        view = std::make_unique<WindowModel>(document, WindowServices::application());
+        WindowModel::Hooks hooks;
+        hooks.endEditing = [this] { ++endedEdits; };
+        hooks.chooseExportFile = [this](ExportChoice& choice, const QString& name, const std::vector<ExportLanguage>&,
+                                        const std::optional<std::u16string>&) -> std::optional<QString> {
+            suggested = name;
+            startLanguage = choice.language();
+            if (pick) pick(choice);
+            return chosen;
+        };
+        hooks.chooseTitlesFile = [this] { return chosen; };
+        view->setHooks(hooks);
+        view->appeared();
+    }
+    void TearDown() override
+    {
+        view->windowClosed();
+        view.reset();
+    }
+
+    QTemporaryDir dir;
+    LumetraDocument document;
+    Project initial;
+    std::unique_ptr<WindowModel> view;
+    int endedEdits = 0;
+    std::optional<QString> chosen;
+    std::function<void(ExportChoice&)> pick;
+    QString suggested;
+    std::optional<std::u16string> startLanguage;
+};
+
+TEST_F(TitlesExchangeWindow, ExportWritesTheChosenFormatAndLanguageAfterEndingTheEdit)
+{
+    view->setState([](WindowModel::State& s) { s.editLanguage = u"fr"; });
+    chosen = dir.filePath(QStringLiteral("out.fountain"));
+    pick = [](ExportChoice& choice) { choice.setFormat(ExportFormat::fountain); };
+    view->exportTitles();
+    EXPECT_EQ(endedEdits, 1);
+    EXPECT_EQ(suggested, "visit");
+    EXPECT_EQ(startLanguage, u"fr") << "the export starts in the language being edited";
+    EXPECT_EQ(slurp(*chosen), "ANNA\nBonjour. Tu as dormi ?\n\nANNA\nD'abord le café.\n");
+    EXPECT_FALSE(document.isEdited());
+
+    // CSV ignores the language; a write error becomes the window's error.
+    pick = [](ExportChoice& choice) { choice.setFormat(ExportFormat::csv); };
+    chosen = dir.filePath(QStringLiteral("missing/out.csv"));
+    view->exportTitles();
+    ASSERT_TRUE(view->state().importError);
+    EXPECT_TRUE(view->state().importError->contains(QStringLiteral("out.csv")));
+}
+
+TEST_F(TitlesExchangeWindow, ImportIsOneUndoStepWithAReportAndSwitchesToItsLanguage)
+{
+    chosen = dir.filePath(QStringLiteral("back.csv"));
+    std::ofstream(chosen->toStdString(), std::ios::binary) << "#,es,fr\r\n1,Buenos días.,\r\n2,,Le vent\r\n";
+    ASSERT_TRUE(view->focusedValues().titlesExchange);
+    view->focusedValues().titlesExchange->importTitles();
+    EXPECT_EQ(document.undoStack()->count(), 1);
+    EXPECT_EQ(document.undoStack()->undoText(), "Import Titles");
+    // The empty French cell removes title 1's translation.
+    EXPECT_EQ(view->state().importReport, "3 titles changed.");
+    EXPECT_EQ(view->state().editLanguage, u"es") << "the added language is edited next";
+    EXPECT_EQ(view->project().languageCodes(), (std::vector<std::u16string>{u"fr", u"de", u"es"}));
+    document.undoStack()->undo();
+    EXPECT_EQ(view->project(), initial);
+}
+
+TEST_F(TitlesExchangeWindow, AFileWithoutNumberedTitlesChangesNothingAndSaysSo)
+{
+    chosen = dir.filePath(QStringLiteral("notes.txt"));
+    std::ofstream(chosen->toStdString()) << "Thanks for the play!\n";
+    view->importTitles();
+    EXPECT_EQ(document.undoStack()->count(), 0);
+    ASSERT_TRUE(currentAlert(view->state()));
+    EXPECT_TRUE(currentAlert(view->state())->message.startsWith(QStringLiteral("No numbered titles were found.")));
+}
+
+TEST_F(TitlesExchangeWindow, TheMenuItemsNeedEditModeTitlesAndNoJob)
+{
+    EXPECT_TRUE(view->focusedValues().titlesExchange);
+    view->setMode(Mode::show);
+    EXPECT_FALSE(view->focusedValues().titlesExchange);
+    view->setMode(Mode::edit);
+    view->setState([](WindowModel::State& s) { s.working = QStringLiteral("Busy"); });
+    EXPECT_FALSE(view->focusedValues().titlesExchange);
+}
+
+TEST(ExportPanel, TheFormatSwitchesTheFileTypeAndTheNamesExtension)
+{
+    ExportChoice choice;
+    ExportPanel panel(nullptr, choice, QStringLiteral("visit"), exportLanguages(testing::exchangeProject()), u"en");
+    EXPECT_EQ(panel.defaultSuffix(), "docx");
+    EXPECT_EQ(panel.typedName(), "visit.docx");
+    panel.options()->formatPicker()->setCurrentIndex(1);
+    EXPECT_EQ(panel.defaultSuffix(), "csv");
+    EXPECT_EQ(panel.nameFilters(), QStringList{contentType(ExportFormat::csv).nameFilter});
+    EXPECT_EQ(panel.typedName(), "visit.csv");
+}
+
+} // namespace
+} // namespace lumetra
