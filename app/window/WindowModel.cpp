@@ -594,7 +594,7 @@ void WindowModel::importTitlesFile(const QString& path)
     if (closed_) return;
     std::optional<TitlesImportOutcome> outcome;
     try {
-        outcome = lumetra::importTitles(project(), filePath(path), project().settings.measureContext());
+        outcome = lumetra::importTitles(project(), filePath(path), measureContext());
     } catch (const std::exception& error) {
         setState([&](State& s) { s.importError = QString::fromUtf8(error.what()); });
         return;
