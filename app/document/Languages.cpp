@@ -49,6 +49,17 @@ std::optional<std::u16string> nameOfLanguage(const icu::LocaleDisplayNames& name
     return capitalised(name, locale);
 }
 
+// A file browser's order: case-insensitive, accents count, digits by value.
+std::unique_ptr<icu::Collator> fileOrderCollator(const icu::Locale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !collator) return nullptr;
+    collator->setStrength(icu::Collator::SECONDARY);
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    return collator;
+}
+
 std::vector<LanguageEntry> buildList(const icu::Locale& locale)
 {
     auto names = displayNames(locale);
@@ -59,12 +70,8 @@ std::vector<LanguageEntry> buildList(const icu::Locale& locale)
         if (auto name = nameOfLanguage(*names, *code, locale))
             entries.push_back({text::fromUtf8(*code), std::move(*name)});
     }
-    // A file browser's order: case-insensitive, accents count, digits by value.
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
-    if (U_FAILURE(status) || !collator) return entries;
-    collator->setStrength(icu::Collator::SECONDARY);
-    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    const std::unique_ptr<icu::Collator> collator = fileOrderCollator(locale);
+    if (!collator) return entries;
     std::stable_sort(entries.begin(), entries.end(), [&](const LanguageEntry& a, const LanguageEntry& b) {
         UErrorCode s = U_ZERO_ERROR;
         return collator->compare(fromU16(a.name), fromU16(b.name), s) == UCOL_LESS;
@@ -101,6 +108,31 @@ const std::vector<LanguageEntry>& allLanguages()
 std::vector<LanguageEntry> allLanguages(std::string_view locale)
 {
     return buildList(icu::Locale(std::string(locale).c_str()));
+}
+
+namespace {
+
+void sortByName(std::vector<std::u16string>& codes, const icu::Locale& locale)
+{
+    const std::unique_ptr<icu::Collator> collator = fileOrderCollator(locale);
+    // Named afresh for every comparison, in the locale of the moment: nothing is cached.
+    auto shown = [&](const std::u16string& code) { return nameIn(code, locale).value_or(code); };
+    std::stable_sort(codes.begin(), codes.end(), [&](const std::u16string& a, const std::u16string& b) {
+        const std::u16string left = shown(a);
+        const std::u16string right = shown(b);
+        if (!collator) return left < right;
+        UErrorCode status = U_ZERO_ERROR;
+        return collator->compare(fromU16(left), fromU16(right), status) == UCOL_LESS;
+    });
+}
+
+} // namespace
+
+void sortLanguagesByName(std::vector<std::u16string>& codes) { sortByName(codes, icu::Locale::getDefault()); }
+
+void sortLanguagesByName(std::vector<std::u16string>& codes, std::string_view locale)
+{
+    sortByName(codes, icu::Locale(std::string(locale).c_str()));
 }
 
 std::optional<std::u16string> languageName(const std::optional<std::u16string>& code)

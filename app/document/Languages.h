@@ -28,6 +28,11 @@ std::vector<LanguageEntry> allLanguages(std::string_view locale);
 std::optional<std::u16string> languageName(const std::optional<std::u16string>& code);
 std::optional<std::u16string> languageName(const std::optional<std::u16string>& code, std::string_view locale);
 
+// Sorts codes by their names (a code without one by itself), in place and stably, the way a file
+// browser orders names: case ignored, runs of digits by value.
+void sortLanguagesByName(std::vector<std::u16string>& codes);
+void sortLanguagesByName(std::vector<std::u16string>& codes, std::string_view locale);
+
 // en-US -> en, zh-Hans-CN -> zh, zh-Hant-TW -> zh-Hant, sr-Latn -> sr-Latn; an identifier
 // without a language code comes back unchanged.
 std::u16string normalizedLanguageCode(std::u16string_view identifier);

@@ -1,7 +1,9 @@
 #include "app/window/DocumentWindow.h"
 
 #include "app/editor/EditView.h"
+#include "app/document/InspectorInfo.h"
 #include "app/exchange/ExchangePanels.h"
+#include "app/inspector/InspectorView.h"
 
 #include "app/output/OutputManager.h"
 #include "app/platform/Document.h"
@@ -78,7 +80,8 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
                              const std::optional<std::u16string>& titlesLanguage) {
                           return chooseExportFile(this, choice, name, languages, titlesLanguage);
                       },
-                      [this] { return chooseTitlesFile(this); }});
+                      [this] { return chooseTitlesFile(this); },
+                      [this](const QString& message) { return chooseAddedScript(message); }});
     buildContent();
     menus_ = new WindowMenus(menuBar(),
                              {this, &document_, &controller_, &shell_, [this]() -> const FocusedValues& { return focused_; },
@@ -225,7 +228,32 @@ void DocumentWindow::buildContent()
     inspector_->setObjectName(QStringLiteral("inspector"));
     inspector_->setMinimumWidth(280);
     inspector_->setMaximumWidth(420);
-    new QVBoxLayout(inspector_);
+    auto* inspectorLayout = new QVBoxLayout(inspector_);
+    inspectorLayout->setContentsMargins(0, 0, 0, 0);
+    {
+        InspectorView::Callbacks callbacks;
+        callbacks.setSettings = [this](ProjectSettings settings, const QString& undoName, const QString& mergeKey) {
+            model_->setSettings(std::move(settings), undoName, mergeKey);
+        };
+        callbacks.measure = [](const ProjectSettings& settings) { return settings.measureContext(); };
+        callbacks.resplit = [this] { model_->setState([](WindowModel::State& s) { s.confirmResplit = true; }); };
+        callbacks.showStructure = [this] { model_->setPane(EditPane::structure); };
+        callbacks.setTitlesLanguage = [this](std::optional<std::u16string> code) { model_->setTitlesLanguage(code); };
+        callbacks.setSpokenLanguage = [this](std::optional<std::u16string> code) { model_->setSpokenLanguage(code); };
+        callbacks.setProjected = [this](std::optional<std::u16string> code) { model_->setProjectedLanguage(code); };
+        callbacks.importSpoken = [this] { model_->importSpokenScript(); };
+        callbacks.removeSpoken = [this] { model_->removeSpokenScript(); };
+        callbacks.addFromScript = [this] { model_->addLanguageFromScript(); };
+        callbacks.translate = [this](const std::u16string& code, TranslationService service) {
+            model_->translateIntoNewLanguage(code, service);
+        };
+        callbacks.remove = [this](const std::u16string& code) { model_->removeLanguage(code); };
+        callbacks.change = [this](const std::u16string& oldCode, const std::u16string& newCode) {
+            model_->changeLanguage(oldCode, newCode);
+        };
+        inspectorView_ = new InspectorView(std::move(callbacks), services_.preferences, services_.profiles);
+        inspectorLayout->addWidget(inspectorView_);
+    }
     splitter_->addWidget(inspector_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
@@ -280,6 +308,7 @@ void DocumentWindow::render()
     }
     // While a job runs, what changes the project waits: the job's result would overwrite it.
     inspector_->setEnabled(model_->canChangeProject());
+    if (columnShown) renderInspector();
     setFocusedValues(model_->focusedValues());
     rendering_ = false;
     presentAlert();
@@ -315,6 +344,30 @@ void DocumentWindow::renderStructure(bool shown)
     const Project& project = model_->project();
     structureView_->setInputs({structureScript(project, state.structureChosen), structureChoices(project),
                                state.structureChosen, state.structureFocus});
+}
+
+// The inspector is given the project's values afresh; it is rendered only while it is shown.
+void DocumentWindow::renderInspector()
+{
+    const Project& project = model_->project();
+    const WindowModel::State& state = model_->state();
+    InspectorView::Inputs inputs;
+    inputs.settings = project.settings;
+    inputs.previewLines = previewLines(project, state.selection, state.editLanguage);
+    inputs.scripts = scriptsInfo(project, model_->spoken());
+    inputs.languages = languagesInfo(project);
+    inputs.spokenLanguage = project.spokenLanguage;
+    // The on-device service first, then the web services that have a key.
+    const TranslationSetup& setup = services_.translationSetup;
+    std::vector<TranslationService> offered{TranslationService::macOS};
+    for (TranslationService service : setup.configured())
+        if (service != TranslationService::macOS) offered.push_back(service);
+    for (TranslationService service : offered) {
+        std::vector<std::u16string> targets;
+        for (const QString& code : setup.targets(service)) targets.push_back(code.toStdU16String());
+        inputs.translationTargets.emplace_back(service, std::move(targets));
+    }
+    inspectorView_->setInputs(std::move(inputs));
 }
 
 void DocumentWindow::presentAlert()
@@ -357,12 +410,17 @@ void DocumentWindow::presentAlert()
 
 std::optional<QString> DocumentWindow::chooseScriptFile()
 {
+    //: Message of the panel that chooses a script
+    return chooseAddedScript(tr("Choose the script to import: Fountain, plain text, Word, RTF or PDF."));
+}
+
+std::optional<QString> DocumentWindow::chooseAddedScript(const QString& message)
+{
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilter(documentTypes::scriptFilter());
-    //: Message of the panel that chooses a script
-    dialog.setWindowTitle(tr("Choose the script to import: Fountain, plain text, Word, RTF or PDF."));
+    dialog.setWindowTitle(message);
     //: Button of the open panel for a script
     dialog.setLabelText(QFileDialog::Accept, tr("Import"));
     dialog.setWindowModality(Qt::WindowModal);

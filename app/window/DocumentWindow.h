@@ -29,6 +29,7 @@ class Document;
 class LumetraDocument;
 class DocumentController;
 class EditView;
+class InspectorView;
 class TranslationProgressView;
 class StructureView;
 class WindowMenus;
@@ -54,6 +55,7 @@ public:
     // screen fill theirs with their views.
     QWidget* page(MainContent content) const;
     QWidget* inspectorColumn() const { return inspector_; }
+    InspectorView* inspectorView() const { return inspectorView_; }
     EditView* editView() const { return editView_; }
     // The Structure pane's screen while the pane is shown; made afresh each time it is.
     StructureView* structureView() const { return structureView_; }
@@ -76,7 +78,9 @@ private:
     void render();
     void presentAlert();
     void renderStructure(bool shown);
+    void renderInspector();
     std::optional<QString> chooseScriptFile();
+    std::optional<QString> chooseAddedScript(const QString& message);
 
     LumetraDocument& document_;
     DocumentController& controller_;
@@ -96,6 +100,7 @@ private:
     TranslationProgressView* translationProgress_ = nullptr;
     QWidget* placeholderStructureButton_ = nullptr;
     QWidget* inspector_ = nullptr;
+    InspectorView* inspectorView_ = nullptr;
     EditView* editView_ = nullptr;
     StructureView* structureView_ = nullptr;
     QPointer<QMessageBox> alertBox_;

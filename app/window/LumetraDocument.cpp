@@ -11,18 +11,29 @@ namespace lumetra {
 
 class LumetraDocument::SetProject : public QUndoCommand {
 public:
-    SetProject(LumetraDocument& document, Project after, const QString& name)
+    SetProject(LumetraDocument& document, Project after, const QString& name, QString mergeKey = {})
         : QUndoCommand(name),
           document_(document),
+          mergeKey_(std::move(mergeKey)),
           before_(document.project_),
           after_(std::make_shared<const Project>(std::move(after)))
     {
     }
     void redo() override { document_.replaceProject(after_); }
     void undo() override { document_.replaceProject(before_); }
+    int id() const override { return mergeKey_.isEmpty() ? -1 : 1; }
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        const auto* next = dynamic_cast<const SetProject*>(other);
+        if (!next || next->mergeKey_ != mergeKey_) return false;
+        after_ = next->after_;
+        setObsolete(*after_ == *before_);
+        return true;
+    }
 
 private:
     LumetraDocument& document_;
+    QString mergeKey_;
     // Shared with the neighbouring steps: a step keeps one project of its own.
     std::shared_ptr<const Project> before_;
     std::shared_ptr<const Project> after_;
@@ -94,6 +105,12 @@ void LumetraDocument::setProject(Project project, const QString& undoName)
 {
     if (project == *project_) return;
     undoStack()->push(new SetProject(*this, std::move(project), undoName));
+}
+
+void LumetraDocument::setProject(Project project, const QString& undoName, const QString& mergeKey)
+{
+    if (project == *project_) return;
+    undoStack()->push(new SetProject(*this, std::move(project), undoName, mergeKey));
 }
 
 void LumetraDocument::clearPendingScript()

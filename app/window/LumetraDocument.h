@@ -43,6 +43,10 @@ public:
     const Project& project() const { return *project_; }
     // One undo step named `undoName`; a project equal to the current one is no change.
     void setProject(Project project, const QString& undoName);
+    // The same, merged into the last step when that step carries the same non-empty `mergeKey` and
+    // nothing was saved in between: one continuous edit (typing a name, dragging a slider) is one
+    // step. A merged step that ends where it began goes away.
+    void setProject(Project project, const QString& undoName, const QString& mergeKey);
 
     const std::optional<PendingScript>& pendingScript() const { return pendingScript_; }
     // After the import: deletes the copy and forgets it.

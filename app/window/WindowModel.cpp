@@ -561,6 +561,14 @@ std::u16string WindowModel::titlesLanguageCode(const std::optional<std::u16strin
 
 void WindowModel::setPane(EditPane pane) { structure_->setPane(pane); }
 
+void WindowModel::setSettings(ProjectSettings settings, const QString& undoName, const QString& mergeKey)
+{
+    if (closed_ || !canChangeProject()) return;
+    Project p = project();
+    p.settings = std::move(settings);
+    document_.setProject(std::move(p), undoName, mergeKey);
+}
+
 void WindowModel::setMode(Mode mode) { structure_->setMode(mode); }
 
 void WindowModel::exportTitles()

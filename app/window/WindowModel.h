@@ -85,6 +85,8 @@ public:
             chooseExportFile;
         // The titles file chosen in the Import Titles panel; nothing when it was cancelled.
         std::function<std::optional<QString>()> chooseTitlesFile;
+        // A script chosen in an open panel showing `message`; nothing when it was cancelled.
+        std::function<std::optional<QString>(const QString& message)> chooseAddedScript;
     };
 
     WindowModel(LumetraDocument& document, WindowServices services, QObject* parent = nullptr);
@@ -159,6 +161,24 @@ public:
     WindowTranslation& translation() { return *translation_; }
     // The services that can translate into the edited language, for the titles list's menus.
     std::vector<TranslationService> missingServices();
+    // The inspector's edits of the device, style and venue: one undo step each, named by the
+    // inspector; calls with the same non-empty merge key make one step.
+    void setSettings(ProjectSettings settings, const QString& undoName, const QString& mergeKey = {});
+    // The spoken script and the added languages, as the inspector asks for them. Reading a script
+    // runs in the background; what it read goes into the project as it is when the reading ends.
+    void importSpokenScript();
+    void importSpokenScriptFile(const QString& path, const QString& name);
+    void removeSpokenScript();
+    void addLanguageFromScript();
+    void addLanguageFromScriptFile(const QString& path, const QString& name);
+    // A machine translation of the whole script into a new language.
+    void translateIntoNewLanguage(const std::u16string& code, TranslationService service);
+    void removeLanguage(const std::u16string& code);
+    void changeLanguage(const std::u16string& oldCode, const std::u16string& newCode);
+    // Refused when an added language has the code: two languages never share one.
+    void setTitlesLanguage(const std::optional<std::u16string>& code);
+    void setSpokenLanguage(const std::optional<std::u16string>& code);
+    void setProjectedLanguage(const std::optional<std::u16string>& code);
     // The inline edit under way ends and stores its text; every command that saves, exports,
     // remakes or replaces titles, or leaves Edit mode, calls this first.
     void endEditing();
@@ -192,6 +212,9 @@ private:
     void startToolbarTuning();
     void finishImport(const ImportOutcome& outcome, const QString& name);
     void resplitAll();
+    struct AddedScriptOutcome;
+    void readScriptInBackground(const QString& path, const QString& name,
+                                std::function<void(const AddedScriptOutcome&)> finish);
     void remakeLanguages(Action then);
     void remakeTitles(Action then);
 

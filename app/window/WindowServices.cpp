@@ -1,5 +1,6 @@
 #include "app/window/WindowServices.h"
 
+#include "app/document/ProfileStore.h"
 #include "app/output/OutputManager.h"
 #include "app/phones/PhoneServer.h"
 #include "app/platform/QtPreferences.h"
@@ -14,7 +15,7 @@ WindowServices WindowServices::application()
 {
     return {OutputManager::shared(), PhoneServer::shared(), QtPreferences::shared(), OnDeviceTranslator::shared(),
             TranslationSetup::shared(), TranslationClient::shared(), TranslationSetup::sharedKeys(),
-            DirectDistribution::shared()};
+            DirectDistribution::shared(), ProfileStore::shared()};
 }
 
 } // namespace lumetra

@@ -10,6 +10,7 @@ class DirectDistribution;
 class OnDeviceTranslator;
 class OutputManager;
 class PhoneServer;
+class ProfileStore;
 class QtPreferences;
 class SecretStore;
 class TranslationClient;
@@ -24,6 +25,7 @@ struct WindowServices {
     TranslationClient& translationClient;
     SecretStore& translationKeys;
     DirectDistribution& updates;
+    ProfileStore& profiles;
 
     // The application's own services.
     static WindowServices application();

@@ -1,6 +1,7 @@
 #include "engine/fonts/Fonts.h"
 
 #include "engine/Text.h"
+#include "engine/fonts/FontconfigValues.h"
 
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
@@ -367,18 +368,8 @@ std::string asciiLower(std::string s)
     return s;
 }
 
-std::string stringOf(FcPattern* pattern, const char* object)
-{
-    FcChar8* value = nullptr;
-    if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return {};
-    return reinterpret_cast<const char*>(value);
-}
-
-int integerOf(FcPattern* pattern, const char* object, int fallback)
-{
-    int value = 0;
-    return FcPatternGetInteger(pattern, object, 0, &value) == FcResultMatch ? value : fallback;
-}
+using fontconfig::integerOf;
+using fontconfig::stringOf;
 
 struct PatternDeleter {
     void operator()(FcPattern* p) const { FcPatternDestroy(p); }

@@ -3,12 +3,16 @@
 // A whole application for a test: its own recovery folder and instance socket, scripted questions,
 // no autosave timer.
 
+#include "app/document/LumetraDocument.h"
+#include "app/platform/DocumentController.h"
+#include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
 
 #include "ScriptedPrompter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -44,6 +48,25 @@ protected:
     }
     QTemporaryDir dir;
     ScriptedPrompter prompter;
+};
+
+// An application with one window over the titles of a small script, imported.
+class VisitFixture : public AppFixture {
+protected:
+    DocumentWindow* openVisit()
+    {
+        const QString script = dir.filePath("The Visit.fountain");
+        if (!QFile::copy(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), script)) return nullptr;
+        app = makeApp();
+        if (!app->start({script})) return nullptr;
+        document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
+        DocumentWindow* window = app->windowOf(document);
+        if (!waitUntil([&] { return !document->pendingScript() && !window->model().state().working; })) return nullptr;
+        return window;
+    }
+
+    std::unique_ptr<LumetraApp> app;
+    LumetraDocument* document = nullptr;
 };
 
 } // namespace lumetra::testing

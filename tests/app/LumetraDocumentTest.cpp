@@ -128,6 +128,35 @@ TEST_F(LumetraDocumentTest, EveryChangeIsOneNamedUndoStep)
     EXPECT_FALSE(document.isEdited());
 }
 
+TEST_F(LumetraDocumentTest, ChangesWithOneMergeKeyAreOneStep)
+{
+    LumetraDocument document(pending());
+    document.setProject(named(u"A"), "Rename", "name#1");
+    document.setProject(named(u"AB"), "Rename", "name#1");
+    document.setProject(named(u"ABC"), "Rename", "name#1");
+    EXPECT_EQ(document.undoStack()->count(), 1);
+    document.setProject(named(u"ABCD"), "Rename", "name#2"); // another edit
+    document.setProject(named(u"ABCDE"), "Rename");          // no key: never merged
+    EXPECT_EQ(document.undoStack()->count(), 3);
+    document.undoStack()->undo();
+    document.undoStack()->undo();
+    EXPECT_EQ(document.project(), named(u"ABC"));
+    document.undoStack()->undo();
+    EXPECT_EQ(document.project(), Project());
+
+    // A save ends the merging; a merged step that comes back to where it began goes away.
+    document.setProject(named(u"X"), "Rename", "name#3");
+    document.markSaved();
+    document.setProject(named(u"XY"), "Rename", "name#3");
+    EXPECT_EQ(document.undoStack()->count(), 2);
+    document.setProject(named(u"Z"), "Rename", "name#4");
+    document.setProject(named(u"XY"), "Rename", "name#4");
+    EXPECT_EQ(document.undoStack()->count(), 2);
+    EXPECT_EQ(document.project(), named(u"XY"));
+    document.undoStack()->undo();
+    EXPECT_EQ(document.project(), named(u"X"));
+}
+
 TEST_F(LumetraDocumentTest, AnOpenedScriptIsAdoptedAndStaysEditedAfterItsImport)
 {
     DocumentController::Options options;

@@ -23,25 +23,7 @@ namespace {
 
 using testing::waitUntil;
 
-class WindowEditingTest : public testing::AppFixture {
-protected:
-    // A window over the titles of a small imported script.
-    DocumentWindow* openVisit()
-    {
-        const QString script = dir.filePath("The Visit.fountain");
-        if (!QFile::copy(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), script)) return nullptr;
-        app = makeApp();
-        if (!app->start({script})) return nullptr;
-        document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
-        DocumentWindow* window = app->windowOf(document);
-        WindowModel& model = window->model();
-        if (!waitUntil([&] { return !document->pendingScript() && !model.state().working; })) return nullptr;
-        return window;
-    }
-
-    std::unique_ptr<LumetraApp> app;
-    LumetraDocument* document = nullptr;
-};
+class WindowEditingTest : public testing::VisitFixture {};
 
 QAction* actionWithShortcut(QWidget* window, const QString& keys)
 {

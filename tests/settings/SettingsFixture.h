@@ -39,7 +39,7 @@ protected:
     {
         const WindowServices app = WindowServices::application();
         return {app.output, app.phones, *preferences, app.translator, app.translationSetup, app.translationClient,
-                app.translationKeys, app.updates};
+                app.translationKeys, app.updates, *profiles};
     }
 
     QTemporaryDir dir;

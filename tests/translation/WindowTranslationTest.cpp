@@ -45,7 +45,8 @@ protected:
         OutputManager::shared().setOwner(nullptr);
         const WindowServices app = WindowServices::application();
         model = std::make_unique<WindowModel>(
-            document, WindowServices{app.output, app.phones, app.preferences, app.translator, setup, client, keys, app.updates});
+            document, WindowServices{app.output, app.phones, app.preferences, app.translator, setup, client, keys, app.updates,
+                                     app.profiles});
         model->appeared();
     }
     void TearDown() override
@@ -90,6 +91,23 @@ TEST_F(WindowTranslationTest, TranslateAppearsOnceAServiceIsReadyAndTheResultIsO
     EXPECT_EQ(document.undoStack()->undoText(), "Translate Missing Titles");
     document.undoStack()->undo();
     EXPECT_FALSE(document.project().titles[0].translations);
+}
+
+TEST_F(WindowTranslationTest, TheInspectorAddsALanguageByTranslation)
+{
+    storeTranslationKey(keys, "deepL", QStringLiteral("dk"));
+    setup.reload();
+    ASSERT_TRUE(runUntil([&] { return !setup.configured().empty(); }));
+    // No script: the titles written by hand are what is translated.
+    model->translateIntoNewLanguage(u"fr", TranslationService::deepL);
+    EXPECT_EQ(model->state().working, "Translating into French with DeepL…");
+    ASSERT_TRUE(runUntil([&] { return !model->state().working; }));
+    EXPECT_EQ(document.project().languageCodes(), std::vector<std::u16string>{u"fr"});
+    EXPECT_EQ((*document.project().languages)[0].translatedBy, u"DeepL");
+    EXPECT_EQ(document.project().titles[0].linesIn(u"fr"), std::vector<std::u16string>{u"fr:Hello."});
+    EXPECT_EQ(model->state().editLanguage, u"fr");
+    ASSERT_EQ(document.undoStack()->count(), 1);
+    EXPECT_EQ(document.undoStack()->undoText(), "Add Language");
 }
 
 TEST_F(WindowTranslationTest, AFailureIsShownInTheWindowsAlert)

@@ -1,0 +1,160 @@
+#include "app/document/LumetraDocument.h"
+#include "app/editor/EditView.h"
+#include "app/inspector/InspectorBlocks.h"
+#include "app/inspector/InspectorView.h"
+#include "app/inspector/LanguageRows.h"
+#include "app/window/DocumentWindow.h"
+#include "app/window/WindowModel.h"
+
+#include "tests/app/AppFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QSlider>
+
+namespace lumetra {
+namespace {
+
+using testing::waitUntil;
+
+class InspectorWindowTest : public testing::VisitFixture {};
+
+QAction* viewMenuItem(QWidget* window, const QString& text)
+{
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+TEST_F(InspectorWindowTest, TheViewMenuShowsTheInspector)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    window->refreshMenus();
+    QAction* show = viewMenuItem(window, "Show Inspector");
+    ASSERT_NE(show, nullptr);
+    EXPECT_TRUE(show->isEnabled());
+    show->trigger();
+    EXPECT_TRUE(window->model().isInspectorShown());
+    EXPECT_TRUE(window->inspectorView()->isVisibleTo(window));
+    EXPECT_EQ(window->inspectorView()->inputs().settings, document->project().settings);
+    EXPECT_EQ(window->inspectorView()->previewLinesShown(), document->project().titles[0].lines);
+    QAction* hide = viewMenuItem(window, "Hide Inspector");
+    ASSERT_NE(hide, nullptr);
+    hide->trigger();
+    EXPECT_FALSE(window->model().isInspectorShown());
+}
+
+TEST_F(InspectorWindowTest, AnEditIsOneUndoStepAndRemeasuresTheTitles)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    window->model().toggleInspector();
+    InspectorView* inspector = window->inspectorView();
+    const Project before = document->project();
+    const Uuid first = before.titles[0].id;
+    ASSERT_TRUE(window->editView()->titleFits().fit(first));
+    EXPECT_TRUE(window->editView()->titleFits().fit(first)->fits());
+    const int steps = document->undoStack()->count();
+
+    // A size no line of the title fits at any more.
+    inspector->sizeSlider()->field()->setText("400");
+    inspector->sizeSlider()->field()->setModified(true);
+    emit inspector->sizeSlider()->field()->editingFinished();
+    EXPECT_EQ(document->undoStack()->count(), steps + 1);
+    EXPECT_EQ(document->undoStack()->undoText(), "Change Text Style");
+    EXPECT_EQ(document->project().settings.style.fontSizePx, 400);
+    EXPECT_EQ(document->project().titles, before.titles) << "the inspector never cuts the titles";
+    EXPECT_FALSE(window->editView()->titleFits().fit(first)->fits());
+
+    // A drag of the slider: one step however far it goes.
+    QSlider* slider = inspector->sizeSlider()->slider();
+    slider->setSliderDown(true);
+    emit slider->sliderPressed();
+    for (int i = 1; i <= 5; ++i) slider->setValue(i * 100);
+    slider->setSliderDown(false);
+    emit slider->sliderReleased();
+    EXPECT_EQ(document->undoStack()->count(), steps + 2);
+
+    document->undoStack()->undo();
+    EXPECT_EQ(document->project().settings.style.fontSizePx, 400);
+    document->undoStack()->undo();
+    EXPECT_EQ(document->project().settings, before.settings);
+    EXPECT_EQ(inspector->inputs().settings, before.settings);
+    EXPECT_TRUE(window->editView()->titleFits().fit(first)->fits());
+}
+
+TEST_F(InspectorWindowTest, LanguagesAreAddedRenamedAndRemovedOneStepEach)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    WindowModel& model = window->model();
+    const int steps = document->undoStack()->count();
+
+    const QString french = QStringLiteral(LUMETRA_TEST_DATA "/inspector/visit-fr.fountain");
+    model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return french; }});
+    model.addLanguageFromScript();
+    ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
+    ASSERT_EQ(document->project().languageCodes(), std::vector<std::u16string>{u"fr"});
+    EXPECT_EQ(document->undoStack()->count(), steps + 1);
+    EXPECT_EQ(document->undoStack()->undoText(), "Add Language");
+    EXPECT_EQ(model.state().editLanguage, u"fr");
+    EXPECT_EQ((*document->project().languages)[0].scriptName, u"visit-fr.fountain");
+    const auto titles = document->project().titlesLanguage;
+    ASSERT_TRUE(titles) << "the titles' language is recognised on the way";
+
+    // The titles never take the code of an added language.
+    model.setTitlesLanguage(u"fr");
+    EXPECT_EQ(document->project().titlesLanguage, titles);
+    EXPECT_EQ(document->undoStack()->count(), steps + 1);
+
+    // A rename refused (the titles' own code) leaves the edited language; a real one moves it.
+    model.changeLanguage(u"fr", *titles);
+    EXPECT_EQ(model.state().editLanguage, u"fr");
+    model.changeLanguage(u"fr", u"it");
+    EXPECT_EQ(document->project().languageCodes(), std::vector<std::u16string>{u"it"});
+    EXPECT_EQ(model.state().editLanguage, u"it");
+    EXPECT_EQ(document->undoStack()->undoText(), "Change Language");
+
+    model.removeLanguage(u"it");
+    EXPECT_EQ(model.state().editLanguage, std::nullopt);
+    EXPECT_TRUE(document->project().languageCodes().empty());
+    EXPECT_EQ(document->undoStack()->undoText(), "Remove Language");
+    document->undoStack()->undo();
+    EXPECT_EQ(document->project().languageCodes(), std::vector<std::u16string>{u"it"});
+}
+
+TEST_F(InspectorWindowTest, TheSpokenScriptIsImportedAndRemoved)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    WindowModel& model = window->model();
+    model.toggleInspector();
+    const QString french = QStringLiteral(LUMETRA_TEST_DATA "/inspector/visit-fr.fountain");
+    model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return french; }});
+    window->inspectorView()->importSpokenButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return document->project().spokenScriptText.has_value(); }));
+    EXPECT_EQ(document->undoStack()->undoText(), "Import Spoken Script");
+    EXPECT_EQ(document->project().spokenLanguage, u"fr");
+    EXPECT_EQ(window->inspectorView()->spokenNameLabel()->fullText(), "visit-fr.fountain");
+    EXPECT_EQ(window->inspectorView()->spokenNote()->text(), "4 of 4 speeches paired with the spoken script.");
+
+    window->inspectorView()->removeSpokenButton()->click();
+    EXPECT_FALSE(document->project().spokenScriptText);
+    EXPECT_EQ(document->undoStack()->undoText(), "Remove Spoken Script");
+    EXPECT_TRUE(window->inspectorView()->importSpokenButton()->isVisibleTo(window));
+
+    const QString prose = QStringLiteral(LUMETRA_TEST_DATA "/window/no-dialogue.txt");
+    model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return prose; }});
+    const int steps = document->undoStack()->count();
+    model.importSpokenScript();
+    ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
+    EXPECT_EQ(document->undoStack()->count(), steps);
+    EXPECT_TRUE(model.state().importError.has_value());
+}
+
+} // namespace
+} // namespace lumetra
