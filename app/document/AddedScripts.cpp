@@ -67,7 +67,7 @@ std::u16string freeLanguageCode(const Project& project, const std::optional<std:
 }
 
 std::optional<std::u16string> addLanguageFromScript(Project& project, const AddedScript& script,
-                                                    std::u16string_view name)
+                                                    std::u16string_view name, const MeasureContext& measure)
 {
     if (!script.hasSpeech) return std::nullopt;
     recogniseTitlesLanguage(project);
@@ -75,7 +75,7 @@ std::optional<std::u16string> addLanguageFromScript(Project& project, const Adde
     if (taken(project, code)) return code; // every language taken and "und" too: nothing to add
     if (!project.languages) project.languages.emplace();
     project.languages->push_back({code, std::u16string(name), script.text, std::nullopt});
-    alignTranslatedScript(project, code, script.text);
+    alignTranslatedScript(project, code, script.text, measure);
     return code;
 }
 

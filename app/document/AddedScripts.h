@@ -6,6 +6,7 @@
 // reading ends, so edits made meanwhile are kept. Qt-free.
 
 #include "app/document/Project.h"
+#include "engine/Fitting.h"
 
 #include <filesystem>
 #include <optional>
@@ -38,7 +39,7 @@ std::u16string freeLanguageCode(const Project& project, const std::optional<std:
 // recognised first when the project has none. Returns the language's code; nothing, and no
 // change, for a script without speech. A code the project already uses adds nothing.
 std::optional<std::u16string> addLanguageFromScript(Project& project, const AddedScript& script,
-                                                    std::u16string_view name);
+                                                    std::u16string_view name, const MeasureContext& measure);
 
 // The titles' own language, refused (false, no change) when an added language has the code.
 bool setTitlesLanguage(Project& project, const std::optional<std::u16string>& code);

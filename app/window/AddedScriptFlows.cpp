@@ -112,7 +112,7 @@ void WindowModel::addLanguageFromScriptFile(const QString& path, const QString& 
     readScriptInBackground(path, name, [this, name](const AddedScriptOutcome& outcome) {
         // The project as it is now: edits made while the script was read are kept.
         Project p = project();
-        const auto code = lumetra::addLanguageFromScript(p, *outcome.script, name.toStdU16String());
+        const auto code = lumetra::addLanguageFromScript(p, *outcome.script, name.toStdU16String(), measureContext());
         if (!code) {
             setState([&](State& s) {
                 s.importError = noDialogue();
