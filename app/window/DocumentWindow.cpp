@@ -235,7 +235,9 @@ void DocumentWindow::buildContent()
         callbacks.setSettings = [this](ProjectSettings settings, const QString& undoName, const QString& mergeKey) {
             model_->setSettings(std::move(settings), undoName, mergeKey);
         };
-        callbacks.measure = [](const ProjectSettings& settings) { return settings.measureContext(); };
+        callbacks.measure = [this](const ProjectSettings& settings) {
+            return deviceMeasureContext(settings.device, settings.style, services_.preferences.store().minLetterWidthPx());
+        };
         callbacks.resplit = [this] { model_->setState([](WindowModel::State& s) { s.confirmResplit = true; }); };
         callbacks.showStructure = [this] { model_->setPane(EditPane::structure); };
         callbacks.setTitlesLanguage = [this](std::optional<std::u16string> code) { model_->setTitlesLanguage(code); };

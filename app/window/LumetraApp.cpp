@@ -2,7 +2,6 @@
 
 #include "app/document/PendingScript.h"
 #include "app/document/ProfileStore.h"
-#include "app/platform/QtPreferences.h"
 #include "app/settings/SettingsView.h"
 #include "app/settings/ShortcutsView.h"
 #include "app/window/DialogPrompter.h"
@@ -132,8 +131,7 @@ void LumetraApp::showSettings()
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        if (!profiles_) profiles_ = std::make_unique<ProfileStore>(services_.preferences.store());
-        layout->addWidget(new SettingsView(services_, *profiles_));
+        layout->addWidget(new SettingsView(services_, services_.profiles));
         settings_ = window;
     }
     settings_->show();

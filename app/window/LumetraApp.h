@@ -22,7 +22,6 @@
 namespace lumetra {
 
 class DocumentWindow;
-class ProfileStore;
 
 class LumetraApp : public QObject, public AppShell {
     Q_OBJECT
@@ -77,8 +76,6 @@ private:
     std::unique_ptr<DocumentController> controller_;
     std::map<Document*, QPointer<DocumentWindow>> windows_;
     QPointer<QWidget> settings_;
-    // The saved profiles the Settings window edits, over the preferences handed in.
-    std::unique_ptr<ProfileStore> profiles_;
     QPointer<QWidget> shortcuts_;
     bool announcedFirstWindow_ = false;
 };

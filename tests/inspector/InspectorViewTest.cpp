@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include "engine/Text.h"
+#include "engine/fonts/Fonts.h"
 
 namespace lumetra {
 namespace {
@@ -40,7 +41,7 @@ protected:
             inputs.settings = std::move(s);
             view->setInputs(inputs);
         };
-        callbacks.measure = [](const ProjectSettings& s) { return s.measureContext(); };
+        callbacks.measure = [](const ProjectSettings& s) { return deviceMeasureContext(s.device, s.style, 6.0); };
         callbacks.resplit = [this] { ++resplits; };
         callbacks.showStructure = [this] { ++structures; };
         callbacks.setProjected = [this](std::optional<std::u16string> code) { calls.push_back("project " + str(code)); };
@@ -251,7 +252,7 @@ TEST_F(InspectorViewTest, TypeAndLinesPopUps)
 
 TEST_F(InspectorViewTest, PreviewSummaryAndBottomBar)
 {
-    EXPECT_EQ(view->measureSummaryText(), measureSummary(inputs.settings.measureContext()));
+    EXPECT_EQ(view->measureSummaryText(), measureSummary(deviceMeasureContext(inputs.settings.device, inputs.settings.style, 6.0)));
     inputs.settings.device.pixelWidth = 0;
     inputs.settings.device.pixelHeight = -5;
     view->setInputs(inputs);
