@@ -20,7 +20,7 @@ Project projectOfPlay()
 {
     Project project;
     project.scriptText = play;
-    project.titles = makeTitles(project.scriptText, project.settings);
+    project.titles = makeTitles(project.scriptText, measure(project));
     return project;
 }
 
