@@ -3,7 +3,7 @@
 // the process dies at moments spread over the autosave cycle. What the copy left on disk holds is
 // compared with the moment of the kill. Each run is its own process; they run side by side.
 
-#include "app/document/LumetraDocument.h"
+#include "app/window/LumetraDocument.h"
 #include "app/document/ProjectFile.h"
 #include "app/platform/DocumentController.h"
 #include "app/platform/DocumentPrompter.h"

@@ -11,26 +11,8 @@ namespace lumetra {
 
 namespace {
 
-// Every run of white space becomes one space, none at either end; case kept.
-std::u16string collapseWhiteSpace(std::u16string_view s)
-{
-    std::u16string out;
-    out.reserve(s.size());
-    bool pendingSpace = false;
-    for (size_t i = 0; i < s.size();) {
-        const char32_t c = text::codePointAt(s, i);
-        const size_t next = i + (c > 0xFFFF ? 2 : 1);
-        if (text::isWhiteSpace(c)) {
-            pendingSpace = !out.empty();
-        } else {
-            if (pendingSpace) out.push_back(u' ');
-            pendingSpace = false;
-            out.append(s.substr(i, next - i));
-        }
-        i = next;
-    }
-    return text::nfc(out);
-}
+// White space collapsed, in NFC; case kept.
+std::u16string collapsedNfc(std::u16string_view s) { return text::nfc(text::collapseWhiteSpace(s)); }
 
 std::vector<std::u16string> normalizedNames(const std::vector<std::u16string>& names)
 {
@@ -76,7 +58,7 @@ std::vector<std::pair<int64_t, int64_t>> commonSubsequence(const std::vector<int
 
 } // namespace
 
-std::u16string normalizedSpeakerName(std::u16string_view name) { return collapseWhiteSpace(text::upper(name)); }
+std::u16string normalizedSpeakerName(std::u16string_view name) { return collapsedNfc(text::upper(name)); }
 
 std::vector<SpeechAlignment> alignSpeeches(const std::vector<std::u16string>& first,
                                            const std::vector<std::u16string>& second)
@@ -151,7 +133,7 @@ std::vector<std::optional<int64_t>> matchTitlesToSpeechBlocks(const std::vector<
     texts.reserve(blocks.size());
     for (const auto& [who, body] : blocks) {
         names.push_back(normalizedSpeakerName(who));
-        texts.push_back(collapseWhiteSpace(body));
+        texts.push_back(collapsedNfc(body));
     }
 
     std::vector<std::optional<int64_t>> result;
@@ -163,7 +145,7 @@ std::vector<std::optional<int64_t>> matchTitlesToSpeechBlocks(const std::vector<
             result.emplace_back();
             continue;
         }
-        const std::u16string t = collapseWhiteSpace(body);
+        const std::u16string t = collapsedNfc(body);
         const size_t end = std::min(blocks.size(), cursor + window);
         std::optional<size_t> found;
         for (size_t k = cursor; k < end && !found; ++k) {

@@ -430,23 +430,6 @@ std::vector<std::u16string> layoutText(const RunWidths& widths, size_t start, co
     return lines;
 }
 
-std::u16string collapseWhiteSpace(std::u16string_view s)
-{
-    std::u16string out;
-    out.reserve(s.size());
-    bool pendingSpace = false;
-    for (char16_t c : s) {
-        if (isSpace(c)) {
-            pendingSpace = !out.empty();
-            continue;
-        }
-        if (pendingSpace) out.push_back(u' ');
-        pendingSpace = false;
-        out.push_back(c);
-    }
-    return out;
-}
-
 } // namespace
 
 MeasureContext::MeasureContext(int64_t nominalChars, double maxWidth, int64_t maxLines, int64_t maxTitleChars,
@@ -747,7 +730,7 @@ std::vector<Title> makeTitles(const std::vector<SpeechBlock>& blocks, const Meas
     for (const auto& block : blocks) {
         // The lines of a title are runs of words the cutting has measured already: one measuring
         // of the speech serves both, and every string is measured once.
-        const std::u16string speech = collapseWhiteSpace(block.text);
+        const std::u16string speech = text::collapseWhiteSpace(block.text);
         if (speech.empty()) continue;
         TextWidths measure(speech, context);
         for (const auto& piece : cutIntoTitles(measure, context))

@@ -156,6 +156,25 @@ std::u16string_view trimView(std::u16string_view s)
 
 std::u16string trim(std::u16string_view s) { return std::u16string(trimView(s)); }
 
+std::u16string collapseWhiteSpace(std::u16string_view s)
+{
+    std::u16string out;
+    out.reserve(s.size());
+    bool pendingSpace = false;
+    // White_Space holds only BMP characters, so code units suffice; ASCII is answered without a
+    // property lookup.
+    for (char16_t c : s) {
+        if (c < 0x80 ? c == u' ' || (c >= 0x09 && c <= 0x0D) : isWhiteSpace(c)) {
+            pendingSpace = !out.empty();
+            continue;
+        }
+        if (pendingSpace) out.push_back(u' ');
+        pendingSpace = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
 std::u16string rightTrim(std::u16string_view s)
 {
     size_t e = s.size();

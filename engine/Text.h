@@ -68,6 +68,9 @@ std::u16string trim(std::u16string_view s);
 std::u16string_view trimView(std::u16string_view s);
 std::u16string rightTrim(std::u16string_view s);
 bool isBlank(std::u16string_view s);
+// Every run of White_Space (line breaks included) becomes one space, none at either end; nothing
+// else changes. The one rule for the engine, the readers and the editing operations.
+std::u16string collapseWhiteSpace(std::u16string_view s);
 
 // Code point at a UTF-16 offset and the offset after it; lone surrogates come back as themselves.
 char32_t codePointAt(std::u16string_view s, size_t offset);

@@ -23,7 +23,4 @@ private:
     bool allItalic_ = true;
 };
 
-// Runs of Unicode white space (line breaks included) become one space; none at either end.
-std::u16string collapseWhiteSpace(std::u16string_view text);
-
 } // namespace lumetra

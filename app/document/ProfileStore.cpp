@@ -47,13 +47,7 @@ bool removeNamed(std::vector<Profile>& list, std::u16string_view name)
 
 } // namespace
 
-ProfileStore::ProfileStore(Preferences& preferences) : preferences_(preferences) { load(); }
-
-ProfileStore& ProfileStore::shared()
-{
-    static ProfileStore store(Preferences::shared());
-    return store;
-}
+ProfileStore::ProfileStore(ValueStore& preferences) : preferences_(preferences) { load(); }
 
 void ProfileStore::load()
 {

@@ -6,7 +6,7 @@
 // every profile of its kind with that name and puts it last. Loaded once; one damaged profile
 // costs only itself.
 
-#include "app/platform/Preferences.h"
+#include "app/document/ValueStore.h"
 #include "engine/Display.h"
 
 #include <functional>
@@ -21,13 +21,10 @@ class ProfileStore {
 public:
     static constexpr std::string_view key = "profiles.v1";
 
-    // Loads what the preferences hold under the key; writes nothing.
-    explicit ProfileStore(Preferences& preferences);
+    // Loads what the store (the app's preferences) holds under the key; writes nothing.
+    explicit ProfileStore(ValueStore& preferences);
     ProfileStore(const ProfileStore&) = delete;
     ProfileStore& operator=(const ProfileStore&) = delete;
-
-    // Over Preferences::shared(), loaded at first use.
-    static ProfileStore& shared();
 
     const std::vector<DisplayDevice>& devices() const { return devices_; }
     const std::vector<Venue>& venues() const { return venues_; }
@@ -51,7 +48,7 @@ private:
     void load();
     void notify();
 
-    Preferences& preferences_;
+    ValueStore& preferences_;
     std::vector<DisplayDevice> devices_;
     std::vector<Venue> venues_;
     std::map<int, Observer> observers_;

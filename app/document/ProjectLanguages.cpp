@@ -56,7 +56,7 @@ void alignTranslatedScript(Project& project, std::u16string_view code, std::u16s
     const auto texts = translatedTexts(project, scriptText);
     const std::u16string key(code);
     for (size_t i = 0; i < project.titles.size() && i < texts.size(); ++i) {
-        const std::u16string text = collapseWhiteSpace(texts[i]);
+        const std::u16string text = text::collapseWhiteSpace(texts[i]);
         if (!text.empty()) project.titles[i].setLines(wrapTitle(text, measure), key);
     }
 }
@@ -100,7 +100,7 @@ void applyTranslations(Project& project, const std::vector<std::u16string>& text
     std::unordered_map<Uuid, size_t> firstWithId;
     for (size_t i = project.titles.size(); i-- > 0;) firstWithId[project.titles[i].id] = i;
     for (size_t n = 0; n < pairs; ++n) {
-        const std::u16string text = collapseWhiteSpace(texts[n]);
+        const std::u16string text = text::collapseWhiteSpace(texts[n]);
         if (text.empty()) continue;
         const auto found = firstWithId.find(ids[n]);
         if (found == firstWithId.end()) continue;

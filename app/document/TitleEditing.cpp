@@ -26,7 +26,7 @@ std::vector<std::optional<std::u16string>> languagesInStep(const Project& projec
 // Collapsed and wrapped; no lines for a text that is empty once collapsed.
 std::vector<std::u16string> wrappedLines(std::u16string_view text, const MeasureContext& measure)
 {
-    const std::u16string collapsed = collapseWhiteSpace(text);
+    const std::u16string collapsed = text::collapseWhiteSpace(text);
     if (collapsed.empty()) return {};
     return wrapTitle(collapsed, measure);
 }
@@ -46,12 +46,12 @@ TitleItem newTitleLike(const TitleItem& title)
 
 int64_t pieceWeight(std::u16string_view piece)
 {
-    return static_cast<int64_t>(text::graphemeCount(collapseWhiteSpace(piece)));
+    return static_cast<int64_t>(text::graphemeCount(text::collapseWhiteSpace(piece)));
 }
 
 std::u16string joinedText(const std::vector<std::u16string>& lines)
 {
-    return collapseWhiteSpace(text::join(lines, u" "));
+    return text::collapseWhiteSpace(text::join(lines, u" "));
 }
 
 std::optional<int64_t> indexOf(const Project& project, const std::optional<Uuid>& id)
@@ -67,7 +67,7 @@ std::vector<std::u16string> linesFromText(std::u16string_view text, const Measur
     if (text.find(u'\n') == std::u16string_view::npos) return wrappedLines(text, measure);
     std::vector<std::u16string> lines;
     for (auto piece : text::split(text, u'\n')) {
-        std::u16string line = collapseWhiteSpace(piece);
+        std::u16string line = text::collapseWhiteSpace(piece);
         if (!line.empty()) lines.push_back(std::move(line));
     }
     return lines;

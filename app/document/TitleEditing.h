@@ -6,7 +6,6 @@
 //
 // A language is an optional code: none means the titles' own text.
 
-#include "app/document/ParagraphBuilder.h" // collapseWhiteSpace
 #include "app/document/Project.h"
 
 #include <cstdint>

@@ -157,7 +157,7 @@ std::u16string fountainExport(const Project& project, const std::optional<std::u
         else speeches.push_back({title.who, text});
         previous = &title;
     }
-    for (ExportSpeech& speech : speeches) speech.text = collapseWhiteSpace(speech.text);
+    for (ExportSpeech& speech : speeches) speech.text = text::collapseWhiteSpace(speech.text);
     return exportFountain(speeches);
 }
 

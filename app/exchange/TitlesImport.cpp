@@ -88,7 +88,7 @@ int64_t agreement(const NumberedTexts& texts, const Project& project, const std:
     int64_t count = 0;
     for (const auto& [number, text] : texts) {
         if (number < 1 || number > int64_t(project.titles.size())) continue;
-        if (text::canonicallyEqual(collapseWhiteSpace(text), currentText(project.titles[size_t(number - 1)], target)))
+        if (text::canonicallyEqual(text::collapseWhiteSpace(text), currentText(project.titles[size_t(number - 1)], target)))
             ++count;
     }
     return count;
@@ -245,7 +245,7 @@ int64_t applyImportedTitles(Project& project, const NumberedTexts& texts, std::u
     for (const auto& [number, text] : texts) {
         if (number < 1 || number > int64_t(project.titles.size())) continue;
         TitleItem& title = project.titles[size_t(number - 1)];
-        const std::u16string normalised = collapseWhiteSpace(text);
+        const std::u16string normalised = text::collapseWhiteSpace(text);
         // Same words: the lines stay as they are, hand-set breaks included.
         if (text::canonicallyEqual(normalised, currentText(title, target))) continue;
         std::vector<std::u16string> lines;

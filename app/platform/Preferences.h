@@ -6,6 +6,8 @@
 // as that key's default. Reads may come from any thread; writes go to disk at once.
 // Qt-free: the app wraps it to signal changes to views.
 
+#include "app/document/ValueStore.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -19,7 +21,7 @@
 
 namespace lumetra {
 
-class Preferences {
+class Preferences : public ValueStore {
 public:
     explicit Preferences(std::filesystem::path file);
     Preferences(const Preferences&) = delete;
@@ -37,7 +39,7 @@ public:
     std::filesystem::path path() const;
 
     // What is stored under the key, of whatever type; absent when nothing is.
-    std::optional<nlohmann::json> stored(const std::string& key) const;
+    std::optional<nlohmann::json> stored(const std::string& key) const override;
     bool contains(const std::string& key) const { return stored(key).has_value(); }
     // The stored value when it has the type asked for, else the key's default when that has
     // it, else absent. A stored integer counts as a number.
@@ -57,7 +59,7 @@ public:
 
     // Writing never fails loudly: when the file cannot be written the value still holds for
     // this run.
-    void set(const std::string& key, nlohmann::json value);
+    void set(const std::string& key, nlohmann::json value) override;
     void remove(const std::string& key);
 
     // Called after every change with its key, on the thread that made it.

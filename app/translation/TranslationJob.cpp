@@ -1,9 +1,9 @@
 #include "app/translation/TranslationJob.h"
 
 #include "app/document/Languages.h"
-#include "app/document/ParagraphBuilder.h"
 #include "app/document/ProjectLanguages.h"
 #include "engine/Script.h"
+#include "engine/Text.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -98,7 +98,7 @@ Project mergeTranslation(Project project, const TranslationJob& job, const QStri
         std::u16string script;
         for (size_t i = 0; i < blocks.size() && i < n && i < all.size(); ++i) {
             if (!script.empty()) script += u"\n\n";
-            script += blocks[i].who + u"\n" + collapseWhiteSpace(all[i]);
+            script += blocks[i].who + u"\n" + text::collapseWhiteSpace(all[i]);
         }
         script += u"\n";
         const auto codes = project.languageCodes();

@@ -22,6 +22,7 @@
 #include "app/window/StructureFlows.h"
 #include "app/window/AppShell.h"
 #include "app/window/WindowMenus.h"
+#include "engine/fonts/Fonts.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,6 +1,5 @@
 #include "app/window/LumetraApp.h"
 
-#include "app/document/LumetraDocument.h"
 #include "app/document/PendingScript.h"
 #include "app/document/ProfileStore.h"
 #include "app/settings/SettingsView.h"
@@ -8,6 +7,7 @@
 #include "app/updates/UpdateDialogs.h"
 #include "app/window/DialogPrompter.h"
 #include "app/window/DocumentWindow.h"
+#include "app/window/LumetraDocument.h"
 
 #include <QAction>
 #include <QApplication>
@@ -134,7 +134,7 @@ void LumetraApp::showSettings()
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->addWidget(new SettingsView(services_, ProfileStore::shared()));
+        layout->addWidget(new SettingsView(services_, services_.profiles));
         settings_ = window;
     }
     settings_->show();

@@ -5,7 +5,7 @@
 // jobs and the alerts the flows leave for the operator. The application's services are handed in.
 // DocumentWindow draws what this object decides; tests drive it offscreen.
 
-#include "app/document/LumetraDocument.h"
+#include "app/window/LumetraDocument.h"
 #include "app/document/Project.h"
 #include "app/document/SpokenScript.h"
 #include "app/exchange/TitlesExport.h"

@@ -11,12 +11,22 @@
 #include "app/updates/DirectDistribution.h"
 
 namespace lumetra {
+namespace {
+
+// The application's saved profiles, over its preferences, loaded at first use.
+ProfileStore& applicationProfiles()
+{
+    static ProfileStore store(QtPreferences::shared().store());
+    return store;
+}
+
+} // namespace
 
 WindowServices WindowServices::application()
 {
     return {OutputManager::shared(), PhoneServer::shared(), QtPreferences::shared(), OnDeviceTranslator::shared(),
             TranslationSetup::shared(), TranslationClient::shared(), TranslationSetup::sharedKeys(),
-            DirectDistribution::shared(), ProfileStore::shared(), &SpellChecker::shared()};
+            DirectDistribution::shared(), applicationProfiles(), &SpellChecker::shared()};
 }
 
 SpellChecker& WindowServices::spellChecker() const { return spelling ? *spelling : SpellChecker::shared(); }

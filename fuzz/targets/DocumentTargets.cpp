@@ -8,6 +8,7 @@
 #include "app/document/ScriptDocument.h"
 #include "app/exchange/TitlesImport.h"
 #include "engine/Text.h"
+#include "engine/fonts/Fonts.h"
 
 #include <zip.h>
 

@@ -1,6 +1,6 @@
 #include "app/document/ProjectFile.h"
 #include "app/output/OutputManager.h"
-#include "app/document/LumetraDocument.h"
+#include "app/window/LumetraDocument.h"
 #include "app/window/WindowModel.h"
 #include "app/editor/EditView.h"
 #include "app/editor/TitlesModel.h"

@@ -9,18 +9,18 @@
 namespace lumetra {
 namespace {
 
-const char16_t* play = u"ANNA\nGood morning. Did you sleep at all?\n\nBEN\nNot a wink. The wind kept me awake.\n";
-
-MeasureContext measureOf(const Project& project)
+MeasureContext measure(const Project& project)
 {
     return deviceMeasureContext(project.settings.device, project.settings.style, 6.0);
 }
+
+const char16_t* play = u"ANNA\nGood morning. Did you sleep at all?\n\nBEN\nNot a wink. The wind kept me awake.\n";
 
 Project projectOfPlay()
 {
     Project project;
     project.scriptText = play;
-    project.titles = makeTitles(project.scriptText, measureOf(project));
+    project.titles = makeTitles(project.scriptText, measure(project));
     return project;
 }
 
@@ -56,7 +56,7 @@ TEST(AddedScripts, AnAddedLanguageTakesAFreeCode)
                                                                                      : allLanguages().front().code)
         << "the titles' language is taken: the first free one of the list";
 
-    const auto code = addLanguageFromScript(project, scriptOf(play, u"fr"), u"Visite.txt", measureOf(project));
+    const auto code = addLanguageFromScript(project, scriptOf(play, u"fr"), u"Visite.txt", measure(project));
     ASSERT_EQ(code, u"fr");
     ASSERT_TRUE(project.languages);
     ASSERT_EQ(project.languages->size(), 1u);
@@ -65,7 +65,7 @@ TEST(AddedScripts, AnAddedLanguageTakesAFreeCode)
     EXPECT_TRUE(project.titles[0].translations->contains(u"fr")) << "the titles are aligned from the script";
 
     // The same language again gets the next free code.
-    const auto second = addLanguageFromScript(project, scriptOf(play, u"fr"), u"Visite 2.txt", measureOf(project));
+    const auto second = addLanguageFromScript(project, scriptOf(play, u"fr"), u"Visite 2.txt", measure(project));
     ASSERT_TRUE(second);
     EXPECT_NE(*second, u"fr");
     EXPECT_EQ(project.languages->size(), 2u);
@@ -73,7 +73,7 @@ TEST(AddedScripts, AnAddedLanguageTakesAFreeCode)
     AddedScript none = scriptOf(u"prose", u"de");
     none.hasSpeech = false;
     const Project before = project;
-    EXPECT_EQ(addLanguageFromScript(project, none, u"prose.txt", measureOf(project)), std::nullopt);
+    EXPECT_EQ(addLanguageFromScript(project, none, u"prose.txt", measure(project)), std::nullopt);
     EXPECT_EQ(project, before);
 }
 

@@ -1,4 +1,5 @@
 #include "app/document/ProfileStore.h"
+#include "app/platform/Preferences.h"
 
 #include <gtest/gtest.h>
 

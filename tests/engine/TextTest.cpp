@@ -13,6 +13,13 @@ TEST(Text, TrimUsesUnicodeWhiteSpace)
     EXPECT_FALSE(isBlank(u" \u200B")); // zero-width space is not White_Space
 }
 
+TEST(Text, CollapseWhiteSpaceLeavesOneSpaceBetweenWords)
+{
+    EXPECT_EQ(collapseWhiteSpace(u"\u3000 To\t\tbe,\r\n or\u00A0\u2028not \u0085"), u"To be, or not");
+    EXPECT_EQ(collapseWhiteSpace(u" \n\u2029 "), u"");
+    EXPECT_EQ(collapseWhiteSpace(u"a\u200Bb \U0001F600  c"), u"a\u200Bb \U0001F600 c"); // not White_Space, kept
+}
+
 TEST(Text, GraphemesCountUserPerceivedCharacters)
 {
     EXPECT_EQ(graphemeCount(u""), 0u);

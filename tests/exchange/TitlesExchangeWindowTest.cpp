@@ -1,4 +1,4 @@
-#include "app/document/LumetraDocument.h"
+#include "app/window/LumetraDocument.h"
 #include "app/exchange/ExchangePanels.h"
 #include "app/exchange/ExportChoice.h"
 #include "app/exchange/ExportOptionsView.h"

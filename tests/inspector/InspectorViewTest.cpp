@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "engine/Text.h"
+#include "engine/fonts/Fonts.h"
 
 namespace lumetra {
 namespace {

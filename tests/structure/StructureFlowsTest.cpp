@@ -1,4 +1,4 @@
-#include "app/document/LumetraDocument.h"
+#include "app/window/LumetraDocument.h"
 #include "app/document/ProjectLanguages.h"
 #include "app/document/TitleMaking.h"
 #include "app/output/OutputManager.h"

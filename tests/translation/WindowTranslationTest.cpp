@@ -1,6 +1,6 @@
 #include "FakeService.h"
 
-#include "app/document/LumetraDocument.h"
+#include "app/window/LumetraDocument.h"
 #include "app/output/OutputManager.h"
 #include "app/translation/SecretStore.h"
 #include "app/translation/TranslationKeys.h"

@@ -1,4 +1,5 @@
 #include "tools/probe/Probe.h"
+#include "tools/probe/DeviceContext.h"
 
 #include "app/document/DocumentError.h"
 #include "app/document/ProjectFile.h"
