@@ -10,7 +10,7 @@
 
 #include "ScriptedPrompter.h"
 
-#include "app/document/LumetraDocument.h"
+#include "app/window/LumetraDocument.h"
 #include "app/window/DocumentWindow.h"
 
 #include <QCoreApplication>

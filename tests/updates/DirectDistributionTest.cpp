@@ -1,4 +1,4 @@
-#include "app/document/LumetraDocument.h"
+#include "app/window/LumetraDocument.h"
 #include "app/output/OutputManager.h"
 #include "app/platform/Preferences.h"
 #include "app/updates/DirectDistribution.h"
