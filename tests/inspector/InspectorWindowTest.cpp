@@ -127,6 +127,25 @@ TEST_F(InspectorWindowTest, LanguagesAreAddedRenamedAndRemovedOneStepEach)
     EXPECT_EQ(document->project().languageCodes(), std::vector<std::u16string>{u"it"});
 }
 
+TEST_F(InspectorWindowTest, AnAddedLanguageKeepsEditsMadeWhileItsScriptWasRead)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    WindowModel& model = window->model();
+    const QString french = QStringLiteral(LUMETRA_TEST_DATA "/inspector/visit-fr.fountain");
+    model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return french; }});
+    model.addLanguageFromScript();
+    ASSERT_TRUE(model.state().working) << "the script is read off the main thread";
+
+    // The project changes (an undo, another window) before the result arrives.
+    Project edited = document->project();
+    edited.titles[0].lines = {u"Edited while reading"};
+    document->setProject(edited, QStringLiteral("Edit"));
+    ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
+    ASSERT_EQ(document->project().languageCodes(), std::vector<std::u16string>{u"fr"});
+    EXPECT_EQ(document->project().titles[0].lines, std::vector<std::u16string>{u"Edited while reading"});
+}
+
 TEST_F(InspectorWindowTest, TheSpokenScriptIsImportedAndRemoved)
 {
     DocumentWindow* window = openVisit();
