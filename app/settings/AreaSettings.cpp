@@ -3,6 +3,7 @@
 #include "app/output/GeometryCanvases.h"
 #include "app/output/OutputManager.h"
 #include "app/settings/AreaCanvas.h"
+#include "app/settings/PreferenceControls.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -42,17 +43,6 @@ QLabel* sectionHeader(const QString& text)
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
-    return label;
-}
-
-QLabel* caption(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
@@ -146,8 +136,8 @@ AreaSettings::AreaSettings(OutputManager& output, QWidget* parent) : QWidget(par
 
     auto* footer = new QVBoxLayout;
     footer->setSpacing(4);
-    help_ = caption(this);
-    saving_ = caption(this);
+    help_ = captionLabel(QString(), this);
+    saving_ = captionLabel(QString(), this);
     footer->addWidget(help_);
     footer->addWidget(saving_);
     canvasLayout->addLayout(footer);

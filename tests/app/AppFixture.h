@@ -10,9 +10,6 @@
 
 #include "ScriptedPrompter.h"
 
-#include "app/window/LumetraDocument.h"
-#include "app/window/DocumentWindow.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace lumetra::testing {
 
@@ -40,13 +38,15 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 20000)
 
 class AppFixture : public ::testing::Test {
 protected:
-    std::unique_ptr<LumetraApp> makeApp()
+    // Over the application's own services unless others are given.
+    std::unique_ptr<LumetraApp> makeApp(std::optional<WindowServices> services = std::nullopt)
     {
         LumetraApp::Options options;
         options.prompter = &prompter;
         options.recoveryFolder = dir.filePath("recovery");
         options.instanceName = dir.filePath("socket");
         options.autosaveDelayMs = -1;
+        if (services) options.services.emplace(*services);
         return std::make_unique<LumetraApp>(options);
     }
     QTemporaryDir dir;
@@ -56,11 +56,11 @@ protected:
 // An application with one window over the titles of a small script, imported.
 class VisitFixture : public AppFixture {
 protected:
-    DocumentWindow* openVisit()
+    DocumentWindow* openVisit(std::optional<WindowServices> services = std::nullopt)
     {
         const QString script = dir.filePath("The Visit.fountain");
         if (!QFile::copy(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), script)) return nullptr;
-        app = makeApp();
+        app = makeApp(std::move(services));
         if (!app->start({script})) return nullptr;
         document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
         DocumentWindow* window = app->windowOf(document);

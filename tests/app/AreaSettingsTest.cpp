@@ -44,23 +44,11 @@ void key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModif
     QApplication::sendEvent(widget, &press);
 }
 
-class AreaSettingsTest : public ::testing::Test {
+class AreaSettingsTest : public ::testing::Test, protected testing::OutputRig {
 protected:
-    QTemporaryDir dir;
-    Preferences store{dir.filePath("preferences.json").toStdString()};
-    QtPreferences preferences{store};
-    OutputGeometryStore geometry{store};
-    FakeDisplays displays;
-    FakeKeepAwake keepAwake;
-    ScriptedQuestion question;
-    std::unique_ptr<OutputManager> manager;
     ConnectedDisplay projector = display("2-2-2", 1440);
 
-    void SetUp() override
-    {
-        displays.list = {laptop, projector};
-        manager = std::make_unique<OutputManager>(preferences, geometry, displays, keepAwake, question);
-    }
+    void SetUp() override { displays.list = {laptop, projector}; }
 
     std::unique_ptr<AreaSettings> shownTab()
     {

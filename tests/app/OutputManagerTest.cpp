@@ -28,22 +28,13 @@ TitleItem title(std::vector<std::u16string> lines)
     return t;
 }
 
-class OutputManagerTest : public ::testing::Test {
+class OutputManagerTest : public ::testing::Test, protected testing::OutputRig {
 protected:
-    QTemporaryDir dir;
-    Preferences store{dir.filePath("preferences.json").toStdString()};
-    QtPreferences preferences{store};
-    OutputGeometryStore geometry{store};
-    FakeDisplays displays;
-    FakeKeepAwake keepAwake;
-    ScriptedQuestion question;
     QWidget host;
-    std::unique_ptr<OutputManager> manager;
     ShowController controller;
 
     void SetUp() override
     {
-        manager = std::make_unique<OutputManager>(preferences, geometry, displays, keepAwake, question);
         manager->setHostWindowFinder([this] { return &host; });
         controller.setTitles({title({u"First line", u"second"}), title({u"The longest title", u"of them all"}),
                               title({u"Third"})});

@@ -28,29 +28,7 @@ namespace {
 
 using testing::waitUntil;
 
-class WindowShowTest : public testing::AppFixture {
-protected:
-    DocumentWindow* openVisit(std::optional<WindowServices> services = std::nullopt)
-    {
-        const QString script = dir.filePath("The Visit.fountain");
-        if (!QFile::copy(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), script)) return nullptr;
-        LumetraApp::Options options;
-        options.prompter = &prompter;
-        options.recoveryFolder = dir.filePath("recovery");
-        options.instanceName = dir.filePath("socket");
-        options.autosaveDelayMs = -1;
-        if (services) options.services.emplace(*services);
-        app = std::make_unique<LumetraApp>(options);
-        if (!app->start({script})) return nullptr;
-        document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
-        DocumentWindow* window = app->windowOf(document);
-        if (!waitUntil([&] { return !document->pendingScript() && !window->model().state().working; })) return nullptr;
-        return window;
-    }
-
-    std::unique_ptr<LumetraApp> app;
-    LumetraDocument* document = nullptr;
-};
+class WindowShowTest : public testing::VisitFixture {};
 
 TEST_F(WindowShowTest, EnteringShowClearsTheShowAndPutsThePlayheadOnTheFirstTitle)
 {

@@ -21,13 +21,9 @@ namespace {
 
 using testing::display;
 
-class DisplaysSettingsTest : public ::testing::Test {
+class DisplaysSettingsTest : public ::testing::Test, protected testing::OutputRig {
 protected:
-    void SetUp() override
-    {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        manager = std::make_unique<OutputManager>(preferences, geometry, displays, keepAwake, question);
-    }
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void TearDown() override { QLocale::setDefault(QLocale::system()); }
     QStringList entries(const QComboBox* picker) const
     {
@@ -36,14 +32,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
-    Preferences store{dir.filePath("preferences.json").toStdString()};
-    QtPreferences preferences{store};
-    OutputGeometryStore geometry{store};
-    testing::FakeDisplays displays;
-    testing::FakeKeepAwake keepAwake;
-    testing::ScriptedQuestion question;
-    std::unique_ptr<OutputManager> manager;
 };
 
 TEST_F(DisplaysSettingsTest, ThePickerAppearsWithTwoCandidates)

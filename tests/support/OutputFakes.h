@@ -5,9 +5,15 @@
 
 #include "app/output/Displays.h"
 #include "app/output/KeepAwake.h"
+#include "app/output/OutputGeometryStore.h"
 #include "app/output/OutputManager.h"
+#include "app/platform/Preferences.h"
+#include "app/platform/QtPreferences.h"
+
+#include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -67,5 +73,18 @@ inline ConnectedDisplay display(const char* id, int x, bool isMain = false, bool
 }
 
 inline const ConnectedDisplay laptop = display("1-1-1", 0, true, true, 1440, 900);
+
+// An output manager over the stand-ins and a preferences file of its own.
+struct OutputRig {
+    QTemporaryDir dir;
+    Preferences store{dir.filePath("preferences.json").toStdString()};
+    QtPreferences preferences{store};
+    OutputGeometryStore geometry{store};
+    FakeDisplays displays;
+    FakeKeepAwake keepAwake;
+    ScriptedQuestion question;
+    std::unique_ptr<OutputManager> manager =
+        std::make_unique<OutputManager>(preferences, geometry, displays, keepAwake, question);
+};
 
 } // namespace lumetra::testing
