@@ -16,6 +16,11 @@ namespace lumetra {
 struct WindowModel::AddedScriptOutcome {
     std::optional<AddedScript> script;
     std::optional<QString> error;
+    // With a language to add: the project the worker started from, and that project with the
+    // language added and aligned (the alignment of a long play takes a while).
+    std::optional<Project> base;
+    std::optional<Project> aligned;
+    std::optional<std::u16string> code;
 };
 
 namespace {
@@ -30,7 +35,7 @@ QString noDialogue()
 } // namespace
 
 void WindowModel::readScriptInBackground(const QString& path, const QString& name,
-                                         std::function<void(const AddedScriptOutcome&)> finish)
+                                         std::function<void(const AddedScriptOutcome&)> finish, bool addLanguage)
 {
     // One job at a time: its result would overwrite what another one stores.
     if (closed_ || state_.working || importing_) return;
@@ -52,10 +57,23 @@ void WindowModel::readScriptInBackground(const QString& path, const QString& nam
         }
         finish(outcome);
     });
-    watcher->setFuture(QtConcurrent::run([file = std::filesystem::path(path.toStdString()), name = name.toStdU16String()] {
+    std::optional<Project> base;
+    std::optional<MeasureContext> measure;
+    if (addLanguage) {
+        base = project();
+        measure = measureContext();
+    }
+    watcher->setFuture(QtConcurrent::run([file = std::filesystem::path(path.toStdString()), name = name.toStdU16String(),
+                                          base = std::move(base), measure = std::move(measure)] {
         AddedScriptOutcome outcome;
         try {
             outcome.script = readAddedScript(file, name);
+            if (base) {
+                Project aligned = *base;
+                outcome.code = lumetra::addLanguageFromScript(aligned, *outcome.script, name, *measure);
+                outcome.base = std::move(base);
+                outcome.aligned = std::move(aligned);
+            }
         } catch (const std::exception& error) {
             outcome.error = QString::fromUtf8(error.what());
         }
@@ -110,9 +128,16 @@ void WindowModel::addLanguageFromScript()
 void WindowModel::addLanguageFromScriptFile(const QString& path, const QString& name)
 {
     readScriptInBackground(path, name, [this, name](const AddedScriptOutcome& outcome) {
-        // The project as it is now: edits made while the script was read are kept.
-        Project p = project();
-        const auto code = lumetra::addLanguageFromScript(p, *outcome.script, name.toStdU16String(), measureContext());
+        // The worker's result stands while the project is still the one it started from; otherwise
+        // the language is added again to the project as it is now, so edits made meanwhile are kept.
+        std::optional<std::u16string> code = outcome.code;
+        Project p;
+        if (outcome.base && *outcome.base == project()) {
+            p = *outcome.aligned;
+        } else {
+            p = project();
+            code = lumetra::addLanguageFromScript(p, *outcome.script, name.toStdU16String(), measureContext());
+        }
         if (!code) {
             setState([&](State& s) {
                 s.importError = noDialogue();
@@ -126,7 +151,7 @@ void WindowModel::addLanguageFromScriptFile(const QString& path, const QString& 
             s.editLanguage = *code;
             s.working.reset();
         });
-    });
+    }, true);
 }
 
 void WindowModel::translateIntoNewLanguage(const std::u16string& code, TranslationService service)

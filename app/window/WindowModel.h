@@ -260,8 +260,10 @@ private:
     void finishImport(const ImportOutcome& outcome, const QString& name);
     void resplitAll();
     struct AddedScriptOutcome;
+    // Reads a script off the main thread; with `addLanguage`, also adds it as a language to a copy of
+    // the project there.
     void readScriptInBackground(const QString& path, const QString& name,
-                                std::function<void(const AddedScriptOutcome&)> finish);
+                                std::function<void(const AddedScriptOutcome&)> finish, bool addLanguage = false);
     void remakeLanguages(Action then);
     void remakeTitles(Action then);
 
