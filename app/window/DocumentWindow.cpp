@@ -465,7 +465,7 @@ void DocumentWindow::buildToolbar()
         //: Toolbar toggle
         {"Preview", tr("Preview"), "display",
          //: Help text of the Preview toggle
-         tr("Show or hide the titles preview window"), [] {}},
+         tr("Show or hide the titles preview window"), [this] { model_->togglePreview(); }},
         //: Toolbar toggle
         {"Script", tr("Script"), "text.book.closed",
          //: Help text of the Script toggle
@@ -489,9 +489,7 @@ void DocumentWindow::buildToolbar()
             run();
             renderToolbar();
         });
-        QAction* item = toolbar_->addWidget(button);
-        // The preview window is not built yet; its toggle appears with it.
-        if (qstrcmp(toggle.name, "Preview") == 0) item->setVisible(false);
+        toolbar_->addWidget(button);
     }
     buildFindField(toolbar_);
 }
@@ -515,6 +513,7 @@ void DocumentWindow::renderToolbar()
         button->setChecked(state.mode == mode);
         button->setEnabled(model_->canSwitchMode());
     }
+    toolbarToggle(QStringLiteral("Preview"))->setChecked(model_->isPreviewShown());
     QAbstractButton* script = toolbarToggle(QStringLiteral("Script"));
     script->setChecked(model_->isScriptShown());
     script->setEnabled(model_->canToggleScript());

@@ -23,6 +23,8 @@
 #include "engine/fonts/Fonts.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QWidget>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QtConcurrent>
@@ -78,6 +80,11 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
         if (key != QStringLiteral("show.spokenScript") || closed_) return;
         const bool shown = services_.preferences.store().boolean("show.spokenScript").value_or(true);
         if (shown != state_.scriptInShow) setState([&](State& s) { s.scriptInShow = shown; });
+    });
+    // The preview window is app-wide: a toggle in any window, or its own close button, changes the
+    // tick in every one.
+    connect(&services_.output, &OutputManager::previewOpenChanged, this, [this] {
+        if (!closed_) emit stateChanged();
     });
     toolbarTimer_.setSingleShot(true);
     toolbarTimer_.setInterval(200);
@@ -711,6 +718,20 @@ void WindowModel::toggleInspector()
     setState([](State& s) { s.inspectorShown = true; });
 }
 
+bool WindowModel::isPreviewShown() const { return services_.output.isPreviewOpen(); }
+
+void WindowModel::togglePreview()
+{
+    OutputManager& output = services_.output;
+    if (!output.isPreviewOpen()) {
+        output.openPreview();
+        return;
+    }
+    QPointer<QWidget> window = output.previewWindow();
+    output.previewClosed();
+    if (window && window->isVisible()) window->close();
+}
+
 bool WindowModel::isScriptShown() const
 {
     if (state_.mode == Mode::show) return state_.scriptInShow && !spoken_.page.empty();
@@ -828,7 +849,8 @@ FocusedValues WindowModel::focusedValues()
     };
     window.isInspectorShown = isInspectorShown();
     window.toggleInspector = guarded(&WindowModel::toggleInspector);
-    // The preview window is not built yet: its toggle stays off and does nothing.
+    window.isPreviewShown = isPreviewShown();
+    window.togglePreview = guarded(&WindowModel::togglePreview);
     window.isScriptShown = isScriptShown();
     window.canToggleScript = canToggleScript();
     window.toggleScript = guarded(&WindowModel::toggleScript);

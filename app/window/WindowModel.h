@@ -168,6 +168,9 @@ public:
 
     // The script toggle of the toolbar and the View menu: in Show the script beside the list (the
     // preference "show.spokenScript", shared by every window), in Edit the side column's script tab.
+    // The titles preview window, shared by every window.
+    bool isPreviewShown() const;
+    void togglePreview();
     bool isScriptShown() const;
     bool canToggleScript() const;
     void toggleScript();

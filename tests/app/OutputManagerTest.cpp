@@ -61,6 +61,16 @@ TEST_F(OutputManagerTest, OneExternalDisplayIsTheTargetWithoutAQuestion)
     EXPECT_TRUE(question.asked.empty());
 }
 
+TEST_F(OutputManagerTest, TheOperatorsOwnScreenAloneGetsNoTitles)
+{
+    displays.list = {laptop};
+    manager->start();
+    show();
+    EXPECT_FALSE(manager->target());
+    EXPECT_FALSE(manager->titlesWindow());
+    EXPECT_TRUE(question.asked.empty()) << "nothing to choose from";
+}
+
 TEST_F(OutputManagerTest, TheQuestionComesOncePerSetOfCandidates)
 {
     displays.list = {laptop, display("5-5-5", 1440), display("4-4-4", 3360)};
@@ -216,6 +226,25 @@ TEST_F(OutputManagerTest, TheTitlesWindowCoversTheTargetAndFollowsTheShow)
 
     controller.setEditing(true);
     EXPECT_FALSE(manager->titlesWindow());
+}
+
+TEST_F(OutputManagerTest, WhereWindowsCannotBePlacedTheTitlesGoFullScreen)
+{
+    displays.placesWindows = false;
+    displays.list = {laptop, display("2-2-2", 1440)};
+    manager->start();
+    show();
+    QWidget* window = manager->titlesWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isFullScreen());
+
+    QWidget operatorWindow;
+    operatorWindow.setGeometry(1600, 100, 400, 300);
+    operatorWindow.show();
+    const QRect before = operatorWindow.geometry();
+    manager->moveToMainScreen(&operatorWindow);
+    manager->windowChanged(&operatorWindow);
+    EXPECT_EQ(operatorWindow.geometry(), before) << "placement does nothing";
 }
 
 TEST_F(OutputManagerTest, ADestroyedOwnerIsNeverUsed)

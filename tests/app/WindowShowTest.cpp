@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -209,6 +210,42 @@ TEST_F(WindowShowTest, InShowTheScriptToggleIsTheSharedPreference)
     EXPECT_TRUE(screen->isScriptShown());
     second.windowClosed();
     OutputManager::shared().setOwner(nullptr);
+}
+
+TEST_F(WindowShowTest, ThePreviewToggleFollowsTheOneAppWidePreview)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    WindowModel& model = window->model();
+    OutputManager& output = OutputManager::shared();
+    QAbstractButton* toggle = window->toolbarToggle(QStringLiteral("Preview"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->isVisibleTo(window));
+    ASSERT_FALSE(output.isPreviewOpen());
+
+    toggle->click();
+    ASSERT_TRUE(output.isPreviewOpen());
+    QPointer<QWidget> preview = output.previewWindow();
+    ASSERT_TRUE(preview && preview->isVisible());
+    EXPECT_TRUE(toggle->isChecked());
+    ASSERT_TRUE(model.focusedValues().windowActions);
+    EXPECT_TRUE(model.focusedValues().windowActions->isPreviewShown) << "the View menu's item reads Hide";
+
+    // The window's own close button unticks the toggle.
+    preview->close();
+    EXPECT_FALSE(output.isPreviewOpen());
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(model.focusedValues().windowActions->isPreviewShown);
+
+    // The menu's record opens it again; the toggle closes it.
+    model.focusedValues().windowActions->togglePreview();
+    ASSERT_TRUE(output.isPreviewOpen());
+    preview = output.previewWindow();
+    EXPECT_TRUE(toggle->isChecked());
+    toggle->click();
+    EXPECT_FALSE(output.isPreviewOpen());
+    EXPECT_TRUE(!preview || !preview->isVisible());
+    EXPECT_FALSE(toggle->isChecked());
 }
 
 TEST_F(WindowShowTest, ThePhoneLabelsFollowTheServer)
