@@ -1,11 +1,11 @@
 #include "engine/Display.h"
 
+#include "engine/StrictJson.h"
 #include "engine/Text.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <limits>
 
 namespace lumetra {
 namespace {
@@ -30,23 +30,11 @@ double number(const json& v, const char* key)
     return v.get<double>();
 }
 
-// Integers only: a fractional number, a string or a Boolean is refused; so is a whole number
-// outside the signed 64-bit range.
 int64_t integer(const json& v, const char* key)
 {
-    if (v.is_number_unsigned()) {
-        if (v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-            wrongType(v, key, "an integer in range");
-        return static_cast<int64_t>(v.get<uint64_t>());
-    }
-    if (v.is_number_integer()) return v.get<int64_t>();
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        // 2^63 is exactly representable; anything from it upwards does not fit.
-        if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-            return static_cast<int64_t>(d);
-    }
-    wrongType(v, key, "an integer");
+    strict::IntegerFault fault;
+    if (const auto value = strict::integer(v, fault)) return *value;
+    wrongType(v, key, fault == strict::IntegerFault::outOfRange ? "an integer in range" : "an integer");
 }
 
 double requiredNumber(const json& j, const char* key) { return number(j.at(key), key); }
@@ -54,16 +42,16 @@ int64_t requiredInteger(const json& j, const char* key) { return integer(j.at(ke
 
 std::optional<double> optionalNumber(const json& j, const char* key)
 {
-    const auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return std::nullopt;
-    return number(*it, key);
+    const json* value = strict::presentMember(j, key);
+    if (!value) return std::nullopt;
+    return number(*value, key);
 }
 
 std::optional<int64_t> optionalInteger(const json& j, const char* key)
 {
-    const auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return std::nullopt;
-    return integer(*it, key);
+    const json* value = strict::presentMember(j, key);
+    if (!value) return std::nullopt;
+    return integer(*value, key);
 }
 
 void requireObject(const json& j)

@@ -4,126 +4,54 @@
 #include <cmath>
 #include <memory_resource>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace lumetra {
 namespace {
 
-constexpr double tolerance = 1e-9;
-constexpr double unreached = 1e12;
-constexpr double noLayoutCost = 1e9;
+// The cutting's costs in one place. A title's cost is `title`, plus for a title of more lines
+// than one (extraLine per line beyond the first + its layout's cost) * layoutWeight, plus the
+// break after it, plus what its length and sentences earn. Lengths are in code units, scaled by
+// s = nominal characters per line * lines / referenceChars: the thresholds were set for titles of
+// referenceChars characters in all.
+namespace cost {
+constexpr double referenceChars = 74;
+constexpr double title = 10;
+constexpr double extraLine = 6;
+constexpr double layoutWeight = 0.3;
+// A layout of lines: spreadWeight per code unit between the longest and the shortest line, plus
+// for each line but the last one that ends in punctuation (a bonus) or on a weak word.
+constexpr double spreadWeight = 0.6;
+constexpr int punctuationLineEnd = -6;
+constexpr int weakLineEnd = 9;
+// The break after a title (none after the speech's last), by the words on either side of it.
+constexpr double afterSentence = 0;
+constexpr double afterClause = 1; // ";", ":" or an em dash
+constexpr double afterComma = 4;
+constexpr double beforeConjunction = 8;
+constexpr double midPhrase = 22;
+constexpr double beforeGlueWord = 6;  // added to a break that costs beforeConjunction or more
+constexpr double afterWeakWord = 14;  // likewise
+// Sentences within a title: each that ends inside it, and a title longer than mixedLength that
+// holds more than one.
+constexpr double innerSentenceEnd = 4;
+constexpr double mixedLength = 56;
+constexpr double longMixedTitle = 6;
+// Length: below shortLength (unless the title is whole sentences), per code unit short of it;
+// above longLength, per code unit beyond it.
+constexpr double shortLength = 20;
+constexpr double perCharShort = 0.8;
+constexpr double longLength = 62;
+constexpr double perCharLong = 0.4;
+// The speech's last title, longer than tailTitleLength, ending a sentence that began inside it
+// and holds no more than danglingLength: a short last sentence left hanging on a long title.
+constexpr double tailTitleLength = 45;
+constexpr double danglingLength = 30;
+constexpr double danglingSentence = 14;
+} // namespace cost
 
-struct StringHash {
-    using is_transparent = void;
-    size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
-};
-using WordSet = std::unordered_set<std::u16string, StringHash, std::equal_to<>>;
-
-const WordSet& weakWords()
-{
-    static const WordSet words{u"a",    u"an",    u"the",   u"of",   u"to",   u"in",  u"on",    u"at",   u"and",
-                               u"but",  u"or",    u"for",   u"with", u"that", u"i",   u"my",    u"your", u"his",
-                               u"her",  u"is",    u"are",   u"was",  u"were", u"be",  u"not",   u"by",   u"as",
-                               u"if",   u"we",    u"you",   u"he",   u"she",  u"it",  u"our",   u"their",
-                               u"this", u"these", u"those", u"from", u"than", u"so",  u"no"};
-    return words;
-}
-
-const WordSet& conjunctions()
-{
-    static const WordSet words{u"and",   u"but",      u"or",     u"because", u"when", u"which",  u"that",
-                               u"if",    u"so",       u"while",  u"until",   u"since", u"although",
-                               u"though", u"who",     u"where",  u"as",      u"then", u"before", u"after"};
-    return words;
-}
-
-const WordSet& glueWords()
-{
-    static const WordSet words{u"than", u"of", u"to", u"as", u"in"};
-    return words;
-}
-
-constexpr std::u16string_view abbreviations[] = {u"Dr.", u"Mr.", u"Mrs.", u"Ms.", u"St.",
-                                                 u"Prof.", u"vs.", u"No.", u"Sr.", u"Jr."};
-constexpr std::u16string_view closingMarks = u"\"\u201D\u2019)";
-constexpr std::u16string_view sentenceEnds = u".!?\u2026";
-constexpr std::u16string_view punctuation = u",;:\u2014\u2013.!?\u2026";
-constexpr std::u16string_view quotes = u"\"\u201D\u2019";
-
-bool isOneOf(std::u16string_view character, std::u16string_view set)
-{
-    return character.size() == 1 && set.find(character[0]) != std::u16string_view::npos;
-}
-
-// The last user-perceived character. Two ASCII characters other than CR LF never join, so the
-// common case needs no break iterator.
-std::u16string_view lastCharacter(std::u16string_view s)
-{
-    if (s.empty()) return {};
-    const size_t n = s.size();
-    if (s[n - 1] < 0x80 && (n == 1 || (s[n - 2] < 0x80 && !(s[n - 2] == u'\r' && s[n - 1] == u'\n'))))
-        return s.substr(n - 1);
-    const auto bounds = text::graphemeBoundaries(s);
-    return s.substr(bounds[bounds.size() - 2]);
-}
-
-std::u16string_view withoutLast(std::u16string_view s, std::u16string_view last)
-{
-    return s.substr(0, s.size() - last.size());
-}
-
-// White_Space with the ASCII cases answered without a property lookup.
-bool isSpace(char32_t c)
-{
-    if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
-    return text::isWhiteSpace(c);
-}
-
-// A character is white space when every code point of it is.
-bool isWhiteSpaceCharacter(std::u16string_view character)
-{
-    for (size_t i = 0; i < character.size();) {
-        const char32_t c = text::codePointAt(character, i);
-        if (!isSpace(c)) return false;
-        i += c > 0xFFFF ? 2 : 1;
-    }
-    return !character.empty();
-}
-
-// Below U+0300 no character combines with its neighbours, apart from CR LF: such text can be
-// handled code unit by code unit without a break iterator.
-bool isSimpleText(std::u16string_view s)
-{
-    for (char16_t c : s)
-        if (c >= 0x300 || c == u'\r') return false;
-    return true;
-}
-
-std::u16string lowerCased(std::u16string_view s)
-{
-    bool ascii = true;
-    for (char16_t c : s) ascii = ascii && c < 0x80;
-    if (!ascii) return text::lower(s);
-    std::u16string out(s);
-    for (char16_t& c : out)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
-    return out;
-}
-
-// trimCharacters for a set of single code units.
-std::u16string trimmed(std::u16string_view s, std::u16string_view set)
-{
-    if (!isSimpleText(s)) return trimCharacters(s, set);
-    size_t b = 0, e = s.size();
-    while (b < e && set.find(s[b]) != std::u16string_view::npos) ++b;
-    while (e > b && set.find(s[e - 1]) != std::u16string_view::npos) --e;
-    return std::u16string(s.substr(b, e - b));
-}
-
-bool isWeak(std::u16string_view trimmedWord, std::u16string_view strip)
-{
-    return weakWords().contains(trimmed(lowerCased(trimmedWord), strip));
-}
+constexpr double tolerance = 1e-9;   // widths that differ by rounding only still fit
+constexpr double unreached = 1e12;   // the cost of a cut point no title reaches
+constexpr double noLayoutCost = 1e9; // bestWrap's cost when no layout fits
 
 bool fits(double width, double limit) { return width <= limit; } // NaN never fits
 
@@ -145,14 +73,12 @@ struct WordFacts {
         for (size_t i = 0; i < n; ++i) {
             const std::u16string& w = words[i];
             prefix[i + 1] = prefix[i] + static_cast<int64_t>(w.size());
-            size_t e = w.size();
-            while (e > 0 && isSpace(w[e - 1])) --e;
-            trailing[i] = static_cast<int64_t>(w.size() - e);
+            trailing[i] = static_cast<int64_t>(words::trailingWhiteSpace(w));
             maxTrailing = std::max(maxTrailing, trailing[i]);
             const std::u16string_view trimmed = text::trimView(w);
             int term = 0;
-            if (endsInPunctuation(trimmed)) term -= 6;
-            if (isWeak(trimmed, u",.")) term += 9;
+            if (endsInPunctuation(trimmed)) term += cost::punctuationLineEnd;
+            if (isWeakWord(words::folded(trimmed, u",."))) term += cost::weakLineEnd;
             terms[i] = term;
             bonusPrefix[i + 1] = bonusPrefix[i] + (term < 0 ? 1 : 0);
         }
@@ -179,7 +105,7 @@ private:
     const WidthFunction& raw_;
     // Keys and nodes live as long as the call: one arena instead of an allocation per string.
     std::pmr::monotonic_buffer_resource arena_;
-    std::pmr::unordered_map<std::pmr::u16string, double, StringHash, std::equal_to<>> cache_{&arena_};
+    std::pmr::unordered_map<std::pmr::u16string, double, text::StringHash, std::equal_to<>> cache_{&arena_};
 };
 
 // Widths of ranges of one text, each measured once. A width function that can prepare the text
@@ -361,7 +287,7 @@ public:
 private:
     static double score(int64_t spread, int64_t terms)
     {
-        return 0.6 * static_cast<double>(spread) + static_cast<double>(terms);
+        return cost::spreadWeight * static_cast<double>(spread) + static_cast<double>(terms);
     }
 
     // A lower bound on the cost of any completion of words [a, count) in r more lines, given the
@@ -377,7 +303,7 @@ private:
         const int64_t spread = std::max(longest, longestRest) - std::min(shortest, shortestRest);
         const int64_t bonuses = facts_.bonusPrefix[count_ - 1] - facts_.bonusPrefix[std::min(a, count_ - 1)];
         const int64_t earnable = std::min<int64_t>(lines - 1, bonuses);
-        return score(spread, terms - 6 * earnable);
+        return score(spread, terms + cost::punctuationLineEnd * earnable);
     }
 
     void visit(size_t a, size_t k, int64_t longest, int64_t shortest, int64_t terms, bool first)
@@ -450,83 +376,25 @@ MeasureContext MeasureContext::forCharacterCount(int64_t charactersPerLine, int6
                           [](std::u16string_view s) { return static_cast<double>(s.size()); });
 }
 
-std::vector<std::u16string> tokenize(std::u16string_view text)
-{
-    std::vector<std::u16string> words;
-    std::vector<size_t> bounds;
-    if (isSimpleText(text)) {
-        bounds.resize(text.size() + 1);
-        for (size_t i = 0; i <= text.size(); ++i) bounds[i] = i;
-    } else {
-        bounds = text::graphemeBoundaries(text);
-    }
-    const size_t characters = bounds.size() - 1;
-    auto character = [&](size_t i) { return text.substr(bounds[i], bounds[i + 1] - bounds[i]); };
-    size_t i = 0;
-    while (i < characters && isWhiteSpaceCharacter(character(i))) ++i;
-    while (i < characters) {
-        const size_t begin = bounds[i];
-        while (i < characters && !isWhiteSpaceCharacter(character(i))) {
-            const bool dash = character(i)[0] == u'\u2014';
-            ++i;
-            if (dash) break;
-        }
-        while (i < characters && isWhiteSpaceCharacter(character(i))) ++i;
-        words.emplace_back(text.substr(begin, bounds[i] - begin));
-    }
-    return words;
-}
-
-bool isWeakWord(std::u16string_view word) { return weakWords().contains(word); }
-
-bool endsSentence(std::u16string_view word)
-{
-    const std::u16string_view t = text::trimView(word);
-    std::u16string_view s = t;
-    while (!s.empty()) {
-        const auto last = lastCharacter(s);
-        if (!isOneOf(last, closingMarks)) break;
-        s = withoutLast(s, last);
-    }
-    if (s.empty()) return false;
-    if (!isOneOf(lastCharacter(s), sentenceEnds)) return false;
-    for (auto abbreviation : abbreviations)
-        if (text::endsWith(t, abbreviation)) return false;
-    if (t.size() >= 2 && t.size() <= 4 && t[0] >= u'A' && t[0] <= u'Z' && t.back() == u'.' &&
-        text::graphemeCount(t) == 2 && text::graphemes(t).front().size() == 1)
-        return false; // an initial
-    return true;
-}
-
-bool endsInPunctuation(std::u16string_view word)
-{
-    const auto last = lastCharacter(word);
-    if (last.empty()) return false;
-    if (isOneOf(last, punctuation)) return true;
-    if (!isOneOf(last, quotes)) return false;
-    const auto before = lastCharacter(withoutLast(word, last));
-    return isOneOf(before, punctuation);
-}
-
 double breakPenalty(const std::vector<std::u16string>& words, size_t index)
 {
     if (index == 0 || index >= words.size()) return 0;
     const std::u16string_view p = text::trimView(words[index - 1]);
-    const std::u16string n = trimmed(lowerCased(text::trimView(words[index])), u",;");
-    double cost;
+    const std::u16string n = words::folded(text::trimView(words[index]), u",;");
+    double penalty;
     if (endsSentence(p))
-        cost = 0;
+        penalty = cost::afterSentence;
     else if (text::endsWith(p, u";") || text::endsWith(p, u":") || text::endsWith(p, u"\u2014"))
-        cost = 1;
+        penalty = cost::afterClause;
     else if (text::endsWith(p, u","))
-        cost = 4;
-    else if (conjunctions().contains(n))
-        cost = 8;
+        penalty = cost::afterComma;
+    else if (words::isConjunction(n))
+        penalty = cost::beforeConjunction;
     else
-        cost = 22;
-    if (glueWords().contains(n) && cost >= 8) cost += 6;
-    if (isWeak(p, u",") && cost >= 8) cost += 14;
-    return cost;
+        penalty = cost::midPhrase;
+    if (words::isGlueWord(n) && penalty >= cost::beforeConjunction) penalty += cost::beforeGlueWord;
+    if (isWeakWord(words::folded(p, u",")) && penalty >= cost::beforeConjunction) penalty += cost::afterWeakWord;
+    return penalty;
 }
 
 std::optional<LineLayout> layoutLines(size_t start, size_t k, const std::vector<std::u16string>& words, size_t count,
@@ -571,7 +439,7 @@ WrapResult bestWrapIn(TextWidths& measure, size_t begin, size_t end, const Measu
         LayoutSearch search(facts, lines, feasible, words.size());
         for (size_t k = 2; static_cast<int64_t>(k) <= context.maxLines && k <= words.size(); ++k) {
             if (const auto found = search.run(0, k))
-                return {layoutText(widths, 0, found->ends), static_cast<double>(k - 1) * 6 + found->cost};
+                return {layoutText(widths, 0, found->ends), static_cast<double>(k - 1) * cost::extraLine + found->cost};
         }
     }
     return {std::nullopt, noLayoutCost};
@@ -639,7 +507,7 @@ std::vector<Piece> cutIntoTitles(TextWidths& measure, const MeasureContext& cont
 {
     const std::u16string_view text = measure.text();
     const double lineCount = static_cast<double>(context.maxLines);
-    const double s = static_cast<double>(context.nominalChars) * lineCount / 74.0;
+    const double s = static_cast<double>(context.nominalChars) * lineCount / cost::referenceChars;
     const double lineLimit = context.maxWidth + tolerance;
     const double areaLimit = lineCount * context.maxWidth + tolerance;
 
@@ -672,34 +540,35 @@ std::vector<Piece> cutIntoTitles(TextWidths& measure, const MeasureContext& cont
             const int64_t length = facts.length(a, d);
             const double titleWidth = widths.width(a, d);
             if (!fits(titleWidth, areaLimit) || length > context.maxTitleChars) break;
-            double cost;
+            double titleCost;
             if (fits(titleWidth, lineLimit)) {
-                cost = 10;
+                titleCost = cost::title;
             } else {
                 std::optional<double> layoutCost;
                 for (size_t k = 2; static_cast<int64_t>(k) <= context.maxLines && k <= d - a; ++k) {
                     if (const auto found = search.run(a, k)) {
-                        layoutCost = (static_cast<double>(k - 1) * 6 + found->cost) * 0.3 + 10;
+                        layoutCost = (static_cast<double>(k - 1) * cost::extraLine + found->cost) * cost::layoutWeight +
+                                     cost::title;
                         break;
                     }
                 }
                 if (!layoutCost) continue;
-                cost = *layoutCost;
+                titleCost = *layoutCost;
             }
-            if (d < n) cost += penalty;
+            if (d < n) titleCost += penalty;
             const size_t inner = d - a >= 2 ? sentenceEndsBefore[d - 1] - sentenceEndsBefore[a] : 0;
             const auto P = static_cast<double>(length);
-            cost += 4 * static_cast<double>(inner);
-            if (inner > 0 && P > 56 * s) cost += 6;
+            titleCost += cost::innerSentenceEnd * static_cast<double>(inner);
+            if (inner > 0 && P > cost::mixedLength * s) titleCost += cost::longMixedTitle;
             const bool wholeSentences = inner == 0 && (a == 0 || ends[a - 1]) && (d == n || ends[d - 1]);
-            if (P < 20 * s && !wholeSentences) cost += (20 * s - P) * 0.8;
-            if (P > 62 * s) cost += (P - 62 * s) * 0.4;
-            if (d == n && ends[d - 1] && inner > 0 && P > 45 * s) {
+            if (P < cost::shortLength * s && !wholeSentences) titleCost += (cost::shortLength * s - P) * cost::perCharShort;
+            if (P > cost::longLength * s) titleCost += (P - cost::longLength * s) * cost::perCharLong;
+            if (d == n && ends[d - 1] && inner > 0 && P > cost::tailTitleLength * s) {
                 const size_t lastEnd = lastEndBefore[d - 1];
                 const int64_t after = facts.prefix[d] - facts.prefix[lastEnd + 1];
-                if (static_cast<double>(after) <= 30 * s) cost += 14;
+                if (static_cast<double>(after) <= cost::danglingLength * s) titleCost += cost::danglingSentence;
             }
-            const double c = best[a] + cost;
+            const double c = best[a] + titleCost;
             if (c < best[d]) {
                 best[d] = c;
                 from[d] = a;

@@ -4,6 +4,7 @@
 // comes from a MeasureContext; its width function is the only thing that knows about fonts.
 
 #include "engine/Script.h"
+#include "engine/WordRules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,15 +54,6 @@ struct MeasureContext {
     static MeasureContext forCharacterCount(int64_t charactersPerLine, int64_t maxLines,
                                             int64_t maxTitleChars = noTitleCap);
 };
-
-// Words that keep their trailing white space; joining consecutive words gives back the text.
-// A word ends before white space or just after an em dash. Leading white space is dropped.
-std::vector<std::u16string> tokenize(std::u16string_view text);
-
-bool endsSentence(std::u16string_view word);
-// One of the short words a line or title should rather not end on; compared as given (lower case).
-bool isWeakWord(std::u16string_view word);
-bool endsInPunctuation(std::u16string_view word);
 
 // The cost of ending a title between words[index - 1] and words[index]; 1 <= index < words.size().
 double breakPenalty(const std::vector<std::u16string>& words, size_t index);

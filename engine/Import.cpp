@@ -1,5 +1,6 @@
 #include "engine/Import.h"
 
+#include "engine/Cues.h"
 #include "engine/Script.h"
 
 #include <unicode/uchar.h>
@@ -32,12 +33,6 @@ const text::Regex& heading1StylePattern()
 const text::Regex& heading23StylePattern()
 {
     static const text::Regex pattern(u"^Heading ?[23]$", UREGEX_CASE_INSENSITIVE);
-    return pattern;
-}
-
-const text::Regex& technicalLinePattern()
-{
-    static const text::Regex pattern(u"^(LX|SOUND|CUE|FX|MUSIC|>)\\b");
     return pattern;
 }
 
@@ -194,8 +189,8 @@ std::vector<std::u16string> splitSpeechLines(std::u16string_view speech)
 
 bool looksLikeMissedSpeech(std::u16string_view t, const NameSet& firstWords)
 {
-    if (const auto m = speakers::colonCuePattern().find(t)) {
-        if (!speakers::technicalNamePattern().contains(text::trim(m->group(t, 1)))) return true;
+    if (const auto m = cues::colonCuePattern().find(t)) {
+        if (!cues::isTechnicalName(text::trim(m->group(t, 1)))) return true;
     }
     std::u16string_view first;
     for (auto piece : text::split(t, u' ')) {
@@ -246,7 +241,7 @@ std::u16string importParagraphs(const std::vector<Paragraph>& paragraphs)
 
         if (analysis.convention == CueConvention::ownLine) {
             const bool isName = analysis.ownLineNames.contains(t);
-            if (technicalLinePattern().contains(t) && !isName) {
+            if (cues::isTechnicalLine(t, cues::Technical::imported) && !isName) {
                 out.empty();
             } else if (isName) {
                 out.empty();
@@ -275,11 +270,11 @@ std::u16string importParagraphs(const std::vector<Paragraph>& paragraphs)
             continue;
         }
 
-        if (technicalLinePattern().contains(t)) {
+        if (cues::isTechnicalLine(t, cues::Technical::imported)) {
             out.empty();
             continue;
         }
-        if (const auto m = speakers::colonCuePattern().find(t)) {
+        if (const auto m = cues::colonCuePattern().find(t)) {
             const std::u16string name = text::trim(m->group(t, 1));
             if (analysis.colonNames.contains(name)) {
                 const std::u16string* correction = analysis.colonCorrections.find(name);

@@ -1,21 +1,12 @@
 #include "engine/Script.h"
 
+#include "engine/Cues.h"
+
 #include <nlohmann/json.hpp>
 
 namespace lumetra {
 
 namespace script {
-
-const text::Regex& cuePattern()
-{
-    // Possessive: a lazy name that may hold spaces would rescan `\s*` from every space of a long
-    // run, quadratic on one line. Nothing the name gives back could help the rest to match, and
-    // the name's trailing spaces are trimmed by every caller.
-    static const text::Regex pattern(
-        u"^([A-Z\u00C0-\u00D6\u00D8-\u00DE][A-Z\u00C0-\u00D6\u00D8-\u00DE0-9 .&'\u2019-]*+)"
-        u"(\\s*\\((?:CONT'D|CONT\u2019D|V\\.O\\.|O\\.S\\.)\\))?$");
-    return pattern;
-}
 
 const text::Regex& wholeLineParentheticalPattern()
 {
@@ -89,12 +80,7 @@ std::optional<std::u16string> cueIn(const Lines& lines, size_t i)
     if (i >= lines.size()) return std::nullopt;
     if (i > 0 && !text::isBlank(lines[i - 1])) return std::nullopt;
     if (i + 1 >= lines.size() || text::isBlank(lines[i + 1])) return std::nullopt;
-    const std::u16string line = text::rightTrim(lines[i]);
-    if (text::startsWith(line, u"LX") || text::startsWith(line, u"SOUND") || text::startsWith(line, u">"))
-        return std::nullopt;
-    const auto match = cuePattern().matchWhole(line);
-    if (!match) return std::nullopt;
-    return text::trim(match->group(line, 1));
+    return cues::scriptCueName(text::rightTrim(lines[i]));
 }
 
 } // namespace

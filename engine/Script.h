@@ -41,7 +41,6 @@ void from_json(const nlohmann::json& j, Title& t);
 namespace script {
 
 // The shared patterns of the grammar, compiled once.
-const text::Regex& cuePattern();
 const text::Regex& wholeLineParentheticalPattern();
 const text::Regex& inlineDirectionPattern();
 const text::Regex& titlePagePattern();

@@ -1,17 +1,11 @@
 #include "engine/ScriptPage.h"
 
+#include "engine/Cues.h"
 #include "engine/Script.h"
 
 namespace lumetra {
 
 namespace {
-
-// Lighting and sound cues, never shown; an "SND" line that is a cue was taken as one before.
-const text::Regex& technicalCuePattern()
-{
-    static const text::Regex pattern(u"^(LX|SND|SOUND)\\b");
-    return pattern;
-}
 
 void replaceAll(std::u16string& s, std::u16string_view what)
 {
@@ -113,7 +107,8 @@ std::vector<ScriptElement> scriptPageElements(std::u16string_view text)
             continue;
         }
         const std::u16string_view f = text::startsWith(t, u"!") ? t.substr(1) : t;
-        if (technicalCuePattern().contains(f)) {
+        // Lighting and sound cues, never shown; an "SND" line that is a cue was taken as one before.
+        if (cues::isTechnicalLine(f, cues::Technical::page)) {
             ++i;
             continue;
         }

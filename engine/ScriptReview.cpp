@@ -1,5 +1,6 @@
 #include "engine/ScriptReview.h"
 
+#include "engine/Cues.h"
 #include "engine/Script.h"
 #include "engine/Text.h"
 
@@ -11,12 +12,6 @@
 namespace lumetra {
 
 namespace {
-
-const text::Regex& technicalCuePattern()
-{
-    static const text::Regex pattern(u"^(LX|SND|SOUND|>)");
-    return pattern;
-}
 
 constexpr std::u16string_view checkMarker = u"[[check]]";
 
@@ -86,12 +81,7 @@ std::vector<Block> readBlocks(const std::vector<std::u16string_view>& lines, siz
 std::optional<std::u16string> cueName(const std::vector<std::u16string>& block)
 {
     if (block.size() < 2) return std::nullopt;
-    const std::u16string& first = block.front();
-    if (text::startsWith(first, u"LX") || text::startsWith(first, u"SOUND") || text::startsWith(first, u">"))
-        return std::nullopt;
-    const auto match = script::cuePattern().matchWhole(first);
-    if (!match) return std::nullopt;
-    return text::trim(match->group(first, 1));
+    return cues::scriptCueName(block.front());
 }
 
 std::optional<ReviewParagraph> paragraphOf(const Block& block, bool firstBlock)
@@ -122,7 +112,7 @@ std::optional<ReviewParagraph> paragraphOf(const Block& block, bool firstBlock)
     }
 
     const std::u16string t = text::trim(first);
-    if (technicalCuePattern().contains(t) || t == u"===" ||
+    if (cues::isTechnicalLine(t, cues::Technical::review) || t == u"===" ||
         (lines.size() == 1 && text::startsWith(t, u"[[") && text::endsWith(t, u"]]")))
         return ReviewParagraph{0, ReviewParagraph::Role::other(), text::join(lines, u"\n"), false};
 

@@ -1,44 +1,13 @@
 #include "engine/Speakers.h"
 
+#include "engine/Cues.h"
+
 #include <unicode/uchar.h>
 #include <unicode/uregex.h>
 
 namespace lumetra {
 
-namespace speakers {
-
-const text::Regex& colonCuePattern()
-{
-    static const text::Regex pattern(
-        u"^\\[?([A-Z\u00C0-\u00D6\u00D8-\u00DE][\\p{L}0-9 .'\u2019-]{0,28}?)\\s*(\\([^()]*\\))?:+"
-        u"(?:\\s+|(?=[\\p{L}(\u00AB\u201C\"]))(\\S.*)$");
-    return pattern;
-}
-
-const text::Regex& technicalNamePattern()
-{
-    static const text::Regex pattern(u"^(LX|SOUND|NOTE)$", UREGEX_CASE_INSENSITIVE);
-    return pattern;
-}
-
-} // namespace speakers
-
 namespace {
-
-const text::Regex& ownLineCuePattern()
-{
-    static const text::Regex pattern(
-        u"^[A-Z\u00C0-\u00D6\u00D8-\u00DE][A-Z\u00C0-\u00D6\u00D8-\u00DE0-9 .\\&'\u2019-]{0,28}"
-        u"(\\s*\\((?:CONT'D|CONT\u2019D|V\\.O\\.|O\\.S\\.)\\))?$");
-    return pattern;
-}
-
-const text::Regex& technicalStartPattern()
-{
-    // No word boundary: SOUNDMAN is a sound cue too.
-    static const text::Regex pattern(u"^(LX|SOUND|>)");
-    return pattern;
-}
 
 const text::Regex& headingWordPattern()
 {
@@ -95,11 +64,12 @@ SpeakerAnalysis analyzeSpeakers(const std::vector<std::u16string_view>& texts)
     SpeakerAnalysis a;
     for (const std::u16string_view t : texts) {
         if (t.empty()) continue;
-        if (ownLineCuePattern().contains(t) && !technicalStartPattern().contains(t) && !headingWordPattern().contains(t))
+        if (cues::ownLineCuePattern().contains(t) && !cues::isTechnicalLine(t, cues::Technical::cueStart) &&
+            !headingWordPattern().contains(t))
             ++a.ownLineCounts[t];
-        if (const auto m = speakers::colonCuePattern().find(t)) {
+        if (const auto m = cues::colonCuePattern().find(t)) {
             const std::u16string name = text::trim(m->group(t, 1));
-            if (!speakers::technicalNamePattern().contains(name)) ++a.colonCounts[name];
+            if (!cues::isTechnicalName(name)) ++a.colonCounts[name];
             if (m->group(t, 2).empty()) a.bareColonNames.insert(name);
         }
     }

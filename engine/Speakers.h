@@ -4,6 +4,7 @@
 // two cue conventions, counted over every paragraph, with rare misspellings mapped to the frequent
 // spelling.
 
+#include "engine/Cues.h"
 #include "engine/Text.h"
 
 #include <string>
@@ -105,10 +106,8 @@ bool isOneEditApart(std::u16string_view a, std::u16string_view b);
 
 namespace speakers {
 
-// "Name (parenthetical): speech"; groups: 1 name, 2 parenthetical, 3 speech.
-const text::Regex& colonCuePattern();
-// Colon names that are notes to the crew, not characters (LX, SOUND, NOTE; any case).
-const text::Regex& technicalNamePattern();
+// The colon cue the analysis counts (engine/Cues).
+using cues::colonCuePattern;
 
 } // namespace speakers
 

@@ -61,6 +61,12 @@ private:
     icu::RegexPattern* pattern_;
 };
 
+// Hashes strings and views alike, so that a set or map of strings is searched with a view.
+struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
+};
+
 // The Unicode White_Space property.
 bool isWhiteSpace(char32_t c);
 // Without White_Space characters at both ends / at the end.

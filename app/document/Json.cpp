@@ -1,9 +1,9 @@
 #include "app/document/Json.h"
 
+#include "engine/StrictJson.h"
 #include "engine/Text.h"
 
 #include <cmath>
-#include <limits>
 
 namespace lumetra {
 
@@ -82,18 +82,9 @@ std::u16string string(const nlohmann::json& value)
 
 int64_t integer(const nlohmann::json& value)
 {
-    if (value.is_number_unsigned()) {
-        auto v = value.get<uint64_t>();
-        if (v > uint64_t(std::numeric_limits<int64_t>::max())) fail("integer out of range");
-        return int64_t(v);
-    }
-    if (value.is_number_integer()) return value.get<int64_t>();
-    if (value.is_number_float()) {
-        double v = value.get<double>();
-        // 2^63 is exactly representable; anything from there on does not fit.
-        if (std::isfinite(v) && std::trunc(v) == v && v >= -9223372036854775808.0 && v < 9223372036854775808.0)
-            return int64_t(v);
-    }
+    strict::IntegerFault fault;
+    if (const auto v = strict::integer(value, fault)) return *v;
+    if (fault == strict::IntegerFault::outOfRange) fail("integer out of range");
     expected("an integer", value);
 }
 
@@ -154,9 +145,7 @@ bool boolean(const nlohmann::json& object, std::string_view key)
 
 const nlohmann::json* optionalMember(const nlohmann::json& object, std::string_view key)
 {
-    auto it = decode::object(object).find(key);
-    if (it == object.end() || it->is_null()) return nullptr;
-    return &*it;
+    return strict::presentMember(decode::object(object), key);
 }
 
 std::optional<std::u16string> optionalString(const nlohmann::json& object, std::string_view key)

@@ -2,14 +2,13 @@
 
 #include "app/document/DocumentError.h"
 #include "app/document/ParagraphBuilder.h"
+#include "app/document/StyleChain.h"
 #include "app/document/XmlPart.h"
 #include "app/document/ZipArchive.h"
 
 #include "engine/Text.h"
 
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,47 +38,20 @@ public:
                 if (std::string_view(xml::attribute(node, "family").value()) == "paragraph")
                     defaultItalic_ = italicOf(node).value_or(defaultItalic_);
             } else if (xml::is(node, "style")) {
-                Style style;
-                style.parent = xml::attribute(node, "parent-style-name").value();
-                style.italic = italicOf(node);
-                styles_[{xml::attribute(node, "family").value(), xml::attribute(node, "name").value()}] = style;
+                styles_.add(xml::attribute(node, "family").value(), xml::attribute(node, "name").value(),
+                            xml::attribute(node, "parent-style-name").value(), italicOf(node));
             }
         }
     }
 
-    // Every style walked through has the same answer; it is kept, so that spans naming styles of
-    // one long chain do not walk it again each.
-    std::optional<bool> chainItalic(const std::string& family, std::string name) const
+    std::optional<bool> chainItalic(const std::string& family, const std::string& name) const
     {
-        std::vector<std::string> walked;
-        std::set<std::string> seen;
-        std::optional<bool> result;
-        while (!name.empty() && seen.insert(name).second) {
-            if (const auto known = chainResults_.find({family, name}); known != chainResults_.end()) {
-                result = known->second;
-                break;
-            }
-            walked.push_back(name);
-            const auto it = styles_.find({family, name});
-            if (it == styles_.end()) break;
-            if (it->second.italic) {
-                result = it->second.italic;
-                break;
-            }
-            name = it->second.parent;
-        }
-        for (std::string& w : walked) chainResults_[{family, std::move(w)}] = result;
-        return result;
+        return styles_.chainItalic(family, name);
     }
 
     bool defaultItalic() const { return defaultItalic_; }
 
 private:
-    struct Style {
-        std::string parent;
-        std::optional<bool> italic;
-    };
-
     static std::optional<bool> italicOf(const pugi::xml_node& style)
     {
         const pugi::xml_attribute fontStyle = xml::attribute(xml::child(style, "text-properties"), "font-style");
@@ -88,8 +60,7 @@ private:
         return value == "italic" || value == "oblique";
     }
 
-    std::map<std::pair<std::string, std::string>, Style> styles_;
-    mutable std::map<std::pair<std::string, std::string>, std::optional<bool>> chainResults_;
+    ItalicStyles styles_;
     bool defaultItalic_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/document/DocumentError.h"
 #include "app/document/ParagraphBuilder.h"
+#include "app/document/StyleChain.h"
 #include "app/document/XmlPart.h"
 #include "app/document/ZipArchive.h"
 
@@ -9,7 +10,6 @@
 
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,10 +94,8 @@ public:
             } else if (xml::is(node, "style")) {
                 const std::string type = xml::attribute(node, "type").value();
                 const std::string id = xml::attribute(node, "styleId").value();
-                Style style;
-                style.basedOn = xml::attribute(xml::child(node, "basedOn"), "val").value();
-                style.italic = italicOf(xml::child(node, "rPr"));
-                styles_[{type, id}] = style;
+                styles_.add(type, id, xml::attribute(xml::child(node, "basedOn"), "val").value(),
+                            italicOf(xml::child(node, "rPr")));
                 const std::string_view isDefault = xml::attribute(node, "default").value();
                 if (isDefault == "1" || isDefault == "true" || isDefault == "on") defaults_[type] = id;
             }
@@ -115,44 +113,17 @@ public:
     }
 
 private:
-    struct Style {
-        std::string basedOn;
-        std::optional<bool> italic;
-    };
-
-    // The nearest style of the basedOn chain that sets italics (a cycle ends the walk). Every
-    // style walked through has the same answer; it is kept, so that runs naming styles of one
-    // long chain do not walk it again each.
-    std::optional<bool> chainItalic(const std::string& type, std::string id) const
+    // The nearest style of the basedOn chain that sets italics; a run or paragraph naming no
+    // style has the type's default style.
+    std::optional<bool> chainItalic(const std::string& type, const std::string& id) const
     {
-        if (id.empty()) {
-            const auto fallback = defaults_.find(type);
-            if (fallback == defaults_.end()) return std::nullopt;
-            id = fallback->second;
-        }
-        std::vector<std::string> walked;
-        std::set<std::string> seen;
-        std::optional<bool> result;
-        while (!id.empty() && seen.insert(id).second) {
-            if (const auto known = chainResults_.find({type, id}); known != chainResults_.end()) {
-                result = known->second;
-                break;
-            }
-            walked.push_back(id);
-            const auto it = styles_.find({type, id});
-            if (it == styles_.end()) break;
-            if (it->second.italic) {
-                result = it->second.italic;
-                break;
-            }
-            id = it->second.basedOn;
-        }
-        for (std::string& w : walked) chainResults_[{type, std::move(w)}] = result;
-        return result;
+        if (!id.empty()) return styles_.chainItalic(type, id);
+        const auto fallback = defaults_.find(type);
+        if (fallback == defaults_.end()) return std::nullopt;
+        return styles_.chainItalic(type, fallback->second);
     }
 
-    std::map<std::pair<std::string, std::string>, Style> styles_;
-    mutable std::map<std::pair<std::string, std::string>, std::optional<bool>> chainResults_;
+    ItalicStyles styles_;
     std::map<std::string, std::string> defaults_;
     bool defaultItalic_ = false;
 };

@@ -636,7 +636,7 @@ void InspectorView::fillAddLanguage(QMenu* menu)
         //: Submenu of Add Language; %1 is a translation service
         QMenu* submenu = menu->addMenu(tr("Translate with %1").arg(QString::fromStdU16String(std::u16string(serviceName(service)))));
         for (const std::u16string& code : offered)
-            connect(submenu->addAction(languageDisplayName(code)), &QAction::triggered, this, [this, code, service] {
+            connect(submenu->addAction(languageDisplayName(code)), &QAction::triggered, this, [this, code, service = service] {
                 if (callbacks_.translate) callbacks_.translate(code, service);
             });
     }

@@ -6,6 +6,7 @@
 #include "app/editor/StatusBar.h"
 #include "app/editor/TitlesDelegate.h"
 #include "app/editor/TitlesModel.h"
+#include "tests/support/Titles.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ namespace lumetra {
 namespace {
 
 using Lines = std::vector<std::u16string>;
+using testing::title;
 
 void wait(int ms)
 {
@@ -48,20 +50,10 @@ struct RowSpy {
     int count() const { return int(calls.size()); }
 };
 
-TitleItem title(Lines lines, std::u16string who = u"HAMLET", std::optional<Translations> translations = std::nullopt)
-{
-    TitleItem t;
-    t.id = Uuid::generate();
-    t.who = std::move(who);
-    t.lines = std::move(lines);
-    t.translations = std::move(translations);
-    return t;
-}
-
 Project numberedProject(int count)
 {
     Project p;
-    for (int i = 0; i < count; ++i) p.titles.push_back(title({u"Line " + utf16(std::to_string(i + 1))}));
+    for (int i = 0; i < count; ++i) p.titles.push_back(title({u"Line " + utf16(std::to_string(i + 1))}, u"HAMLET"));
     return p;
 }
 
@@ -134,7 +126,7 @@ TEST(EditView, RowsShowNumbersFitsAndForms)
 {
     Project p;
     p.languages = std::vector<TitleLanguage>{{u"fr"}};
-    p.titles = {title({u"To be, or not to be"}), title({u"Ladies and gentlemen"}, u""), title({}, u"HAMLET"),
+    p.titles = {title({u"To be, or not to be"}, u"HAMLET"), title({u"Ladies and gentlemen"}, u""), title({}, u"HAMLET"),
                 title({u"only in English"}, u"HORATIO")};
     p.titles[0].translations = Translations{{u"fr", {u"Être ou ne pas être"}}};
     Harness h(std::move(p));
@@ -221,7 +213,7 @@ TEST(EditView, ChangesMoveRowsWithoutAReset)
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.calls[0], std::make_pair(10, 12));
 
-    h.project.titles.insert(h.project.titles.begin() + 5, title({u"New"}));
+    h.project.titles.insert(h.project.titles.begin() + 5, title({u"New"}, u"HAMLET"));
     h.view->projectChanged();
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted.calls[0], std::make_pair(5, 5));
@@ -282,7 +274,7 @@ TEST(EditView, UserSelectionIsReportedAndKeptAcrossChanges)
     h.show();
     h.view->table()->selectRow(3);
     EXPECT_EQ(h.selected, h.project.titles[3].id);
-    h.project.titles.insert(h.project.titles.begin(), title({u"Prologue"}));
+    h.project.titles.insert(h.project.titles.begin(), title({u"Prologue"}, u"HAMLET"));
     h.view->projectChanged();
     EXPECT_EQ(h.view->table()->selectionModel()->selectedRows().front().row(), 4);
     EXPECT_EQ(std::count(h.calls.begin(), h.calls.end(), "select"), 1);
@@ -354,7 +346,7 @@ TEST(EditView, StatusBarOffersLanguagesAndCorrections)
     Project p = numberedProject(3);
     p.languages = std::vector<TitleLanguage>{{u"fr"}};
     p.titles[0].lines = {u"far too long for twenty characters"};
-    p.titles.push_back(title({}));
+    p.titles.push_back(title({}, u"HAMLET"));
     Harness h(std::move(p));
     h.view->setMissingServices({TranslationService::deepL});
     StatusBar* bar = h.view->statusBar();

@@ -7,6 +7,7 @@
 #include "app/window/WindowModel.h"
 
 #include "AppFixture.h"
+#include "tests/support/Titles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,8 @@
 namespace lumetra {
 namespace {
 
+using testing::title;
 using testing::waitUntil;
-
-TitleItem title(std::u16string who, std::vector<std::u16string> lines)
-{
-    TitleItem t;
-    t.id = Uuid::generate();
-    t.who = std::move(who);
-    t.lines = std::move(lines);
-    return t;
-}
 
 // Ten titles; ANNA speaks 1, 4, 7 and 10; title 3 has a French text.
 Project play()
@@ -35,7 +28,7 @@ Project play()
     p.titlesLanguage = u"en";
     for (int i = 1; i <= 10; ++i) {
         const bool anna = i % 3 == 1;
-        p.titles.push_back(title(anna ? u"ANNA" : u"BEN", {u"Line number " + utf16(std::to_string(i)) + u"."}));
+        p.titles.push_back(title({u"Line number " + utf16(std::to_string(i)) + u"."}, anna ? u"ANNA" : u"BEN"));
     }
     p.titles[2].lines = {u"Good night, sweet prince."};
     p.titles[2].translations = Translations{{u"fr", {u"Bonne nuit, doux prince."}}};
@@ -72,7 +65,7 @@ TEST(Find, SearchMatchesByTextNameNumberAndEditedLanguage)
 TEST(Find, SuggestionsShowAtMostFiftyRowsAndCountTheRest)
 {
     Project p;
-    for (int i = 0; i < 1200; ++i) p.titles.push_back(title(u"ANNA", {u"Hello."}));
+    for (int i = 0; i < 1200; ++i) p.titles.push_back(title({u"Hello."}, u"ANNA"));
     std::vector<int64_t> found;
     for (int64_t i = 0; i < 1200; ++i) found.push_back(i);
 
@@ -119,12 +112,12 @@ TEST(CorrectionFilter, DoNotFitCountsLinesAndWidthInTheEditedLanguage)
     SpellChecker checker({LUMETRA_TEST_DATA "/hunspell"});
     Project p;
     p.titles = {
-        title(u"A", {u"0123456789"}),                // exactly as wide as a line
-        title(u"A", {u"0123456789X"}),               // one character too wide
-        title(u"A", {u"a", u"b", u"c"}),             // one line too many, however short
-        title(u"A", {}),                             // blank
-        title(u"A", {u"short"}),                     // its French is too long
-        title(u"A", {u"0123456789 and more words"}), // no French at all
+        title({u"0123456789"}, u"A"),                // exactly as wide as a line
+        title({u"0123456789X"}, u"A"),               // one character too wide
+        title({u"a", u"b", u"c"}, u"A"),             // one line too many, however short
+        title({}, u"A"),                             // blank
+        title({u"short"}, u"A"),                     // its French is too long
+        title({u"0123456789 and more words"}, u"A"), // no French at all
     };
     p.titles[4].translations = Translations{{u"fr", {u"beaucoup trop long"}}};
     const auto ids = [&](std::vector<size_t> positions) {
@@ -145,9 +138,9 @@ TEST(CorrectionFilter, SpellingListsTitlesTheCheckerFlagsButNotTheCharactersName
     const MeasureContext measure = MeasureContext::forCharacterCount(40, 2);
     Project p;
     p.titlesLanguage = u"en";
-    p.titles = {title(u"HORATIO", {u"Good night, sweet prince."}), title(u"HAMLET", {u"Good nihgt, Horatio."}),
-                title(u"HAMLET", {u"Horatio, Hamlet,", u"HORATIO!"}), title(u"", {}),
-                title(u"HAMLET", {u"Bonjour."})};
+    p.titles = {title({u"Good night, sweet prince."}, u"HORATIO"), title({u"Good nihgt, Horatio."}, u"HAMLET"),
+                title({u"Horatio, Hamlet,", u"HORATIO!"}, u"HAMLET"), title({}, u""),
+                title({u"Bonjour."}, u"HAMLET")};
     p.titles[4].translations = Translations{{u"fr", {u"Bonjuor."}}};
     EXPECT_EQ(correctionList(p, CorrectionMode::spelling, std::nullopt, measure, checker),
               (std::vector<Uuid>{p.titles[1].id, p.titles[4].id}));
@@ -160,7 +153,7 @@ TEST(SpellingTask, ASupersededRunStoresNothingAndShowModeChecksNothing)
     SpellChecker checker({LUMETRA_TEST_DATA "/hunspell"});
     Project p;
     p.titlesLanguage = u"en";
-    for (int i = 0; i < 60; ++i) p.titles.push_back(title(u"ANNA", {i == 59 ? u"Nihgt." : u"Good night."}));
+    for (int i = 0; i < 60; ++i) p.titles.push_back(title({i == 59 ? u"Nihgt." : u"Good night."}, u"ANNA"));
     std::vector<std::vector<Uuid>> stored;
     SpellingTask task(checker, {[&]() -> const Project& { return p; }, [] { return std::nullopt; },
                                 [&](std::vector<Uuid> ids) { stored.push_back(std::move(ids)); }});

@@ -7,6 +7,7 @@
 #include "app/platform/QtPreferences.h"
 
 #include "tests/support/OutputFakes.h"
+#include "tests/support/Titles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,6 @@ namespace lumetra {
 namespace {
 
 using namespace lumetra::testing;
-
-TitleItem title(std::vector<std::u16string> lines)
-{
-    TitleItem t;
-    t.id = Uuid::generate();
-    t.lines = std::move(lines);
-    return t;
-}
 
 class OutputManagerTest : public ::testing::Test, protected testing::OutputRig {
 protected:

@@ -1,5 +1,6 @@
 #include "app/output/OutputManager.h"
 #include "app/output/ShowController.h"
+#include "tests/support/Titles.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,7 @@
 namespace lumetra {
 namespace {
 
-TitleItem title(std::u16string line, std::optional<Translations> translations = std::nullopt)
-{
-    TitleItem t;
-    t.id = Uuid::generate();
-    t.who = u"ANNA";
-    if (!line.empty()) t.lines = {std::move(line)};
-    t.translations = std::move(translations);
-    return t;
-}
+using testing::title;
 
 // How many times each notify signal fired.
 struct Notifications {
@@ -76,7 +69,7 @@ TEST_F(ShowControllerTest, EachSetterNotifiesOnlyOnARealChange)
 {
     ShowController c;
     Notifications n(c);
-    const TitleItem a = title(u"One."), b = title(u"Two.");
+    const TitleItem a = title({u"One."}, u"ANNA"), b = title({u"Two."}, u"ANNA");
     ProjectSettings settings = ProjectSettings::defaultSettings();
     settings.style.fontSizePx = 50;
     OutputGeometry geometry;
@@ -147,7 +140,7 @@ TEST_F(ShowControllerTest, GoPutsTheTitleLiveEndsTheBlackoutAndTakesTheDisplay)
     OutputManager& output = OutputManager::shared();
     ShowController other, c;
     output.setOwner(&other);
-    const TitleItem a = title(u"One.");
+    const TitleItem a = title({u"One."}, u"ANNA");
     c.setTitles({a});
 
     const int before = output.refreshCount();
@@ -169,8 +162,8 @@ TEST_F(ShowControllerTest, GoPutsTheTitleLiveEndsTheBlackoutAndTakesTheDisplay)
 TEST_F(ShowControllerTest, LinesNeverFallBackToTheOwnLines)
 {
     ShowController c;
-    const TitleItem translated = title(u"Hello.", Translations{{u"fr", {u"Bonjour."}}});
-    const TitleItem blankOwn = title(u"", Translations{{u"fr", {u"Oui."}}});
+    const TitleItem translated = title({u"Hello."}, u"ANNA", std::nullopt, Translations{{u"fr", {u"Bonjour."}}});
+    const TitleItem blankOwn = title({}, u"ANNA", std::nullopt, Translations{{u"fr", {u"Oui."}}});
     c.setTitles({translated, blankOwn});
     EXPECT_TRUE(c.liveLines(std::nullopt).empty()) << "nothing live";
 
@@ -190,8 +183,8 @@ TEST_F(ShowControllerTest, LinesNeverFallBackToTheOwnLines)
 TEST_F(ShowControllerTest, PhonesGetTheTitleOfTheModeInEveryLanguage)
 {
     ShowController c;
-    const TitleItem live = title(u"Live.", Translations{{u"fr", {u"Direct."}}});
-    const TitleItem playhead = title(u"Next.");
+    const TitleItem live = title({u"Live."}, u"ANNA", std::nullopt, Translations{{u"fr", {u"Direct."}}});
+    const TitleItem playhead = title({u"Next."}, u"ANNA");
     c.setTitles({live, playhead});
     c.setLanguages({std::nullopt, u"fr", u"fr"});
     c.setLiveID(live.id);

@@ -3,6 +3,7 @@
 // Titles for the Show tests: ANNA speaks "Title 1", "Title 2", ...
 
 #include "app/document/Project.h"
+#include "tests/support/Titles.h"
 
 #include <string>
 #include <vector>
@@ -13,12 +14,8 @@ inline std::vector<TitleItem> showTitles(int count)
 {
     std::vector<TitleItem> titles;
     for (int i = 1; i <= count; ++i) {
-        TitleItem t;
-        t.id = Uuid::generate();
-        t.who = u"ANNA";
         const std::string text = "Title " + std::to_string(i);
-        t.lines = {std::u16string(text.begin(), text.end())};
-        titles.push_back(t);
+        titles.push_back(title({std::u16string(text.begin(), text.end())}, u"ANNA"));
     }
     return titles;
 }

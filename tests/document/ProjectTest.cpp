@@ -1,25 +1,18 @@
 #include "app/document/Project.h"
 
+#include "tests/support/Titles.h"
+
 #include <gtest/gtest.h>
 
 namespace lumetra {
 namespace {
 
 using Lines = std::vector<std::u16string>;
-
-TitleItem title(Lines lines, std::optional<Translations> translations = std::nullopt, std::u16string who = u"HAMLET")
-{
-    TitleItem t;
-    t.id = Uuid::generate();
-    t.who = std::move(who);
-    t.lines = std::move(lines);
-    t.translations = std::move(translations);
-    return t;
-}
+using testing::title;
 
 TEST(TitleItem, StoringEmptyLinesRemovesTheTranslation)
 {
-    TitleItem t = title({u"To be"}, Translations{{u"fr", {u"Être"}}});
+    TitleItem t = title({u"To be"}, u"HAMLET", std::nullopt, Translations{{u"fr", {u"Être"}}});
     t.setLines({}, u"fr");
     EXPECT_EQ(t.translations, std::nullopt); // the last code gone: no map at all
     t.setLines({u"Sein"}, u"de");
@@ -35,43 +28,43 @@ TEST(TitleItem, StoringEmptyLinesRemovesTheTranslation)
 
 TEST(TitleItem, LinesInALanguage)
 {
-    const TitleItem plain = title({u"To be"});
+    const TitleItem plain = title({u"To be"}, u"HAMLET");
     EXPECT_EQ(plain.linesIn(std::nullopt), Lines{u"To be"});
     EXPECT_EQ(plain.linesIn(u"de"), Lines{});
-    const TitleItem french = title({u"To be"}, Translations{{u"fr", {u"Être"}}});
+    const TitleItem french = title({u"To be"}, u"HAMLET", std::nullopt, Translations{{u"fr", {u"Être"}}});
     EXPECT_EQ(french.linesIn(u"de"), Lines{});
     EXPECT_EQ(french.linesIn(u"fr"), Lines{u"Être"});
 }
 
 TEST(TitleItem, KindsFollowFromTextAndSpeaker)
 {
-    EXPECT_FALSE(title({}).hasText());                                      // blank
-    EXPECT_FALSE(title({}, Translations{{u"fr", {}}}).hasText());           // an empty list is no text
-    EXPECT_TRUE(title({}, Translations{{u"fr", {u"Être"}}}).hasText());
-    const TitleItem announcement = title({u"Phones off"}, std::nullopt, u"");
+    EXPECT_FALSE(title({}, u"HAMLET").hasText());                                          // blank
+    EXPECT_FALSE(title({}, u"HAMLET", std::nullopt, Translations{{u"fr", {}}}).hasText()); // an empty list is no text
+    EXPECT_TRUE(title({}, u"HAMLET", std::nullopt, Translations{{u"fr", {u"Être"}}}).hasText());
+    const TitleItem announcement = title({u"Phones off"}, u"");
     EXPECT_TRUE(announcement.hasText());
     EXPECT_TRUE(announcement.who.empty());
 }
 
 TEST(TitleItem, FallbackLines)
 {
-    const TitleItem own = title({u"To be"}, Translations{{u"de", {u"Sein"}}, {u"it", {u"Essere"}}});
+    const TitleItem own = title({u"To be"}, u"HAMLET", std::nullopt, Translations{{u"de", {u"Sein"}}, {u"it", {u"Essere"}}});
     EXPECT_EQ(own.fallbackLines(u"fr"), (FallbackLines{std::nullopt, {u"To be"}}));
     // Without own text: the first non-empty translation in code order, never the requested one.
-    const TitleItem translated = title({}, Translations{{u"it", {u"Essere"}}, {u"de", {u"Sein"}}});
+    const TitleItem translated = title({}, u"HAMLET", std::nullopt, Translations{{u"it", {u"Essere"}}, {u"de", {u"Sein"}}});
     EXPECT_EQ(translated.fallbackLines(u"fr"), (FallbackLines{u"de", {u"Sein"}}));
     EXPECT_EQ(translated.fallbackLines(u"de"), (FallbackLines{u"it", {u"Essere"}}));
     EXPECT_EQ(translated.fallbackLines(std::nullopt), (FallbackLines{u"de", {u"Sein"}}));
-    const TitleItem onlyFrench = title({}, Translations{{u"fr", {u"Être"}}, {u"de", {}}});
+    const TitleItem onlyFrench = title({}, u"HAMLET", std::nullopt, Translations{{u"fr", {u"Être"}}, {u"de", {}}});
     EXPECT_EQ(onlyFrench.fallbackLines(u"fr"), std::nullopt);
-    EXPECT_EQ(title({}).fallbackLines(std::nullopt), std::nullopt);
+    EXPECT_EQ(title({}, u"HAMLET").fallbackLines(std::nullopt), std::nullopt);
     // With no code the own text is what is asked for, so it is no fallback.
-    EXPECT_EQ(title({u"To be"}).fallbackLines(std::nullopt), std::nullopt);
+    EXPECT_EQ(title({u"To be"}, u"HAMLET").fallbackLines(std::nullopt), std::nullopt);
 }
 
 TEST(TitleItem, EqualityAndHashCoverEveryField)
 {
-    const TitleItem a = title({u"To be"}, Translations{{u"fr", {u"Être"}}});
+    const TitleItem a = title({u"To be"}, u"HAMLET", std::nullopt, Translations{{u"fr", {u"Être"}}});
     TitleItem b = a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(std::hash<TitleItem>()(a), std::hash<TitleItem>()(b));

@@ -1,23 +1,16 @@
 #include "app/document/SpokenScript.h"
 
+#include "tests/support/Titles.h"
+
 #include <gtest/gtest.h>
 
 namespace lumetra {
 namespace {
 
 using Lines = std::vector<std::u16string>;
+using testing::title;
 
 const std::u16string titlesScript = u"HAMLET\nTo be.\n\nOPHELIA\nMy lord.\n";
-
-TitleItem title(std::u16string who, Lines lines, std::optional<int64_t> speech)
-{
-    TitleItem t;
-    t.id = Uuid::generate();
-    t.who = std::move(who);
-    t.lines = std::move(lines);
-    t.speech = speech;
-    return t;
-}
 
 Project project(std::u16string script, std::vector<TitleItem> titles, std::optional<std::u16string> spoken = std::nullopt)
 {
@@ -30,7 +23,7 @@ Project project(std::u16string script, std::vector<TitleItem> titles, std::optio
 
 TEST(SpokenScript, NoTitlesScriptGivesTheEmptyValue)
 {
-    const SpokenScript script(project(u"", {title(u"HAMLET", {u"To be."}, 0)}, titlesScript));
+    const SpokenScript script(project(u"", {title({u"To be."}, u"HAMLET", 0)}, titlesScript));
     EXPECT_EQ(script, SpokenScript::empty());
     EXPECT_TRUE(SpokenScript::empty().page.empty());
 }
@@ -38,8 +31,8 @@ TEST(SpokenScript, NoTitlesScriptGivesTheEmptyValue)
 TEST(SpokenScript, WithoutASpokenScriptTheTitlesScriptPairsWithItself)
 {
     for (const std::optional<std::u16string>& spoken : {std::optional<std::u16string>(), std::optional<std::u16string>(u"")}) {
-        const auto p = project(titlesScript, {title(u"HAMLET", {u"To be."}, 0), title(u"OPHELIA", {u"My lord."}, 1),
-                                              title(u"", {u"Interval"}, std::nullopt)},
+        const auto p = project(titlesScript, {title({u"To be."}, u"HAMLET", 0), title({u"My lord."}, u"OPHELIA", 1),
+                                              title({u"Interval"}, u"", std::nullopt)},
                                spoken);
         const SpokenScript script(p);
         EXPECT_EQ(script.speeches, 2);
@@ -54,11 +47,11 @@ TEST(SpokenScript, WithoutASpokenScriptTheTitlesScriptPairsWithItself)
 TEST(SpokenScript, StoredSpeechIndicesAreUsedUnlessASpokenTitleLacksOne)
 {
     // The stored index says OPHELIA's words are HAMLET's speech: kept while every spoken title has one.
-    auto p = project(titlesScript, {title(u"HAMLET", {u"To be."}, 0), title(u"OPHELIA", {u"My lord."}, 0)});
+    auto p = project(titlesScript, {title({u"To be."}, u"HAMLET", 0), title({u"My lord."}, u"OPHELIA", 0)});
     EXPECT_EQ(SpokenScript(p).place.at(p.titles[1].id), 0);
 
     // One spoken title without an index: every title is found again by its text.
-    p.titles.push_back(title(u"HAMLET", {u"To be."}, std::nullopt));
+    p.titles.push_back(title({u"To be."}, u"HAMLET", std::nullopt));
     const SpokenScript matched(p);
     EXPECT_EQ(matched.place.at(p.titles[1].id), 1);
     EXPECT_EQ(matched.place.at(p.titles[0].id), 0);
@@ -66,8 +59,8 @@ TEST(SpokenScript, StoredSpeechIndicesAreUsedUnlessASpokenTitleLacksOne)
 
 TEST(SpokenScript, ASpeechIndexOutsideTheBlocksGivesNoPlace)
 {
-    const auto p = project(titlesScript, {title(u"HAMLET", {u"To be."}, -1), title(u"OPHELIA", {u"My lord."}, 2),
-                                          title(u"OPHELIA", {u"My lord."}, 1)});
+    const auto p = project(titlesScript, {title({u"To be."}, u"HAMLET", -1), title({u"My lord."}, u"OPHELIA", 2),
+                                          title({u"My lord."}, u"OPHELIA", 1)});
     const SpokenScript script(p);
     EXPECT_EQ(script.place, (std::map<Uuid, int64_t>{{p.titles[2].id, 1}}));
 }
@@ -76,7 +69,7 @@ TEST(SpokenScript, SpeechesNoTitleReachesAreUntitledOnlyWhenWhollyUnreached)
 {
     // Spoken blocks: HAMLET 0 and 1 (one speech split by a direction), GHOST 2, OPHELIA 3.
     const std::u16string spoken = u"HAMLET\nTo be.\n(aside)\nOr not.\n\nGHOST\nRemember me.\n\nOPHELIA\nMy lord.\n";
-    const auto p = project(titlesScript, {title(u"HAMLET", {u"To be."}, 0), title(u"OPHELIA", {u"My lord."}, 1)}, spoken);
+    const auto p = project(titlesScript, {title({u"To be."}, u"HAMLET", 0), title({u"My lord."}, u"OPHELIA", 1)}, spoken);
     const SpokenScript script(p);
     ASSERT_EQ(script.page.size(), 3u);
     EXPECT_EQ(script.speeches, 2);
@@ -89,7 +82,7 @@ TEST(SpokenScript, SpeechesNoTitleReachesAreUntitledOnlyWhenWhollyUnreached)
 
 TEST(SpokenScript, RebuildingWithTheSameTextsDoesNotAnalyseThemAgain)
 {
-    auto p = project(titlesScript, {title(u"HAMLET", {u"To be."}, 0), title(u"OPHELIA", {u"My lord."}, 1)}, u"HAMLET\nSein.\n");
+    auto p = project(titlesScript, {title({u"To be."}, u"HAMLET", 0), title({u"My lord."}, u"OPHELIA", 1)}, u"HAMLET\nSein.\n");
     const SpokenScript first(p);
     const uint64_t analysed = SpokenScript::analysisCount();
     p.titles[1].lines = {u"My good lord."};

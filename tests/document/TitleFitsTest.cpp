@@ -2,6 +2,7 @@
 #include "app/editor/TitleFits.h"
 #include "app/editor/TitleList.h"
 #include "app/translation/TranslationService.h"
+#include "tests/support/Titles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,7 @@ namespace lumetra {
 namespace {
 
 using Lines = std::vector<std::u16string>;
-
-TitleItem title(Lines lines, std::optional<Translations> translations = std::nullopt, std::u16string who = u"HAMLET")
-{
-    TitleItem t;
-    t.id = Uuid::generate();
-    t.who = std::move(who);
-    t.lines = std::move(lines);
-    t.translations = std::move(translations);
-    return t;
-}
+using testing::title;
 
 // Lines of 20 code units, two lines a title; counts contexts built and lines measured.
 struct Counting {
@@ -44,11 +36,12 @@ struct Counting {
 Project sampleProject()
 {
     Project p;
-    p.titles = {title({u"To be, or not to be"}),                      // 19 of 20
-                title({u"that is the question"}, Translations{{u"fr", {u"telle est la question"}}}),
-                title({}),                                            // blank
-                title({}, Translations{{u"fr", {u"Mesdames et messieurs"}}}, u""),
-                title({u"one", u"two", u"three"})};                   // 3 lines of 2
+    p.titles = {title({u"To be, or not to be"}, u"HAMLET"), // 19 of 20
+                title({u"that is the question"}, u"HAMLET", std::nullopt,
+                      Translations{{u"fr", {u"telle est la question"}}}),
+                title({}, u"HAMLET"), // blank
+                title({}, u"", std::nullopt, Translations{{u"fr", {u"Mesdames et messieurs"}}}),
+                title({u"one", u"two", u"three"}, u"HAMLET")}; // 3 lines of 2
     return p;
 }
 

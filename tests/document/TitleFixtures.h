@@ -5,6 +5,7 @@
 
 #include "app/document/Project.h"
 #include "engine/fonts/Fonts.h"
+#include "tests/support/Titles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,6 @@ using Lines = std::vector<std::u16string>;
 
 class TitleOperations : public ::testing::Test {
 protected:
-    static TitleItem title(Lines lines, std::u16string who = {}, std::optional<int64_t> speech = std::nullopt,
-                           std::optional<Translations> translations = std::nullopt)
-    {
-        TitleItem t;
-        t.id = Uuid::generate();
-        t.who = std::move(who);
-        t.lines = std::move(lines);
-        t.speech = speech;
-        t.translations = std::move(translations);
-        return t;
-    }
-
     static TitleLanguage language(std::u16string code, std::optional<std::u16string> scriptText = std::nullopt)
     {
         TitleLanguage l;

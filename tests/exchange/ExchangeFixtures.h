@@ -19,29 +19,17 @@
 
 namespace lumetra::testing {
 
-// The title builder of the document tests, reachable from here.
-struct TitleBuilder : TitleOperations {
-    using TitleOperations::title;
-};
-
-inline TitleItem exchangeTitle(std::u16string who, std::vector<std::u16string> lines, std::optional<int64_t> speech,
-                               std::optional<Translations> translations = std::nullopt)
-{
-    return TitleBuilder::title(std::move(lines), std::move(who), speech, std::move(translations));
-}
-
 inline Project exchangeProject()
 {
     Project project;
     project.scriptName = u"visit.docx";
     project.titlesLanguage = u"en";
     project.titles = {
-        exchangeTitle(u"ANNA", {u"Good morning.", u"Did you sleep?"}, 0,
-                      Translations{{u"fr", {u"Bonjour.", u"Tu as dormi ?"}}}),
-        exchangeTitle(u"ANNA", {u"The wind, \"again\";", u"all night"}, 0, Translations{{u"de", {u"Der Wind"}}}),
-        exchangeTitle(u"", {u"Exit."}, 1),
-        exchangeTitle(u"BEN", {}, std::nullopt),
-        exchangeTitle(u"ANNA", {u"Coffee first."}, 2, Translations{{u"fr", {u"D'abord le café."}}}),
+        title({u"Good morning.", u"Did you sleep?"}, u"ANNA", 0, Translations{{u"fr", {u"Bonjour.", u"Tu as dormi ?"}}}),
+        title({u"The wind, \"again\";", u"all night"}, u"ANNA", 0, Translations{{u"de", {u"Der Wind"}}}),
+        title({u"Exit."}, u"", 1),
+        title({}, u"BEN", std::nullopt),
+        title({u"Coffee first."}, u"ANNA", 2, Translations{{u"fr", {u"D'abord le café."}}}),
     };
     project.languages = std::vector<TitleLanguage>{{u"fr", std::nullopt, std::nullopt, std::nullopt},
                                                    {u"de", std::nullopt, std::nullopt, std::nullopt}};

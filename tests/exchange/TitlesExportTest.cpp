@@ -23,7 +23,7 @@ namespace lumetra {
 namespace {
 
 using testing::exchangeProject;
-using testing::exchangeTitle;
+using testing::title;
 
 std::string slurp(const std::filesystem::path& path)
 {
@@ -90,7 +90,7 @@ TEST(FountainExport, TitlesOfOneSpeechJoinAndEverythingElseStandsAlone)
 {
     Project project = exchangeProject();
     // The same speaker again after another speech is a new speech.
-    project.titles.push_back(exchangeTitle(u"ANNA", {u"  And   then", u"we talk."}, 2));
+    project.titles.push_back(title({u"  And   then", u"we talk."}, u"ANNA", 2));
     EXPECT_EQ(utf8(fountainExport(project, std::nullopt)), "ANNA\nGood morning. Did you sleep? The wind, \"again\"; all night\n\n"
                                                          "!Exit.\n\n"
                                                          "ANNA\nCoffee first. And then we talk.\n");
@@ -123,8 +123,8 @@ TEST(WordExport, NumberedHeadingsInSmallGreyBoldAndTextsInLargeBlack)
 TEST(WordExport, CharactersXMLForbidsAreLeftOutSoTheFileAlwaysOpens)
 {
     Project project;
-    project.titles = {exchangeTitle(u"A<B>&", {std::u16string(u"bell\u0007 nul") + u'\0' + u"\uFFFE end\tx", u"\xD800lone"},
-                                    std::nullopt)};
+    project.titles = {
+        title({std::u16string(u"bell\u0007 nul") + u'\0' + u"\uFFFE end\tx", u"\xD800lone"}, u"A<B>&", std::nullopt)};
     const std::string xml = wordExportDocumentXml(project, std::nullopt);
     pugi::xml_document document;
     ASSERT_TRUE(document.load_string(xml.c_str())) << xml;

@@ -2,19 +2,10 @@
 #include "PhoneTestSupport.h"
 
 #include "app/output/ShowController.h"
+#include "tests/support/Titles.h"
 
 namespace lumetra::testing {
 namespace {
-
-TitleItem title(std::u16string who, std::vector<std::u16string> lines, std::vector<std::u16string> italian = {})
-{
-    TitleItem t;
-    t.id = Uuid::generate();
-    t.who = std::move(who);
-    t.lines = std::move(lines);
-    if (!italian.empty()) t.translations = Translations{{u"it", std::move(italian)}};
-    return t;
-}
 
 // A project in Show with its own text in English and an Italian translation, whose Show screen
 // obeys GO as the real one does.
@@ -23,9 +14,10 @@ protected:
     void SetUp() override
     {
         PhoneServerFixture::SetUp();
-        titles = {title(u"ANNA", {u"Good evening.", u"Welcome."}, {u"Buonasera.", u"Benvenuti."}),
-                  title(u"", {u"<img src=x onerror=\"window.pwned=1\">"}),
-                  title(u"<b>BEN</b>", {u"Goodbye."})};
+        titles = {title({u"Good evening.", u"Welcome."}, u"ANNA", std::nullopt,
+                        Translations{{u"it", {u"Buonasera.", u"Benvenuti."}}}),
+                  title({u"<img src=x onerror=\"window.pwned=1\">"}, u""),
+                  title({u"Goodbye."}, u"<b>BEN</b>")};
         owner.setTitles(titles);
         owner.setLanguages({std::nullopt, u"it"});
         owner.setTitlesLanguage(u"en");

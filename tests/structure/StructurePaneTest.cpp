@@ -2,22 +2,14 @@
 
 #include "app/settings/ColorHex.h"
 #include "engine/Text.h"
+#include "tests/support/Titles.h"
 
 #include <gtest/gtest.h>
 
 using namespace lumetra;
+using lumetra::testing::title;
 
 namespace {
-
-TitleItem title(std::u16string who, std::u16string line, std::optional<int64_t> speech)
-{
-    TitleItem t;
-    t.id = Uuid::generate();
-    t.who = std::move(who);
-    t.lines = {std::move(line)};
-    t.speech = speech;
-    return t;
-}
 
 } // namespace
 
@@ -81,8 +73,8 @@ TEST(StructurePane, StoresACorrectionInTheChosenScript)
 
 TEST(StructurePane, ComparesTitlesByWhoAndLines)
 {
-    const std::vector<TitleItem> a{title(u"ANNA", u"Hi.", 0), title(u"", u"", std::nullopt)};
-    std::vector<TitleItem> b{title(u"ANNA", u"Hi.", 3), title(u"", u"", 1)}; // ids and speech differ
+    const std::vector<TitleItem> a{title({u"Hi."}, u"ANNA", 0), title({u""}, u"", std::nullopt)};
+    std::vector<TitleItem> b{title({u"Hi."}, u"ANNA", 3), title({u""}, u"", 1)}; // ids and speech differ
     EXPECT_TRUE(sameTitleTexts(a, b));
     b[1].lines = {u"Edited"};
     EXPECT_FALSE(sameTitleTexts(a, b));
@@ -95,7 +87,7 @@ TEST(StructurePane, FindsTheTitleOfTheFocusedParagraph)
     Project p;
     // 0 direction, 1 ANNA (speech 0), 2 direction, 3 BORIS (speech 1), 4 direction
     p.scriptText = u"!Dark.\n\nANNA\nHello.\n\n!A pause.\n\nBORIS\nHi.\n\n!End.\n";
-    p.titles = {title(u"ANNA", u"Hello.", 0), title(u"BORIS", u"Hi.", 1)};
+    p.titles = {title({u"Hello."}, u"ANNA", 0), title({u"Hi."}, u"BORIS", 1)};
     EXPECT_EQ(titleOfStructureFocus(p, 1), p.titles[0].id);
     EXPECT_EQ(titleOfStructureFocus(p, 2), p.titles[1].id); // a direction: the next speech's first title
     EXPECT_EQ(titleOfStructureFocus(p, 0), p.titles[0].id);
