@@ -10,7 +10,6 @@
 #include "app/document/TitleEditing.h"
 #include "engine/Utilities.h"
 #include "app/platform/Preferences.h"
-#include "app/platform/QtPreferences.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -28,7 +27,8 @@ namespace lumetra {
 EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
                    TitleFits::MeasureFactory measureFactory)
     : QWidget(parent), project_(std::move(project)), callbacks_(std::move(callbacks)),
-      fits_(std::move(measureFactory)), heights_(std::make_unique<RowHeights>())
+      minLetterWidthPx_(Preferences::defaultMinLetterWidthPx), fits_(std::move(measureFactory)),
+      heights_(std::make_unique<RowHeights>())
 {
     heights_->setFont(titleFont(font()));
     model_ = new TitlesModel(this);
@@ -127,10 +127,6 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
     column->addWidget(divider);
     column->addWidget(statusBar_);
 
-    connect(&QtPreferences::shared(), &QtPreferences::changed, this, [this](const QString& key) {
-        if (key.toStdString() == Preferences::minLetterWidthKey) recompute();
-    });
-
     recompute();
 }
 
@@ -148,16 +144,18 @@ ProjectBinding EditView::binding(LumetraDocument& document)
             [&document](Project project, const QString& undoName) { document.setProject(std::move(project), undoName); }};
 }
 
-double EditView::minLetterWidthPx() const
+void EditView::setMinLetterWidthPx(double width)
 {
-    return Preferences::shared().minLetterWidthPx();
+    if (width == minLetterWidthPx_) return;
+    minLetterWidthPx_ = width;
+    recompute();
 }
 
 void EditView::projectChanged() { recompute(); }
 
 void EditView::recompute()
 {
-    fits_.recompute(project_.get(), language_, minLetterWidthPx());
+    fits_.recompute(project_.get(), language_, minLetterWidthPx_);
     inline_->forgetGoneTitle();
     syncRows();
     refreshBars();

@@ -76,6 +76,9 @@ public:
     void setSpellingCount(std::optional<int64_t> count);
     // The checker that underlines words in the inline field (the application's by default).
     void setSpellChecker(SpellChecker& checker) { spelling_ = &checker; }
+    // The narrowest letter width the fits measure with (the preference's default until the window
+    // hands its own); a change measures again.
+    void setMinLetterWidthPx(double width);
 
     const std::optional<Uuid>& selection() const { return selection_; }
     const std::optional<std::u16string>& language() const { return language_; }
@@ -147,7 +150,6 @@ private:
     void updateRowHeights(int first, int last);
     void scheduleRowHeights();
     void clampColumn(int column, int width);
-    double minLetterWidthPx() const;
     // The context the fits were last measured with: the project's settings of the moment.
     const MeasureContext& titleMeasure() const { return *fits_.measure(); }
 
@@ -162,6 +164,7 @@ private:
     bool listStale_ = false;
     std::optional<int64_t> spellingCount_;
     SpellChecker* spelling_ = nullptr;
+    double minLetterWidthPx_;
 
     TitleFits fits_;
     InlineEditing* inline_ = nullptr;

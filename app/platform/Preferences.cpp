@@ -155,7 +155,7 @@ std::optional<double> Preferences::number(const std::string& key) const
     });
 }
 
-double Preferences::minLetterWidthPx() const { return number(std::string(minLetterWidthKey)).value_or(6.0); }
+double Preferences::minLetterWidthPx() const { return number(std::string(minLetterWidthKey)).value_or(defaultMinLetterWidthPx); }
 
 std::optional<bool> Preferences::boolean(const std::string& key) const
 {

@@ -55,6 +55,7 @@ public:
     // The narrowest average letter width the cutting measures with (text.minLetterWidthPx): 6
     // unless a number is stored; 0 turns the limit off.
     static constexpr std::string_view minLetterWidthKey = "text.minLetterWidthPx";
+    static constexpr double defaultMinLetterWidthPx = 6.0;
     double minLetterWidthPx() const;
 
     // Writing never fails loudly: when the file cannot be written the value still holds for

@@ -98,7 +98,8 @@ void OnDeviceTranslator::loadTargets(const std::optional<std::u16string>& source
             if (next) (*next)();
             return;
         }
-        self->facility_.status(load->source, candidate, [load, language, script, next](OnDeviceTranslation::Status status) {
+        self->facility_.status(load->source, candidate,
+                               [load, language = language, script = script, next](OnDeviceTranslation::Status status) {
             if (status != OnDeviceTranslation::Status::unsupported) {
                 const QString code = QString::fromStdU16String(normalizedLanguageCode(
                     (script.isEmpty() ? language : language + u'-' + script).toStdU16String()));

@@ -200,6 +200,10 @@ void DocumentWindow::buildContent()
         callbacks.correct = [this](std::optional<CorrectionMode> mode) { model_->setCorrection(mode); };
         editView_ = new EditView(document_, std::move(callbacks));
         editView_->setSpellChecker(services_.spellChecker());
+        editView_->setMinLetterWidthPx(model_->minLetterWidthPx());
+        connect(&services_.preferences, &QtPreferences::changed, editView_, [this](const QString& key) {
+            if (key.toStdString() == Preferences::minLetterWidthKey) editView_->setMinLetterWidthPx(model_->minLetterWidthPx());
+        });
         pages_[MainContent::titles]->layout()->addWidget(editView_);
     }
     {

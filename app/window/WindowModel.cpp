@@ -387,8 +387,10 @@ MeasureContext WindowModel::measureContext() const { return measureContext(proje
 
 MeasureContext WindowModel::measureContext(const ProjectSettings& settings) const
 {
-    return deviceMeasureContext(settings.device, settings.style, services_.preferences.store().minLetterWidthPx());
+    return deviceMeasureContext(settings.device, settings.style, minLetterWidthPx());
 }
+
+double WindowModel::minLetterWidthPx() const { return services_.preferences.store().minLetterWidthPx(); }
 
 MainContent WindowModel::mainContent() const
 {

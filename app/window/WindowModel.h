@@ -108,6 +108,8 @@ public:
     // The project's settings of the moment with the operator's narrowest letter width.
     MeasureContext measureContext() const;
     // The same for settings being edited, before they are the project's.
+    // The narrowest letter width every measure of this window uses: the one reading of the preference.
+    double minLetterWidthPx() const;
     MeasureContext measureContext(const ProjectSettings& settings) const;
     QUndoStack* undoManager() { return document_.undoStack(); }
     ShowController& show() { return show_; }

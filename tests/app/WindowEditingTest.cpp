@@ -1,6 +1,8 @@
 #include "app/window/LumetraDocument.h"
 #include "app/editor/EditView.h"
 #include "app/editor/InlineTitleField.h"
+#include "app/platform/Preferences.h"
+#include "app/platform/QtPreferences.h"
 #include "app/window/WindowModel.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
@@ -58,6 +60,23 @@ TEST_F(WindowEditingTest, SavingAndLeavingEditModeStoreTheTextBeingTyped)
     list->field()->setPlainText("Quixote");
     window->model().setMode(Mode::show);
     EXPECT_EQ(document->project().titles[1].lines, std::vector<std::u16string>{u"Quixote"});
+}
+
+TEST_F(WindowEditingTest, TheTitlesListMeasuresWithTheWindowsLetterWidth)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    const TitleFits& fits = window->editView()->titleFits();
+    ASSERT_TRUE(fits.cachedMeasureKey());
+    EXPECT_EQ(fits.cachedMeasureKey()->minLetterWidthPx, window->model().minLetterWidthPx());
+
+    // A change of the preference, from any window or the Settings, measures the list again.
+    QtPreferences& preferences = QtPreferences::shared();
+    preferences.set(QString::fromLatin1(Preferences::minLetterWidthKey), 9);
+    EXPECT_EQ(window->model().minLetterWidthPx(), 9.0);
+    EXPECT_EQ(fits.cachedMeasureKey()->minLetterWidthPx, 9.0);
+    preferences.remove(QString::fromLatin1(Preferences::minLetterWidthKey));
+    EXPECT_EQ(fits.cachedMeasureKey()->minLetterWidthPx, Preferences::defaultMinLetterWidthPx);
 }
 
 TEST_F(WindowEditingTest, SuggestSplitCutsALongTitleIntoTitlesThatFit)
