@@ -2,7 +2,7 @@
 
 #include "app/document/DocumentError.h"
 #include "app/document/Uuid.h"
-#include "app/platform/SafeWrite.h"
+#include "app/document/SafeWrite.h"
 #include "engine/Text.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "app/exchange/TitlesExchange.h"
 
 #include "app/exchange/TitlesImport.h"
-#include "app/platform/SafeWrite.h"
+#include "app/document/SafeWrite.h"
 #include "engine/Text.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "app/document/ScriptDocument.h"
 #include "app/platform/DocumentTypes.h"
 #include "app/platform/QtPreferences.h"
-#include "app/platform/SafeWrite.h"
+#include "app/document/SafeWrite.h"
 
 #include <QCoreApplication>
 #include <QDir>

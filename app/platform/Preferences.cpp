@@ -1,6 +1,6 @@
 #include "app/platform/Preferences.h"
 
-#include "app/platform/SafeWrite.h"
+#include "app/document/SafeWrite.h"
 
 #include "engine/Text.h"
 

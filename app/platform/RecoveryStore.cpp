@@ -1,6 +1,6 @@
 #include "app/platform/RecoveryStore.h"
 
-#include "app/platform/SafeWrite.h"
+#include "app/document/SafeWrite.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "app/document/DocumentError.h"
 #include "app/document/PendingScript.h"
 #include "app/platform/Preferences.h"
-#include "app/platform/SafeWrite.h"
+#include "app/document/SafeWrite.h"
 
 #include "tests/support/FullDisk.h"
 

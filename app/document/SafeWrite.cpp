@@ -1,4 +1,4 @@
-#include "app/platform/SafeWrite.h"
+#include "app/document/SafeWrite.h"
 
 #include <cerrno>
 #include <cstdio>
