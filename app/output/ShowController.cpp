@@ -65,10 +65,12 @@ void ShowController::setSpokenForPhones(std::optional<SpokenForPhones> spoken)
     emit spokenForPhonesChanged();
 }
 
+OutputManager& ShowController::output() const { return output_ ? *output_ : OutputManager::shared(); }
+
 void ShowController::setEditing(bool editing)
 {
     if (assign(editing_, editing)) emit editingChanged();
-    OutputManager::shared().refresh();
+    output().refresh();
 }
 
 void ShowController::setSelectedID(std::optional<Uuid> id)
@@ -80,7 +82,7 @@ void ShowController::go(const Uuid& id)
 {
     setLiveID(id);
     setBlackout(false);
-    OutputManager& output = OutputManager::shared();
+    OutputManager& output = this->output();
     if (output.owner() != this) {
         output.setOwner(this);
         output.refresh();

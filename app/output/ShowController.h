@@ -32,6 +32,8 @@ struct SpokenForPhones {
 using LanguageCode = std::optional<std::u16string>; // none: the titles' own text
 using TitleLines = std::vector<std::u16string>;
 
+class OutputManager;
+
 class ShowController : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +41,11 @@ public:
     enum class Which { live, playhead };
 
     explicit ShowController(QObject* parent = nullptr) : QObject(parent) {}
+
+    // The output manager GO takes the titles display of: the window's, handed in; the
+    // application's when none is.
+    void setOutput(OutputManager& output) { output_ = &output; }
+    OutputManager& output() const;
 
     const std::optional<Uuid>& liveID() const { return liveID_; }
     void setLiveID(std::optional<Uuid> id);
@@ -104,6 +111,7 @@ signals:
     void remoteCommand(lumetra::RemoteCommand command);
 
 private:
+    OutputManager* output_ = nullptr;
     // The title the phones show: the playhead in Edit with "output.inEdit", the live one in Show
     // outside a blackout, else none.
     std::optional<Uuid> phoneTitle(bool editing, bool inEdit) const;

@@ -74,6 +74,7 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
 {
     state_.inspectorTab = storedInspectorTab(services_.preferences);
     state_.scriptInShow = services_.preferences.store().boolean("show.spokenScript").value_or(true);
+    show_.setOutput(services_.output);
     structure_ = new StructureFlows(*this);
     // Every window shares the script toggle of Show mode.
     connect(&services_.preferences, &QtPreferences::changed, this, [this](const QString& key) {

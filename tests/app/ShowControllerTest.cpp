@@ -1,5 +1,6 @@
 #include "app/output/OutputManager.h"
 #include "app/output/ShowController.h"
+#include "tests/support/OutputFakes.h"
 #include "tests/support/Titles.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,19 @@ TEST_F(ShowControllerTest, GoPutsTheTitleLiveEndsTheBlackoutAndTakesTheDisplay)
     EXPECT_FALSE(c.blackout());
     EXPECT_EQ(output.refreshCount(), before + 1) << "no refresh while it already owns the display";
     EXPECT_FALSE(c.selectedID()) << "go never moves the playhead";
+}
+
+TEST_F(ShowControllerTest, GoTakesTheDisplayOfTheManagerItWasHanded)
+{
+    testing::OutputRig rig;
+    ShowController c;
+    c.setOutput(*rig.manager);
+    const TitleItem a = title({u"One."}, u"ANNA");
+    c.setTitles({a});
+    ShowController* before = OutputManager::shared().owner();
+    c.go(a.id);
+    EXPECT_EQ(rig.manager->owner(), &c);
+    EXPECT_EQ(OutputManager::shared().owner(), before) << "the application's manager is not touched";
 }
 
 TEST_F(ShowControllerTest, LinesNeverFallBackToTheOwnLines)
