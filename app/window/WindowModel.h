@@ -182,8 +182,7 @@ public:
     // Suggest Split of the titles list: cuts the title's text in the edited language into titles
     // that fit, as one undo step "Split Title"; a beep when it cannot be cut.
     void splitTitle(const Uuid& id);
-    // Not built yet: translation of the given titles, or of every title without text, into the
-    // edited language.
+    // Translation of the given titles, or of every title without text, into the edited language.
     void translateSelected(const std::vector<Uuid>& ids, TranslationService service);
     void translateMissing(TranslationService service);
     // The window's translation job (one at a time).

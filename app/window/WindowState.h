@@ -2,7 +2,7 @@
 
 // The state of one document window, as a plain value: the window's model keeps it and runs the
 // handlers of the fields that change; what the window shows and which alert it asks are functions
-// of it. Fields marked "not built yet" are kept for the features that will fill them.
+// of it.
 
 #include "app/document/Uuid.h"
 #include "app/editor/CorrectionMode.h"
@@ -40,14 +40,14 @@ struct WindowState {
     std::optional<QString> importReport;
     std::optional<int64_t> toCheckAfterImport;
     EditPane pane = EditPane::titles;
-    // Not built yet: the script text the structure flows compare against; set by an import.
+    // The script text the structure flows compare against; set by an import.
     std::optional<std::u16string> structureBase;
-    // Not built yet: the script the Structure pane shows, "titles" or a language's code.
+    // The script the Structure pane shows, "titles" or a language's code.
     std::u16string structureChosen = u"titles";
-    // Not built yet: each language's script before the structure flows changed it.
+    // Each language's script before the structure flows changed it.
     std::map<std::u16string, std::u16string> languageBases;
     std::optional<PendingLanguages> pendingLanguages;
-    // Not built yet: the paragraph the Structure pane brings into view.
+    // The paragraph the Structure pane brings into view.
     std::optional<int64_t> structureFocus;
     std::optional<Action> afterRemake;
     QString searchText;
