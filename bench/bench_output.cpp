@@ -9,31 +9,18 @@
 #include "app/output/KeepAwake.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/QtPreferences.h"
+#include "bench/support/Application.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include <cstdlib>
 
 namespace {
 
 using namespace lumetra;
-
-void ensureApplication()
-{
-    static QApplication* app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "bench_output";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 OutputSurfaceContent warpedTitle()
 {
@@ -47,7 +34,7 @@ OutputSurfaceContent warpedTitle()
 
 void BM_PaintWarpedTitle(benchmark::State& state)
 {
-    ensureApplication();
+    bench::ensureApplication();
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     const OutputSurfaceContent content = warpedTitle();
     for (auto _ : state) {
@@ -84,7 +71,7 @@ public:
 // would paint it.
 void BM_GoToPainted(benchmark::State& state)
 {
-    ensureApplication();
+    bench::ensureApplication();
     QTemporaryDir dir;
     Preferences store(dir.filePath("preferences.json").toStdString());
     QtPreferences preferences(store);

@@ -1,12 +1,10 @@
 #include "app/document/AddedScripts.h"
 
-#include "app/document/DocumentError.h"
 #include "app/document/LanguageDetection.h"
 #include "app/document/Languages.h"
 #include "app/document/ProjectLanguages.h"
-#include "app/document/ScriptDocument.h"
+#include "app/document/ScriptImport.h"
 #include "engine/Script.h"
-#include "engine/Text.h"
 
 #include <algorithm>
 
@@ -30,11 +28,7 @@ void recogniseTitlesLanguage(Project& project)
 AddedScript readAddedScript(const std::filesystem::path& path, std::u16string_view name)
 {
     AddedScript script;
-    try {
-        script.text = readScriptDocument(path);
-    } catch (const DocumentError& error) {
-        throw documentError::renamed(error, path, text::toUtf8(name));
-    }
+    script.text = readScriptText(path, name);
     script.language = dominantLanguage(script.text);
     script.hasSpeech = !parseScript(script.text).empty();
     return script;

@@ -12,15 +12,20 @@
 
 namespace lumetra {
 
+std::u16string readScriptText(const std::filesystem::path& path, std::u16string_view name)
+{
+    try {
+        return readScriptDocument(path);
+    } catch (const DocumentError& error) {
+        throw documentError::renamed(error, path, text::toUtf8(name));
+    }
+}
+
 ImportedScript readImportedScript(const std::filesystem::path& path, std::u16string_view name,
                                   const MeasureContext& measure)
 {
     ImportedScript script;
-    try {
-        script.text = readScriptDocument(path);
-    } catch (const DocumentError& error) {
-        throw documentError::renamed(error, path, text::toUtf8(name));
-    }
+    script.text = readScriptText(path, name);
     script.language = dominantLanguage(script.text);
     script.titles = makeTitles(script.text, measure);
     const auto paragraphs = reviewParagraphs(script.text);

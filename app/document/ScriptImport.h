@@ -24,6 +24,10 @@ struct ImportedScript {
     int64_t toCheck = 0;
 };
 
+// The text of the script document at `path`; `name` is the file the operator chose, named in errors
+// in place of `path` (a private copy of it, say). Throws DocumentError.
+std::u16string readScriptText(const std::filesystem::path& path, std::u16string_view name);
+
 // Reads the file at `path`, cut with `measure`. `name` is the file the operator chose, named in
 // errors in place of `path` (a private copy of it, say). Throws DocumentError.
 ImportedScript readImportedScript(const std::filesystem::path& path, std::u16string_view name,
