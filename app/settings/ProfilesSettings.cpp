@@ -206,13 +206,13 @@ void ProfilesSettings::showConfirmation()
     QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(QMessageBox::Cancel);
-    connect(remove, &QPushButton::clicked, this, &ProfilesSettings::confirmDelete);
-    // Closed any other way: nothing is deleted.
-    connect(box, &QMessageBox::finished, this, [this, box] {
-        if (confirmation_ == box) {
-            confirmation_ = nullptr;
-            pendingDelete_.reset();
-        }
+    // The box closes itself before any slot of ours on the button runs, so the
+    // choice is read from the box once it has finished.
+    connect(box, &QMessageBox::finished, this, [this, box, remove] {
+        if (confirmation_ != box) return;
+        confirmation_ = nullptr;
+        if (box->clickedButton() == remove) confirmDelete();
+        else pendingDelete_.reset(); // closed any other way: nothing is deleted
     });
     confirmation_ = box;
     box->open();

@@ -2,6 +2,7 @@
 
 #include "SettingsFixture.h"
 
+#include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -49,6 +50,20 @@ TEST(ProfilesSettings, TagNames)
 
 class ProfilesSettingsTest : public testing::SettingsFixture {};
 
+// The confirmation the operator sees, found as the active modal window, and its "Delete" clicked.
+void clickDeleteInShownConfirmation()
+{
+    ASSERT_TRUE(testing::runUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    QAbstractButton* remove = nullptr;
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Delete") remove = button;
+    ASSERT_TRUE(remove);
+    remove->click();
+    EXPECT_TRUE(testing::runUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+}
+
 TEST_F(ProfilesSettingsTest, EmptyListsShowHintsAndNothingToDelete)
 {
     ProfilesSettings tab(*profiles);
@@ -71,6 +86,7 @@ TEST_F(ProfilesSettingsTest, DeletingAsksAndKeepsOtherSelections)
     profiles->saveDevice(device(u"Wall"));
     profiles->saveVenue(venue(u"Hall", 30, std::nullopt));
     ProfilesSettings tab(*profiles);
+    tab.show();
     EXPECT_EQ(tab.list()->topLevelItem(0)->childCount(), 2);
 
     // Dismissed: nothing changes.
@@ -89,15 +105,15 @@ TEST_F(ProfilesSettingsTest, DeletingAsksAndKeepsOtherSelections)
     tab.requestDelete(QStringLiteral("device:Left:Right"));
     ASSERT_TRUE(tab.confirmation());
     EXPECT_EQ(tab.confirmation()->text(), "Delete the profile “Left:Right”?");
-    tab.confirmDelete();
+    clickDeleteInShownConfirmation();
     ASSERT_EQ(profiles->devices().size(), 1u);
     EXPECT_EQ(profiles->devices()[0].name, u"Wall");
     EXPECT_EQ(tab.selection(), "device:Wall");
     EXPECT_FALSE(tab.pendingDelete());
 
     // The selected row: the selection goes with it, and the store is written.
-    tab.requestDelete();
-    tab.confirmDelete();
+    tab.deleteButton()->click();
+    clickDeleteInShownConfirmation();
     EXPECT_TRUE(profiles->devices().empty());
     EXPECT_FALSE(tab.selection());
     EXPECT_FALSE(tab.deleteButton()->isEnabled());
