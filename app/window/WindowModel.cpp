@@ -434,8 +434,9 @@ void WindowModel::answerAlert(AlertKind kind, std::optional<size_t> button)
 {
     switch (kind) {
     case AlertKind::confirmResplit:
-        if (button == 0u) resplitAll();
+        // Cleared first: the re-split's own state change would otherwise show the question again.
         setState([](State& s) { s.confirmResplit = false; });
+        if (button == 0u) resplitAll();
         return;
     case AlertKind::titlesImported:
         setState([](State& s) { s.importReport.reset(); });

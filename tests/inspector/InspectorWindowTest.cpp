@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
 #include <QFile>
 #include <QPushButton>
 #include <QSlider>
@@ -85,6 +88,43 @@ TEST_F(InspectorWindowTest, AnEditIsOneUndoStepAndRemeasuresTheTitles)
     EXPECT_EQ(document->project().settings, before.settings);
     EXPECT_EQ(inspector->inputs().settings, before.settings);
     EXPECT_TRUE(window->editView()->titleFits().fit(first)->fits());
+}
+
+TEST_F(InspectorWindowTest, ConfirmingReSplitCutsTheTitlesOnceAndAsksNoMore)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    window->model().toggleInspector();
+    InspectorView* inspector = window->inspectorView();
+    const size_t before = document->project().titles.size();
+
+    QAction* one = nullptr;
+    for (QAction* action : inspector->linesPopUp()->preparedMenu()->actions())
+        if (action->text() == "1") one = action;
+    ASSERT_NE(one, nullptr);
+    one->trigger();
+    ASSERT_EQ(document->project().settings.device.maxLines, 1);
+    const int steps = document->undoStack()->count();
+
+    inspector->resplitButton()->click();
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Re-split all titles?");
+    QAbstractButton* resplit = nullptr;
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Re-split") resplit = button;
+    ASSERT_NE(resplit, nullptr);
+    resplit->click();
+
+    ASSERT_TRUE(waitUntil([&] { return !window->model().state().working; }));
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "asked a second time";
+    EXPECT_FALSE(window->model().state().confirmResplit);
+    EXPECT_EQ(document->undoStack()->count(), steps + 1);
+    EXPECT_EQ(document->undoStack()->undoText(), "Re-split Titles");
+    EXPECT_GT(document->project().titles.size(), before);
 }
 
 TEST_F(InspectorWindowTest, LanguagesAreAddedRenamedAndRemovedOneStepEach)
