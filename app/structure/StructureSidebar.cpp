@@ -135,7 +135,6 @@ StructureSidebar::StructureSidebar(StructureModelObject& model, QWidget* parent)
     field_->setPlaceholderText(tr("Name"));
     field_->hide();
     field_->installEventFilter(this);
-    connect(field_, &QLineEdit::returnPressed, this, [this] { commitRename(); });
 
     connect(tabs_, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index >= 0) chooseTab(index == 0 ? Tab::characters : Tab::toCheck);
@@ -374,10 +373,18 @@ QMenu* StructureSidebar::contextMenu(int row)
 
 bool StructureSidebar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == field_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        cancelRename();
-        return true;
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            cancelRename();
+            return true;
+        }
+        // Taken here: a line edit passes Return on to its parent, the list, whose own Return
+        // would start the rename again.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            commitRename();
+            return true;
+        }
     }
     if (watched == list_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

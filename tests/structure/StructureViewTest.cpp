@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTabBar>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -285,6 +286,43 @@ TEST_F(StructureViewTest, TheSidebarRenamesMergesAndRefuses)
     item(menu, "Rename")->trigger();
     EXPECT_EQ(sidebar->editing(), u"BORIS");
     delete menu;
+}
+
+TEST_F(StructureViewTest, ReturnInTheNameFieldEndsTheRenameAndARefusalStaysExplained)
+{
+    StructureSidebar* sidebar = view->sidebar();
+    sidebar->chooseTab(StructureSidebar::Tab::characters);
+    sidebar->list()->setCurrentRow(0);
+    ASSERT_EQ(sidebar->selected(), StructureSidebar::Item::character(u"ANNA"));
+    QLineEdit* field = sidebar->nameField();
+
+    auto rename = [&](const char* typed) {
+        QTest::keyClick(sidebar->list(), Qt::Key_Return);
+        QApplication::processEvents(); // the field takes the focus and selects the name
+        ASSERT_TRUE(sidebar->editing());
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    rename("ghost");
+    EXPECT_EQ(paragraph(1).role, Role::speech(u"GHOST"));
+    EXPECT_FALSE(sidebar->editing()) << "Return ends the edit";
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(sidebar->selected(), StructureSidebar::Item::character(u"GHOST"));
+
+    const size_t before = commits.size();
+    rename("> NARRATOR");
+    EXPECT_EQ(commits.size(), before);
+    EXPECT_FALSE(sidebar->editing());
+    EXPECT_TRUE(sidebar->note().startsWith("“> NARRATOR” cannot be read back")) << sidebar->note().toStdString();
+
+    // Escape in the field leaves the name as it was.
+    QTest::keyClick(sidebar->list(), Qt::Key_Return);
+    QApplication::processEvents();
+    QTest::keyClicks(field, "X");
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(sidebar->editing());
+    EXPECT_EQ(commits.size(), before);
 }
 
 TEST_F(StructureViewTest, SelectingAnotherRowWhileEditingCommitsFirst)
