@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -136,7 +137,9 @@ StructureSidebar::StructureSidebar(StructureModelObject& model, QWidget* parent)
     field_->hide();
     field_->installEventFilter(this);
 
-    connect(tabs_, &QTabBar::tabBarClicked, this, [this](int index) {
+    // Any way the tab changes (click, arrow keys, wheel) chooses it; clicking the tab already
+    // shown chooses nothing, so the list can still fall back to the characters.
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0) chooseTab(index == 0 ? Tab::characters : Tab::toCheck);
     });
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { listSelectionChanged(); });
@@ -195,8 +198,11 @@ void StructureSidebar::rebuild()
     const StructureModel& model = model_.model();
     const Tab shown = shownTab();
     //: Sidebar tab: the paragraphs flagged for checking; %1 is their number
-    tabs_->setTabText(1, tr("To Check (%1)").arg(qlonglong(model.toCheck().size())));
-    tabs_->setCurrentIndex(shown == Tab::characters ? 0 : 1);
+    {
+        const QSignalBlocker quiet(tabs_);
+        tabs_->setTabText(1, tr("To Check (%1)").arg(qlonglong(model.toCheck().size())));
+        tabs_->setCurrentIndex(shown == Tab::characters ? 0 : 1);
+    }
 
     applying_ = true;
     list_->clear();

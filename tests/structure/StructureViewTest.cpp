@@ -228,6 +228,30 @@ TEST_F(StructureViewTest, TheSidebarListsWhatToCheckAndRevealsIt)
     EXPECT_EQ(sidebar->tabs()->tabText(1), "To Check (0)");
 }
 
+TEST_F(StructureViewTest, TheTabBarAndTheListMoveTogether)
+{
+    StructureSidebar* sidebar = view->sidebar();
+    QTabBar* tabs = sidebar->tabs();
+    ASSERT_EQ(sidebar->shownTab(), StructureSidebar::Tab::toCheck);
+
+    // Clicking the tab already shown chooses nothing: correcting the last paragraph to check
+    // still falls back to the characters.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    view->model().model().applyChange(Role::direction(), {2, 5, 8});
+    EXPECT_EQ(sidebar->shownTab(), StructureSidebar::Tab::characters);
+    EXPECT_FALSE(sidebar->showsEmptyState());
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    // The arrow keys move the list with the tab.
+    QTest::keyClick(tabs, Qt::Key_Right);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(sidebar->shownTab(), StructureSidebar::Tab::toCheck);
+    EXPECT_TRUE(sidebar->showsEmptyState());
+    QTest::keyClick(tabs, Qt::Key_Left);
+    EXPECT_EQ(sidebar->shownTab(), StructureSidebar::Tab::characters);
+    EXPECT_EQ(sidebar->list()->count(), 2);
+}
+
 TEST_F(StructureViewTest, TheSidebarRenamesMergesAndRefuses)
 {
     StructureSidebar* sidebar = view->sidebar();
