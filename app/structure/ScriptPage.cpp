@@ -112,6 +112,12 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
+        // A secondary press only opens the context menu, whose commands act on the clicked
+        // paragraph alone when it is outside the selection: the selection stays as it was.
+        if (event->button() == Qt::RightButton) {
+            event->accept();
+            return;
+        }
         if (event->button() == Qt::LeftButton) {
             const QModelIndex index = indexAt(event->position().toPoint());
             if (const Row* row = page_.rowAt(index); row && !isHeading(row->paragraph)) {
@@ -126,6 +132,15 @@ protected:
             }
         }
         QListView::mousePressEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::RightButton) {
+            event->accept();
+            return;
+        }
+        QListView::mouseReleaseEvent(event);
     }
 
     void contextMenuEvent(QContextMenuEvent* event) override

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 
 using namespace lumetra;
 using Role = ReviewParagraph::Role;
@@ -152,6 +153,37 @@ TEST(ScriptPage, RoleMenuTargetsTheSelectionOrTheParagraphAlone)
     item(menu, "New Character…")->trigger();
     ASSERT_EQ(p.newCharacter.size(), 1u);
     EXPECT_EQ(p.newCharacter[0], (ParagraphIDs{6}));
+}
+
+TEST(ScriptPage, ARightClickKeepsTheSelection)
+{
+    Page p(script);
+    p.page.setSelection({1, 2, 4});
+    const auto rightClick = [&](int row) {
+        QWidget* viewport = p.page.list()->viewport();
+        const QPoint at = p.page.list()->visualRect(p.page.list()->model()->index(row, 0)).center();
+        QTest::mouseClick(p.page.window()->windowHandle(), Qt::RightButton, {}, viewport->mapTo(p.page.window(), at));
+        QApplication::processEvents();
+    };
+
+    // Outside the selection: the menu acts on that paragraph alone and the selection stays.
+    rightClick(3);
+    ASSERT_EQ(p.popped.size(), 1u);
+    EXPECT_NE(item(p.popped.back(), "Not Spoken Up to Here"), nullptr);
+    EXPECT_EQ(p.selectedRows(), (std::vector<int>{1, 2, 4}));
+    EXPECT_TRUE(p.edited.empty());
+    item(p.popped.back(), "Not Spoken")->trigger();
+    EXPECT_EQ(p.paragraph(3).role, Role::direction());
+    EXPECT_EQ(p.paragraph(1).role, Role::speech(u"ANNA"));
+    EXPECT_EQ(p.selectedRows(), (std::vector<int>{1, 2, 4}));
+
+    // Inside it: the whole selection.
+    rightClick(2);
+    ASSERT_EQ(p.popped.size(), 2u);
+    EXPECT_EQ(item(p.popped.back(), "Not Spoken Up to Here"), nullptr);
+    item(p.popped.back(), "Not Spoken")->trigger();
+    for (int64_t id : {1, 4}) EXPECT_EQ(p.paragraph(id).role, Role::direction()) << id;
+    EXPECT_TRUE(p.edited.empty());
 }
 
 TEST(ScriptPage, HeadingsRefuseTheRoleAndContextMenus)
