@@ -356,6 +356,8 @@ void WindowModel::translateMissing(TranslationService service)
 
 std::vector<TranslationService> WindowModel::missingServices()
 {
+    // Without an added language there is nothing a translation could fill.
+    if (project().languageCodes().empty()) return {};
     return services_.translationSetup.services(QString::fromStdU16String(titlesLanguageCode(state_.editLanguage)));
 }
 

@@ -6,12 +6,20 @@
 #include "app/window/WindowModel.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
+#include "app/translation/SecretStore.h"
+#include "app/translation/TranslationKeys.h"
+#include "app/translation/TranslationSetup.h"
 
 #include "AppFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QElapsedTimer>
@@ -100,6 +108,65 @@ TEST_F(WindowEditingTest, SuggestSplitCutsALongTitleIntoTitlesThatFit)
     EXPECT_GT(document->project().titles.size(), p.titles.size() + 1);
     EXPECT_EQ(document->project().titles[0].id, p.titles[0].id);
     EXPECT_EQ(model.state().selection, p.titles[0].id);
+}
+
+// The items of the menu a real right-click on the row opens, read while it is shown.
+QStringList rowMenuTitles(DocumentWindow* window, int row)
+{
+    QTableView* table = window->editView()->table();
+    const QPoint at = table->visualRect(table->model()->index(row, 1)).center();
+    QStringList titles;
+    QTimer::singleShot(0, [&] {
+        waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5000);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* action : menu->actions()) {
+            titles << action->text();
+            if (action->menu())
+                for (QAction* entry : action->menu()->actions()) titles << "  " + entry->text();
+        }
+        menu->close();
+    });
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, table->viewport()->mapTo(window, at));
+    QCoreApplication::processEvents();
+    return titles;
+}
+
+// A window whose translation services have keys of their own.
+class WindowWithKeysTest : public testing::VisitFixture {
+protected:
+    void TearDown() override { app.reset(); } // before the services it was given
+
+    TranslationClient client;
+    MemorySecretStore keys;
+    UnavailableOnDeviceTranslation none;
+    OnDeviceTranslator onDevice{none};
+    TranslationSetup setup{keys, client, onDevice};
+};
+
+TEST_F(WindowWithKeysTest, TranslateIsOfferedOnlyWhenTheProjectHasAnAddedLanguage)
+{
+    storeTranslationKey(keys, "claude", QStringLiteral("key"));
+    setup.reload();
+    const WindowServices app = WindowServices::application();
+    DocumentWindow* window = openVisit(WindowServices{app.output, app.phones, app.preferences, app.translator, setup, client,
+                                                      keys, app.updates, app.profiles});
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    const QStringList without = rowMenuTitles(window, 0);
+    ASSERT_TRUE(without.contains("Edit")) << "the menu was not read";
+    EXPECT_FALSE(without.contains("Translate"));
+    EXPECT_TRUE(window->editView()->missingServices().empty()) << "nor in Translate Missing";
+
+    Project p = document->project();
+    p.languages = std::vector<TitleLanguage>{TitleLanguage{u"fr", {}, {}, {}}};
+    document->setProject(p, "Add Language");
+    window->model().setState([](WindowModel::State& s) { s.editLanguage = u"fr"; });
+    const QStringList with = rowMenuTitles(window, 0);
+    EXPECT_TRUE(with.contains("Translate"));
+    EXPECT_TRUE(with.contains("  With Claude"));
 }
 
 } // namespace

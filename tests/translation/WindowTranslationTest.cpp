@@ -68,6 +68,10 @@ protected:
 
 TEST_F(WindowTranslationTest, TranslateAppearsOnceAServiceIsReadyAndTheResultIsOneUndoStep)
 {
+    Project withFrench = document.project();
+    withFrench.languages = std::vector<TitleLanguage>{TitleLanguage{u"fr", {}, {}, {}}};
+    document.setProject(withFrench, QStringLiteral("Setup"));
+    document.undoStack()->clear();
     model->setState([](WindowModel::State& s) { s.editLanguage = u"fr"; });
     EXPECT_TRUE(model->missingServices().empty()); // no key: Translate is not offered
     storeTranslationKey(keys, "deepL", QStringLiteral("dk"));
