@@ -190,7 +190,7 @@ void RowLabel::fit()
 MiddleElidedLabel::MiddleElidedLabel(QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setSecondary(this);
 }
@@ -198,7 +198,21 @@ MiddleElidedLabel::MiddleElidedLabel(QWidget* parent) : QLabel(parent)
 void MiddleElidedLabel::setFullText(const QString& text)
 {
     full_ = text;
+    updateGeometry();
     elide();
+}
+
+QSize MiddleElidedLabel::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(full_) + margins.left() + margins.right() + 2, QLabel::sizeHint().height()};
+}
+
+QSize MiddleElidedLabel::minimumSizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("M…M")) + margins.left() + margins.right()),
+            QLabel::minimumSizeHint().height()};
 }
 
 void MiddleElidedLabel::resizeEvent(QResizeEvent* event)

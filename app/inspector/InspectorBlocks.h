@@ -100,6 +100,9 @@ public:
     explicit MiddleElidedLabel(QWidget* parent = nullptr);
     void setFullText(const QString& text);
     QString fullText() const { return full_; }
+    // As wide as the whole text, and content with far less: the middle gives way.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 
@@ -191,15 +192,31 @@ TEST_F(InspectorWindowTest, TheSpokenScriptIsImportedAndRemoved)
     DocumentWindow* window = openVisit();
     ASSERT_NE(window, nullptr);
     WindowModel& model = window->model();
+    window->resize(1200, 800);
+    window->show();
     model.toggleInspector();
-    const QString french = QStringLiteral(LUMETRA_TEST_DATA "/inspector/visit-fr.fountain");
+    QString french = QStringLiteral(LUMETRA_TEST_DATA "/inspector/visit-fr.fountain");
     model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return french; }});
     window->inspectorView()->importSpokenButton()->click();
     ASSERT_TRUE(waitUntil([&] { return document->project().spokenScriptText.has_value(); }));
     EXPECT_EQ(document->undoStack()->undoText(), "Import Spoken Script");
     EXPECT_EQ(document->project().spokenLanguage, u"fr");
+    QLabel* name = window->inspectorView()->spokenNameLabel();
     EXPECT_EQ(window->inspectorView()->spokenNameLabel()->fullText(), "visit-fr.fountain");
+    waitUntil([&] { return name->text() == "visit-fr.fountain"; }, 2000);
+    EXPECT_EQ(name->text(), "visit-fr.fountain") << "the Script row shows the file's name";
+    EXPECT_TRUE(name->isVisible());
     EXPECT_EQ(window->inspectorView()->spokenNote()->text(), "4 of 4 speeches paired with the spoken script.");
+
+    // A name too long for the row gives way in the middle and stays inside the inspector.
+    const QString longName = QString("visit in the language of the evening's performance, ").repeated(3) + "fr.fountain";
+    ASSERT_TRUE(QFile::copy(french, dir.filePath(longName)));
+    french = dir.filePath(longName);
+    window->inspectorView()->replaceSpokenButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return name->toolTip() == longName; }));
+    EXPECT_TRUE(name->text().contains(QChar(0x2026))) << name->text().toStdString();
+    InspectorView* inspector = window->inspectorView();
+    EXPECT_LE(name->mapTo(inspector, QPoint(name->width(), 0)).x(), inspector->width());
 
     window->inspectorView()->removeSpokenButton()->click();
     EXPECT_FALSE(document->project().spokenScriptText);
