@@ -82,38 +82,6 @@ std::u16string currentText(const TitleItem& title, const std::optional<std::u16s
     return joinedText(title.linesIn(target));
 }
 
-// How many imported texts equal what the titles hold in that language now.
-int64_t agreement(const NumberedTexts& texts, const Project& project, const std::optional<std::u16string>& target)
-{
-    int64_t count = 0;
-    for (const auto& [number, text] : texts) {
-        if (number < 1 || number > int64_t(project.titles.size())) continue;
-        if (text::canonicallyEqual(text::collapseWhiteSpace(text), currentText(project.titles[size_t(number - 1)], target)))
-            ++count;
-    }
-    return count;
-}
-
-// Without a recognised language the texts go where they agree most with what is there, so that a
-// file of numbers or punctuation cannot overwrite the titles' own text on a whim.
-std::u16string guessedLanguage(const NumberedTexts& texts, const Project& project)
-{
-    const std::u16string own = titlesCode(project);
-    const int64_t ownScore = agreement(texts, project, std::nullopt);
-    std::optional<std::u16string> best;
-    int64_t bestScore = -1;
-    for (const std::u16string& code : project.languageCodes()) {
-        if (code == own) continue;
-        const int64_t score = agreement(texts, project, code);
-        if (score > bestScore) {
-            best = code;
-            bestScore = score;
-        }
-    }
-    if (!best || ownScore > bestScore) return own;
-    return *best;
-}
-
 } // namespace
 
 std::vector<std::string> titlesImportContentTypes()
@@ -171,9 +139,8 @@ std::vector<ImportedTitles> titlesFromDocumentLines(const std::vector<std::u16st
         sample += text;
         if (sample.size() > languageSampleCharacters * 4) break; // the recogniser reads the start only
     }
-    std::u16string code;
-    if (const auto found = dominantLanguage(sample)) code = normalizedLanguageCode(*found);
-    else code = guessedLanguage(texts, project);
+    const auto found = dominantLanguage(sample);
+    std::u16string code = found ? normalizedLanguageCode(*found) : titlesCode(project);
     return {{std::move(code), std::move(texts)}};
 }
 

@@ -102,6 +102,19 @@ TEST_F(TitlesExchangeWindow, ImportIsOneUndoStepWithAReportAndSwitchesToItsLangu
     EXPECT_EQ(view->project(), initial);
 }
 
+TEST_F(TitlesExchangeWindow, ADocumentInNoRecognisedLanguageReplacesTheTitlesOwnTextNotALanguage)
+{
+    chosen = dir.filePath(QStringLiteral("dates.txt"));
+    std::ofstream(chosen->toStdString()) << "1\n1914 !\n2\n1918 ?\n";
+    view->focusedValues().titlesExchange->importTitles();
+    EXPECT_EQ(view->state().importReport, "2 titles changed.");
+    EXPECT_EQ(view->project().titles[0].lines, std::vector<std::u16string>{u"1914 !"});
+    EXPECT_EQ(view->project().titles[1].lines, std::vector<std::u16string>{u"1918 ?"});
+    for (size_t i = 0; i < initial.titles.size(); ++i)
+        EXPECT_EQ(view->project().titles[i].translations, initial.titles[i].translations) << i;
+    EXPECT_EQ(view->project().languages, initial.languages);
+}
+
 TEST_F(TitlesExchangeWindow, AFileWithoutNumberedTitlesChangesNothingAndSaysSo)
 {
     chosen = dir.filePath(QStringLiteral("notes.txt"));

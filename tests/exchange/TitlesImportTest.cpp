@@ -129,23 +129,19 @@ TEST(ReadImportedTitles, ADocumentsLanguageDecidesWhereItsTextsGo)
     EXPECT_EQ(readImportedTitles(english, project).at(0).code, u"en");
 }
 
-TEST(ReadImportedTitles, WithoutARecognisedLanguageTheTitlesOwnTextIsNotOverwrittenOnAGuess)
+TEST(ReadImportedTitles, WithoutARecognisedLanguageTheTextsAreTheTitlesOwn)
 {
     QTemporaryDir dir;
     Project project = exchangeProject();
-    // Nothing for the recogniser to read: numbers and punctuation that match the German texts best.
+    // Numbers and punctuation that match the German texts, and empty texts that match nothing:
+    // neither decides, the texts are the titles' own.
     project.titles[0].translations = Translations{{u"de", {u"1914 !"}}};
     const auto numbers = writeFile(dir, "numbers.txt", "1\n1914 !\n2\n1918 ?\n");
-    EXPECT_EQ(readImportedTitles(numbers, project).at(0).code, u"de");
-    // Matching nothing, the texts go to a translation rather than over the titles.
+    EXPECT_EQ(readImportedTitles(numbers, project).at(0).code, u"en");
     const auto blank = writeFile(dir, "blank.txt", "1\n\n2\n\n");
-    EXPECT_EQ(readImportedTitles(blank, project).at(0).code, u"fr");
-    // The titles' own text only when it agrees strictly better.
-    project.titles[2].lines = {u"…"};
-    const auto dots = writeFile(dir, "dots.txt", "3\n…\n4\n?\n");
-    EXPECT_EQ(readImportedTitles(dots, project).at(0).code, u"en");
-    project.languages.reset();
     EXPECT_EQ(readImportedTitles(blank, project).at(0).code, u"en");
+    project.titlesLanguage.reset();
+    EXPECT_EQ(readImportedTitles(blank, project).at(0).code, u"titles");
 }
 
 TEST(TitlesRoundTrip, WordAndCSVExportsComeBackUnchangedAndEditsArrive)
