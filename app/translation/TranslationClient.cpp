@@ -11,9 +11,6 @@
 namespace lumetra {
 namespace {
 
-// The longest wait for further data of one request.
-constexpr int requestTimeoutMs = 60000;
-
 QString tr(const char* text) { return QCoreApplication::translate("TranslationClient", text); }
 
 QString nameOf(TranslationService service)
@@ -129,10 +126,16 @@ TranslationClient::TranslationClient(QObject* parent) : QObject(parent), network
     // Nothing of a request outlives it: no disk cache (none is set), no cookies kept.
     network_->setCookieJar(nullptr);
     network_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    network_->setTransferTimeout(requestTimeoutMs);
+    network_->setTransferTimeout(idleTimeoutMs_);
 }
 
 TranslationClient::~TranslationClient() = default;
+
+void TranslationClient::setIdleTimeoutMs(int ms)
+{
+    idleTimeoutMs_ = ms;
+    network_->setTransferTimeout(ms);
+}
 
 TranslationClient& TranslationClient::shared()
 {
@@ -151,7 +154,7 @@ std::function<void()> TranslationClient::send(const TranslationRequest& request,
     wire.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     wire.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     wire.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    wire.setTransferTimeout(requestTimeoutMs);
+    wire.setTransferTimeout(idleTimeoutMs_);
 
     QNetworkReply* reply = request.body ? network_->sendCustomRequest(wire, request.method, encodedBody(request))
                                         : network_->sendCustomRequest(wire, request.method);
@@ -168,7 +171,7 @@ std::function<void()> TranslationClient::send(const TranslationRequest& request,
             return done(TranslationError(withoutKey(translationFailureMessage(code, body, service), key)));
         }
         if (reply->error() == QNetworkReply::OperationCanceledError)
-            //: A web service sent nothing for a minute
+            //: A web service sent nothing for five minutes
             return done(TranslationError(tr("The service did not answer in time."), TranslationError::Kind::transport));
         return done(TranslationError(withoutKey(reply->errorString(), key), TranslationError::Kind::transport));
     });

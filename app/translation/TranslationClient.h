@@ -80,8 +80,15 @@ public:
     // cancels the call (nothing when it has ended).
     std::function<void()> send(const TranslationRequest& request, TranslationService service, Done done);
 
+    // The longest silence a request waits out before it gives up: five minutes, since a model
+    // service writes nothing until a whole batch is translated. Tests shorten it.
+    static constexpr int defaultIdleTimeoutMs = 300'000;
+    int idleTimeoutMs() const { return idleTimeoutMs_; }
+    void setIdleTimeoutMs(int ms);
+
 private:
     QNetworkAccessManager* network_;
+    int idleTimeoutMs_ = defaultIdleTimeoutMs;
 };
 
 } // namespace lumetra

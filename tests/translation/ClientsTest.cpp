@@ -261,6 +261,34 @@ TEST_F(Clients, FailuresOfTheServicesReachTheCaller)
               "Claude is receiving too many requests, or the account has reached its limit: try again later.\n\nSlow down");
 }
 
+TEST_F(Clients, ARequestWaitsOutSilenceUpToItsLimit)
+{
+    // A slow model writes nothing until the whole batch is done: the client waits five minutes.
+    EXPECT_EQ(TranslationClient().idleTimeoutMs(), 5 * 60 * 1000);
+
+    // The limit applies to every request: a reply inside it arrives, silence past it is named.
+    client.setIdleTimeoutMs(1500);
+    fake.hold = true;
+    TranslationRequest request;
+    request.url = serviceUrl(translationHosts().claude, "/v1/models");
+    std::optional<TranslationResult<QByteArray>> result;
+    client.send(request, TranslationService::claude, [&](TranslationResult<QByteArray> r) { result = std::move(r); });
+    ASSERT_TRUE(fake.waitForRequests(1));
+    runUntil([] { return false; }, 500);
+    fake.answer(0, FakeReply{200, "{}"});
+    ASSERT_TRUE(runUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(value(std::move(*result)), QByteArray("{}"));
+
+    result.reset();
+    client.setIdleTimeoutMs(200);
+    client.send(request, TranslationService::claude, [&](TranslationResult<QByteArray> r) { result = std::move(r); });
+    ASSERT_TRUE(runUntil([&] { return result.has_value(); }));
+    const TranslationError silence = error(std::move(*result));
+    EXPECT_EQ(silence.message, "The service did not answer in time.");
+    EXPECT_EQ(silence.kind, TranslationError::Kind::transport);
+    EXPECT_TRUE(runUntil([&] { return fake.requests.size() == 2 && fake.requests[1].dropped; })) << "the client hung up";
+}
+
 TEST_F(Clients, ModelLists)
 {
     // Without a key, and for DeepL even with one: [] and nothing sent.
