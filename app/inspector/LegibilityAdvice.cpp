@@ -38,8 +38,8 @@ std::vector<AdviceItem> legibilityAdvice(const LegibilityFigures& figures, const
                                       formatDecimal(legible->requiredCapHeightM * 100, locale, 1, 1));
         items.push_back({AdviceItem::Kind::capitals, ok, text, 0});
 
-        // Only a size the Size field could hold is offered: a whole number of pixels from 1 to 400,
-        // never an infinite one (a physical width of 0) nor one the font cannot reach.
+        // Only a size the Size field could hold is offered: a whole number of pixels, never an
+        // infinite one (a physical width of 0) nor one below a pixel.
         if (const auto& needed = figures.neededFontSizePx; needed && std::isfinite(*needed)
             && *needed >= smallestOfferedSizePx && *needed <= largestOfferedSizePx
             && std::trunc(*needed) != (std::isfinite(style.fontSizePx) ? std::trunc(style.fontSizePx) : -1.0)) {

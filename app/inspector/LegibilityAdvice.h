@@ -28,9 +28,11 @@ struct LegibilityFigures {
 // Measures the style's font: its capital-height ratio and average letter width.
 LegibilityFigures legibilityFigures(const ProjectSettings& settings);
 
-// The sizes the advice's button may offer: a finite whole number of pixels from 1 to 400.
+// The sizes the advice's button may offer: a whole number of pixels from 1 up to the largest
+// whole number a double holds exactly. The Size field takes any positive size, so a large venue
+// is offered sizes beyond the slider's 400.
 inline constexpr double smallestOfferedSizePx = 1;
-inline constexpr double largestOfferedSizePx = 400;
+inline constexpr double largestOfferedSizePx = 9007199254740992.0; // 2^53
 
 struct AdviceItem {
     enum class Kind { capitals, sizeButton, letterWarning };

@@ -176,6 +176,18 @@ TEST_F(InspectorViewTest, TheAdviceButtonSetsTheSizeTheFarthestSeatNeeds)
     EXPECT_EQ(inputs.settings.style.fontSizePx, needed);
     EXPECT_TRUE(view->advice()[0].ok);
     EXPECT_FALSE(view->adviceButton()->isVisibleTo(view.get())) << "the size now meets the seat";
+
+    // A large venue needs more than the Size slider reaches: the button still offers it.
+    commit(view->farthestSeatField(), "300");
+    ASSERT_TRUE(view->adviceButton()->isVisibleTo(view.get()));
+    ASSERT_GE(view->advice().size(), 2u);
+    const double large = view->advice()[1].sizePx;
+    EXPECT_GT(large, 400);
+    EXPECT_EQ(view->adviceButton()->text(), QString("Use %1 px for the Farthest Seat").arg(qlonglong(large)));
+    view->adviceButton()->click();
+    EXPECT_EQ(inputs.settings.style.fontSizePx, large);
+    EXPECT_EQ(view->sizeSlider()->field()->text(), QString::number(qlonglong(large)));
+    EXPECT_TRUE(view->advice()[0].ok);
 }
 
 TEST_F(InspectorViewTest, TitleLengthToggleAndField)

@@ -65,8 +65,8 @@ TEST(LegibilityAdvice, BoundariesOfTheCapitalLineAndTheButton)
         {"a smaller size is offered too", {exact, 40, 20}, 64, true, true, 40},
         {"no seat or width: nothing about capitals", {std::nullopt, std::nullopt, 20}, 64, false, false, std::nullopt},
         {"an infinite size is never offered", {Legibility{0, 0.05}, inf, 20}, 64, true, false, std::nullopt},
-        {"nor one above 400 px", {Legibility{0.01, 0.05}, 401, 20}, 64, true, false, std::nullopt},
-        {"400 px is", {Legibility{0.01, 0.05}, 400, 20}, 64, true, false, 400},
+        {"one above the slider's 400 px is offered (a large venue)", {Legibility{0.01, 0.05}, 931, 20}, 64, true, false, 931},
+        {"nor one past the whole numbers a double holds", {Legibility{0.01, 0.05}, 1e17, 20}, 64, true, false, std::nullopt},
         {"nor one below 1 px", {Legibility{0.05, 0}, 0, 20}, 64, true, true, std::nullopt},
         {"nor one that is not a number", {Legibility{0.05, 0.05}, std::nan(""), 20}, 64, true, true, std::nullopt},
     };
