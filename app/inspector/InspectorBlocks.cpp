@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -296,14 +297,28 @@ UnitLabel::UnitLabel(const QString& text, QWidget* parent) : QLabel(text, parent
 
 namespace {
 constexpr int sliderSteps = 10000;
-}
+
+// A wheel turned while the pointer merely crosses the slider scrolls the inspector: only a
+// slider with the focus takes it, so nothing is edited (and no undo step made) by scrolling.
+class FocusedWheelSlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (hasFocus()) QSlider::wheelEvent(event);
+        else event->ignore();
+    }
+};
+} // namespace
 
 SliderValue::SliderValue(Scale scale, QWidget* parent) : QWidget(parent), scale_(std::move(scale))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    slider_ = new QSlider(Qt::Horizontal);
+    slider_ = new FocusedWheelSlider(Qt::Horizontal);
     slider_->setRange(0, sliderSteps);
     slider_->setMaximumWidth(90);
     slider_->setFocusPolicy(Qt::NoFocus);

@@ -17,7 +17,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QTest>
+#include <QWheelEvent>
 
 namespace lumetra {
 namespace {
@@ -89,6 +93,42 @@ TEST_F(InspectorWindowTest, AnEditIsOneUndoStepAndRemeasuresTheTitles)
     EXPECT_EQ(document->project().settings, before.settings);
     EXPECT_EQ(inspector->inputs().settings, before.settings);
     EXPECT_TRUE(window->editView()->titleFits().fit(first)->fits());
+}
+
+TEST_F(InspectorWindowTest, TheWheelOverAStyleSliderScrollsTheInspectorAndEditsNothing)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    window->resize(1000, 500);
+    window->show();
+    window->model().toggleInspector();
+    InspectorView* inspector = window->inspectorView();
+    auto* scroll = inspector->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 2000);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the inspector must be taller than its window";
+    const ProjectSettings before = document->project().settings;
+    const int steps = document->undoStack()->count();
+
+    // As the window delivers it: to the widget under the pointer, on to its parents while ignored.
+    for (QSlider* slider : {inspector->sizeSlider()->slider(), inspector->lineSpacingSlider()->slider(),
+                            inspector->marginsSlider()->slider()}) {
+        const int scrolled = scroll->verticalScrollBar()->value();
+        const QPoint at = slider->mapTo(window, slider->rect().center());
+        QWidget* under = window->childAt(at);
+        ASSERT_EQ(under, slider);
+        QWheelEvent wheel(QPointF(slider->rect().center()), QPointF(slider->mapToGlobal(slider->rect().center())),
+                          QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As the window system delivers it (sendEvent would make it a synthesised event that stays put).
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(under, &wheel);
+        QApplication::processEvents();
+        EXPECT_GT(scroll->verticalScrollBar()->value(), scrolled) << "the inspector scrolls";
+        EXPECT_EQ(document->project().settings, before);
+        EXPECT_EQ(document->undoStack()->count(), steps);
+        scroll->verticalScrollBar()->setValue(0);
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(InspectorWindowTest, ConfirmingReSplitCutsTheTitlesOnceAndAsksNoMore)
