@@ -120,16 +120,27 @@ void ServiceSettings::saveKey()
     const QString typed = keyField_->text();
     if (blankOnSpacesAndTabs(typed)) return;
     const QString value = typed.trimmed();
-    // A refused write keeps the section without a key; the keyring's reason is shown.
-    if (const auto failure = storeTranslationKey(keys_, account(service_), value)) problem_ = *failure;
+    // A refused write keeps the section without a key and shows the keyring's reason; the typed
+    // key stays in the field so that Save can be tried again.
+    const auto failure = storeTranslationKey(keys_, account(service_), value);
+    if (failure) {
+        problem_ = *failure;
+        problemIsKeyring_ = true;
+    } else {
+        keyField_->clear();
+        if (problemIsKeyring_) problem_.reset(); // the retry went through
+        problemIsKeyring_ = false;
+    }
     setup_.reload();
-    keyField_->clear();
     update();
 }
 
 void ServiceSettings::removeKey()
 {
-    if (const auto failure = storeTranslationKey(keys_, account(service_), std::nullopt)) problem_ = *failure;
+    if (const auto failure = storeTranslationKey(keys_, account(service_), std::nullopt)) {
+        problem_ = *failure;
+        problemIsKeyring_ = true;
+    }
     setup_.reload();
     models_.clear();
     update();
@@ -145,10 +156,12 @@ void ServiceSettings::loadModels()
         if (auto* models = std::get_if<QStringList>(&result)) {
             self->models_ = *models;
             self->problem_.reset();
+            self->problemIsKeyring_ = false;
         } else {
             const auto& error = std::get<TranslationError>(result);
             if (error.kind == TranslationError::Kind::cancelled) return;
             self->problem_ = error.message;
+            self->problemIsKeyring_ = false;
         }
         self->update();
     });

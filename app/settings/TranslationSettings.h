@@ -67,6 +67,7 @@ private:
     bool wasConfigured_ = false;
     QStringList models_;
     std::optional<QString> problem_;
+    bool problemIsKeyring_ = false; // the problem shown is a refused keyring write
     quint64 request_ = 0; // the newest model list request; older replies are dropped
 
     QWidget* keyRows_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include "tests/translation/FakeService.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,6 +174,31 @@ TEST_F(TranslationSettingsTest, AFailingListShowsItsMessageAndKeepsTheFirstEntry
     EXPECT_TRUE(gemini->keyField()->isVisible());
     ASSERT_TRUE(gemini->problem());
     EXPECT_EQ(*gemini->problem(), noKeyringMessage());
+}
+
+TEST_F(TranslationSettingsTest, AKeyTheKeyringRefusesStaysTypedForAnotherTry)
+{
+    TranslationSettings tab(setup, client, keys, *preferences);
+    tab.show();
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    // DeepL: no model list follows a save, whose success could hide a stale message.
+    ServiceSettings* deepL = tab.section(TranslationService::deepL);
+    keys.unavailable = true;
+    deepL->keyField()->setFocus();
+    QTest::keyClicks(deepL->keyField(), "dk-typed");
+    QTest::mouseClick(deepL->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(deepL->problem(), noKeyringMessage());
+    EXPECT_EQ(deepL->keyField()->text(), "dk-typed");
+    EXPECT_TRUE(deepL->saveButton()->isEnabled());
+    EXPECT_TRUE(deepL->isAncestorOf(QApplication::focusWidget())) << "the focus stays in the section";
+
+    // The keyring is back: the same key is saved, and only then leaves the field.
+    keys.unavailable = false;
+    QTest::mouseClick(deepL->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(readTranslationKey(keys, "deepL"), "dk-typed");
+    EXPECT_TRUE(deepL->keyField()->text().isEmpty());
+    EXPECT_FALSE(deepL->problem()) << "the refusal is over";
 }
 
 } // namespace
