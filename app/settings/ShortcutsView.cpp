@@ -119,9 +119,14 @@ void ShortcutsView::setShortcuts(const Sections& sections)
             keys->setForegroundRole(QPalette::PlaceholderText);
             keys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             keys->setMinimumWidth(keyColumnMinimum);
+            // The keys keep their whole width; in a width of 440 an action gives way by wrapping.
+            keys->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
             auto* action = new QLabel(row.action);
+            action->setWordWrap(true);
             grid->addWidget(keys, r, 0, Qt::AlignRight | Qt::AlignBaseline);
-            grid->addWidget(action, r, 1, Qt::AlignLeft | Qt::AlignBaseline);
+            // No horizontal alignment: the action fills its cell, so it wraps at the width its
+            // height was measured for.
+            grid->addWidget(action, r, 1, Qt::AlignBaseline);
             ++r;
         }
         column->addLayout(grid);

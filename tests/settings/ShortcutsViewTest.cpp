@@ -90,5 +90,39 @@ TEST_F(ShortcutsViewTest, TheWindowIs440WideWithAKeyColumnOfAtLeast76)
     EXPECT_EQ(keyLabels, 2);
 }
 
+TEST_F(ShortcutsViewTest, EveryKeyAndActionIsShownWhole)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(app->start({}));
+    app->showShortcuts();
+    QWidget* window = app->shortcutsWindow();
+    auto* view = window->findChild<ShortcutsView*>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->width(), 440);
+    const std::set<QString> actions = [&] {
+        std::set<QString> out;
+        for (const auto* section : {&view->sections().everywhere, &view->sections().edit, &view->sections().show})
+            for (const auto& row : *section) out.insert(row.action);
+        return out;
+    }();
+    int checked = 0;
+    for (QLabel* label : view->findChildren<QLabel*>()) {
+        SCOPED_TRACE(label->text().toStdString());
+        const QRect inWindow(label->mapTo(window, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(window->rect().contains(inWindow)) << "inside the window";
+        if (actions.count(label->text())) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "all its lines";
+        } else {
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << "not cut";
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 2 * 19);
+    // The longest keys, two shortcuts in one row, are there in full.
+    bool twoKeys = false;
+    for (QLabel* label : view->findChildren<QLabel*>()) twoKeys |= label->text() == "Ctrl+G  Ctrl+Shift+G";
+    EXPECT_TRUE(twoKeys);
+}
+
 } // namespace
 } // namespace lumetra
