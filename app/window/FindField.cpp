@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 
 namespace lumetra {
 namespace {
@@ -20,6 +21,33 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent)
     return label;
 }
 
+// One line that ends in "…" where the room ends, never in the middle of a letter or a word cut
+// off; it asks for the room its whole text needs.
+class OneLineLabel : public QLabel {
+public:
+    OneLineLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(false);
+        setText(full_);
+    }
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+    }
+
+private:
+    QString full_;
+};
+
 // Number and name in the secondary style, then the text on one line.
 QWidget* suggestionRow(const FindSuggestion& suggestion)
 {
@@ -33,12 +61,7 @@ QWidget* suggestionRow(const FindSuggestion& suggestion)
     number->setFont(digits);
     layout->addWidget(number, 0, Qt::AlignBaseline);
     if (!suggestion.who.isEmpty()) layout->addWidget(secondaryLabel(suggestion.who, row), 0, Qt::AlignBaseline);
-    auto* text = new QLabel(suggestion.text, row);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(false);
-    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    text->setMinimumWidth(40);
-    layout->addWidget(text, 1, Qt::AlignBaseline);
+    layout->addWidget(new OneLineLabel(suggestion.text, row), 1, Qt::AlignBaseline);
     return row;
 }
 
@@ -108,7 +131,8 @@ void FindField::fillList()
     for (const FindSuggestion& suggestion : suggestions_.rows) {
         auto* item = new QListWidgetItem(list_);
         QWidget* row = suggestionRow(suggestion);
-        item->setSizeHint(row->sizeHint());
+        // Only the height: a row is as wide as the list, which sizes itself to the rows' widths.
+        item->setSizeHint(QSize(1, row->sizeHint().height()));
         list_->setItemWidget(item, row);
     }
     if (suggestions_.footer) {
@@ -126,9 +150,24 @@ void FindField::updateList()
         list_->hide();
         return;
     }
-    int height = 2 * list_->frameWidth();
-    for (int i = 0; i < list_->count() && i < 12; ++i) height += list_->sizeHintForRow(i);
-    list_->setGeometry(QRect(mapToGlobal(QPoint(0, this->height())), QSize(std::max(width(), 420), height)));
+    constexpr int shownRows = 12;
+    const int frame = 2 * list_->frameWidth();
+    int height = frame;
+    int contentWidth = 0;
+    for (int i = 0; i < list_->count(); ++i) {
+        if (i < shownRows) height += list_->sizeHintForRow(i);
+        const QWidget* row = list_->itemWidget(list_->item(i));
+        contentWidth = std::max(contentWidth, row ? row->sizeHint().width() : list_->sizeHintForColumn(0));
+    }
+    if (list_->count() > shownRows) contentWidth += list_->verticalScrollBar()->sizeHint().width();
+    // As wide as the rows ask, at least the field's width, and inside the window: a row that
+    // cannot have its whole text ends in "…" at the window's edge.
+    constexpr int margin = 4;
+    const QRect area(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    const int width = std::min(std::max(this->width(), contentWidth + frame), area.width() - 2 * margin);
+    QPoint at = mapToGlobal(QPoint(0, this->height()));
+    at.setX(std::max(area.left() + margin, std::min(at.x(), area.right() + 1 - margin - width)));
+    list_->setGeometry(QRect(at, QSize(width, height)));
     list_->show();
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -81,6 +82,42 @@ TEST_F(FindWindowTest, TheToolbarSearchFieldSuggestsAndReturnFindsNext)
     EXPECT_FALSE(field->suggestionList()->isVisible());
     window->model().setState([](WindowState& s) { s.mode = Mode::edit; });
     ASSERT_TRUE(waitUntil([&] { return field->isEnabled(); }, 2000));
+}
+
+TEST_F(FindWindowTest, SuggestionsStayInsideTheWindowAndEndLongTextsWithAnEllipsis)
+{
+    DocumentWindow* window = openActiveVisit();
+    ASSERT_NE(window, nullptr);
+    window->resize(800, 600);
+    Project p = document->project();
+    const QString longText = QString("Anna speaks a very long line that goes on past any window edge, ").repeated(4);
+    p.titles[0].lines = {longText.trimmed().toStdU16String()};
+    document->setProject(p, "Set Up");
+    FindField* field = window->findField();
+    window->commandAction(Command::find)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
+    QTest::keyClicks(field, "anna");
+    QListWidget* list = field->suggestionList();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_GE(list->count(), 2);
+
+    const QRect windowArea(window->mapToGlobal(QPoint(0, 0)), window->size());
+    EXPECT_TRUE(windowArea.contains(list->geometry())) << "the list stays inside the window";
+    QStringList shown;
+    for (QLabel* label : list->findChildren<QLabel*>()) {
+        if (!label->isVisible()) continue;
+        const QRect inList(label->mapTo(list, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(list->rect().contains(inList)) << label->text().toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+        shown << label->text();
+    }
+    // The long title ends in an ellipsis; the short one is whole.
+    const auto found = [&](const auto& test) { return std::any_of(shown.begin(), shown.end(), test); };
+    EXPECT_TRUE(found([](const QString& t) { return t.startsWith("Anna speaks") && t.endsWith(QChar(0x2026)); }))
+        << shown.join(" | ").toStdString();
+    const std::u16string second = document->project().titles[2].lines.front();
+    EXPECT_TRUE(found([&](const QString& t) { return t.startsWith(QString::fromStdU16String(second)); }))
+        << shown.join(" | ").toStdString();
 }
 
 TEST_F(FindWindowTest, TheSpellingButtonListsTheFlaggedTitlesUnderTheBanner)
