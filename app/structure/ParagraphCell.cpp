@@ -98,6 +98,27 @@ int roleContentWidth(qreal nameWidth)
 
 QRect warningRect(int visibleNameWidth) { return {roleRight - std::min(roleWidth, visibleNameWidth) - 20, 5, 16, 15}; }
 
+QRect warningRect(const ReviewParagraph& paragraph)
+{
+    const QFontMetricsF metrics(QApplication::font());
+    const QString name = roleName(paragraph.role);
+    const qreal nameWidth = metrics.horizontalAdvance(name);
+    const bool heading = styleOf(paragraph.role) == Style::heading;
+    return warningRect(heading ? int(std::ceil(nameWidth)) : roleContentWidth(nameWidth));
+}
+
+QString warningToolTip()
+{
+    //: Tooltip of the mark on a paragraph the import was unsure about
+    return QCoreApplication::translate("StructureReview", "Not recognised: it may be a speech");
+}
+
+QString warningDescription()
+{
+    //: Accessible description of the mark on a paragraph the import was unsure about
+    return QCoreApplication::translate("StructureReview", "To check");
+}
+
 bool roleControlHit(QPoint point, qreal nameWidth)
 {
     if (!roleRect().contains(point)) return false;
@@ -176,21 +197,18 @@ void paint(QPainter& painter, const QPalette& palette, const RowPaint& row)
     const QFontMetricsF metrics(labelFont);
     painter.setFont(labelFont);
     const QString name = roleName(p.role);
-    int visibleWidth = 0;
     if (heading) {
         painter.setPen(c.heading);
         painter.drawText(roleRect(), Qt::AlignRight | Qt::AlignVCenter, name);
-        visibleWidth = int(std::ceil(metrics.horizontalAdvance(name)));
     } else {
         const QRect label(roleLeft, roleTop, std::max(0, roleWidth - chevronWidth - chevronGap), roleHeight);
         painter.setPen(c.label);
         painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter,
                          metrics.elidedText(name, Qt::ElideRight, label.width()));
         paintChevron(painter, QRectF(roleRight - chevronWidth, roleTop + 3, chevronWidth, 11), c.chevron);
-        visibleWidth = roleContentWidth(metrics.horizontalAdvance(name));
     }
     if (p.toCheck) {
-        const QRect r = warningRect(visibleWidth);
+        const QRect r = warningRect(p);
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         const QPixmap mark = symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), yellow, 14, ratio);
         painter.drawPixmap(r.left() + 1, r.top(), mark);

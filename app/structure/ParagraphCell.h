@@ -47,6 +47,11 @@ QRect roleRect();
 int roleContentWidth(qreal nameWidth);
 // The to-check mark, just left of the visible name (or heading) of that width.
 QRect warningRect(int visibleNameWidth);
+// Where the paragraph's to-check mark sits in its row (row coordinates), as painted.
+QRect warningRect(const ReviewParagraph& paragraph);
+// The mark's tooltip and its accessible description.
+QString warningToolTip();
+QString warningDescription();
 // Whether a press at `point` (row coordinates) opens the role menu: only the name, the chevron
 // and 4 pixels before the name; the empty left of the role area selects the row.
 bool roleControlHit(QPoint point, qreal nameWidth);

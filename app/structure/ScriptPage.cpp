@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace lumetra {
@@ -44,6 +46,7 @@ public:
         const Row& row = page_.rows_[size_t(index.row())];
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return paragraphCell::roleName(row.paragraph.role) + QStringLiteral(": ") + row.text;
+        if (role == Qt::AccessibleDescriptionRole && row.paragraph.toCheck) return paragraphCell::warningDescription();
         return {};
     }
 
@@ -85,6 +88,19 @@ public:
         painter->setClipRect(option.rect);
         paragraphCell::paint(*painter, option.palette, paint);
         painter->restore();
+    }
+
+    // The to-check mark explains itself under the pointer.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        const Row* row = page_.rowAt(index);
+        if (event->type() == QEvent::ToolTip && row && row->paragraph.toCheck
+            && paragraphCell::warningRect(row->paragraph).translated(option.rect.topLeft()).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), paragraphCell::warningToolTip(), view->viewport());
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
 
 private:

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QTest>
 
 using namespace lumetra;
@@ -184,6 +186,39 @@ TEST(ScriptPage, ARightClickKeepsTheSelection)
     item(p.popped.back(), "Not Spoken")->trigger();
     for (int64_t id : {1, 4}) EXPECT_EQ(p.paragraph(id).role, Role::direction()) << id;
     EXPECT_TRUE(p.edited.empty());
+}
+
+TEST(ScriptPage, TheToCheckMarkExplainsItself)
+{
+    Page p(script);
+    QWidget* viewport = p.page.list()->viewport();
+    const QRect row = p.page.list()->visualRect(p.page.list()->model()->index(6, 0)); // flagged to check
+    ASSERT_TRUE(p.paragraph(6).toCheck);
+    const auto hover = [&](QPoint at) {
+        QToolTip::hideText();
+        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QRect mark = paragraphCell::warningRect(p.paragraph(6)).translated(row.topLeft());
+    EXPECT_EQ(hover(mark.center()), "Not recognised: it may be a speech");
+    EXPECT_NE(hover(row.bottomRight() - QPoint(20, 5)), "Not recognised: it may be a speech") << "its text";
+    const QRect plain = p.page.list()->visualRect(p.page.list()->model()->index(1, 0));
+    EXPECT_NE(hover(plain.topLeft() + mark.topLeft() - row.topLeft() + QPoint(4, 4)),
+              "Not recognised: it may be a speech") << "an unflagged row";
+
+    // Read aloud as "To check"; an unflagged row has no such description.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(p.page.list());
+    ASSERT_NE(list, nullptr);
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    QAccessibleInterface* flagged = table->cellAt(6, 0);
+    QAccessibleInterface* unflagged = table->cellAt(1, 0);
+    ASSERT_TRUE(flagged && unflagged);
+    EXPECT_EQ(flagged->text(QAccessible::Description), "To check");
+    EXPECT_EQ(unflagged->text(QAccessible::Description), "");
+    QToolTip::hideText();
 }
 
 TEST(ScriptPage, HeadingsRefuseTheRoleAndContextMenus)
