@@ -1,5 +1,5 @@
 # make run: build (release) and start the app. make test: build and run every test (with
-# AddressSanitizer and UndefinedBehaviorSanitizer). make bench: build and run the benchmark programs,
+# AddressSanitizer and UndefinedBehaviorSanitizer); it also compiles every benchmark and fuzz program. make bench: build and run the benchmark programs,
 # then print one summary of them all. make fuzz: run every fuzz target for a while (clang and libFuzzer).
 # Each first installs whatever Debian packages are missing.
 JOBS ?= $(shell nproc)

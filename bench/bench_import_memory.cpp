@@ -9,8 +9,10 @@
 #include "app/document/ScriptDocument.h"
 #include "app/document/TitleMaking.h"
 #include "app/document/LanguageDetection.h"
+#include "app/platform/Preferences.h"
 #include "engine/ScriptReview.h"
 #include "engine/Text.h"
+#include "engine/fonts/Fonts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,7 +99,9 @@ Peaks importPeaks(const fs::path& file)
         const auto language = lumetra::dominantLanguage(text);
         endStep(peaks.language);
         startStep();
-        const auto titles = lumetra::makeTitles(text, lumetra::ProjectSettings());
+        const lumetra::ProjectSettings settings;
+        const auto titles = lumetra::makeTitles(text, lumetra::deviceMeasureContext(settings.device, settings.style,
+                                                                                    lumetra::Preferences::defaultMinLetterWidthPx));
         endStep(peaks.titles);
         startStep();
         const auto paragraphs = lumetra::reviewParagraphs(text);
