@@ -3,6 +3,7 @@
 #include "engine/Text.h"
 #include "tests/support/Probe.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <hb.h>
 
@@ -43,6 +44,36 @@ double plainShapedAdvance(const FontFace& face, std::u16string_view s)
     hb_face_destroy(hbFace);
     hb_blob_destroy(blob);
     return static_cast<double>(sum);
+}
+
+// The face that fontconfig itself picks to draw `c` where a bold of `family` lacks it: the first
+// face of its fallback order that has the character. Which face that is depends on the machine's
+// fonts (DejaVu Sans on a bare system, Liberation Sans beside an office suite or a browser).
+std::string fallbackFor(const char* family, char32_t c)
+{
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+    FcCharSet* characters = FcCharSetCreate();
+    FcCharSetAddChar(characters, c);
+    FcPatternAddCharSet(pattern, FC_CHARSET, characters);
+    FcCharSetDestroy(characters);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    std::string name;
+    for (int i = 0; sorted && i < sorted->nfont && name.empty(); ++i) {
+        FcCharSet* coverage = nullptr;
+        FcChar8* postScript = nullptr;
+        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &coverage) == FcResultMatch
+            && FcCharSetHasChar(coverage, c)
+            && FcPatternGetString(sorted->fonts[i], FC_POSTSCRIPT_NAME, 0, &postScript) == FcResultMatch)
+            name = reinterpret_cast<const char*>(postScript);
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    FcPatternDestroy(pattern);
+    return name;
 }
 
 } // namespace
@@ -102,10 +133,14 @@ TEST(Fonts, SizeThatIsNotPositiveTakesTheDefault)
 TEST(Fonts, MissingGlyphsAreMeasuredInAFallbackFace)
 {
     const auto helvetica = makeFont(u"Helvetica-Bold", 100);
-    const auto dejaVu = makeFont(u"DejaVuSans-Bold", 100);
     const std::u16string hebrew = u"\u05E9\u05DC\u05D5\u05DD"; // not in Nimbus Sans
-    EXPECT_DOUBLE_EQ(textWidth(hebrew, helvetica), textWidth(hebrew, dejaVu));
-    EXPECT_DOUBLE_EQ(textWidth(u"ab " + hebrew, helvetica), textWidth(u"ab ", helvetica) + textWidth(hebrew, dejaVu));
+    const std::string fallback = fallbackFor("Nimbus Sans", U'\u05E9');
+    ASSERT_FALSE(fallback.empty()) << "no installed face has Hebrew";
+    ASSERT_NE(fallback.rfind("NimbusSans", 0), 0u);
+    const auto other = makeFont(utf16(fallback), 100);
+    ASSERT_EQ(other.font->postScriptName(), fallback);
+    EXPECT_DOUBLE_EQ(textWidth(hebrew, helvetica), textWidth(hebrew, other)) << fallback;
+    EXPECT_DOUBLE_EQ(textWidth(u"ab " + hebrew, helvetica), textWidth(u"ab ", helvetica) + textWidth(hebrew, other));
     // Greek and Cyrillic are in the face itself.
     EXPECT_GT(textWidth(u"\u03B1\u03B2\u03B3 \u0436\u0437", helvetica), 250);
 }
@@ -114,12 +149,12 @@ TEST(Fonts, LongLineOfWordsTheFaceLacksIsMeasuredWhole)
 {
     // A missing range per word: measuring once took time quadratic in the words.
     const auto helvetica = makeFont(u"Helvetica-Bold", 100);
-    const auto dejaVu = makeFont(u"DejaVuSans-Bold", 100);
+    const auto other = makeFont(utf16(fallbackFor("Nimbus Sans", U'\u05E9')), 100);
     const std::u16string word = u"\u05E9\u05DC\u05D5\u05DD";
     constexpr int count = 60000;
     std::u16string line;
     for (int i = 0; i < count; ++i) line += word + u" ";
-    const double unit = textWidth(word, dejaVu) + textWidth(u" ", helvetica);
+    const double unit = textWidth(word, other) + textWidth(u" ", helvetica);
     EXPECT_NEAR(textWidth(line, helvetica), count * unit, 1e-6 * count * unit);
 }
 
