@@ -26,6 +26,9 @@ DocumentError tooLarge(const std::filesystem::path& path);
 // The file itself is larger than any play; `limitMegabytes` is the limit it passed.
 DocumentError fileTooLarge(const std::filesystem::path& path, unsigned long long limitMegabytes);
 
+// The script would make `count` titles, more than the `limit` an import may make.
+DocumentError tooManyTitles(const std::string& name, size_t count, size_t limit);
+
 // The same error naming the file `name` where it named the file at `path`: a reader given a
 // private copy reports the file the operator chose.
 DocumentError renamed(const DocumentError& error, const std::filesystem::path& path, const std::string& name);

@@ -1,5 +1,7 @@
 #include "app/document/ProjectFile.h"
 
+#include "app/document/DocumentError.h"
+
 #include "engine/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -164,6 +166,14 @@ void from_json(const json& j, Project& project)
     if (decode::optionalMember(j, "languages")) result.languages = records<TitleLanguage>(j, "languages");
     result.projectedLanguage = decode::optionalString(j, "projectedLanguage");
     project = std::move(result);
+}
+
+void requireProjectFileSize(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) throw documentError::unreadable(path, error.message());
+    if (size > maxProjectFileBytes) throw documentError::fileTooLarge(path, maxProjectFileMegabytes);
 }
 
 } // namespace lumetra

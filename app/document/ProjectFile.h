@@ -8,10 +8,20 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace lumetra {
+
+// No project file larger than this is read. A project holds a play's script with its titles and
+// every language of them, far less than this even for the longest plays, while a file read whole
+// and decoded takes many times its size in memory.
+constexpr unsigned long long maxProjectFileMegabytes = 100;
+constexpr unsigned long long maxProjectFileBytes = maxProjectFileMegabytes << 20;
+
+// Throws DocumentError when the file is larger than maxProjectFileBytes (or cannot be examined).
+void requireProjectFileSize(const std::filesystem::path& path);
 
 // Throws EncodingError when a number is NaN or infinite: such a file could not be read back.
 std::string encodeProject(const Project& project);

@@ -22,12 +22,14 @@ std::u16string readScriptText(const std::filesystem::path& path, std::u16string_
 }
 
 ImportedScript readImportedScript(const std::filesystem::path& path, std::u16string_view name,
-                                  const MeasureContext& measure)
+                                  const MeasureContext& measure, size_t titleLimit)
 {
     ImportedScript script;
     script.text = readScriptText(path, name);
     script.language = dominantLanguage(script.text);
     script.titles = makeTitles(script.text, measure);
+    if (script.titles.size() > titleLimit)
+        throw documentError::tooManyTitles(text::toUtf8(name), script.titles.size(), titleLimit);
     const auto paragraphs = reviewParagraphs(script.text);
     script.toCheck = std::count_if(paragraphs.begin(), paragraphs.end(),
                                    [](const ReviewParagraph& paragraph) { return paragraph.toCheck; });

@@ -6,6 +6,7 @@
 #include "app/document/OutputGeometry.h"
 #include "app/document/Project.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,10 @@
 #include <vector>
 
 namespace lumetra {
+
+// No import makes more titles than this: many times what the longest play needs. Past it, an
+// import is refused whole rather than handing the window a list it cannot show in time.
+constexpr size_t maxImportedTitles = 100000;
 
 // What an import read: the script text, its dominant language, its titles and how many
 // paragraphs the structure review flags as speeches whose character was not recognised.
@@ -29,9 +34,10 @@ struct ImportedScript {
 std::u16string readScriptText(const std::filesystem::path& path, std::u16string_view name);
 
 // Reads the file at `path`, cut with `measure`. `name` is the file the operator chose, named in
-// errors in place of `path` (a private copy of it, say). Throws DocumentError.
+// errors in place of `path` (a private copy of it, say). Throws DocumentError, also when the
+// script makes more than `titleLimit` titles.
 ImportedScript readImportedScript(const std::filesystem::path& path, std::u16string_view name,
-                                  const MeasureContext& measure);
+                                  const MeasureContext& measure, size_t titleLimit = maxImportedTitles);
 
 // The project with the script in place of its own: its name, text, titles and language; every
 // language made again for the new titles; `geometry` recorded when the project had none.

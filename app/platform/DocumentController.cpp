@@ -1,5 +1,6 @@
 #include "app/platform/DocumentController.h"
 
+#include "app/document/ProjectFile.h"
 #include "app/document/ScriptDocument.h"
 #include "app/platform/DocumentTypes.h"
 #include "app/platform/QtPreferences.h"
@@ -12,6 +13,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <optional>
 
 namespace lumetra {
 namespace {
@@ -27,6 +29,20 @@ QString absolute(const QString& path)
 }
 
 QString projectType() { return QString::fromLatin1(documentTypes::projectType); }
+
+// The rest of the file, or nothing when it holds more than `limit` bytes: a file that grew since
+// its size was checked is cut off rather than read on without end.
+std::optional<QByteArray> readAtMost(QFile& file, qint64 limit)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(std::clamp<qint64>(file.size(), 0, limit)));
+    while (true) {
+        const QByteArray chunk = file.read(std::min<qint64>(qint64(1) << 20, limit + 1 - bytes.size()));
+        if (chunk.isEmpty()) return bytes;
+        bytes += chunk;
+        if (bytes.size() > limit) return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -163,25 +179,31 @@ bool DocumentController::readInto(Document& document, const QString& path, const
         //: Why a document could not be opened
         reason = tr("Lumetra cannot open files of this type.");
     } else {
-        if (!documentTypes::isProjectType(type)) {
-            // A script is copied whole before it is read: one larger than any play is refused first.
-            try {
-                requireScriptFileSize(QFile::encodeName(path).toStdString());
-            } catch (const std::exception& e) {
-                prompter_.showError(failure, QString::fromUtf8(e.what()));
-                return false;
-            }
+        // A file is read whole (a script is copied whole before it is read): one larger than any
+        // project or play is refused before anything of it is read.
+        const bool project = documentTypes::isProjectType(type);
+        const std::string native = QFile::encodeName(path).toStdString();
+        try {
+            if (project) requireProjectFileSize(native);
+            else requireScriptFileSize(native);
+        } catch (const std::exception& e) {
+            prompter_.showError(failure, QString::fromUtf8(e.what()));
+            return false;
         }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             reason = file.errorString();
         } else {
-            const QByteArray bytes = file.readAll();
+            const std::optional<QByteArray> bytes =
+                readAtMost(file, qint64(project ? maxProjectFileBytes : maxScriptFileBytes));
             if (file.error() != QFileDevice::NoError) {
                 reason = file.errorString();
+            } else if (!bytes) {
+                reason = QString::fromUtf8(
+                    documentError::fileTooLarge(native, project ? maxProjectFileMegabytes : maxScriptFileMegabytes).what());
             } else {
                 try {
-                    document.read(bytes, info.fileName(), type);
+                    document.read(*bytes, info.fileName(), type);
                     return true;
                 } catch (const std::exception& e) {
                     reason = QString::fromUtf8(e.what());

@@ -43,5 +43,21 @@ TEST(ScriptImport, AnErrorNamesTheFileTheOperatorChoseNotItsPrivateCopy)
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.path, c.name), c.message) << c.path.filename();
 }
 
+TEST(ScriptImport, AScriptOfMoreTitlesThanAnImportMayMakeIsRefusedWhole)
+{
+    TempFolder folder;
+    const auto path = folder.file("visit.txt", "ANNA\nGood morning.\n\nBEN\nNo.\n\nANNA\nCoffee?\n");
+    const ProjectSettings& settings = ProjectSettings::defaultSettings();
+    const MeasureContext measure = deviceMeasureContext(settings.device, settings.style, 6.0);
+    EXPECT_EQ(readImportedScript(path, u"Visit.txt", measure, 3).titles.size(), 3u);
+    try {
+        readImportedScript(path, u"Visit.txt", measure, 2);
+        ADD_FAILURE() << "refused";
+    } catch (const DocumentError& error) {
+        EXPECT_STREQ(error.what(), "The file \u201CVisit.txt\u201D couldn\u2019t be imported because it makes 3 titles, "
+                                   "far more than any play: at most 2 can be imported at once.");
+    }
+}
+
 } // namespace
 } // namespace lumetra
