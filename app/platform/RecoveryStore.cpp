@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -136,9 +137,11 @@ std::vector<RecoveredDocument> RecoveryStore::entries() const
         auto known = running.find(owner);
         if (known == running.end()) known = running.emplace(owner, ownedElsewhere(owner)).first;
         if (known->second) continue;
+        // Any number may stand there: one out of the integers' range would not convert.
+        const double order = record.value(QStringLiteral("order")).toDouble();
         found.push_back({info.completeBaseName(), record.value(QStringLiteral("filePath")).toString(),
                          record.value(QStringLiteral("displayName")).toString(), data,
-                         qint64(record.value(QStringLiteral("order")).toDouble())});
+                         std::isfinite(order) ? qint64(std::clamp(order, -9.0e18, 9.0e18)) : 0});
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
     return found;

@@ -63,6 +63,17 @@ bool SingleInstance::listen()
     return server_.listen(name_);
 }
 
+std::optional<QStringList> SingleInstance::filesOfMessage(const QByteArray& line)
+{
+    const QJsonDocument message = QJsonDocument::fromJson(line);
+    if (!message.isArray()) return std::nullopt;
+    QStringList files;
+    for (const auto& value : message.array()) {
+        if (value.isString() && QDir::isAbsolutePath(value.toString())) files << value.toString();
+    }
+    return files;
+}
+
 void SingleInstance::accept()
 {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
@@ -73,20 +84,15 @@ void SingleInstance::accept()
                 return;
             }
             if (!socket->canReadLine()) return;
-            const QByteArray line = socket->readLine(messageLimit);
-            const QJsonDocument message = QJsonDocument::fromJson(line);
-            if (!message.isArray()) {
+            const std::optional<QStringList> files = filesOfMessage(socket->readLine(messageLimit));
+            if (!files) {
                 socket->abort();
                 return;
-            }
-            QStringList files;
-            for (const auto& value : message.array()) {
-                if (value.isString() && QDir::isAbsolutePath(value.toString())) files << value.toString();
             }
             socket->write(acknowledgement);
             socket->flush();
             socket->disconnectFromServer();
-            emit filesReceived(files);
+            emit filesReceived(*files);
         });
     }
 }

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+
 namespace lumetra {
 
 class SingleInstance : public QObject {
@@ -23,6 +25,9 @@ public:
     // cannot be made (the app then runs alone).
     bool listen();
     bool isListening() const { return server_.isListening(); }
+    // The files a later launch's message line names (its absolute paths, in order); nothing when
+    // the line is no such message.
+    static std::optional<QStringList> filesOfMessage(const QByteArray& line);
     QString name() const { return name_; }
 
 signals:

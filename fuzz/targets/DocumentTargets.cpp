@@ -13,6 +13,7 @@
 #include <zip.h>
 
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace lumetra::fuzz {
@@ -150,4 +151,15 @@ LUMETRA_FUZZ_TARGET(titles_document)
     std::vector<std::u16string> lines;
     for (const auto line : text::split(text, u'\n')) lines.emplace_back(line);
     fuzz::applyAll(titlesFromDocumentLines(lines, fuzz::importTarget()));
+}
+
+// A file chosen in the Import Titles panel, read by its extension and applied. The first byte picks
+// the extension.
+LUMETRA_FUZZ_TARGET(titles_file)
+{
+    static constexpr const char* extensions[] = {"csv", "fountain", "docx", "txt", "rtf", "odt"};
+    fuzz::Reader reader(data);
+    const fuzz::Scratch file(extensions[reader.byte() % std::size(extensions)]);
+    fuzz::writeFile(file.path, reader.rest());
+    fuzz::applyAll(readImportedTitles(file.path, fuzz::importTarget()));
 }
