@@ -381,6 +381,7 @@ void PhoneServer::respond(QTcpSocket* socket, const QByteArray& response)
     socket->setReadBufferSize(limits_.discardChunk);
     readable(socket); // bytes after the head are dropped, never buffered
     if (socket->write(response) < 0) return removeConnection(socket);
+    socket->flush();              // the answer leaves now, ahead of any broadcast it caused
     socket->disconnectFromHost(); // closes once the answer has been sent
 }
 

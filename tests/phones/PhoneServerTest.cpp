@@ -304,8 +304,9 @@ TEST_F(PhoneServerLimitsTest, TheRemoteIsNeverLockedOut)
     clock.start();
     Client remote(port());
     remote.send("POST /remote/command?c=go&k=" + server->remoteKey().toUtf8() + " HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(remote.answer(), plain("204 No Content", ""));
+    EXPECT_TRUE(remote.waitForBytes(plain("204 No Content", "")));
     EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_EQ(remote.answer(), plain("204 No Content", ""));
     EXPECT_EQ(owner.liveID(), titles[0].id);
     EXPECT_EQ(server->phoneCount(), 300);
 }
