@@ -1,11 +1,12 @@
 # make run: build (release) and start the app. make test: build and run every test (with
 # AddressSanitizer and UndefinedBehaviorSanitizer); it also compiles every benchmark and fuzz program. make bench: build and run the benchmark programs,
 # then print one summary of them all. make fuzz: run every fuzz target for a while (clang and libFuzzer).
+# make package: the Debian package of the release build (build/release/lumetra_VERSION_ARCH.deb).
 # Each first installs whatever Debian packages are missing.
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps run build test bench fuzz clean
+.PHONY: deps run build package test bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -16,6 +17,9 @@ build: deps
 
 run: build
 	build/release/app/lumetra
+
+package: build
+	cd build/release && cpack
 
 test: deps
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DLUMETRA_SANITIZE=ON

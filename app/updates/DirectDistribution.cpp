@@ -10,6 +10,8 @@
 #include <QSysInfo>
 #include <QUrlQuery>
 
+#include <utility>
+
 namespace lumetra {
 namespace {
 
@@ -73,8 +75,13 @@ DirectDistribution::~DirectDistribution() = default;
 
 DirectDistribution& DirectDistribution::shared()
 {
-    static auto* distribution =
-        new DirectDistribution(Preferences::shared(), [] { return isShowLive(); }, UpdaterSettings::fromBuild());
+    static auto* distribution = [] {
+        OutputManager& output = OutputManager::shared();
+        auto* made = new DirectDistribution(Preferences::shared(), [&output] { return output.isShowLive(); },
+                                            UpdaterSettings::fromBuild());
+        connect(&output, &OutputManager::showLiveChanged, made, &DirectDistribution::showLiveChanged);
+        return made;
+    }();
     return *distribution;
 }
 
@@ -86,7 +93,7 @@ Updater& DirectDistribution::updater()
         connect(updater_.get(), &Updater::downloaded, this, &DirectDistribution::downloaded);
         connect(updater_.get(), &Updater::downloadFailed, this, &DirectDistribution::downloadFailed);
         connect(updater_.get(), &Updater::progress, this, [this](qint64 received, qint64 total) {
-            if (hooks_.showProgress) hooks_.showProgress(received, total, [this] { updater().cancel(); });
+            if (hooks_.showProgress) hooks_.showProgress(received, total, [this] { cancelDownload(); });
         });
     }
     return *updater_;
@@ -101,21 +108,52 @@ void DirectDistribution::start()
     if (started_) return;
     started_ = true;
     updater();
-    if (!preferences_.contains(automaticChecksKey) && hooks_.askAutomaticChecks) {
-        hooks_.askAutomaticChecks([this](bool on) {
-            setAutomaticChecks(on);
-            if (on) runCheck(Asked::scheduled);
-        });
+    // A build without an update server has nothing to check, so nothing to ask about.
+    if (settings_.feed.isEmpty()) return;
+    // Armed whatever the setting: turning automatic checks on later needs no launch.
+    scheduleCheck(clock_->now().addSecs(scheduledCheckInterval));
+    if (!preferences_.contains(automaticChecksKey) && hooks_.askAutomaticChecks) return askAutomaticChecks();
+    if (automaticChecks()) runCheck(Asked::scheduled);
+}
+
+void DirectDistribution::askAutomaticChecks()
+{
+    if (showLive_()) {
+        questionWaiting_ = true;
         return;
     }
-    if (automaticChecks()) runCheck(Asked::scheduled);
+    questionOpen_ = true;
+    hooks_.askAutomaticChecks([this, generation = dialogsClosed_](bool on) {
+        if (generation != dialogsClosed_) return; // closed by a show: asked again after it
+        questionOpen_ = false;
+        setAutomaticChecks(on);
+        if (on) runCheck(Asked::scheduled);
+    });
 }
 
 void DirectDistribution::runCheck(Asked asked)
 {
-    if (!mayCheckForUpdates()) return;
+    if (showLive_()) {
+        // The operator's check is dropped (its menu item is disabled anyway); a scheduled one waits.
+        if (asked == Asked::scheduled && !waitingCheck_) waitingCheck_ = asked;
+        return;
+    }
+    // A check would cut short the download the operator accepted.
+    if (downloading_) {
+        if (asked == Asked::scheduled) scheduleCheck(clock_->now().addSecs(scheduledCheckInterval));
+        return;
+    }
     asked_ = asked;
+    scheduleCheck(clock_->now().addSecs(scheduledCheckInterval));
     updater().check();
+}
+
+void DirectDistribution::scheduleCheck(const QDateTime& when) { clock_->wakeAt(when, [this] { scheduledCheckDue(); }); }
+
+void DirectDistribution::scheduledCheckDue()
+{
+    if (!automaticChecks()) return scheduleCheck(clock_->now().addSecs(scheduledCheckInterval));
+    runCheck(Asked::scheduled);
 }
 
 void DirectDistribution::checkForUpdates() { runCheck(Asked::operatorCheck); }
@@ -127,11 +165,43 @@ bool DirectDistribution::mayShowScheduledUpdate()
     return false;
 }
 
+void DirectDistribution::showLiveChanged(bool live)
+{
+    if (live) holdForShow();
+    else runDeferredUpdate();
+}
+
+void DirectDistribution::holdForShow()
+{
+    if (!showLive_()) return;
+    if (downloading_) waitingDownload_ = std::exchange(downloading_, std::nullopt);
+    else if (updater_ && updater_->busy()) waitingCheck_ = asked_;
+    if (updater_) updater_->cancel();
+    // An offer the operator has not answered comes again, as the operator's check, after the show.
+    if (std::exchange(offerOpen_, false)) deferredUpdate_ = true;
+    if (std::exchange(questionOpen_, false)) questionWaiting_ = true;
+    ++dialogsClosed_;
+    if (hooks_.closeDialogs) hooks_.closeDialogs();
+}
+
 void DirectDistribution::runDeferredUpdate()
 {
-    if (!deferredUpdate_ || showLive_()) return;
-    deferredUpdate_ = false;
-    checkForUpdates();
+    if (showLive_()) return;
+    if (std::exchange(questionWaiting_, false)) askAutomaticChecks();
+    if (waitingDownload_) {
+        // The operator said Install: the download starts again, and nothing else is asked.
+        deferredUpdate_ = false;
+        waitingCheck_.reset();
+        install(*std::exchange(waitingDownload_, std::nullopt));
+        return;
+    }
+    if (deferredUpdate_) {
+        deferredUpdate_ = false;
+        waitingCheck_.reset();
+        checkForUpdates();
+        return;
+    }
+    if (const std::optional<Asked> asked = std::exchange(waitingCheck_, std::nullopt)) runCheck(*asked);
 }
 
 void DirectDistribution::checked(const UpdateCheck& check)
@@ -146,7 +216,10 @@ void DirectDistribution::checked(const UpdateCheck& check)
     switch (check.outcome) {
     case Outcome::available:
         if (!hooks_.offerUpdate) return;
-        hooks_.offerUpdate(*check.offer, [this, offer = *check.offer](bool install) {
+        offerOpen_ = true;
+        hooks_.offerUpdate(*check.offer, [this, offer = *check.offer, generation = dialogsClosed_](bool install) {
+            if (generation != dialogsClosed_) return; // closed by a show: offered again after it
+            offerOpen_ = false;
             if (install) this->install(offer);
         });
         return;
@@ -159,17 +232,31 @@ void DirectDistribution::checked(const UpdateCheck& check)
     case Outcome::failed:
         if (asked && hooks_.showError) hooks_.showError(check.message);
         return;
+    case Outcome::dropped:
+        // A feed that is not the makers' says nothing to the operator (the updater logged it).
+        return;
     }
 }
 
 void DirectDistribution::install(const UpdateOffer& offer)
 {
-    if (!mayShowScheduledUpdate()) return;
+    if (showLive_()) {
+        waitingDownload_ = offer;
+        return;
+    }
+    downloading_ = offer;
     updater().download(offer);
+}
+
+void DirectDistribution::cancelDownload()
+{
+    downloading_.reset();
+    updater().cancel();
 }
 
 void DirectDistribution::downloaded(const QString& path)
 {
+    downloading_.reset();
     if (hooks_.showProgress) hooks_.showProgress(0, 0, {});
     // Never handed over during a show: the check runs again once it is over.
     if (!mayShowScheduledUpdate()) return;
@@ -183,6 +270,7 @@ void DirectDistribution::downloaded(const QString& path)
 
 void DirectDistribution::downloadFailed(const QString& message)
 {
+    downloading_.reset();
     if (hooks_.showProgress) hooks_.showProgress(0, 0, {});
     if (!showLive_() && hooks_.showError) hooks_.showError(message);
 }

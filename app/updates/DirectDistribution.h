@@ -2,12 +2,15 @@
 
 // The one software-update object: it owns the updater, decides when it may check and when what it
 // found may be shown, and composes the feedback mail. Nothing about updates appears or runs while
-// a show is live: a check asked for then is dropped, an update found by a scheduled check is held
-// back until a window leaves Show or closes, and no package is handed to the installer.
+// a show is live: the operator's check asked for then is dropped; a scheduled check, a check or
+// download under way and an update found are held back until the show is over, and every update
+// dialog is closed while it lasts. With automatic checks on, it checks at launch and then once a
+// day while it runs.
 //
 // What the operator sees goes through hooks (the application's dialogs, or a test's recorder);
 // without them nothing is shown and every question is answered no.
 
+#include "app/updates/UpdateSchedule.h"
 #include "app/updates/Updater.h"
 
 #include <QObject>
@@ -34,6 +37,8 @@ struct UpdateHooks {
     std::function<void(const QString& message)> showError;
     // Download progress; total 0 ends it. Cancel stops the download.
     std::function<void(qint64 received, qint64 total, std::function<void()> cancel)> showProgress;
+    // Closes every update dialog at once (a show went live); the answers of closed ones are ignored.
+    std::function<void()> closeDialogs;
     // Hands a proven package to the system's package installer; false when it could not.
     std::function<bool(const QString& path)> openPackage;
     // Whether a mail program is set up, opening a mail address, and the alert with the address.
@@ -70,13 +75,16 @@ public:
     static DirectDistribution& shared();
 
     void setHooks(UpdateHooks hooks) { hooks_ = std::move(hooks); }
+    // The clock of the daily check (the wall clock unless set); the caller's, set before start().
+    void setClock(UpdateClock& clock) { clock_ = &clock; }
     void setFeedbackInfo(FeedbackInfo info) { feedback_ = std::move(info); }
 
     // The updater, made on first use and kept.
     Updater& updater();
 
     // Called once after launch, after the output manager has started: one background check when
-    // automatic checks are on.
+    // automatic checks are on, then one a day. A build without an update server checks and asks
+    // nothing.
     void start();
     bool isStarted() const { return started_; }
 
@@ -84,8 +92,11 @@ public:
     void checkForUpdates();
     // An update check held back during a live show.
     bool deferredUpdate() const { return deferredUpdate_; }
-    // When an update was held back and no show is live: forgets it and runs the operator's check.
+    // When no show is live: runs what a show held back (a download resumes, a held-back update
+    // comes as the operator's check, a scheduled check runs, the first-launch question is asked).
     void runDeferredUpdate();
+    // Follows the show: going live stops what runs and closes the dialogs, ending runs what waits.
+    void showLiveChanged(bool live);
 
     // The automatic-checks setting (off until the operator says otherwise).
     bool automaticChecks() const;
@@ -107,9 +118,14 @@ signals:
 
 private:
     enum class Asked { scheduled, operatorCheck };
+    void askAutomaticChecks();
     void runCheck(Asked asked);
+    void scheduleCheck(const QDateTime& when);
+    void scheduledCheckDue();
     void checked(const UpdateCheck& check);
     void install(const UpdateOffer& offer);
+    void cancelDownload();
+    void holdForShow();
     void downloaded(const QString& path);
     void downloadFailed(const QString& message);
 
@@ -119,9 +135,21 @@ private:
     std::unique_ptr<Updater> updater_;
     UpdateHooks hooks_;
     std::optional<FeedbackInfo> feedback_; // the running application's unless set
+    SystemUpdateClock systemClock_;
+    UpdateClock* clock_ = &systemClock_;
     bool started_ = false;
     bool deferredUpdate_ = false;
     Asked asked_ = Asked::scheduled;
+    // What a show holds back: a check that came due or was cut short, an accepted download, the
+    // first-launch question.
+    std::optional<Asked> waitingCheck_;
+    std::optional<UpdateOffer> waitingDownload_;
+    bool questionWaiting_ = false;
+    std::optional<UpdateOffer> downloading_;
+    bool offerOpen_ = false;
+    bool questionOpen_ = false;
+    // Counts the times a show closed the dialogs: an answer from an older dialog is ignored.
+    int dialogsClosed_ = 0;
 };
 
 // The output manager has an owner that is not in Edit mode.

@@ -15,10 +15,47 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+#include <vector>
+
 namespace lumetra {
 namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("Updates", text); }
+
+// Every update dialog still open, so a show going live can close them all.
+std::vector<QPointer<QWidget>>& openDialogs()
+{
+    static std::vector<QPointer<QWidget>> dialogs;
+    return dialogs;
+}
+
+void remember(QWidget* dialog)
+{
+    std::erase_if(openDialogs(), [](const QPointer<QWidget>& d) { return d.isNull(); });
+    openDialogs().emplace_back(dialog);
+}
+
+QPointer<QProgressDialog>& progressDialog()
+{
+    static QPointer<QProgressDialog> dialog;
+    return dialog;
+}
+
+void closeDialogs()
+{
+    // The progress first: closing it says Cancel, which must find nothing left to stop.
+    if (QProgressDialog* progress = progressDialog()) {
+        progressDialog().clear();
+        progress->hide();
+        progress->deleteLater();
+    }
+    for (const QPointer<QWidget>& dialog : std::exchange(openDialogs(), {})) {
+        if (!dialog) continue;
+        dialog->close();
+        dialog->deleteLater();
+    }
+}
 
 void inform(QMessageBox::Icon icon, const QString& text, const QString& detail = {})
 {
@@ -27,6 +64,7 @@ void inform(QMessageBox::Icon icon, const QString& text, const QString& detail =
     // An error quotes the server's reply as it came.
     plainText::keep(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    remember(box);
     box->open();
 }
 
@@ -44,6 +82,7 @@ void ask(const QString& text, const QString& detail, const QString& yes, const Q
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, box,
                      [box, accept, answer = std::move(answer)](int) { answer(box->clickedButton() == accept); });
+    remember(box);
     box->open();
 }
 
@@ -79,13 +118,8 @@ void offer(const UpdateOffer& update, std::function<void(bool)> answer)
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [answer = std::move(answer)](int result) { answer(result == QDialog::Accepted); });
+    remember(dialog);
     dialog->open();
-}
-
-QPointer<QProgressDialog>& progressDialog()
-{
-    static QPointer<QProgressDialog> dialog;
-    return dialog;
 }
 
 void progress(qint64 received, qint64 total, std::function<void()> cancel)
@@ -158,6 +192,7 @@ UpdateHooks updateDialogs()
         inform(QMessageBox::Warning, tr("The update failed."), message);
     };
     hooks.showProgress = progress;
+    hooks.closeDialogs = closeDialogs;
     hooks.openPackage = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     hooks.hasMailProgram = hasMailProgram;
     hooks.openMail = [](const QUrl& url) { return QDesktopServices::openUrl(url); };

@@ -48,7 +48,8 @@ UpdateOffer parseUpdateFeed(const QByteArray& body, const QUrl& feedUrl)
     const nlohmann::json* package = member(feed, "package");
     if (!package || !package->is_object()) throw damagedFeed();
 
-    const QUrl address(requiredString(*package, "url"), QUrl::StrictMode);
+    offer.address = requiredString(*package, "url");
+    const QUrl address(offer.address, QUrl::StrictMode);
     if (!address.isValid()) throw damagedFeed();
     offer.package = feedUrl.resolved(address);
 
@@ -62,17 +63,32 @@ UpdateOffer parseUpdateFeed(const QByteArray& body, const QUrl& feedUrl)
     offer.sha256 = QByteArray::fromHex(hex);
     if (hex.size() != 64 || offer.sha256.size() != 32 || offer.sha256.toHex() != hex.toLower()) throw damagedFeed();
 
-    const auto signature = QByteArray::fromBase64Encoding(requiredString(*package, "signature").toLatin1(),
-                                                          QByteArray::AbortOnBase64DecodingErrors);
-    if (!signature || signature.decoded.size() != 64) throw damagedFeed();
-    offer.signature = signature.decoded;
+    // Whatever stands here, only a valid signature lets the feed through (isSignedFeed).
+    if (const nlohmann::json* signature = member(feed, "signature"); signature && signature->is_string()) {
+        const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(signature->get<std::string>()),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded && decoded.decoded.size() == 64) offer.signature = decoded.decoded;
+    }
     return offer;
 }
 
-QByteArray signedStatement(const QString& version, int64_t length, const QByteArray& sha256)
+QByteArray signedStatement(const UpdateOffer& offer)
 {
-    return "Lumetra update\n" + version.toUtf8() + '\n' + QByteArray::number(static_cast<qlonglong>(length)) + '\n'
-         + sha256.toHex() + '\n';
+    QByteArray statement = "Lumetra update feed\n";
+    const auto field = [&statement](const QByteArray& bytes) {
+        statement += QByteArray::number(bytes.size()) + ':' + bytes + '\n';
+    };
+    field(offer.version.toUtf8());
+    field(offer.notes.toUtf8());
+    field(offer.address.toUtf8());
+    field(QByteArray::number(static_cast<qlonglong>(offer.length)));
+    field(offer.sha256.toHex());
+    return statement;
+}
+
+bool isSignedFeed(const UpdateOffer& offer, const QByteArray& publicKey)
+{
+    return verifyEd25519(signedStatement(offer), offer.signature, publicKey);
 }
 
 bool verifyEd25519(const QByteArray& message, const QByteArray& signature, const QByteArray& publicKey)
@@ -107,7 +123,7 @@ void verifyPackage(int64_t length, const QByteArray& sha256, const UpdateOffer& 
         throw UpdateError(QCoreApplication::translate("Updates", "This build of Lumetra has no key to verify updates "
                                                                  "with. The update was not installed.")
                               .toStdString());
-    if (!verifyEd25519(signedStatement(offer.version, offer.length, offer.sha256), offer.signature, publicKey))
+    if (!isSignedFeed(offer, publicKey))
         //: A downloaded update is refused
         throw UpdateError(QCoreApplication::translate("Updates", "The downloaded update is not signed by the makers of "
                                                                  "Lumetra. It was not installed.")

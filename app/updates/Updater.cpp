@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,6 +17,8 @@
 
 namespace lumetra {
 namespace {
+
+Q_LOGGING_CATEGORY(updatesLog, "lumetra.updates")
 
 constexpr int transferTimeoutMs = 30000;
 
@@ -150,6 +153,16 @@ void Updater::finishCheck(QNetworkReply* reply)
     }
     try {
         UpdateOffer offer = parseUpdateFeed(reply->readAll(), reply->url());
+        // Nothing of a feed the makers did not sign reaches the operator, not even an error.
+        if (!isSignedFeed(offer, settings_.publicKey)) {
+            qCWarning(updatesLog).noquote()
+                << (offer.signature.isEmpty() ? "Dropped an unsigned update feed from" : "Dropped an update feed "
+                                                                                          "not signed by the release key from")
+                << reply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+            result.outcome = UpdateCheck::Outcome::dropped;
+            emit checked(result);
+            return;
+        }
         const auto offered = parseReleaseVersion(offer.version.toStdString());
         const auto running = parseReleaseVersion(settings_.version.toStdString());
         const bool newer = offered && (!running || compareReleaseVersions(*offered, *running) > 0);

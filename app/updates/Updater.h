@@ -1,6 +1,8 @@
 #pragma once
 
-// Our own small updater: it reads the update feed, says whether it offers a newer version,
+// Our own small updater: it reads the update feed, proves it signed by the release key built into
+// the application (else drops it, logged, before anything of it is offered or downloaded), says
+// whether it offers a newer version,
 // downloads the package beside the other caches and proves it (length, SHA-256, Ed25519 signature
 // by the release key built into the application). It never installs anything: DirectDistribution
 // hands a proven package to the system's package installer. A request carries nothing about the
@@ -36,7 +38,8 @@ struct UpdaterSettings {
 };
 
 struct UpdateCheck {
-    enum class Outcome { noServer, upToDate, available, failed };
+    // dropped: the feed is not signed by the release key; it is logged and nothing of it is shown.
+    enum class Outcome { noServer, upToDate, available, failed, dropped };
     Outcome outcome = Outcome::failed;
     std::optional<UpdateOffer> offer; // when available
     QString message;                  // when failed: what went wrong, fit to show

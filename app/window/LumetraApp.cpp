@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace lumetra {
 
 LumetraApp::LumetraApp(Options options)
@@ -57,6 +59,18 @@ int LumetraApp::main(const QStringList& arguments)
     // The running application's dialogs answer for updates and feedback (tests give their own).
     DirectDistribution::shared().setHooks(updateDialogs());
     LumetraApp app;
+    // `--check-start` (scripts/package-check): once the first window is up, say so and quit as the
+    // Quit command does; no window within a minute fails.
+    if (arguments.contains(QStringLiteral("--check-start"))) {
+        connect(&app, &LumetraApp::firstWindowShown, &app, [&app] {
+            QTimer::singleShot(0, &app, [&app] {
+                std::printf("Lumetra %s: window shown\n", qPrintable(QApplication::applicationVersion()));
+                std::fflush(stdout);
+                app.quit();
+            });
+        });
+        QTimer::singleShot(60000, &app, [] { QCoreApplication::exit(1); });
+    }
     if (!app.start(files)) return 0;
     return QApplication::exec();
 }

@@ -71,6 +71,13 @@ public:
         });
     }
 
+    ~FakeService() override
+    {
+        // Connections still open close as the service goes: none may report to it then.
+        for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) socket->disconnect(this);
+        for (QTcpSocket* socket : findChildren<QTcpSocket*>()) socket->disconnect(this);
+    }
+
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort())); }
 
     // Answers each request at once; unset with `hold` to answer by hand.
@@ -92,11 +99,14 @@ public:
         QTcpSocket* socket = sockets_.at(index);
         request.answered = true;
         if (!socket || request.dropped) return;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: application/json\r\n"
-                        + "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n";
-        for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
-        socket->write(head + "\r\n" + reply.body);
+        socket->write(head(reply) + reply.body);
         socket->disconnectFromHost();
+    }
+    // Sends the head and the first `count` bytes of the body, and keeps the request open.
+    void answerPartly(size_t index, const FakeReply& reply, qsizetype count)
+    {
+        QTcpSocket* socket = sockets_.at(index);
+        if (socket && !requests.at(index).dropped) socket->write(head(reply) + reply.body.left(count));
     }
     // The first request not yet answered nor dropped.
     std::optional<size_t> firstOpen() const
@@ -108,6 +118,14 @@ public:
     bool waitForRequests(size_t n) { return runUntil([&] { return requests.size() >= n; }); }
 
 private:
+    static QByteArray head(const FakeReply& reply)
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: application/json\r\n"
+                        + "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n";
+        for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
+        return head + "\r\n";
+    }
+
     void accept(QTcpSocket* socket)
     {
         auto buffer = std::make_shared<QByteArray>();

@@ -15,12 +15,35 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace lumetra {
 namespace {
 
 using testing::FeedEntry;
 using testing::ReleaseKey;
 using testing::UpdateServer;
+
+// A clock the test moves; it wakes what is due as it passes.
+struct FakeClock : UpdateClock {
+    QDateTime time = QDateTime(QDate(2026, 12, 1), QTime(19, 30), Qt::UTC);
+    QDateTime wake;
+    std::function<void()> onWake;
+
+    QDateTime now() const override { return time; }
+    void wakeAt(const QDateTime& when, std::function<void()> w) override
+    {
+        wake = when;
+        onWake = std::move(w);
+    }
+    void advanceHours(int hours)
+    {
+        for (int i = 0; i < hours * 60; ++i) {
+            time = time.addSecs(60);
+            if (onWake && wake <= time) std::exchange(onWake, nullptr)();
+        }
+    }
+};
 
 // The updates object over a scratch preferences file and a show that is live when the test says.
 struct Distribution {
@@ -32,14 +55,20 @@ struct Distribution {
     bool live = false;
     DirectDistribution updates{preferences, [this] { return live; }, server.settings(key, downloads)};
 
+    FakeClock clock;
+
     std::vector<QString> offered;
     std::vector<QString> shown;  // "up to date", "no server", errors
     std::vector<QString> opened; // packages handed to the installer
     int asked = 0;
+    int closed = 0; // times every dialog was closed
     bool answer = true;
+    bool answerAtOnce = true;
+    std::function<void(bool)> openOffer; // an offer not answered yet
 
     Distribution()
     {
+        updates.setClock(clock);
         server.serve(FeedEntry{}, key);
         UpdateHooks hooks;
         hooks.askAutomaticChecks = [this](std::function<void(bool)> reply) {
@@ -48,8 +77,10 @@ struct Distribution {
         };
         hooks.offerUpdate = [this](const UpdateOffer& offer, std::function<void(bool)> reply) {
             offered.push_back(offer.version);
-            reply(answer);
+            if (answerAtOnce) reply(answer);
+            else openOffer = std::move(reply);
         };
+        hooks.closeDialogs = [this] { ++closed; };
         hooks.showUpToDate = [this] { shown.push_back(QStringLiteral("up to date")); };
         hooks.showNoServer = [this] { shown.push_back(QStringLiteral("no server")); };
         hooks.showError = [this](const QString& message) { shown.push_back(message); };
@@ -59,11 +90,19 @@ struct Distribution {
         };
         updates.setHooks(hooks);
     }
-    size_t feedRequests() const
+    size_t requestsFor(const char* target) const
     {
         size_t n = 0;
-        for (const auto& r : server.service.requests) n += r.target == "/feed.json";
+        for (const auto& r : server.service.requests) n += r.target == target;
         return n;
+    }
+    size_t feedRequests() const { return requestsFor("/feed.json"); }
+    size_t packageRequests() const { return requestsFor("/lumetra_0.2.0_amd64.deb"); }
+    // The show goes live or ends, as the output manager tells it.
+    void setLive(bool on)
+    {
+        live = on;
+        updates.showLiveChanged(on);
     }
     // Lets the network and the timers run for a moment.
     void settle() { testing::runUntil([] { return false; }, 300); }
@@ -158,13 +197,13 @@ TEST(DirectDistribution, TheOperatorsCheckReportsEveryOutcome)
     EXPECT_EQ(d.shown[0], "up to date");
     EXPECT_TRUE(d.shown[1].contains(QLatin1String("cannot read")));
 
-    // A download refused for its signature is reported and nothing reaches the installer.
-    FeedEntry forged;
-    d.server.serve(forged, ReleaseKey());
+    // A download refused for its checksum is reported and nothing reaches the installer.
+    d.server.serve(FeedEntry{}, d.key);
+    d.server.package = "other bytes, same size";
     d.shown.clear();
     d.updates.checkForUpdates();
     ASSERT_TRUE(testing::runUntil([&] { return !d.shown.empty(); }));
-    EXPECT_TRUE(d.shown.front().contains(QLatin1String("not signed"))) << d.shown.front().toStdString();
+    EXPECT_TRUE(d.shown.front().contains(QLatin1String("size"))) << d.shown.front().toStdString();
     EXPECT_TRUE(d.opened.empty());
 
     UpdaterSettings none;
@@ -200,6 +239,148 @@ TEST(DirectDistribution, AWindowLeavingShowRunsTheHeldBackCheck)
     EXPECT_EQ(d.feedRequests(), 2u);
     EXPECT_EQ(d.offered.size(), 1u);
     model.windowClosed();
+}
+
+TEST(DirectDistribution, AForgedFeedIsNeverOfferedDownloadedOrShown)
+{
+    Distribution d;
+    FeedEntry forged{.notes = QStringLiteral("URGENT: install now")};
+    d.server.serve(forged, ReleaseKey());
+    d.preferences.set("updates.automaticChecks", true);
+    d.updates.start();            // the scheduled check
+    d.settle();
+    d.updates.checkForUpdates(); // and the operator's
+    d.settle();
+    FeedEntry unsigned_{.sign = false};
+    d.server.serve(unsigned_, d.key);
+    d.updates.checkForUpdates();
+    d.settle();
+    EXPECT_EQ(d.feedRequests(), 3u);
+    EXPECT_TRUE(d.offered.empty());
+    EXPECT_TRUE(d.shown.empty());
+    EXPECT_EQ(d.packageRequests(), 0u);
+    EXPECT_TRUE(d.opened.empty());
+}
+
+TEST(DirectDistribution, ABuildWithoutAFeedNeverAsksOrChecks)
+{
+    Distribution d;
+    UpdaterSettings none;
+    DirectDistribution withoutServer(d.preferences, [] { return false; }, none);
+    int asked = 0;
+    UpdateHooks hooks;
+    hooks.askAutomaticChecks = [&](std::function<void(bool)> answer) {
+        ++asked;
+        answer(true);
+    };
+    withoutServer.setHooks(hooks);
+    withoutServer.setClock(d.clock);
+    withoutServer.start();
+    d.clock.advanceHours(72);
+    d.settle();
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(d.preferences.contains("updates.automaticChecks"));
+    EXPECT_TRUE(d.server.service.requests.empty());
+}
+
+TEST(DirectDistribution, AutomaticChecksRunOnceADayAndADueCheckWaitsForTheShowsEnd)
+{
+    Distribution d;
+    d.answer = false;
+    d.preferences.set("updates.automaticChecks", true);
+    d.updates.start();
+    d.settle();
+    EXPECT_EQ(d.feedRequests(), 1u) << "at launch";
+    d.clock.advanceHours(23);
+    d.settle();
+    EXPECT_EQ(d.feedRequests(), 1u);
+    d.clock.advanceHours(1);
+    d.settle();
+    EXPECT_EQ(d.feedRequests(), 2u) << "a day later";
+    EXPECT_EQ(d.offered.size(), 2u);
+
+    // The next one falls during an evening's show: it runs when the show ends, not before.
+    d.clock.advanceHours(20);
+    d.setLive(true);
+    d.clock.advanceHours(6);
+    d.settle();
+    EXPECT_EQ(d.feedRequests(), 2u);
+    EXPECT_TRUE(d.offered.size() == 2u && d.shown.empty());
+    d.setLive(false);
+    d.settle();
+    EXPECT_EQ(d.feedRequests(), 3u);
+    EXPECT_EQ(d.offered.size(), 3u);
+    // The day counts from that check.
+    d.clock.advanceHours(23);
+    d.settle();
+    EXPECT_EQ(d.feedRequests(), 3u);
+    d.clock.advanceHours(1);
+    d.settle();
+    EXPECT_EQ(d.feedRequests(), 4u);
+
+    // Turned off, no day checks; turned on again, the next day does.
+    d.updates.setAutomaticChecks(false);
+    d.clock.advanceHours(48);
+    d.settle();
+    EXPECT_EQ(d.feedRequests(), 4u);
+    d.updates.setAutomaticChecks(true);
+    d.clock.advanceHours(24);
+    d.settle();
+    EXPECT_EQ(d.feedRequests(), 5u);
+    EXPECT_TRUE(d.shown.empty()) << "scheduled checks say nothing unless they find something";
+}
+
+TEST(DirectDistribution, AShowStopsTheCheckOrDownloadUnderWayClosesTheDialogsAndResumesThemAfter)
+{
+    Distribution d;
+    testing::FakeService& service = d.server.service;
+    service.hold = true;
+
+    // A check under way is cut short, and runs again once the show is over.
+    d.updates.checkForUpdates();
+    ASSERT_TRUE(service.waitForRequests(1));
+    d.setLive(true);
+    ASSERT_TRUE(testing::runUntil([&] { return service.requests[0].dropped; }));
+    EXPECT_EQ(d.closed, 1);
+    d.setLive(false);
+    ASSERT_TRUE(service.waitForRequests(2));
+    EXPECT_EQ(service.requests[1].target, "/feed.json");
+
+    // An offer still open when the show goes live is closed; its late answer counts for nothing,
+    // and it comes again after the show.
+    d.answerAtOnce = false;
+    service.answer(1, service.handler(service.requests[1]));
+    ASSERT_TRUE(testing::runUntil([&] { return bool(d.openOffer); }));
+    d.setLive(true);
+    EXPECT_EQ(d.closed, 2);
+    std::exchange(d.openOffer, nullptr)(true);
+    d.settle();
+    EXPECT_EQ(d.packageRequests(), 0u);
+    d.setLive(false);
+    ASSERT_TRUE(service.waitForRequests(3));
+    service.answer(2, service.handler(service.requests[2]));
+    ASSERT_TRUE(testing::runUntil([&] { return bool(d.openOffer); }));
+    EXPECT_EQ(d.offered.size(), 2u);
+
+    // Accepted, the download starts; a show stops it, and it starts again when the show ends.
+    std::exchange(d.openOffer, nullptr)(true);
+    ASSERT_TRUE(service.waitForRequests(4));
+    EXPECT_EQ(service.requests[3].target, "/lumetra_0.2.0_amd64.deb");
+    service.answerPartly(3, service.handler(service.requests[3]), 4);
+    d.settle();
+    d.setLive(true);
+    ASSERT_TRUE(testing::runUntil([&] { return service.requests[3].dropped; }));
+    EXPECT_EQ(d.closed, 3);
+    d.settle();
+    EXPECT_TRUE(d.opened.empty());
+    EXPECT_TRUE(d.shown.empty());
+    d.setLive(false);
+    ASSERT_TRUE(service.waitForRequests(5));
+    EXPECT_EQ(service.requests[4].target, "/lumetra_0.2.0_amd64.deb") << "resumed without asking again";
+    service.answer(4, service.handler(service.requests[4]));
+    ASSERT_TRUE(testing::runUntil([&] { return !d.opened.empty(); }));
+    EXPECT_EQ(d.offered.size(), 2u);
+    EXPECT_TRUE(d.shown.empty());
 }
 
 TEST(Feedback, TheMailCarriesVersionBuildSystemAndModel)

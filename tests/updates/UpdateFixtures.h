@@ -13,7 +13,9 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace lumetra::testing {
 
@@ -51,7 +53,7 @@ private:
 inline QByteArray sha256(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
 
 // The feed of `version` for `package`, signed by `key` (with the given values in place of the
-// package's own when set).
+// package's own when set); `tamper` changes it after signing, and an unsigned one has no signature.
 struct FeedEntry {
     QString version = QStringLiteral("0.2.0");
     QByteArray package = "the package bytes";
@@ -59,21 +61,26 @@ struct FeedEntry {
     QString notes = QStringLiteral("Faster GO.\n<b>not markup</b>");
     std::optional<int64_t> length;
     std::optional<QByteArray> hash;
-    std::optional<QString> signedVersion;
+    bool sign = true;
+    std::function<void(nlohmann::json&)> tamper;
 
     QByteArray json(const ReleaseKey& key) const
     {
-        const int64_t size = length.value_or(package.size());
-        const QByteArray digest = hash.value_or(sha256(package));
-        const QByteArray signature = key.sign(signedStatement(signedVersion.value_or(version), size, digest));
-        return QByteArray::fromStdString(nlohmann::json{{"version", version.toStdString()},
-                                                        {"notes", notes.toStdString()},
-                                                        {"package",
-                                                         {{"url", url.toStdString()},
-                                                          {"length", size},
-                                                          {"sha256", digest.toHex().toStdString()},
-                                                          {"signature", signature.toBase64().toStdString()}}}}
-                                             .dump());
+        UpdateOffer signedFields;
+        signedFields.version = version;
+        signedFields.notes = notes;
+        signedFields.address = url;
+        signedFields.length = length.value_or(package.size());
+        signedFields.sha256 = hash.value_or(sha256(package));
+        nlohmann::json feed{{"version", version.toStdString()},
+                            {"notes", notes.toStdString()},
+                            {"package",
+                             {{"url", url.toStdString()},
+                              {"length", signedFields.length},
+                              {"sha256", signedFields.sha256.toHex().toStdString()}}}};
+        if (sign) feed["signature"] = key.sign(signedStatement(signedFields)).toBase64().toStdString();
+        if (tamper) tamper(feed);
+        return QByteArray::fromStdString(feed.dump());
     }
 };
 

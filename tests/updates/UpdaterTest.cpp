@@ -47,9 +47,11 @@ TEST(UpdateFeed, ReadsTheOfferAndRefusesWhatIsNotAFeed)
     const UpdateOffer offer = parseUpdateFeed(entry.json(key), base);
     EXPECT_EQ(offer.version, "0.2.0");
     EXPECT_EQ(offer.notes, entry.notes);
+    EXPECT_EQ(offer.address, entry.url);
     EXPECT_EQ(offer.package, QUrl(QStringLiteral("https://updates.example/beta/lumetra_0.2.0_amd64.deb")));
     EXPECT_EQ(offer.length, entry.package.size());
     EXPECT_EQ(offer.sha256, testing::sha256(entry.package));
+    EXPECT_TRUE(isSignedFeed(offer, key.publicKey()));
     EXPECT_NO_THROW(verifyPackage(offer.length, offer.sha256, offer, key.publicKey()));
 
     nlohmann::json good = nlohmann::json::parse(entry.json(key).toStdString());
@@ -62,8 +64,7 @@ TEST(UpdateFeed, ReadsTheOfferAndRefusesWhatIsNotAFeed)
          {QByteArray("not json"), QByteArray("[]"), with("/version", "newest"), with("/version", 2),
           with("/notes", nlohmann::json::array()), with("/package", "x"), with("/package/length", 0),
           with("/package/length", -5), with("/package/length", 1.5), with("/package/length", int64_t(1) << 40),
-          with("/package/sha256", "abc"), with("/package/sha256", std::string(64, 'g')),
-          with("/package/signature", "AAAA"), with("/package/signature", "not base64!"), with("/package/url", "http://[x")}) {
+          with("/package/sha256", "abc"), with("/package/sha256", std::string(64, 'g')), with("/package/url", "http://[x")}) {
         EXPECT_THROW(parseUpdateFeed(bad, base), UpdateError) << bad.toStdString();
     }
 }
@@ -87,7 +88,7 @@ TEST(UpdateFeed, APackageMustMatchItsLengthHashAndASignatureForItsVersion)
     EXPECT_NE(refusal(offer.length, offer.sha256, offer, QByteArray()).find("no key"), std::string::npos);
     // A signature made for another version does not vouch for this one.
     FeedEntry relabelled = entry;
-    relabelled.signedVersion = QStringLiteral("0.1.5");
+    relabelled.tamper = [](nlohmann::json& feed) { feed["version"] = "0.3.0"; };
     const UpdateOffer posing = parseUpdateFeed(relabelled.json(key), QUrl(QStringLiteral("https://u.example/")));
     EXPECT_NE(refusal(posing.length, posing.sha256, posing, key.publicKey()).find("not signed"), std::string::npos);
 }
@@ -106,15 +107,24 @@ TEST(UpdateFeed, TheReleaseScriptsFeedIsAccepted)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(5000, 'p'));
     file.close();
+    // Notes of several lines, outside ASCII: the signed lengths count UTF-8 bytes.
+    const QString notesText = QStringLiteral("Faster GO.\n« Nouveautés » — 新しい\n");
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    QFile notesFile(notes);
+    ASSERT_TRUE(notesFile.open(QIODevice::WriteOnly));
+    notesFile.write(notesText.toUtf8());
+    notesFile.close();
     QProcess sign;
     sign.start(QStringLiteral(LUMETRA_TEST_DATA "/../../scripts/sign-update"),
-               {key, QStringLiteral("0.3.0"), package});
+               {key, QStringLiteral("0.3.0"), package, notes});
     ASSERT_TRUE(sign.waitForFinished(30000));
     ASSERT_EQ(sign.exitCode(), 0) << sign.readAllStandardError().toStdString();
     const UpdateOffer offer = parseUpdateFeed(sign.readAllStandardOutput(), QUrl(QStringLiteral("https://u.example/")));
     const QByteArray publicKey =
         QByteArray::fromBase64(sign.readAllStandardError().split(':').value(1).trimmed());
     EXPECT_EQ(offer.package, QUrl(QStringLiteral("https://u.example/lumetra_0.3.0_amd64.deb")));
+    EXPECT_EQ(offer.notes, notesText);
+    EXPECT_TRUE(isSignedFeed(offer, publicKey));
     EXPECT_NO_THROW(verifyPackage(5000, testing::sha256(QByteArray(5000, 'p')), offer, publicKey));
 }
 
@@ -235,7 +245,7 @@ TEST(Updater, DownloadsAProvenPackageAndRefusesAnyOtherWithAClearMessage)
         {"shorter", {}, package.left(5), "size"},
         {"other bytes", {}, QByteArray(package).replace("the", "THE"), "checksum"},
         {"stranger's signature",
-         [&](UpdateOffer& o) { o.signature = stranger.sign(signedStatement(o.version, o.length, o.sha256)); }, package,
+         [&](UpdateOffer& o) { o.signature = stranger.sign(signedStatement(o)); }, package,
          "not signed"},
         {"missing", [](UpdateOffer& o) { o.package = o.package.resolved(QUrl(QStringLiteral("/gone.deb"))); }, package,
          "404"},
@@ -252,6 +262,70 @@ TEST(Updater, DownloadsAProvenPackageAndRefusesAnyOtherWithAClearMessage)
         EXPECT_TRUE(QDir(downloads.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             << c.name << ": nothing of a refused package stays";
     }
+}
+
+// What the updater logs (the one thing it says about a feed it drops).
+std::vector<QString>& logged()
+{
+    static std::vector<QString> messages;
+    return messages;
+}
+
+TEST(Updater, DropsAFeedNotSignedOverAllItsFieldsBeforeOfferingOrDownloadingAnything)
+{
+    const ReleaseKey key, stranger;
+    QTemporaryDir downloads;
+    UpdateServer server;
+    struct Case {
+        const char* name;
+        FeedEntry entry;
+        const ReleaseKey* signer;
+    };
+    const auto tampered = [](std::function<void(nlohmann::json&)> change) {
+        FeedEntry entry;
+        entry.tamper = std::move(change);
+        return entry;
+    };
+    const std::vector<Case> cases = {
+        {"unsigned", FeedEntry{.sign = false}, &key},
+        {"a stranger's", FeedEntry{}, &stranger},
+        {"notes changed", tampered([](nlohmann::json& f) { f["notes"] = "URGENT: install now"; }), &key},
+        {"address changed", tampered([](nlohmann::json& f) { f["package"]["url"] = "https://elsewhere.example/x.deb"; }), &key},
+        {"version changed", tampered([](nlohmann::json& f) { f["version"] = "9.0.0"; }), &key},
+        {"length changed", tampered([](nlohmann::json& f) { f["package"]["length"] = 18; }), &key},
+        {"hash changed", tampered([](nlohmann::json& f) { f["package"]["sha256"] = std::string(64, 'a'); }), &key},
+        {"signature not Base64", tampered([](nlohmann::json& f) { f["signature"] = "not base64!"; }), &key},
+        {"signature of the wrong type", tampered([](nlohmann::json& f) { f["signature"] = 7; }), &key},
+        {"signature under the package", tampered([](nlohmann::json& f) {
+             f["package"]["signature"] = f["signature"];
+             f.erase("signature");
+         }), &key},
+    };
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        logged().push_back(text);
+    });
+    for (const Case& c : cases) {
+        logged().clear();
+        server.serve(c.entry, *c.signer);
+        Updater updater(server.settings(key, downloads));
+        const size_t before = server.service.requests.size();
+        const UpdateCheck check = checkOnce(updater);
+        EXPECT_EQ(check.outcome, UpdateCheck::Outcome::dropped) << c.name;
+        EXPECT_FALSE(check.offer) << c.name;
+        EXPECT_TRUE(check.message.isEmpty()) << c.name;
+        EXPECT_EQ(server.service.requests.size(), before + 1) << c.name << ": only the feed was asked for";
+        ASSERT_EQ(logged().size(), 1u) << c.name;
+        EXPECT_TRUE(logged().front().contains(QLatin1String("Dropped"))) << logged().front().toStdString();
+        EXPECT_FALSE(logged().front().contains(QLatin1String("URGENT"))) << "the log names the feed, not its text";
+    }
+
+    // A build without the release key can prove no feed.
+    server.serve(FeedEntry{}, key);
+    UpdaterSettings keyless = server.settings(key, downloads);
+    keyless.publicKey.clear();
+    Updater updater(keyless);
+    EXPECT_EQ(checkOnce(updater).outcome, UpdateCheck::Outcome::dropped);
+    qInstallMessageHandler(previous);
 }
 
 } // namespace

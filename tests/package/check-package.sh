@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the Debian package of this build tree (its own CPack configuration, so `make package`'s
+# rules on this build's binary) into a scratch folder and checks it: the files an install needs and
+# nothing else, its control fields, no path into the build tree, a desktop file that
+# desktop-file-validate accepts and a MIME type that shared-mime-info reads.
+# Usage: check-package.sh CPackConfig.cmake VERSION
+set -uo pipefail
+config=$1 version=$2
+build=$(cd "$(dirname "$config")" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+if ! cpack --config "$config" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log"
+  exit 1
+fi
+deb="$scratch/out/lumetra_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || { ls "$scratch/out"; echo "FAIL: no $(basename "$deb")"; exit 1; }
+
+# Exactly what an install needs: regular files and links, directories aside.
+expected="./usr/bin/lumetra
+./usr/share/applications/lumetra.desktop
+./usr/share/icons/hicolor/scalable/apps/lumetra.svg
+./usr/share/icons/hicolor/scalable/mimetypes/application-x-lumetra-project.svg
+./usr/share/mime/packages/lumetra.xml"
+actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -t --no-recursion | grep -v '/$' | sort)
+[ "$actual" = "$expected" ] || fail "package files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = lumetra ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+description=$(field Description)
+[ "$(echo "$description" | wc -l)" -ge 2 ] || fail "Description has no long text: $description"
+depends=$(field Depends)
+# From the binary's libraries (dpkg-shlibdeps), and what the application needs besides.
+for package in libqt6widgets6 libqt6network6 libicu72 libharfbuzz0b libfontconfig1 libhunspell-1.7-0 \
+               libwv-1.2-4 libpoppler-cpp0v5 libzip4 libqrencode4 libqt6keychain1 \
+               fonts-urw-base35 fonts-dejavu-core hunspell-en-us hunspell-fr hunspell-de-de; do
+  echo "$depends" | tr ',' '\n' | grep -qE "^ *$package( |$)" || fail "Depends lacks $package: $depends"
+done
+
+mkdir -p "$scratch/root"
+dpkg-deb -x "$deb" "$scratch/root"
+root=$scratch/root
+# The installed binary finds its libraries where the system keeps them, never in the build tree.
+if readelf -d "$root/usr/bin/lumetra" | grep -E 'RPATH|RUNPATH'; then fail "the binary carries a library path"; fi
+
+desktop=$root/usr/share/applications/lumetra.desktop
+if ! out=$(desktop-file-validate "$desktop" 2>&1); then fail "desktop-file-validate: $out"; fi
+grep -qx 'Exec=lumetra %F' "$desktop" || fail "the desktop file does not start the installed binary"
+grep -qx 'Icon=lumetra' "$desktop" || fail "the desktop file names another icon"
+grep -q '^MimeType=.*application/x-lumetra-project;' "$desktop" || fail "the desktop file does not open projects"
+
+# shared-mime-info reads the type: no parse error, and a project file is known by its name.
+mkdir -p "$scratch/share/mime/packages"
+cp "$root/usr/share/mime/packages/lumetra.xml" "$scratch/share/mime/packages/"
+xmllint --noout "$scratch/share/mime/packages/lumetra.xml" || fail "the MIME XML is not well-formed"
+if ! out=$(XDG_DATA_DIRS="$scratch/share" XDG_DATA_HOME="$scratch/share" update-mime-database "$scratch/share/mime" 2>&1) \
+   || [ -n "$out" ]; then
+  fail "update-mime-database: $out"
+fi
+grep -q ':application/x-lumetra-project:\*\.lumetra$' "$scratch/share/mime/globs2" || fail "*.lumetra is not a project"
+[ -f "$scratch/share/mime/application/x-lumetra-project.xml" ] || fail "the project type was not registered"
+
+[ $status -eq 0 ] && echo "package $(basename "$deb"): files, fields, desktop file and MIME type as they should be"
+exit $status
