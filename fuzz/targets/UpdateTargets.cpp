@@ -14,7 +14,7 @@ LUMETRA_FUZZ_TARGET(update_feed)
     const QByteArray body(data.data(), qsizetype(data.size()));
     const UpdateOffer offer = parseUpdateFeed(body, QUrl(QStringLiteral("https://updates.example.org/lumetra/feed.json")));
     const QByteArray key(32, '\x42');
-    const QByteArray statement = signedStatement(offer.version, offer.length, offer.sha256);
+    const QByteArray statement = signedStatement(offer);
     verifyEd25519(statement, offer.signature, key);
     if (const auto offered = parseReleaseVersion(offer.version.toStdString()))
         if (const auto running = parseReleaseVersion("0.1.0")) compareReleaseVersions(*offered, *running);
