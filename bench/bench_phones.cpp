@@ -1,8 +1,11 @@
 // The phone server at its cap: 300 spectators' event streams on loopback, a new title put live,
 // the event delivered to every phone. Reports the delivery time from GO to each phone (p50, p99),
 // the longest single turn of the server's event loop meanwhile (the operator's window shares it),
-// and the memory the process gained with 300 phones connected. Aims: p99 under 20 ms, the loop
-// never blocked more than 5 ms, under 50 MB.
+// the longest turn while the 300 phones connect, and the memory the process gained with 300 phones
+// connected. Aims: p99 under 20 ms, no turn caused by the phones over 5 ms, under 10 MB. The
+// argument is the number of streams written per turn (0: all in one turn, as before slicing).
+// A second benchmark floods the server with junk over short connections and reports the share of
+// a core the server's thread spends on it.
 
 #include "app/output/OutputManager.h"
 #include "app/output/ShowController.h"
@@ -23,6 +26,7 @@
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,6 +178,7 @@ void BM_TitleToThreeHundredPhones(benchmark::State& state)
     lumetra::PhoneServerLimits limits;
     limits.address = QHostAddress::LocalHost;
     limits.firstPort = probe.serverPort();
+    limits.sendSlice = static_cast<int>(state.range(0));
     probe.close();
     const double before = residentMB();
     lumetra::PhoneServer server(preferences, output, limits);
@@ -197,6 +202,7 @@ void BM_TitleToThreeHundredPhones(benchmark::State& state)
         state.SkipWithError("not every phone connected");
         return;
     }
+    const qint64 connectTurnNs = longestTurnNs;
     longestTurnNs = 0;
 
     std::vector<double> delays;
@@ -221,12 +227,86 @@ void BM_TitleToThreeHundredPhones(benchmark::State& state)
         state.counters["p99_ms"] = delays[delays.size() * 99 / 100];
     }
     state.counters["longest_turn_ms"] = static_cast<double>(longestTurnNs) / 1e6;
+    state.counters["connect_turn_ms"] = static_cast<double>(connectTurnNs) / 1e6;
     state.counters["memory_MB"] = residentMB() - before;
     state.counters["phones"] = server.phoneCount();
     phonesOnline.reset();
     server.stop();
     output.setOwner(nullptr);
 }
-BENCHMARK(BM_TitleToThreeHundredPhones)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+BENCHMARK(BM_TitleToThreeHundredPhones)
+    ->ArgName("slice")
+    ->Arg(0)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(200);
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A client flooding junk over many short connections, as fast as loopback takes it, for two
+// seconds: the CPU the server's thread spends, as a share of one core, and the junk it was sent.
+void BM_JunkFlood(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "bench_phones";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+
+    QTemporaryDir folder;
+    lumetra::Preferences store((folder.path() + QStringLiteral("/preferences.json")).toStdString());
+    lumetra::QtPreferences preferences(store);
+    store.set("phones.enabled", true);
+    lumetra::OutputManager output;
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    lumetra::PhoneServerLimits limits;
+    limits.address = QHostAddress::LocalHost;
+    limits.firstPort = probe.serverPort();
+    probe.close();
+    lumetra::PhoneServer server(preferences, output, limits);
+    server.start();
+    if (!server.port()) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    const quint16 port = *server.port();
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::atomic<long long> sent{0};
+        std::thread flood([&] {
+            std::string junk(64 * 1024, '\0');
+            for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 131) % 251);
+            while (!stop) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(port);
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                    const ssize_t n = ::send(fd, junk.data(), junk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    if (n > 0) sent += n;
+                }
+                ::close(fd);
+            }
+        });
+        const double cpuBefore = threadSeconds();
+        const auto start = Clock::now();
+        while (Clock::now() - start < std::chrono::seconds(2)) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double cpu = threadSeconds() - cpuBefore;
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        stop = true;
+        flood.join();
+        state.counters["core_share"] = cpu / wall;
+        state.counters["flood_MB"] = static_cast<double>(sent.load()) / (1024.0 * 1024.0);
+    }
+    server.stop();
+}
+BENCHMARK(BM_JunkFlood)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/platform/QtPreferences.h"
 #include "engine/Text.h"
 
+#include <QHash>
 #include <QMetaMethod>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace lumetra {
@@ -26,10 +28,7 @@ constexpr char keyAlphabet[] = "23456789abcdefghjkmnpqrstuvwxyz"; // no 0, 1, i,
 constexpr int keyAlphabetSize = sizeof(keyAlphabet) - 1;
 constexpr int keyLength = 16;
 
-const QByteArray streamOpening = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
-                                 "Connection: keep-alive\r\n\r\nretry: 2000\n\n";
 const QByteArray keepAliveText = ": keep-alive\n\n";
-constexpr qint64 streamReadChunk = 1024;
 
 // Hands each accepted descriptor over before any socket object exists, so a connection refused
 // for the limit costs nothing but its close.
@@ -47,12 +46,19 @@ private:
     std::function<void(qintptr)> onIncoming_;
 };
 
-bool startsWith(const std::u16string& text, std::u16string_view prefix)
-{
-    return std::u16string_view(text).substr(0, prefix.size()) == prefix;
-}
+QByteArray bytes(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
-QByteArray bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+// The pages never change: their whole answers are made once.
+const QByteArray& pageAnswer(const QByteArray& page)
+{
+    static const QByteArray spectators =
+        bytes(plainResponse("200 OK", "text/html; charset=utf-8", std::string_view(spectatorPage().constData(),
+                                                                                   static_cast<size_t>(spectatorPage().size()))));
+    static const QByteArray remote =
+        bytes(plainResponse("200 OK", "text/html; charset=utf-8", std::string_view(remotePage().constData(),
+                                                                                   static_cast<size_t>(remotePage().size()))));
+    return &page == &spectatorPage() ? spectators : remote;
+}
 
 } // namespace
 
@@ -128,6 +134,7 @@ void PhoneServer::stop()
     closeAll(Stage::remote);
     closeAll(Stage::pending);
     closeAll(Stage::closing);
+    outgoing_.clear();
     updateCounts();
     setPort(std::nullopt);
 }
@@ -174,7 +181,7 @@ void PhoneServer::listenerFailed()
 
 void PhoneServer::accept(qintptr descriptor)
 {
-    if (static_cast<int>(connections_.size()) >= limits_.maxConnections) {
+    if (openConnections() >= limits_.maxConnections && !evictOne()) {
         ::close(static_cast<int>(descriptor));
         return;
     }
@@ -189,8 +196,9 @@ void PhoneServer::accept(qintptr descriptor)
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, limits_.socketSendBuffer);
     auto* deadline = new QTimer(socket);
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, this, [this, socket] { removeConnection(socket); });
-    connections_.emplace(socket, Connection{Stage::pending, {}, deadline});
+    connect(deadline, &QTimer::timeout, this, [this, socket] { deadlinePassed(socket); });
+    connections_.emplace(socket, Connection{Stage::pending, RequestHead(static_cast<size_t>(limits_.maxHeadBytes)),
+                                            deadline, socket->peerAddress(), ++accepted_, false});
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readable(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { removeConnection(socket); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
@@ -201,8 +209,56 @@ void PhoneServer::accept(qintptr descriptor)
             return;
         removeConnection(socket);
     });
-    deadline->start(limits_.headTimeout);
+    deadline->start(std::min(limits_.headGrace, limits_.headTimeout));
     if (socket->bytesAvailable() > 0) readable(socket);
+}
+
+void PhoneServer::deadlinePassed(QTcpSocket* socket)
+{
+    const auto it = connections_.find(socket);
+    if (it == connections_.end()) return;
+    Connection& connection = it->second;
+    if (connection.stage == Stage::pending && !connection.stalled && limits_.headGrace < limits_.headTimeout) {
+        // Phones behind one address (a venue's router) send their heads at once; a client that
+        // holds places without sending keeps only a few of them for the rest of the head time.
+        int stalled = 0;
+        for (const auto& [other, c] : connections_)
+            if (c.stage == Stage::pending && c.stalled && c.peer == connection.peer) ++stalled;
+        if (stalled >= limits_.maxStalledHeadsPerAddress) return removeConnection(socket);
+        connection.stalled = true;
+        connection.deadline->start(limits_.headTimeout - limits_.headGrace);
+        return;
+    }
+    removeConnection(socket);
+}
+
+bool PhoneServer::evictOne()
+{
+    // Every place is taken. Streams keep theirs; the oldest head still being read, of the address
+    // that holds the most, gives its place up, else the oldest answer still being sent. So neither
+    // a full house nor a wave of slow heads can keep the operator's remote out.
+    QHash<QHostAddress, int> pendingByPeer;
+    for (const auto& [socket, c] : connections_)
+        if (c.stage == Stage::pending) ++pendingByPeer[c.peer];
+    QHostAddress busiest;
+    int most = 0;
+    for (auto it = pendingByPeer.cbegin(); it != pendingByPeer.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            busiest = it.key();
+        }
+    QTcpSocket* victim = nullptr;
+    quint64 oldest = 0;
+    for (const auto& [socket, c] : connections_) {
+        const bool candidate = most > 0 ? c.stage == Stage::pending && c.peer == busiest : c.stage == Stage::closing;
+        if (candidate && (!victim || c.order < oldest)) {
+            victim = socket;
+            oldest = c.order;
+        }
+    }
+    if (!victim) return false;
+    removeConnection(victim);
+    return true;
 }
 
 void PhoneServer::readable(QTcpSocket* socket)
@@ -216,21 +272,21 @@ void PhoneServer::readable(QTcpSocket* socket)
 
 void PhoneServer::receiveHead(QTcpSocket* socket, Connection& connection)
 {
-    QByteArray& buffer = connection.head;
     while (socket->bytesAvailable() > 0) {
-        const qsizetype searchFrom = std::max<qsizetype>(0, buffer.size() - 3);
-        const QByteArray chunk = socket->read(limits_.readChunk);
-        if (chunk.isEmpty()) break;
-        buffer.append(chunk);
-        const qsizetype end = buffer.indexOf("\r\n\r\n", searchFrom);
-        if (end >= 0) {
-            const QByteArray head = buffer.left(end + 4);
-            buffer.clear();
+        const QByteArray piece = socket->read(limits_.readChunk);
+        if (piece.isEmpty()) break;
+        switch (connection.head.append(std::string_view(piece.constData(), static_cast<size_t>(piece.size())))) {
+        case RequestHead::State::reading:
+            continue;
+        case RequestHead::State::refused:
+            return removeConnection(socket);
+        case RequestHead::State::complete: {
             connection.deadline->stop();
-            if (!QUtf8StringView(head).isValidUtf8()) return removeConnection(socket);
+            const std::string head(connection.head.head());
+            connection.head = RequestHead(0); // a stream keeps no head
             return route(socket, head);
         }
-        if (buffer.size() > limits_.maxHeadBytes) return removeConnection(socket);
+        }
     }
 }
 
@@ -286,66 +342,46 @@ void PhoneServer::updateCounts()
 
 // ---- Routes
 
-void PhoneServer::route(QTcpSocket* socket, const QByteArray& head)
+void PhoneServer::route(QTcpSocket* socket, std::string_view head)
 {
-    const auto request = RequestLine::parse(std::string_view(head.constData(), static_cast<size_t>(head.size())));
-    if (!request) return removeConnection(socket);
-    const std::u16string& method = request->method;
-    const std::u16string& path = request->path;
-    const auto parameter = [&](const char16_t* key) -> std::optional<std::u16string> {
-        const auto it = request->query.find(key);
-        if (it == request->query.end()) return std::nullopt;
-        return it->second;
-    };
-    const auto notFound = [&] { respond(socket, "404 Not Found", "text/plain", "Not found"); };
-
-    if (startsWith(path, u"/remote")) {
-        if (!remoteEnabled_) return notFound();
-        if (path == u"/remote" || path == u"/remote/") {
-            if (method == u"GET") return respond(socket, "200 OK", "text/html; charset=utf-8", remotePage());
-            return notFound();
-        }
-        if (!constantTimeEquals(parameter(u"k"), remoteKey_.toStdU16String()))
-            return respond(socket, "403 Forbidden", "text/plain", "Forbidden");
-        if (method == u"GET" && path == u"/remote/state")
-            return respond(socket, "200 OK", "application/json", bytes(remoteStateJSON(currentRemoteState())));
-        if (method == u"GET" && path == u"/remote/events") {
-            openEventStream(socket, remoteStateEvent(currentRemoteState()), Stage::remote);
-            return updateCounts();
-        }
-        if (method == u"POST" && path == u"/remote/command") {
-            const auto raw = parameter(u"c");
-            const auto command = raw ? remoteCommandFromRaw(*raw) : std::nullopt;
-            if (!command) return respond(socket, "400 Bad Request", "text/plain", "Unknown command");
-            if (postRemoteCommand(*command)) return respond(socket, "204 No Content", "text/plain", {});
-            return respond(socket, "409 Conflict", "text/plain", "Not in Show");
-        }
-        return notFound();
-    }
-
-    if (!enabled_) return notFound();
-    if (method != u"GET") return respond(socket, "405 Method Not Allowed", "text/plain", {});
-    if (path == u"/" || path == u"/index.html") return respond(socket, "200 OK", "text/html; charset=utf-8", spectatorPage());
-    if (path == u"/events") {
+    using Kind = PhoneRoute::Kind;
+    const PhoneRoute route = routeRequest(head, {enabled_, remoteEnabled_, remoteKey_.toStdU16String()});
+    switch (route.kind) {
+    case Kind::drop:
+        return removeConnection(socket);
+    case Kind::answer:
+        return respond(socket, bytes(route.response));
+    case Kind::spectatorPage:
+        return respond(socket, pageAnswer(spectatorPage()));
+    case Kind::remotePage:
+        return respond(socket, pageAnswer(remotePage()));
+    case Kind::remoteState:
+        return respond(socket, bytes(plainResponse("200 OK", "application/json", remoteStateJSON(currentRemoteState()))));
+    case Kind::command:
+        if (postRemoteCommand(route.command)) return respond(socket, bytes(plainResponse("204 No Content", "text/plain", {})));
+        return respond(socket, bytes(plainResponse("409 Conflict", "text/plain", "Not in Show")));
+    case Kind::remoteStream:
+        openEventStream(socket, remoteStateEvent(currentRemoteState()), Stage::remote);
+        return updateCounts();
+    case Kind::phoneStream:
+        // The spectators' share is full: closed without an answer, the page tries again later.
+        if (phoneCount_ >= limits_.maxPhoneStreams) return removeConnection(socket);
         openEventStream(socket, titleEvent(currentTitle()), Stage::phone);
         return updateCounts();
     }
-    notFound();
 }
 
-void PhoneServer::respond(QTcpSocket* socket, const char* status, const char* contentType, const QByteArray& body)
+void PhoneServer::respond(QTcpSocket* socket, const QByteArray& response)
 {
     const auto it = connections_.find(socket);
     if (it == connections_.end()) return;
     it->second.stage = Stage::closing;
     // An answered connection keeps its place until its answer has left, and no longer than this.
     it->second.deadline->start(limits_.flushTimeout);
-    QByteArray message = "HTTP/1.1 " + QByteArray(status) + "\r\nContent-Type: " + contentType
-                         + "\r\nContent-Length: " + QByteArray::number(body.size())
-                         + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
-    message += body;
+    socket->setReadBufferSize(limits_.discardChunk);
     readable(socket); // bytes after the head are dropped, never buffered
-    if (socket->write(message) < 0) return removeConnection(socket);
+    if (socket->write(response) < 0) return removeConnection(socket);
+    socket->flush();              // the answer leaves now, ahead of any broadcast it caused
     socket->disconnectFromHost(); // closes once the answer has been sent
 }
 
@@ -355,19 +391,52 @@ void PhoneServer::openEventStream(QTcpSocket* socket, const std::string& firstEv
     if (it == connections_.end()) return;
     it->second.stage = stage;
     it->second.deadline->stop();
-    socket->setReadBufferSize(streamReadChunk);
+    socket->setReadBufferSize(limits_.discardChunk);
     readable(socket);
-    send(socket, streamOpening + bytes(firstEvent));
+    send(socket, bytes(eventStreamOpening) + bytes(firstEvent));
 }
 
 void PhoneServer::send(QTcpSocket* socket, const QByteArray& data)
 {
-    if (socket->write(data) < 0 || socket->bytesToWrite() > limits_.maxUnsentBytes) removeConnection(socket);
+    if (socket->write(data) < 0) return removeConnection(socket);
+    socket->flush(); // now, in the slice that pays for it, rather than all together on the next turn
+    if (socket->bytesToWrite() > limits_.maxUnsentBytes) removeConnection(socket);
 }
 
 void PhoneServer::sendTo(Stage stage, const QByteArray& data)
 {
-    for (QTcpSocket* socket : connectionsAt(stage)) send(socket, data);
+    Outgoing batch{data, {}, 0};
+    for (const auto& [socket, connection] : connections_)
+        if (connection.stage == stage) batch.to.emplace_back(socket, connection.order);
+    if (batch.to.empty()) return;
+    outgoing_.push_back(std::move(batch));
+    sendSlice();
+}
+
+void PhoneServer::sendSlice()
+{
+    // A few hundred writes at once would hold the operator's window for milliseconds: each turn of
+    // the event loop writes to a slice of the streams, in the order the texts were sent.
+    int budget = limits_.sendSlice > 0 ? limits_.sendSlice : std::numeric_limits<int>::max();
+    while (!outgoing_.empty() && budget > 0) {
+        Outgoing& batch = outgoing_.front();
+        while (batch.next < batch.to.size() && budget > 0) {
+            const auto [socket, order] = batch.to[batch.next++];
+            // Only the very stream it was meant for: a closed one's place may be taken since.
+            const auto it = connections_.find(socket);
+            if (it == connections_.end() || it->second.order != order) continue;
+            send(socket, batch.bytes);
+            --budget;
+        }
+        if (batch.next == batch.to.size()) outgoing_.pop_front();
+    }
+    if (!outgoing_.empty() && !sliceQueued_) {
+        sliceQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            sliceQueued_ = false;
+            sendSlice();
+        });
+    }
 }
 
 void PhoneServer::sendKeepAlive()
@@ -468,7 +537,7 @@ std::optional<QString> PhoneServer::localAddress()
 std::optional<QString> PhoneServer::phoneURL() const
 {
     if (!port_) return std::nullopt;
-    const auto address = localAddress();
+    const auto address = limits_.localAddress ? limits_.localAddress() : localAddress();
     if (!address) return std::nullopt;
     return QStringLiteral("http://%1:%2").arg(*address).arg(*port_);
 }

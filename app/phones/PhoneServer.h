@@ -5,11 +5,13 @@
 //
 // It runs on the main thread without ever blocking it: sockets are non-blocking, a request head is
 // read in bounded pieces, a body is never read, and every connection has a deadline or a stream.
-// Hundreds of phones, some asleep and some hostile, share 300 connection places; a phone that
-// stops reading is dropped once its unsent data passes a bound, so it cannot grow memory or hold
-// back the others.
+// Hundreds of phones, some asleep and some hostile, share a fixed number of connection places; a
+// phone that stops reading is dropped once its unsent data passes a bound, so it cannot grow memory
+// or hold back the others. The spectators' streams may not take every place: the operator's remote
+// always finds one, however full the house and however many clients stall.
 
 #include "app/phones/PhoneEvents.h"
+#include "app/phones/PhoneRequests.h"
 #include "engine/Network.h"
 
 #include <QByteArray>
@@ -22,6 +24,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -38,14 +42,22 @@ struct PhoneServerLimits {
     QHostAddress address = QHostAddress::AnyIPv4; // phones reach it by its IPv4 address
     quint16 firstPort = 8080;
     int portCount = 10;
-    int maxConnections = 300;                       // pending, streams and answered ones still flushing
+    int maxConnections = 340;                       // pending, streams and answered ones still flushing
+    int maxPhoneStreams = 300;                      // the other places are the remote's and new heads'
     std::chrono::milliseconds headTimeout{10000};   // from acceptance to a complete request head
+    // A head not complete after this has stalled; one address may hold only so many stalled heads.
+    std::chrono::milliseconds headGrace{1000};
+    int maxStalledHeadsPerAddress = 16;
     std::chrono::milliseconds flushTimeout{10000};  // for an answer to leave before the connection is cut
     std::chrono::milliseconds keepAlive{15000};
     qint64 readChunk = 8192;                        // bytes read at a time from a pending connection
     qint64 maxHeadBytes = 16384;
+    qint64 discardChunk = 64 * 1024;                // what a stream or an answered client sends is dropped in these
     qint64 maxUnsentBytes = 256 * 1024;             // a stream further behind than this is dropped
     int socketSendBuffer = 64 * 1024;               // the kernel's share: events are small, phones many
+    int sendSlice = 64;                             // streams written per turn of the event loop; 0: all at once
+    // The local network address the links publish; the system's when empty.
+    std::function<std::optional<QString>()> localAddress;
 };
 
 class PhoneServer : public QObject {
@@ -118,19 +130,25 @@ private:
     enum class Stage { pending, phone, remote, closing };
     struct Connection {
         Stage stage = Stage::pending;
-        QByteArray head;
+        RequestHead head;
         QTimer* deadline = nullptr; // owned by the socket
+        QHostAddress peer;
+        quint64 order = 0;          // of acceptance: the oldest gives its place up first
+        bool stalled = false;       // its head is late
     };
 
     void switchService(const char* key, bool& field, void (PhoneServer::*changed)(), Stage streams, bool enabled);
     void accept(qintptr descriptor);
     void readable(QTcpSocket* socket);
     void receiveHead(QTcpSocket* socket, Connection& connection);
-    void route(QTcpSocket* socket, const QByteArray& head);
-    void respond(QTcpSocket* socket, const char* status, const char* contentType, const QByteArray& body);
+    void deadlinePassed(QTcpSocket* socket);
+    bool evictOne();
+    void route(QTcpSocket* socket, std::string_view head);
+    void respond(QTcpSocket* socket, const QByteArray& response);
     void openEventStream(QTcpSocket* socket, const std::string& firstEvent, Stage stage);
     void send(QTcpSocket* socket, const QByteArray& bytes);
     void sendTo(Stage stage, const QByteArray& bytes);
+    void sendSlice();
     void removeConnection(QTcpSocket* socket);
     void closeAll(Stage stage);
     std::vector<QTcpSocket*> connectionsAt(Stage stage) const;
@@ -156,6 +174,15 @@ private:
     std::optional<QString> problem_;
     QTcpServer* listener_ = nullptr;
     std::unordered_map<QTcpSocket*, Connection> connections_;
+    quint64 accepted_ = 0;
+    // Texts on their way to many streams, oldest first; each remembers whom it is still for.
+    struct Outgoing {
+        QByteArray bytes;
+        std::vector<std::pair<QTcpSocket*, quint64>> to;
+        size_t next = 0;
+    };
+    std::deque<Outgoing> outgoing_;
+    bool sliceQueued_ = false;
     std::optional<PhoneTitle> lastSent_;
     std::optional<RemoteState> lastRemoteState_;
     QTimer heartbeat_;

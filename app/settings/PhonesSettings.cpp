@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace lumetra {
@@ -100,7 +101,18 @@ PhonesSettings::Parts PhonesSettings::partsFor(const State& s)
 
 PhonesSettings::PhonesSettings(PhoneServer& server, QWidget* parent) : QWidget(parent), server_(server)
 {
-    auto* form = new QVBoxLayout(this);
+    // The form scrolls rather than squeezing its parts: with both services on it is taller than the
+    // Settings frame, and a squeezed QR plate loses its quiet zone and stops reading.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    auto* form = new QVBoxLayout(content);
+    scroll->setWidget(content);
     const QFont mono = [this] {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPointSizeF(this->font().pointSizeF() * 1.25);
@@ -181,6 +193,13 @@ PhonesSettings::PhonesSettings(PhoneServer& server, QWidget* parent) : QWidget(p
                         &PhoneServer::remoteKeyChanged})
         connect(&server_, signal, this, &PhonesSettings::refresh);
     refresh();
+}
+
+void PhonesSettings::showEvent(QShowEvent* event)
+{
+    // The computer's network address is not observed: what it is now shows when the tab is shown.
+    refresh();
+    QWidget::showEvent(event);
 }
 
 PhonesSettings::State PhonesSettings::state() const

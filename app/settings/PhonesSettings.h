@@ -89,6 +89,9 @@ public:
     QWidget* noNetworkWarning() const { return noNetwork_; }
     QWidget* networkNote() const { return networkNote_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     State state() const;
 

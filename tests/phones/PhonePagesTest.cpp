@@ -128,5 +128,94 @@ TEST_F(PhonePages, WordsFollowThePhonesLanguage)
     EXPECT_EQ(browser.evaluate("document.getElementById('remoteWord').textContent"), "Telecomando");
 }
 
+const std::string noteIs = "document.getElementById('note').textContent === ";
+
+// The spectators' service switched off and on again (an error status the browser would never
+// retry): every phone comes back by itself, and meanwhile the old title is not shown as live.
+TEST_F(PhonePages, SpectatorsComeBackByThemselves)
+{
+    browser.open(address("/"));
+    owner.go(titles[0].id);
+    ASSERT_TRUE(browser.waitUntil("document.getElementById('title').innerText === 'Good evening.\\nWelcome.'"));
+    EXPECT_EQ(browser.evaluate("document.getElementById('title').classList.contains('stale')"), false);
+
+    server->setPhonesEnabled(false); // the remote keeps the server listening: /events answers 404
+    EXPECT_TRUE(browser.waitUntil(noteIs + "'Reconnecting\u2026'"));
+    EXPECT_EQ(browser.evaluate("document.getElementById('title').classList.contains('stale')"), true);
+    EXPECT_EQ(browser.evaluate("document.getElementById('title').innerText"), "Good evening.\nWelcome.");
+    waitFor([] { return false; }, 3000); // long enough for the refused reconnections
+    owner.go(titles[2].id);
+    server->setPhonesEnabled(true);
+    EXPECT_TRUE(browser.waitUntil("document.getElementById('title').innerText === 'Goodbye.'", 10000));
+    EXPECT_TRUE(browser.waitUntil(noteIs + "'Tap to keep the screen on'"));
+    EXPECT_EQ(browser.evaluate("document.getElementById('title').classList.contains('stale')"), false);
+}
+
+// A command the server could not take (every place taken) leaves the remote waiting only until the
+// server answers again; then its buttons work without a reload.
+TEST_F(PhonePages, RemoteComesBackAfterAFailedCommand)
+{
+    server.reset();
+    limits.maxConnections = 2;
+    limits.maxPhoneStreams = 1;
+    startServer();
+    browser.open(address("/remote?k=" + server->remoteKey().toStdString()));
+    ASSERT_TRUE(browser.waitUntil("!document.getElementById('go').disabled"));
+    ASSERT_TRUE(waitFor([&] { return server->openConnections() == 1; }));
+    auto phone = std::make_unique<Client>(port());
+    phone->send("GET /events HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return server->phoneCount() == 1; }));
+
+    browser.evaluate("document.getElementById('go').click()");
+    EXPECT_TRUE(browser.waitUntil(noteIs + "'Reconnecting\u2026'"));
+    EXPECT_EQ(browser.evaluate("document.getElementById('go').disabled"), true);
+    EXPECT_FALSE(owner.liveID().has_value());
+
+    phone.reset();
+    EXPECT_TRUE(browser.waitUntil("!document.getElementById('go').disabled", 10000));
+    browser.evaluate("new Promise(r => setTimeout(r, 450))");
+    browser.evaluate("document.getElementById('go').click()");
+    EXPECT_TRUE(browser.waitUntil("document.getElementById('position').textContent === '1 / 3'"));
+    EXPECT_EQ(owner.liveID(), titles[0].id);
+}
+
+// A 404 means the remote is switched off on the computer, not that the code is wrong: the page says
+// so and works again as soon as the remote is switched back on with the same code.
+TEST_F(PhonePages, RemoteSwitchedOffIsNotAnInvalidCode)
+{
+    browser.open(address("/remote?k=" + server->remoteKey().toStdString()));
+    ASSERT_TRUE(browser.waitUntil("!document.getElementById('go').disabled"));
+    server->setRemoteEnabled(false); // the spectators keep the server listening: remote routes answer 404
+    EXPECT_TRUE(browser.waitUntil(
+        noteIs + "'The remote is switched off on the computer (Lumetra > Settings > Phones).'"));
+    EXPECT_EQ(browser.evaluate("document.getElementById('go').disabled"), true);
+
+    server->setRemoteEnabled(true);
+    EXPECT_TRUE(browser.waitUntil("!document.getElementById('go').disabled", 10000));
+    browser.evaluate("document.getElementById('go').click()");
+    EXPECT_TRUE(browser.waitUntil("document.getElementById('position').textContent === '1 / 3'"));
+}
+
+TEST_F(PhonePages, RightToLeftLinesReadRightToLeft)
+{
+    titles[1].lines = {u"\u0645\u0633\u0627\u0621 \u0627\u0644\u062e\u064a\u0631", u"Good evening."};
+    owner.setTitles(titles);
+    owner.go(titles[1].id);
+    const std::string directions = "[...document.querySelectorAll(SELECTOR)].map(e => getComputedStyle(e).direction)";
+    const auto of = [&](const std::string& selector) {
+        std::string expression = directions;
+        expression.replace(expression.find("SELECTOR"), 8, "'" + selector + "'");
+        return browser.evaluate(expression);
+    };
+    browser.open(address("/"));
+    ASSERT_TRUE(browser.waitUntil("document.querySelectorAll('#title div').length === 2"));
+    EXPECT_EQ(of("#title div"), nlohmann::json::parse(R"(["rtl","ltr"])"));
+
+    browser.open(address("/remote?k=" + server->remoteKey().toStdString()));
+    ASSERT_TRUE(browser.waitUntil("document.querySelectorAll('#live div').length === 2"));
+    EXPECT_EQ(of("#live div"), nlohmann::json::parse(R"(["rtl","ltr"])"));
+    EXPECT_EQ(of(".row .text"), nlohmann::json::parse(R"(["ltr","rtl","ltr"])"));
+}
+
 } // namespace
 } // namespace lumetra::testing

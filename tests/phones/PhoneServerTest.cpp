@@ -241,21 +241,28 @@ TEST_F(PhoneServerLimitsTest, OversizedHeadIsClosedAndAHeadInPiecesIsRead)
     EXPECT_EQ(pieces.answer(), plain("404 Not Found", "Not found"));
 }
 
-TEST_F(PhoneServerLimitsTest, ThreeHundredConnectionsAtMost)
+TEST_F(PhoneServerLimitsTest, PlacesTakenByStreamsRefuseNewcomers)
 {
+    limits.maxConnections = 4;
+    limits.maxPhoneStreams = 3;
     startServer();
     std::vector<std::unique_ptr<Client>> clients;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 3; ++i) {
         clients.push_back(std::make_unique<Client>(port()));
-        // A mix of streams and connections still reading their head.
-        if (i % 3) clients.back()->send("GET /events HTTP/1.1\r\n\r\n");
+        clients.back()->send("GET /events HTTP/1.1\r\n\r\n");
     }
-    ASSERT_TRUE(waitFor([&] { return server->phoneCount() == 200 && server->openConnections() == 300; }));
+    ASSERT_TRUE(waitFor([&] { return server->phoneCount() == 3; }));
+    // The spectators' share is full: a fourth stream is closed without an answer.
+    EXPECT_EQ(get("/events"), QByteArray());
+    clients.push_back(std::make_unique<Client>(port()));
+    clients.back()->send("GET /remote/events?k=" + server->remoteKey().toUtf8() + " HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return server->remoteCount() == 1; }));
+    // Every place is a stream: nothing gives way.
     Client extra(port());
     EXPECT_EQ(extra.answer(), QByteArray());
 
     clients[1]->close();
-    ASSERT_TRUE(waitFor([&] { return server->phoneCount() == 199; }));
+    ASSERT_TRUE(waitFor([&] { return server->phoneCount() == 2; }));
     EXPECT_EQ(get("/favicon.ico"), plain("404 Not Found", "Not found"));
 
     server->stop();
@@ -263,6 +270,81 @@ TEST_F(PhoneServerLimitsTest, ThreeHundredConnectionsAtMost)
     EXPECT_TRUE(waitFor([&] {
         return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->isClosed(); });
     }));
+}
+
+// A full house and a wave of clients that send half a head and stall: the operator's GO still
+// gets its answer at once and moves the show.
+TEST_F(PhoneServerLimitsTest, TheRemoteIsNeverLockedOut)
+{
+    ShowController owner;
+    std::vector<TitleItem> titles(3);
+    for (size_t i = 0; i < titles.size(); ++i) {
+        titles[i].id = Uuid::generate();
+        titles[i].lines = {u"Line " + utf16(std::to_string(i))};
+    }
+    owner.setTitles(titles);
+    output.setOwner(&owner);
+    owner.setEditing(false);
+    QObject::connect(&owner, &ShowController::remoteCommand, [&](RemoteCommand command) {
+        if (command == RemoteCommand::go) owner.go(titles[0].id);
+    });
+    limits.headGrace = limits.headTimeout; // the stalled heads hold their places the whole head time
+    startServer();
+
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (int i = 0; i < 300; ++i)
+        crowd.push_back(std::make_unique<RawClient>(port(), "127.0.0.1", "GET /events HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(waitFor([&] { return server->phoneCount() == 300; }, 20000));
+    for (int i = 0; i < 50; ++i)
+        crowd.push_back(std::make_unique<RawClient>(port(), "127.0.0.1", "GET / HTTP/1.1\r\nHost: "));
+    ASSERT_TRUE(waitFor([&] { return server->openConnections() == limits.maxConnections; }));
+    waitFor([] { return false; }, 50);
+
+    QElapsedTimer clock;
+    clock.start();
+    Client remote(port());
+    remote.send("POST /remote/command?c=go&k=" + server->remoteKey().toUtf8() + " HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(remote.waitForBytes(plain("204 No Content", "")));
+    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_EQ(remote.answer(), plain("204 No Content", ""));
+    EXPECT_EQ(owner.liveID(), titles[0].id);
+    EXPECT_EQ(server->phoneCount(), 300);
+}
+
+// One address holding idle connections by the hundred keeps only a few once their heads are late,
+// and never keeps phones from other addresses out meanwhile.
+TEST_F(PhoneServerLimitsTest, OneAddressCannotHoldThePlaces)
+{
+    limits.headGrace = std::chrono::milliseconds(300);
+    limits.headTimeout = std::chrono::seconds(60);
+    startServer();
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < limits.maxConnections; ++i) idle.push_back(std::make_unique<RawClient>(port(), "127.0.0.2"));
+    ASSERT_TRUE(waitFor([&] { return server->openConnections() == limits.maxConnections; }));
+
+    std::vector<std::unique_ptr<RawClient>> phones;
+    for (int i = 0; i < 20; ++i)
+        phones.push_back(std::make_unique<RawClient>(port(), "127.0.0.3", "GET /events HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(waitFor([&] { return server->phoneCount() == 20; }));
+    EXPECT_TRUE(waitFor([&] { return server->openConnections() == 20 + limits.maxStalledHeadsPerAddress; }))
+        << server->openConnections();
+    EXPECT_EQ(server->phoneCount(), 20);
+}
+
+TEST_F(PhoneServerLimitsTest, AClientThatIsNotHttpIsDroppedAtOnce)
+{
+    limits.headGrace = std::chrono::seconds(60);
+    limits.headTimeout = std::chrono::seconds(60);
+    startServer();
+    for (const QByteArray& junk : {QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11),
+                                   QByteArray(100, 'x'), QByteArray("GET index.html HTTP/1.1\r\n"),
+                                   QByteArray("GET /\r\nHost: a\x01b\r\n")}) {
+        Client client(port());
+        client.send(junk);
+        EXPECT_TRUE(client.waitClosed(3000)) << junk.toHex().constData();
+        EXPECT_EQ(client.received(), QByteArray());
+    }
+    EXPECT_EQ(get("/favicon.ico"), plain("404 Not Found", "Not found"));
 }
 
 using PhoneServerLifeCycle = PhoneServerFixture;

@@ -16,6 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 
@@ -70,6 +76,50 @@ private:
     QTcpSocket socket_;
     QByteArray received_;
     bool closed_ = false;
+};
+
+// A plain socket from a chosen loopback address, for crowds that Qt clients would make slow; the
+// test's event loop never touches it.
+class RawClient {
+public:
+    RawClient(quint16 port, const char* from, const QByteArray& bytes = {})
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        if (!bytes.isEmpty()) ::send(fd_, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
+    }
+    ~RawClient() { ::close(fd_); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool connected() const { return connected_; }
+    // Takes what has arrived; true once the server has closed the connection.
+    bool poll()
+    {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (got > 0) received_.append(chunk, static_cast<qsizetype>(got));
+            else if (got == 0 || errno != EAGAIN) return closed_ = true;
+            else return closed_;
+        }
+    }
+    const QByteArray& received() const { return received_; }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    bool closed_ = false;
+    QByteArray received_;
 };
 
 class PhoneServerFixture : public ::testing::Test {

@@ -1,5 +1,8 @@
 #include "app/settings/PhonesSettings.h"
 
+#include "app/document/ProfileStore.h"
+#include "app/settings/SettingsView.h"
+
 #include "tests/phones/PhoneTestSupport.h"
 
 #include <QApplication>
@@ -7,7 +10,10 @@
 #include <QClipboard>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QAbstractScrollArea>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTest>
 
 namespace lumetra {
 namespace {
@@ -124,6 +130,46 @@ TEST_F(PhonesSettingsTest, ANewCodeEndsTheOldRemotesStreamOnlyOnceConfirmed)
         EXPECT_FALSE(tab.remoteCode()->code().contains(oldKey));
         tab.copyLink();
         EXPECT_EQ(QApplication::clipboard()->text(), *phones.remoteURL());
+    }
+}
+
+// The computer joins the venue's network while the Settings window shows another tab: the Phones
+// tab shows the address and both QR codes when it is shown again, each plate whole.
+TEST_F(PhonesSettingsTest, ShowsWhatIsTrueWhenShownAgain)
+{
+    std::optional<QString> lan;
+    limits.localAddress = [&] { return lan; };
+    PhoneServer& phones = startServer(true, true);
+    const WindowServices app = WindowServices::application();
+    ProfileStore profiles(*store);
+    const WindowServices services{app.output,          phones,          *preferences, app.translator,
+                                  app.translationSetup, app.translationClient, app.translationKeys, app.updates,
+                                  profiles};
+    SettingsView view(services, profiles);
+    view.show();
+    auto* tab = view.page<PhonesSettings>(SettingsView::Tab::phones);
+    const auto clickTab = [&](SettingsView::Tab which) {
+        QTest::mouseClick(view.tabBar(), Qt::LeftButton, {}, view.tabBar()->tabRect(int(which)).center());
+        ASSERT_EQ(view.currentIndex(), int(which));
+    };
+    clickTab(SettingsView::Tab::phones);
+    EXPECT_TRUE(tab->noNetworkWarning()->isVisibleTo(tab));
+    EXPECT_FALSE(tab->audienceBlock()->isVisibleTo(tab));
+
+    clickTab(SettingsView::Tab::displays);
+    lan = QStringLiteral("192.168.1.20");
+    clickTab(SettingsView::Tab::phones);
+    EXPECT_FALSE(tab->noNetworkWarning()->isVisibleTo(tab));
+    ASSERT_TRUE(tab->audienceBlock()->isVisibleTo(tab));
+    ASSERT_TRUE(tab->remoteBlock()->isVisibleTo(tab));
+    EXPECT_EQ(tab->addressLabel()->text(), QStringLiteral("http://192.168.1.20:%1").arg(port()));
+    QCoreApplication::processEvents();
+    for (QRCodeImage* code : {tab->phoneCode(), tab->remoteCode()}) {
+        EXPECT_EQ(code->size(), QSize(150 + 2 * 8, 150 + 2 * 8));
+        // No box around the plate, up to the scrolled form, cuts any of it.
+        for (QWidget* w = code; w != tab && !qobject_cast<QAbstractScrollArea*>(w->parentWidget()->parentWidget());
+             w = w->parentWidget())
+            EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << w->metaObject()->className();
     }
 }
 
