@@ -30,8 +30,27 @@ std::vector<QRectF> liveNextPlacement(const QRectF& bounds, const LiveNextShares
                                       const std::vector<HeightForWidth>& subviews)
 {
     const double available = std::max(bounds.width() - shares.spacing, 0.0);
-    const auto sizes = measureLiveNext(subviews, {available * shares.firstShare, available * shares.secondShare});
+    const auto measureAt = [&](double scale) {
+        return measureLiveNext(subviews, {available * shares.firstShare * scale, available * shares.secondShare * scale});
+    };
+    const auto tallest = [](const std::vector<QSizeF>& sizes) {
+        double height = 0;
+        for (const QSizeF& size : sizes) height = std::max(height, size.height());
+        return height;
+    };
+    auto sizes = measureAt(1);
     if (subviews.size() != 2 || sizes.size() != 2) return {};
+    // Bounds lower than the panels' heights: both shrink by one factor until they fit, so each
+    // keeps its shape and shows all of itself. The heights grow with the widths, so halving the
+    // interval finds the factor.
+    if (tallest(sizes) > bounds.height()) {
+        double fits = 0, tooTall = 1;
+        for (int step = 0; step < 24; ++step) {
+            const double middle = (fits + tooTall) / 2;
+            (tallest(measureAt(middle)) > bounds.height() ? tooTall : fits) = middle;
+        }
+        sizes = measureAt(fits);
+    }
     const QSizeF first = sizes[0], second = sizes[1];
     const double x1 = bounds.left() + first.width() + shares.spacing;
     const double x = x1 + std::max((bounds.right() - x1 - second.width()) / 2, 0.0);

@@ -29,7 +29,8 @@ std::vector<QSizeF> measureLiveNext(const std::vector<HeightForWidth>& subviews,
 // The size for a proposed width (600 without one): that width, as high as the taller panel.
 QSizeF liveNextSizeThatFits(std::optional<double> proposedWidth, const LiveNextShares& shares,
                             const std::vector<HeightForWidth>& subviews);
-// Where the subviews go in the bounds; nothing unless there are exactly two.
+// Where the subviews go in the bounds; nothing unless there are exactly two. When the bounds are
+// lower than the panels, both are narrowed by one factor until the taller one fits.
 std::vector<QRectF> liveNextPlacement(const QRectF& bounds, const LiveNextShares& shares,
                                       const std::vector<HeightForWidth>& subviews);
 

@@ -4,6 +4,7 @@
 #include "app/output/OutputGeometryStore.h"
 #include "app/output/OutputView.h"
 #include "app/output/ShowController.h"
+#include "app/output/WindowPlacement.h"
 #include "app/platform/PlainText.h"
 #include "app/platform/QtPreferences.h"
 #include "engine/Text.h"
@@ -463,14 +464,35 @@ void OutputManager::openPreview()
     if (previewWindow_) return;
     const QSizeF pixels = outputPixelSize();
     const int height = int(std::lround(640.0 * pixels.height() / pixels.width()));
+    // The operator's window keeps the keyboard: Space, B and L go on running the show.
+    QPointer<QWidget> operatorWindow = QApplication::activeWindow();
+    if (!qobject_cast<QMainWindow*>(operatorWindow.data())) operatorWindow = firstDocumentWindow();
     auto* preview = new OutputView(*this, OutputView::Kind::preview);
     preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setAttribute(Qt::WA_ShowWithoutActivating);
     preview->resize(640, std::max(1, height));
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        preview->move(screen->availableGeometry().center() - preview->rect().center());
+    // Beside the operator's window, or at least clear of its LIVE and NEXT panels.
+    const auto place = [this, preview, operatorWindow] {
+        QScreen* screen = mainScreen() ? mainScreen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        std::optional<QRect> beside, avoid;
+        if (operatorWindow) {
+            beside = operatorWindow->frameGeometry();
+            const auto panels = operatorWindow->findChildren<QWidget*>(QStringLiteral("showPreviews"));
+            for (QWidget* area : panels)
+                if (area->isVisible()) avoid = QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+        }
+        // A window's position is its frame's.
+        preview->move(previewPosition(screen->availableGeometry(), preview->frameGeometry().size(), beside, avoid));
+    };
+    place();
     connect(preview, &OutputView::closed, this, &OutputManager::previewClosed);
     previewWindow_ = preview;
     preview->show();
+    // Once shown, the frame has the window system's decorations around it.
+    place();
+    // Window systems that activate every new window whatever it asks hand the keys back.
+    if (operatorWindow && operatorWindow->isVisible()) operatorWindow->activateWindow();
     if (!previewOpen_) {
         previewOpen_ = true;
         emit previewOpenChanged(true);
@@ -549,8 +571,20 @@ void OutputManager::placeWindow(QWidget* window)
     placedWindows_.insert(window);
     connect(window, &QObject::destroyed, this, [this, window] { placedWindows_.erase(window); });
     QScreen* screen = screenOf(window);
-    if (screen && screen == mainScreen()) return;
-    moveToMainScreen(window);
+    // A window given no place of its own would go wherever the window system puts it, partly off
+    // the screen as like as not: it is centred on the main display like one from elsewhere.
+    if (!screen || screen != mainScreen() || !window->testAttribute(Qt::WA_Moved)) {
+        moveToMainScreen(window);
+        return;
+    }
+    // Already on the main display: moved only as far as it sticks out of it.
+    if (!displayProvider_.canPlaceWindows() || !isPlaceable(window)) return;
+    const QRect frame = window->frameGeometry();
+    const QRect inside = frameInside(frame, screen->availableGeometry());
+    if (inside == frame) return;
+    const QSize decorations = frame.size() - window->size();
+    if (inside.size() != frame.size()) window->resize(inside.size() - decorations);
+    window->move(inside.topLeft());
 }
 
 void OutputManager::windowChanged(QWidget* window)

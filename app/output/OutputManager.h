@@ -84,8 +84,10 @@ public:
     void refresh();
     int refreshCount() const { return refreshCount_; }
     // Window placement: the operator's windows (document windows, Settings, the preview) live on
-    // the main display. Each is centred there, shrunk to fit, the first time it is seen visible;
-    // later only while the titles window is up and the window sits on the titles display. Frameless
+    // the main display, wholly. The first time it is seen visible, a window from another display,
+    // or one given no place of its own, is centred there, shrunk to fit; one already placed on it
+    // is moved only as far as it sticks out of its visible area. Later windows move only while the
+    // titles window is up and the window sits on the titles display. Frameless
     // windows, popups, window-modal dialogs (which follow their parent) and the titles window
     // itself are never moved. Nothing moves where the window system places windows itself.
     void moveToMainScreen(QWidget* window);

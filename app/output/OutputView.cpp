@@ -2,8 +2,10 @@
 
 #include "app/output/OutputManager.h"
 #include "app/output/OutputSurface.h"
+#include "app/output/ShowView.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPalette>
 
 #include <cmath>
@@ -47,6 +49,20 @@ void OutputView::setPointerHidden(bool hidden)
     // The cursor of a window applies only while the pointer is over it.
     if (hidden) setCursor(Qt::BlankCursor);
     else unsetCursor();
+}
+
+// Show keys pressed while the preview has the keyboard act on the show it pictures: the owner's
+// Show screen obeys them as it obeys the phone remote, and ignores them outside Show.
+void OutputView::keyPressEvent(QKeyEvent* event)
+{
+    ShowController* owner = manager_.owner();
+    if (kind_ == Kind::preview && owner && isShowKey(event->key(), event->modifiers())) {
+        if (const auto command = showKeyCommand(event->key(), event->modifiers(), event->isAutoRepeat()))
+            emit owner->remoteCommand(*command);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void OutputView::resizeEvent(QResizeEvent* event)

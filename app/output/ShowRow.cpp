@@ -5,6 +5,7 @@
 #include "app/editor/TitlesDelegate.h"
 #include "app/output/ShowView.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPainter>
@@ -37,6 +38,30 @@ QFont numberFont(const QFont& base)
 }
 
 int textColumnX() { return sidePadding + markWidth + gap + numberWidth + gap + speakerWidth + gap; }
+
+// The width the title's text wraps in, for a row of the given width: the text column, less the
+// warning icon of a title shown in another language.
+int wrapWidth(int width, ShowRowText::Kind kind)
+{
+    const int column = width - textColumnX() - sidePadding;
+    return std::max(40, kind == ShowRowText::Kind::fallback ? column - symbolSize - 6 : column);
+}
+
+// A row is as wide as the list shows it.
+int rowWidth(const QStyleOptionViewItem& option, const QObject* list)
+{
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget ? option.widget : list);
+    return view ? view->viewport()->width() : option.rect.width();
+}
+
+QFont rowTextFont(const QFont& base, ShowRowText::Kind kind)
+{
+    QFont font = kind == ShowRowText::Kind::blank ? base : titleFont(base);
+    if (kind == ShowRowText::Kind::fallback) font.setItalic(true);
+    return font;
+}
+
+constexpr int wrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 } // namespace
 
@@ -131,7 +156,7 @@ ShowRowDelegate::ShowRowDelegate(const ShowView& view, QObject* parent) : QStyle
 
 QSize ShowRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const int width = std::max(option.rect.width(), textColumnX() + 100);
+    const int width = std::max(rowWidth(option, parent()), textColumnX() + 100);
     if (index.data(ShowListModel::IsMarginRole).toBool()) {
         const auto* model = qobject_cast<const ShowListModel*>(index.model());
         return {width, model ? model->marginHeight() : 0};
@@ -140,9 +165,12 @@ QSize ShowRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     const auto& titles = view_.titles();
     if (row >= titles.size()) return {width, 0};
     const ShowRowText text = showRowText(titles[row], view_.controller().projected());
-    const QFont font = text.kind == ShowRowText::Kind::blank ? option.font : titleFont(option.font);
-    const int lines = text.kind == ShowRowText::Kind::blank ? 1 : std::max<int>(1, int(text.text.count(u'\n')) + 1);
-    const int height = std::max(QFontMetrics(font).lineSpacing() * lines, QFontMetrics(option.font).height());
+    const QFont font = rowTextFont(option.font, text.kind);
+    // The text wraps at word boundaries within its column, never cut mid-word.
+    int textHeight = QFontMetrics(font).lineSpacing();
+    if (text.kind != ShowRowText::Kind::blank && !text.text.isEmpty())
+        textHeight = QFontMetrics(font).boundingRect(QRect(0, 0, wrapWidth(width, text.kind), 1 << 20), wrapFlags, text.text).height();
+    const int height = std::max(textHeight, QFontMetrics(titleFont(option.font)).height());
     return {width, height + 2 * verticalPadding};
 }
 
@@ -216,19 +244,17 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         break;
     }
     case ShowRowText::Kind::text:
-        painter->setFont(titleFont(option.font));
+        painter->setFont(rowTextFont(option.font, text.kind));
         painter->setPen(title.who.empty() ? announcementColor() : primary);
-        painter->drawText(column, Qt::AlignLeft | Qt::AlignTop, text.text);
+        painter->drawText(column, wrapFlags, text.text);
         break;
     case ShowRowText::Kind::fallback: {
         const QPixmap warning = symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), announcementColor(),
                                              symbolSize, painter->device()->devicePixelRatioF());
         painter->drawPixmap(column.left(), top + (lineHeight - symbolSize) / 2, warning);
-        QFont italic = titleFont(option.font);
-        italic.setItalic(true);
-        painter->setFont(italic);
+        painter->setFont(rowTextFont(option.font, text.kind));
         painter->setPen(tertiaryColor(primary));
-        painter->drawText(column.adjusted(symbolSize + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text.text);
+        painter->drawText(column.adjusted(symbolSize + 6, 0, 0, 0), wrapFlags, text.text);
         break;
     }
     }

@@ -24,6 +24,9 @@
 namespace lumetra {
 namespace {
 
+// The LIVE and NEXT panels never shrink below this, however low the window.
+constexpr int previewsMinimumHeight = 120;
+
 QFrame* divider(Qt::Orientation orientation)
 {
     auto* line = new QFrame;
@@ -129,6 +132,8 @@ void ShowList::keyPressEvent(QKeyEvent* event)
 void ShowList::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);
+    // The rows' text wraps at the list's width: a new width lays the rows out again.
+    if (event->oldSize().width() != event->size().width()) scheduleDelayedItemsLayout();
     if (auto* rows = qobject_cast<ShowListModel*>(model())) rows->setMarginHeight(viewport()->height() / 2);
 }
 
@@ -141,6 +146,7 @@ ShowScreen::ShowScreen(ShowController& controller, ShowView::Playhead playhead, 
     column->setSpacing(0);
 
     auto* previews = new QWidget;
+    previews->setObjectName(QStringLiteral("showPreviews"));
     auto* layout = new LiveNextLayout(LiveNextShares{16, 0.5, 0.35}, previews);
     layout->setContentsMargins(12, 12, 12, 12);
     live_ = new PreviewPanel(PreviewPanel::Role::live);
@@ -149,9 +155,12 @@ ShowScreen::ShowScreen(ShowController& controller, ShowView::Playhead playhead, 
     next_->setObjectName(QStringLiteral("nextPanel"));
     layout->addWidget(live_);
     layout->addWidget(next_);
-    QSizePolicy previewPolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As high as the panels' width asks, up to half the screen (see resizeEvent): the list keeps
+    // its room and the panels shrink, keeping their shape, to what they are given.
+    QSizePolicy previewPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     previewPolicy.setHeightForWidth(true);
     previews->setSizePolicy(previewPolicy);
+    previews_ = previews;
     column->addWidget(previews);
     column->addWidget(divider(Qt::Horizontal));
 
@@ -237,11 +246,12 @@ ShowScreen::ShowScreen(ShowController& controller, ShowView::Playhead playhead, 
     controls->addWidget(keepAwakeNote_);
     column->addWidget(bar);
 
-    // Space, b and l anywhere in the screen; the buttons never hold the focus.
+    // Space, b and l anywhere in the screen; the buttons never hold the focus. A held key is one
+    // press: its repeats are swallowed, so holding Space never runs through the play.
     const auto shortcut = [this](Qt::Key key, auto action) {
         auto* s = new QShortcut(QKeySequence(key), this, action);
         s->setContext(Qt::WidgetWithChildrenShortcut);
-        s->setAutoRepeat(true);
+        s->setAutoRepeat(false);
     };
     shortcut(Qt::Key_Space, [this] { view_->go(); });
     shortcut(Qt::Key_B, [this] { view_->toggleBlackout(); });
@@ -314,6 +324,12 @@ void ShowScreen::setRevealToken(int token)
     revealToken_ = token;
     if (first) return;
     QTimer::singleShot(0, list_, [list = list_] { list->setFocus(Qt::OtherFocusReason); });
+}
+
+void ShowScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    previews_->setMaximumHeight(std::max(previewsMinimumHeight, height() / 2));
 }
 
 void ShowScreen::showEvent(QShowEvent* event)

@@ -86,6 +86,7 @@ signals:
     void showActionsChanged();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -96,6 +97,7 @@ private:
     ShowView* view_;
     ShowListModel* model_;
     ShowList* list_;
+    QWidget* previews_;
     PreviewPanel* live_;
     PreviewPanel* next_;
     QWidget* scriptSide_;

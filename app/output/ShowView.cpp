@@ -127,6 +127,27 @@ void ShowView::playheadChanged(const std::optional<Uuid>& playhead)
     controller_.go(id);
 }
 
+bool isShowKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    // The keypad flag comes with the arrows on some keyboards; it changes nothing here.
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    return key == Qt::Key_Space || key == Qt::Key_B || key == Qt::Key_L || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+std::optional<RemoteCommand> showKeyCommand(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
+{
+    if (!isShowKey(key, modifiers)) return std::nullopt;
+    switch (key) {
+    case Qt::Key_Up: return RemoteCommand::previous;
+    case Qt::Key_Down: return RemoteCommand::next;
+    default: break;
+    }
+    if (autoRepeat) return std::nullopt;
+    if (key == Qt::Key_Space) return RemoteCommand::go;
+    if (key == Qt::Key_B) return RemoteCommand::blackout;
+    return RemoteCommand::live;
+}
+
 void ShowView::handleRemoteCommand(RemoteCommand command)
 {
     switch (command) {

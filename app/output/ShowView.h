@@ -19,6 +19,12 @@
 
 namespace lumetra {
 
+// A show key: Space is GO, B the blackout, L Back to Live (all without modifiers), Up and Down move
+// the playhead. A held key acts once, except Up and Down, which step on while held. None for any
+// other key and for the repeats of a held Space, B or L.
+std::optional<RemoteCommand> showKeyCommand(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat);
+bool isShowKey(int key, Qt::KeyboardModifiers modifiers);
+
 class ShowView : public QObject {
     Q_OBJECT
 public:

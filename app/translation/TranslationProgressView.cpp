@@ -77,8 +77,12 @@ TranslationProgressView::TranslationProgressView(QWidget* parent) : QWidget(pare
     //: Help of the Stop button
     stop_->setToolTip(tr("Stop the translation: no language is added"));
     layout->addWidget(stop_, 0, Qt::AlignHCenter);
+    // The job obeys only when its running batch ends, which can take minutes: the button shows at
+    // once that it was taken.
     connect(stop_, &QPushButton::clicked, this, [this] {
-        if (progress_) progress_->stop();
+        if (!progress_) return;
+        progress_->stop();
+        showStop();
     });
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &TranslationProgressView::refresh);
@@ -95,6 +99,7 @@ void TranslationProgressView::setJob(const QString& title, TranslationProgress* 
         }
     }
     title_->setText(title);
+    showStop();
     if (progress) timer_.start();
     else timer_.stop();
     refresh();
@@ -109,6 +114,17 @@ void TranslationProgressView::refresh()
     }
     bar_->setValue(int(std::lround(progress_->fraction() * barRange)));
     counts_->setText(progressCountsLine(progress_->done(), progress_->total(), progress_->remaining()));
+}
+
+void TranslationProgressView::showStop()
+{
+    const bool stopping = progress_ && progress_->stopped();
+    stop_->setEnabled(progress_ && !stopping);
+    stop_->setText(stopping ?
+                       //: The Stop button once pressed, while the running batch ends
+                       tr("Stopping…") :
+                       //: Button that stops a running translation
+                       tr("Stop"));
 }
 
 QString TranslationProgressView::title() const { return title_->text(); }

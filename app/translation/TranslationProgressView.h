@@ -38,6 +38,8 @@ public:
 
 private:
     void refresh();
+    // "Stop", or "Stopping…" and disabled once the job was asked to stop.
+    void showStop();
 
     QLabel* title_ = nullptr;
     QProgressBar* bar_ = nullptr;

@@ -117,6 +117,9 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
 
 DocumentWindow::~DocumentWindow()
 {
+    // The menus follow the focus; the widgets and the model going away must not reach them.
+    delete menus_;
+    menus_ = nullptr;
     findField_->clearCallbacks();
     windowClosed();
 }
@@ -439,6 +442,14 @@ void DocumentWindow::buildToolbar()
     auto* row = new QHBoxLayout(picker);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    // The mode that is on reads at a glance: its segment is filled with the accent colour.
+    picker->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid palette(mid); padding: 3px 16px; background: palette(button);"
+        " color: palette(button-text); }"
+        "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+        " border-color: palette(highlight); font-weight: bold; }"
+        "QToolButton:disabled { color: palette(mid); }"
+        "QToolButton:checked:disabled { background: palette(dark); color: palette(button-text); }"));
     auto* group = new QButtonGroup(picker);
     group->setExclusive(true);
     for (Mode mode : {Mode::edit, Mode::show}) {

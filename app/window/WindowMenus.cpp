@@ -11,22 +11,50 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QUndoStack>
 
 namespace lumetra {
 namespace {
 
+int slotIndex(QWidget* widget, const char* slot)
+{
+    return widget->metaObject()->indexOfSlot(QMetaObject::normalizedSignature(QByteArray(slot) + "()"));
+}
+
 // The standard text-editing items act on the focused text widget, as its own keys would.
 void sendToFocus(const char* slot)
 {
     if (QWidget* focus = QApplication::focusWidget()) {
-        const int index = focus->metaObject()->indexOfSlot(QMetaObject::normalizedSignature(QByteArray(slot) + "()"));
+        const int index = slotIndex(focus, slot);
         if (index >= 0) focus->metaObject()->method(index).invoke(focus);
     }
 }
+
+} // namespace
+
+bool textCommandCanAct(const QWidget* window, const char* slot)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window || !focus->isEnabled() || slotIndex(focus, slot) < 0) return false;
+    const QByteArray name(slot);
+    const bool takes = name == "cut" || name == "copy";
+    const bool writes = name == "cut" || name == "paste";
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        return !(writes && line->isReadOnly()) && !(takes && !line->hasSelectedText());
+    if (auto* text = qobject_cast<QTextEdit*>(focus))
+        return !(writes && text->isReadOnly()) && !(takes && !text->textCursor().hasSelection());
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        return !(writes && plain->isReadOnly()) && !(takes && !plain->textCursor().hasSelection());
+    return true;
+}
+
+namespace {
 
 // "Undo Import Script", or the bare verb when the stack has no step that way.
 QString stepTitle(const QString& verb, const QString& step) { return step.isEmpty() ? verb : verb + u' ' + step; }
@@ -67,8 +95,8 @@ WindowMenus::WindowMenus(QMenuBar* bar, Target target, WindowServices services)
         file,
         //: File menu: go back to the saved file
         tr("Revert"), {}, [&controller, &document] { controller.revert(&document); },
-        [&document] {
-            return document.isEdited() && !document.filePath().isEmpty()
+        [this, &document] {
+            return target_.idle() && document.isEdited() && !document.filePath().isEmpty()
                    && documentTypes::isProjectType(document.fileType());
         });
     file->addSeparator();
@@ -79,7 +107,8 @@ WindowMenus::WindowMenus(QMenuBar* bar, Target target, WindowServices services)
 
     //: Menu
     QMenu* edit = bar->addMenu(tr("Edit"));
-    // A running job keeps both off: its result would overwrite what they bring back.
+    // A running job keeps both off (its result would overwrite what they bring back), and so does
+    // Show: the titles on the display are never taken back during a performance.
     QAction* undo = add(
         edit,
         [this, stack] {
@@ -87,7 +116,9 @@ WindowMenus::WindowMenus(QMenuBar* bar, Target target, WindowServices services)
             return CommandItem{Command::divider, stepTitle(tr("Undo"), stack->undoText()), {},
                                target_.idle() && stack->canUndo()};
         },
-        [stack] { stack->undo(); });
+        [this, stack] {
+            if (target_.idle()) stack->undo();
+        });
     undo->setShortcut(QKeySequence::Undo);
     undo->setObjectName(QStringLiteral("undo"));
     add(
@@ -97,20 +128,31 @@ WindowMenus::WindowMenus(QMenuBar* bar, Target target, WindowServices services)
             return CommandItem{Command::divider, stepTitle(tr("Redo"), stack->redoText()), {},
                                target_.idle() && stack->canRedo()};
         },
-        [stack] { stack->redo(); })
+        [this, stack] {
+            if (target_.idle()) stack->redo();
+        })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
     connect(stack, &QUndoStack::indexChanged, this, &WindowMenus::refresh);
     connect(stack, &QUndoStack::undoTextChanged, this, &WindowMenus::refresh);
     connect(stack, &QUndoStack::redoTextChanged, this, &WindowMenus::refresh);
     edit->addSeparator();
+    // Each is on only while the focused widget of this window can do it: over the titles list, the
+    // Show screen or a running job's page they would do nothing.
+    const auto textItem = [this, edit](const QString& title, QKeySequence::StandardKey key, const char* slot) {
+        add(edit, title, QKeySequence(key), [slot] { sendToFocus(slot); },
+            [this, slot] { return textCommandCanAct(target_.window, slot); });
+    };
     //: Edit menu
-    add(edit, tr("Cut"), QKeySequence::Cut, [] { sendToFocus("cut"); });
+    textItem(tr("Cut"), QKeySequence::Cut, "cut");
     //: Edit menu
-    add(edit, tr("Copy"), QKeySequence::Copy, [] { sendToFocus("copy"); });
+    textItem(tr("Copy"), QKeySequence::Copy, "copy");
     //: Edit menu
-    add(edit, tr("Paste"), QKeySequence::Paste, [] { sendToFocus("paste"); });
+    textItem(tr("Paste"), QKeySequence::Paste, "paste");
     //: Edit menu
-    add(edit, tr("Select All"), QKeySequence::SelectAll, [] { sendToFocus("selectAll"); });
+    textItem(tr("Select All"), QKeySequence::SelectAll, "selectAll");
+    connect(edit, &QMenu::aboutToShow, this, &WindowMenus::refresh);
+    // The focus moving (into a field, or away as a job's page replaces the list) turns them on or off.
+    connect(qApp, &QApplication::focusChanged, this, &WindowMenus::refresh);
     edit->addSeparator();
     add(edit, commands::find(target_.focused()));
     edit->addSeparator();
@@ -165,9 +207,12 @@ QAction* WindowMenus::add(QMenu* menu, std::function<CommandItem()> state, std::
 QAction* WindowMenus::add(QMenu* menu, const QString& title, const QKeySequence& shortcut,
                           std::function<void()> perform, std::function<bool()> enabled)
 {
+    // The condition is asked again when the item is chosen: what changed since the last refresh counts.
     QAction* action = add(
-        menu, [title, enabled = std::move(enabled)] { return CommandItem{Command::divider, title, {}, !enabled || enabled()}; },
-        std::move(perform));
+        menu, [title, enabled] { return CommandItem{Command::divider, title, {}, !enabled || enabled()}; },
+        [perform = std::move(perform), enabled] {
+            if (!enabled || enabled()) perform();
+        });
     action->setShortcut(shortcut);
     return action;
 }

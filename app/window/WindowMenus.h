@@ -26,6 +26,11 @@ class AppShell;
 class DocumentController;
 class LumetraDocument;
 
+// Whether Edit > Cut, Copy, Paste or Select All (`slot` "cut", "copy", "paste", "selectAll") can do
+// anything now: the focused widget is in `window`, has that slot and, for a text field, has a
+// selection to take and is editable where the command writes.
+bool textCommandCanAct(const QWidget* window, const char* slot);
+
 class WindowMenus : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +42,7 @@ public:
         AppShell* shell = nullptr;
         // The records the window published last.
         std::function<const FocusedValues&()> focused;
-        // No job is running: undo and redo may change the project.
+        // No job is running and the window is in Edit: undo, redo and revert may change the project.
         std::function<bool()> idle;
         // Stores the text being typed before a command reads the project.
         std::function<void()> endEditing;

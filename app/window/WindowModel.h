@@ -128,8 +128,9 @@ public:
     // The side column shows the project inspector; the toggle opens it on the inspector or closes it.
     bool isInspectorShown() const;
     void toggleInspector();
-    // No job is running: what changes the project and what starts a job may be used.
-    bool canChangeProject() const { return !state_.working; }
+    // No job is running and the window is in Edit: what changes the project and what starts a job
+    // may be used. Show edits nothing, so the title on the display stays as it was cut.
+    bool canChangeProject() const { return !state_.working && state_.mode == Mode::edit; }
     // The busy text of a job, e.g. "Analysing Hamlet…".
     static QString analysingText(const QString& name);
 

@@ -10,6 +10,7 @@
 
 #include "ScriptedPrompter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,6 +35,16 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 20000)
         QThreadPool::globalInstance()->waitForDone(5);
     }
     return done();
+}
+
+// Shows a window and makes it the active one, as a click on it would, so its keys and its focus
+// work as the operator's do.
+inline bool activate(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    return waitUntil([window] { return QApplication::activeWindow() == window; }, 2000);
 }
 
 class AppFixture : public ::testing::Test {

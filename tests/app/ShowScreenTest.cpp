@@ -4,6 +4,7 @@
 #include "app/output/ShowProgress.h"
 #include "app/output/ShowRow.h"
 #include "app/output/ShowScreen.h"
+#include "app/editor/TitlesDelegate.h"
 
 #include "ShowTitles.h"
 
@@ -84,6 +85,71 @@ TEST_F(ShowScreenTest, KeysInTheListRunTheShowAndNoButtonTakesTheFocus)
     EXPECT_EQ(screen->livePanel()->lines(), titles[0].lines);
     EXPECT_EQ(screen->nextPanel()->lines(), titles[1].lines);
     EXPECT_TRUE(list->hasFocus());
+}
+
+// A key held down sends one press and then repeats; only the playhead's arrows step on with them.
+TEST_F(ShowScreenTest, AHeldKeyIsOnePressExceptForTheArrows)
+{
+    ShowList* list = screen->list();
+    const auto hold = [list](Qt::Key key, const QString& text, int repeats) {
+        QTest::simulateEvent(list, true, key, Qt::NoModifier, text, false);
+        for (int i = 0; i < repeats; ++i) QTest::simulateEvent(list, true, key, Qt::NoModifier, text, true);
+        QTest::simulateEvent(list, false, key, Qt::NoModifier, text, false);
+    };
+    hold(Qt::Key_Space, QStringLiteral(" "), 5);
+    EXPECT_EQ(controller.liveID(), titles[0].id) << "one GO, not a run through the play";
+    EXPECT_EQ(controller.selectedID(), titles[1].id);
+    hold(Qt::Key_B, QStringLiteral("b"), 3);
+    EXPECT_TRUE(controller.blackout()) << "one blackout, no flicker";
+    hold(Qt::Key_B, QStringLiteral("b"), 0);
+    EXPECT_FALSE(controller.blackout());
+    hold(Qt::Key_Down, {}, 1);
+    EXPECT_EQ(controller.selectedID(), titles[3].id) << "the arrows repeat";
+    hold(Qt::Key_L, QStringLiteral("l"), 2);
+    EXPECT_EQ(controller.selectedID(), titles[1].id);
+    EXPECT_EQ(controller.liveID(), titles[0].id);
+}
+
+// Rows once cut their text mid-word ("Before we proceed any fur").
+TEST_F(ShowScreenTest, RowsWrapTheirTextToTheListsWidth)
+{
+    std::vector<TitleItem> changed = titles;
+    changed[1].lines = {u"Before we proceed any further, hear me speak: the wind is up, the ships are ready and "
+                        u"the town is waiting at the harbour for the word of the council"};
+    controller.setTitles(changed);
+    ShowList* list = screen->list();
+    const auto rowHeight = [list](int row) {
+        QApplication::processEvents();
+        return list->visualRect(list->model()->index(row, 0)).height();
+    };
+    screen->resize(700, 700);
+    const int line = QFontMetrics(titleFont(list->font())).lineSpacing();
+    const int narrow = rowHeight(1);
+    EXPECT_GE(narrow, rowHeight(0) + 2 * line) << "three lines or more at 700 pixels";
+    screen->resize(1600, 700);
+    EXPECT_LT(rowHeight(1), narrow) << "fewer lines in a wider list";
+}
+
+TEST(ShowKeys, SpaceBAndLActOncePerPressTheArrowsRepeat)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<RemoteCommand> pressed, repeated;
+    } cases[] = {
+        {Qt::Key_Space, Qt::NoModifier, RemoteCommand::go, std::nullopt},
+        {Qt::Key_B, Qt::NoModifier, RemoteCommand::blackout, std::nullopt},
+        {Qt::Key_L, Qt::NoModifier, RemoteCommand::live, std::nullopt},
+        {Qt::Key_Down, Qt::KeypadModifier, RemoteCommand::next, RemoteCommand::next},
+        {Qt::Key_Up, Qt::NoModifier, RemoteCommand::previous, RemoteCommand::previous},
+        {Qt::Key_Space, Qt::ShiftModifier, std::nullopt, std::nullopt},
+        {Qt::Key_Z, Qt::ControlModifier, std::nullopt, std::nullopt},
+        {Qt::Key_G, Qt::NoModifier, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(showKeyCommand(c.key, c.modifiers, false), c.pressed) << c.key;
+        EXPECT_EQ(showKeyCommand(c.key, c.modifiers, true), c.repeated) << c.key;
+    }
 }
 
 TEST_F(ShowScreenTest, OnlyTheOwnControllersRemoteCommandsAreObeyed)

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -167,6 +168,54 @@ TEST_F(WindowWithKeysTest, TranslateIsOfferedOnlyWhenTheProjectHasAnAddedLanguag
     const QStringList with = rowMenuTitles(window, 0);
     EXPECT_TRUE(with.contains("Translate"));
     EXPECT_TRUE(with.contains("  With Claude"));
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// Cut, Copy and Paste act on the focused text; over the titles list or a running job's page they
+// would do nothing, so they are off there (the "Ctrl+X enabled while importing").
+TEST_F(WindowEditingTest, TextCommandsAreOnOnlyWhereTheyCanAct)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(testing::activate(window));
+    QMenu* edit = nullptr;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->text() == QStringLiteral("Edit")) edit = menu->menu();
+    ASSERT_NE(edit, nullptr);
+    // What the operator sees on opening the menu (a popup would take the offscreen window's focus).
+    const auto enabled = [edit, window](const char* keys) {
+        emit edit->aboutToShow();
+        return actionWithShortcut(window, QString::fromLatin1(keys))->isEnabled();
+    };
+    window->editView()->table()->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(enabled("Ctrl+X"));
+    EXPECT_FALSE(enabled("Ctrl+C"));
+    EXPECT_FALSE(enabled("Ctrl+V"));
+
+    EditView* list = window->editView();
+    list->beginEditing(document->project().titles[0].id);
+    ASSERT_NE(list->field(), nullptr);
+    list->field()->setFocus();
+    QApplication::processEvents();
+    list->field()->selectAll();
+    ASSERT_EQ(QApplication::focusWidget(), list->field());
+    EXPECT_TRUE(enabled("Ctrl+X"));
+    EXPECT_TRUE(enabled("Ctrl+V"));
+    list->endEditing();
+
+    WindowModel& model = window->model();
+    model.importScriptFile(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), QStringLiteral("visit.fountain"));
+    ASSERT_TRUE(model.state().working);
+    QApplication::processEvents();
+    EXPECT_FALSE(enabled("Ctrl+X"));
+    EXPECT_FALSE(enabled("Ctrl+C"));
+    ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
 }
 
 } // namespace

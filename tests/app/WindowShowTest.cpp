@@ -17,9 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -89,6 +92,65 @@ TEST_F(WindowShowTest, EnteringShowClearsTheShowAndPutsThePlayheadOnTheFirstTitl
     EXPECT_EQ(OutputManager::shared().owner(), &show) << "leaving Show keeps the display";
     emit show.remoteCommand(RemoteCommand::go);
     EXPECT_EQ(show.liveID(), titles[1].id);
+    OutputManager::shared().setOwner(nullptr);
+}
+
+// The way the titles once vanished mid-show: Ctrl+Z in Show took back "Import Script".
+TEST_F(WindowShowTest, ShowModeEditsNothingUntilTheWindowIsBackInEdit)
+{
+    app = makeApp();
+    ASSERT_TRUE(app->start({}));
+    app->controller().newDocument();
+    document = static_cast<LumetraDocument*>(app->controller().documents().back());
+    DocumentWindow* window = app->windowOf(document);
+    ASSERT_NE(window, nullptr);
+    WindowModel& model = window->model();
+    prompter.savePaths = {dir.filePath("visit")};
+    ASSERT_TRUE(app->controller().save(document));
+    model.importScriptFile(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), QStringLiteral("visit.fountain"));
+    ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
+    ASSERT_EQ(document->undoStack()->undoText(), QStringLiteral("Import Script"));
+    const std::vector<TitleItem> titles = document->project().titles;
+    ASSERT_GE(titles.size(), 3u);
+
+    ASSERT_TRUE(testing::activate(window));
+    QMenuBar* bar = window->menuBar();
+    const auto item = [bar](const QString& title) -> QAction* {
+        for (QAction* action : bar->findChildren<QAction*>())
+            if (action->text().startsWith(title)) return action;
+        return nullptr;
+    };
+    ASSERT_NE(item("Undo"), nullptr);
+    EXPECT_TRUE(item("Undo")->isEnabled());
+    EXPECT_TRUE(item("Revert")->isEnabled());
+
+    window->modeButton(Mode::show)->click();
+    ASSERT_EQ(model.state().mode, Mode::show);
+    QApplication::processEvents();
+    window->showScreen()->list()->setFocus();
+    QTest::keyClick(window->showScreen()->list(), Qt::Key_Space);
+    ShowController& show = model.show();
+    ASSERT_EQ(show.liveID(), titles[0].id);
+    for (const char* title : {"Undo", "Redo", "Revert"}) EXPECT_FALSE(item(QString::fromLatin1(title))->isEnabled()) << title;
+    EXPECT_FALSE(model.canChangeProject());
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(document->project().titles, titles) << "the titles stay as they are on the display";
+    EXPECT_EQ(show.liveID(), titles[0].id);
+    EXPECT_EQ(show.liveLines(std::nullopt), titles[0].lines);
+    // What the window's own flows would write is refused too.
+    ProjectSettings settings = document->project().settings;
+    settings.style.fontSizePx += 10;
+    model.setSettings(settings, QStringLiteral("Change Size"));
+    EXPECT_EQ(document->project().settings, model.project().settings);
+    EXPECT_NE(document->project().settings.style.fontSizePx, settings.style.fontSizePx);
+
+    // Leaving Show gives every command back as it was.
+    window->modeButton(Mode::edit)->click();
+    EXPECT_TRUE(item("Undo")->isEnabled());
+    EXPECT_TRUE(item("Revert")->isEnabled());
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(document->project().titles.empty()) << "Ctrl+Z in Edit takes the import back";
     OutputManager::shared().setOwner(nullptr);
 }
 
@@ -221,6 +283,27 @@ TEST_F(WindowShowTest, TheModeNeedsTitlesAndTheMenusPublishIt)
     EXPECT_TRUE(window->focusedValues().windowActions->isInspectorShown);
     window->toolbarToggle(QStringLiteral("Inspector"))->click();
     EXPECT_FALSE(window->model().isInspectorShown());
+}
+
+// The selected segment once differed from the other by a barely visible shade.
+TEST_F(WindowShowTest, TheModePickerShowsWhichModeIsOnAtAGlance)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    QApplication::processEvents();
+    const auto brightness = [](QAbstractButton* button) {
+        const QImage image = button->grab().toImage();
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) sum += qGray(image.pixel(x, y));
+        return sum / (image.width() * image.height());
+    };
+    EXPECT_GT(std::abs(brightness(window->modeButton(Mode::edit)) - brightness(window->modeButton(Mode::show))), 40);
+    window->modeButton(Mode::show)->click();
+    QApplication::processEvents();
+    EXPECT_GT(std::abs(brightness(window->modeButton(Mode::show)) - brightness(window->modeButton(Mode::edit))), 40);
+    OutputManager::shared().setOwner(nullptr);
 }
 
 TEST_F(WindowShowTest, InspectorAndScriptShareTheSideColumn)

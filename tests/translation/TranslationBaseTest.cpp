@@ -271,6 +271,13 @@ TEST(TranslationProgressView, CountsTimeLeftAndStop)
     EXPECT_EQ(view.barValue(), 500);
     view.stopButton()->click();
     EXPECT_TRUE(progress.stopped());
+    // The batch under way may take minutes: the button says at once that Stop was taken.
+    EXPECT_FALSE(view.stopButton()->isEnabled());
+    EXPECT_EQ(view.stopButton()->text(), "Stopping…");
+    TranslationProgress next;
+    view.setJob("Translating into German with DeepL…", &next);
+    EXPECT_TRUE(view.stopButton()->isEnabled());
+    EXPECT_EQ(view.stopButton()->text(), "Stop");
 }
 
 } // namespace
