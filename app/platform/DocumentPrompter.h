@@ -26,7 +26,8 @@ public:
     virtual SaveAnswer askSaveChanges(Document& document) = 0;
     virtual bool confirmRevert(Document& document) = 0;
     // Before a save would replace a file that someone else wrote since this document read or wrote it.
-    virtual ChangedAnswer askChangedOnDisk(Document& document) = 0;
+    // A prompter that cannot ask leaves the file alone.
+    virtual ChangedAnswer askChangedOnDisk(Document&) { return ChangedAnswer::cancel; }
     // Empty when the panel is cancelled.
     virtual QStringList chooseFilesToOpen(const QString& directory) = 0;
     virtual QString chooseSavePath(Document& document, const QString& suggestedPath) = 0;
