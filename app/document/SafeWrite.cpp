@@ -47,6 +47,7 @@ public:
         if (::flock(lock_, LOCK_EX) != 0) fail(errno);
     }
     int fd() const { return fd_; }
+    int lockFd() const { return lock_; }
     const std::string& path() const { return path_; }
 
     // Every byte written, then flushed to the disk and closed; throws on the first failure.
@@ -102,7 +103,8 @@ void syncFolder(const std::filesystem::path& folder)
 
 } // namespace
 
-void replaceFile(const std::filesystem::path& given, std::string_view bytes, std::optional<unsigned> mode)
+void replaceFile(const std::filesystem::path& given, std::string_view bytes, std::optional<unsigned> mode,
+                 struct stat* written)
 {
     std::filesystem::path file = given;
     std::error_code error;
@@ -125,6 +127,8 @@ void replaceFile(const std::filesystem::path& given, std::string_view bytes, std
     pending.lock();
     if (::fchmod(fd, permissions) != 0) fail(errno);
     pending.finish(bytes);
+    // Taken on the file itself, not by its name: another writer may take the name right after.
+    if (written && ::fstat(pending.lockFd(), written) != 0) fail(errno);
     if (::rename(pending.path().c_str(), file.c_str()) != 0) fail(errno);
     pending.keep();
     syncFolder(file.parent_path());

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace lumetra::safeWrite {
 
@@ -19,7 +20,10 @@ namespace lumetra::safeWrite {
 // file gone. A symbolic link is followed: the file it names is replaced. `mode` gives the new
 // file's permissions; without it an existing file keeps its own and a new one gets the usual
 // ones (0666 less the umask). Temporary files that killed writes left in the folder go first.
-void replaceFile(const std::filesystem::path& file, std::string_view bytes, std::optional<unsigned> mode = {});
+// `written`, when given, receives the status of the file as written: what a later look at the
+// disk compares with to tell whether someone else has replaced it since.
+void replaceFile(const std::filesystem::path& file, std::string_view bytes, std::optional<unsigned> mode = {},
+                 struct stat* written = nullptr);
 
 // Whether `name` is the name of one of replaceFile's temporary files: ".<name>.lumetra-tmp-XXXXXX".
 bool isTemporaryName(std::string_view name);

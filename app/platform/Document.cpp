@@ -17,6 +17,7 @@ void Document::setFilePath(const QString& path)
 {
     if (filePath_ == path) return;
     filePath_ = path;
+    diskVersion_.reset();
     emit displayNameChanged();
 }
 

@@ -5,6 +5,7 @@
 // implements the reading and writing; the rest is kept here for every document type.
 
 #include "app/document/DocumentError.h"
+#include "app/platform/DiskVersion.h"
 
 #include <QObject>
 #include <QString>
@@ -31,7 +32,11 @@ public:
 
     // Absent for an untitled document.
     QString filePath() const { return filePath_; }
+    // A new path forgets the disk version of the old one.
     void setFilePath(const QString& path);
+    // The file as this document last read or wrote it; absent when it never did.
+    const std::optional<DiskVersion>& diskVersion() const { return diskVersion_; }
+    void setDiskVersion(std::optional<DiskVersion> version) { diskVersion_ = std::move(version); }
     QString fileType() const { return fileType_; }
     void setFileType(const QString& type) { fileType_ = type; }
 
@@ -57,6 +62,7 @@ private:
 
     QUndoStack undoStack_;
     QString filePath_;
+    std::optional<DiskVersion> diskVersion_;
     QString fileType_;
     QString displayName_;
     QString untitledName_;

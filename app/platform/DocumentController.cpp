@@ -33,6 +33,18 @@ QString absolute(const QString& path)
 
 QString projectType() { return QString::fromLatin1(documentTypes::projectType); }
 
+// "play 2.lumetra" beside "play.lumetra", or the first number after it that names no file: where
+// this window's version goes when the file itself is someone else's now.
+QString unusedPathBeside(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = info.dir().filePath(info.completeBaseName() + u' ' + QString::number(n) + suffix);
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) return candidate;
+    }
+}
+
 QString tr(const char* text) { return QCoreApplication::translate("lumetra::DocumentController", text); }
 
 // Why the path leads to nothing that can be opened, in the operator's words; empty when it leads
@@ -200,7 +212,8 @@ void DocumentController::openFiles(const QStringList& paths)
     for (const QString& path : paths) openFile(path);
 }
 
-bool DocumentController::readInto(Document& document, const QString& path, const QString& type)
+bool DocumentController::readInto(Document& document, const QString& path, const QString& type,
+                                  std::optional<DiskVersion>* version)
 {
     const QFileInfo info(path);
     //: Opening or reverting a document failed; %1 is the file name
@@ -240,6 +253,9 @@ bool DocumentController::readInto(Document& document, const QString& path, const
             } else {
                 try {
                     document.read(*bytes, info.fileName(), type);
+                    struct stat status {};
+                    // The status of the file read, not of whatever the name leads to by now.
+                    if (version && ::fstat(file.handle(), &status) == 0) *version = DiskVersion::of(status, *bytes);
                     return true;
                 } catch (const std::exception& e) {
                     reason = QString::fromUtf8(e.what());
@@ -262,7 +278,8 @@ Document* DocumentController::openFile(const QString& given)
     }
     const QString type = documentTypes::typeOfFile(path);
     auto document = options_.factory();
-    if (!readInto(*document, path, type)) {
+    std::optional<DiskVersion> version;
+    if (!readInto(*document, path, type, &version)) {
         if (!QFileInfo::exists(path)) forgetRecent(path);
         return nullptr;
     }
@@ -270,6 +287,7 @@ Document* DocumentController::openFile(const QString& given)
     if (documentTypes::isProjectType(type))
         safeWrite::removeStaleTemporaries(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString());
     document->setFilePath(path);
+    document->setDiskVersion(std::move(version));
     document->setFileType(type);
     lastDirectory_ = QFileInfo(path).absolutePath();
     noteRecent(path);
@@ -303,9 +321,9 @@ bool DocumentController::saveAs(Document* document)
     return saveAsNow(document);
 }
 
-bool DocumentController::saveAsNow(Document* document)
+bool DocumentController::saveAsNow(Document* document, const QString& suggestedPath)
 {
-    QString suggested = document->filePath();
+    QString suggested = suggestedPath.isEmpty() ? document->filePath() : suggestedPath;
     if (suggested.isEmpty() || !documentTypes::isProjectType(document->fileType())) {
         suggested = QDir(lastDirectory()).filePath(document->displayName() + u'.' + QLatin1String(documentTypes::projectExtension));
     }
@@ -319,6 +337,17 @@ bool DocumentController::saveTo(Document* document, const QString& path)
 {
     Entry* entry = entryOf(document);
     if (!entry) return false;
+    // Another instance or another program may have written the file since: their work is not
+    // replaced without the operator's word.
+    if (!document->filePath().isEmpty() && absolute(path) == absolute(document->filePath())
+        && compareWithDisk(path, document->diskVersion()) == DiskState::changed) {
+        switch (prompter_.askChangedOnDisk(*document)) {
+        case DocumentPrompter::ChangedAnswer::cancel: return false;
+        case DocumentPrompter::ChangedAnswer::overwrite: break;
+        case DocumentPrompter::ChangedAnswer::revert: return revertNow(document);
+        case DocumentPrompter::ChangedAnswer::saveElsewhere: return saveAsNow(document, unusedPathBeside(path));
+        }
+    }
     //: Saving failed; %1 is the document's name
     const QString failure = tr("The document “%1” could not be saved.").arg(document->displayName());
     QByteArray bytes;
@@ -330,8 +359,10 @@ bool DocumentController::saveTo(Document* document, const QString& path)
     }
     // The old file is replaced only by the whole new one, on the disk: a failed save (a full disk
     // among others) leaves it as it was and the document edited.
+    struct stat written {};
     try {
-        safeWrite::replaceFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), size_t(bytes.size())));
+        safeWrite::replaceFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), size_t(bytes.size())),
+                               std::nullopt, &written);
     } catch (const std::exception& e) {
         prompter_.showError(failure, QString::fromLocal8Bit(e.what()));
         return false;
@@ -340,6 +371,7 @@ bool DocumentController::saveTo(Document* document, const QString& path)
     document->setFileType(projectType());
     document->setDisplayName(QString());
     document->setFilePath(saved);
+    document->setDiskVersion(DiskVersion::of(written, bytes));
     document->markSaved();
     recovery_.remove(entry->recoveryId);
     entry->hasCopy = false;
@@ -354,7 +386,14 @@ bool DocumentController::revert(Document* document)
     if (asking_.count(document)) return false;
     const Asking asking(asking_, document);
     if (!prompter_.confirmRevert(*document)) return false;
-    if (!readInto(*document, document->filePath(), document->fileType())) return false;
+    return revertNow(document);
+}
+
+bool DocumentController::revertNow(Document* document)
+{
+    std::optional<DiskVersion> version;
+    if (!readInto(*document, document->filePath(), document->fileType(), &version)) return false;
+    document->setDiskVersion(std::move(version));
     document->undoStack()->clear();
     document->markSaved();
     return true;
@@ -447,7 +486,8 @@ void DocumentController::autosaveNow()
             const QByteArray bytes = document.write(projectType());
             // A script file is never the place to save a project again.
             const QString origin = documentTypes::isProjectType(document.fileType()) ? document.filePath() : QString();
-            if (recovery_.save(entry->recoveryId, bytes, origin, document.displayName(), entry->order)) {
+            const std::optional<DiskVersion> version = origin.isEmpty() ? std::nullopt : document.diskVersion();
+            if (recovery_.save(entry->recoveryId, bytes, origin, document.displayName(), entry->order, version)) {
                 entry->hasCopy = true;
                 entry->copiedRevision = document.revision();
             }
@@ -499,8 +539,12 @@ std::vector<Document*> DocumentController::offerRecovery()
             continue;
         }
         document->setFileType(projectType());
-        if (entry.filePath.isEmpty()) document->setUntitledName(entry.displayName);
-        else document->setFilePath(entry.filePath);
+        if (entry.filePath.isEmpty()) {
+            document->setUntitledName(entry.displayName);
+        } else {
+            document->setFilePath(entry.filePath);
+            document->setDiskVersion(entry.diskVersion);
+        }
         document->updateChangeCount();
         // Ours from now on: a later launch must not offer it again while this one runs.
         recovery_.adopt(entry);

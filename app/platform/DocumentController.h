@@ -48,6 +48,9 @@ public:
     void open();                         // asks for files
     // Save, Save As, Revert and Close refuse (false) a document whose question or panel is open:
     // questions are window-modal, so another window can ask for the same document meanwhile.
+    // A save into the document's own file first makes sure nobody else wrote that file since the
+    // document read or wrote it; if somebody did, the operator chooses what happens to each
+    // version. True when the document and its file agree afterwards.
     bool save(Document* document);       // Save As when the document has no project file yet
     bool saveAs(Document* document);
     bool saveTo(Document* document, const QString& path);
@@ -84,13 +87,16 @@ private:
     class Asking;
     Entry* entryOf(Document* document);
     bool saveNow(Document* document);
-    bool saveAsNow(Document* document);
+    bool saveAsNow(Document* document, const QString& suggestedPath = {});
+    bool revertNow(Document* document);
     Document* add(std::unique_ptr<Document> document);
     void remove(Document* document);
     QString nextUntitledName();
     void noteRecent(const QString& path);
     void forgetRecent(const QString& path);
-    bool readInto(Document& document, const QString& path, const QString& type);
+    // `version`, when given, receives the file's version as read.
+    bool readInto(Document& document, const QString& path, const QString& type,
+                  std::optional<DiskVersion>* version = nullptr);
     QString lastDirectory() const;
 
     DocumentPrompter& prompter_;

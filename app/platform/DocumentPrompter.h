@@ -13,11 +13,21 @@ class Document;
 class DocumentPrompter {
 public:
     enum class SaveAnswer { save, dontSave, cancel };
+    // What to do with a document whose file someone else wrote since the document read or wrote it.
+    enum class ChangedAnswer {
+        saveElsewhere, // keep this version under a new name; the file stays theirs
+        overwrite,     // replace their version with this one
+        revert,        // take their version and drop this one's changes
+        cancel,
+    };
 
     virtual ~DocumentPrompter() = default;
     // "Do you want to save the changes…?" before an edited document is closed.
     virtual SaveAnswer askSaveChanges(Document& document) = 0;
     virtual bool confirmRevert(Document& document) = 0;
+    // Before a save would replace a file that someone else wrote since this document read or wrote it.
+    // A prompter that cannot ask leaves the file alone.
+    virtual ChangedAnswer askChangedOnDisk(Document&) { return ChangedAnswer::cancel; }
     // Empty when the panel is cancelled.
     virtual QStringList chooseFilesToOpen(const QString& directory) = 0;
     virtual QString chooseSavePath(Document& document, const QString& suggestedPath) = 0;

@@ -78,27 +78,29 @@ bool RecoveryStore::ensureFolder()
     return true;
 }
 
-bool RecoveryStore::writeRecord(const QString& id, const QString& filePath, const QString& displayName, qint64 order)
+bool RecoveryStore::writeRecord(const QString& id, const QString& filePath, const QString& displayName, qint64 order,
+                                const std::optional<DiskVersion>& diskVersion)
 {
-    const QJsonObject record{{QStringLiteral("filePath"), filePath},
-                             {QStringLiteral("displayName"), displayName},
-                             {QStringLiteral("order"), order},
-                             {QStringLiteral("owner"), owner_}};
+    QJsonObject record{{QStringLiteral("filePath"), filePath},
+                       {QStringLiteral("displayName"), displayName},
+                       {QStringLiteral("order"), order},
+                       {QStringLiteral("owner"), owner_}};
+    if (diskVersion) record.insert(QStringLiteral("diskVersion"), diskVersion->toJson());
     return writeFile(QDir(folder_).filePath(id + QStringLiteral(".json")), QJsonDocument(record).toJson());
 }
 
 bool RecoveryStore::save(const QString& id, const QByteArray& bytes, const QString& filePath,
-                         const QString& displayName, qint64 order)
+                         const QString& displayName, qint64 order, const std::optional<DiskVersion>& diskVersion)
 {
     if (!ensureFolder()) return false;
     // The data first: a record is only listed when its data is there.
     return writeFile(QDir(folder_).filePath(id + QStringLiteral(".data")), bytes)
-        && writeRecord(id, filePath, displayName, order);
+        && writeRecord(id, filePath, displayName, order, diskVersion);
 }
 
 bool RecoveryStore::adopt(const RecoveredDocument& copy)
 {
-    return ensureFolder() && writeRecord(copy.id, copy.filePath, copy.displayName, copy.order);
+    return ensureFolder() && writeRecord(copy.id, copy.filePath, copy.displayName, copy.order, copy.diskVersion);
 }
 
 QString RecoveryStore::setAside(const RecoveredDocument& copy)
@@ -155,7 +157,8 @@ std::vector<RecoveredDocument> RecoveryStore::entries() const
         const double order = record.value(QStringLiteral("order")).toDouble();
         found.push_back({info.completeBaseName(), record.value(QStringLiteral("filePath")).toString(),
                          record.value(QStringLiteral("displayName")).toString(), data,
-                         std::isfinite(order) ? qint64(std::clamp(order, -9.0e18, 9.0e18)) : 0});
+                         std::isfinite(order) ? qint64(std::clamp(order, -9.0e18, 9.0e18)) : 0,
+                         DiskVersion::fromJson(record.value(QStringLiteral("diskVersion")).toObject())});
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
     return found;

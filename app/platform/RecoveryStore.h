@@ -7,6 +7,8 @@
 // by a run that ended without closing its documents; the copies of a running instance, however
 // busy or stopped it is, are never offered to another.
 
+#include "app/platform/DiskVersion.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,6 +22,9 @@ struct RecoveredDocument {
     QString displayName;
     QString dataPath;    // the saved bytes
     qint64 order = 0;    // when the document was opened: restored documents keep their order
+    // The file as the document had last read or written it: a save of the restored document
+    // must not replace what someone else wrote there since.
+    std::optional<DiskVersion> diskVersion;
 };
 
 class RecoveryStore {
@@ -35,7 +40,7 @@ public:
     // Replaces the copy only with a whole one on the disk; false when it could not be written
     // (the previous copy stays as it was).
     bool save(const QString& id, const QByteArray& bytes, const QString& filePath, const QString& displayName,
-              qint64 order);
+              qint64 order, const std::optional<DiskVersion>& diskVersion = std::nullopt);
     void remove(const QString& id);
     // The copies of this instance and those whose owner has ended, in the order their documents
     // were opened; never those of another running instance.
@@ -49,7 +54,8 @@ public:
 
 private:
     bool ensureFolder();
-    bool writeRecord(const QString& id, const QString& filePath, const QString& displayName, qint64 order);
+    bool writeRecord(const QString& id, const QString& filePath, const QString& displayName, qint64 order,
+                     const std::optional<DiskVersion>& diskVersion);
     // Whether another instance that still runs wrote a record.
     bool ownedElsewhere(const QString& owner) const;
     QString folder_;

@@ -27,6 +27,7 @@ namespace {
 
 using testing::ScriptedPrompter;
 using Answer = DocumentPrompter::SaveAnswer;
+using Changed = DocumentPrompter::ChangedAnswer;
 using testing::FullDisk;
 
 QByteArray readAll(const QString& path)
@@ -41,6 +42,14 @@ QByteArray projectFile(const char16_t* scriptName)
     Project project;
     project.scriptName = scriptName;
     return QByteArray::fromStdString(encodeProject(project));
+}
+
+std::u16string savedScriptName(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return u"(unreadable)";
+    return QString::fromStdString(nlohmann::json::parse(file.readAll().toStdString()).value("scriptName", ""))
+        .toStdU16String();
 }
 
 // One edit of the project, one undo step.
@@ -228,6 +237,120 @@ TEST_F(DocumentControllerTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
     EXPECT_FALSE(controller->saveAs(doc));
     EXPECT_EQ(prompter.errors.size(), 2);
     EXPECT_EQ(doc->filePath(), QFileInfo(path("play.lumetra")).canonicalFilePath());
+}
+
+// Two instances hold the same project: one saves, then the other, holding its older copy, does.
+TEST_F(DocumentControllerTest, ASaveNeverReplacesAnotherWritersSaveWithoutAsking)
+{
+    const QString play = path("play.lumetra");
+    writeFile(play, projectFile(u"Original"));
+    auto a = makeController();
+    auto b = makeController();
+    Document* mine = a->openFile(play);
+    Document* theirs = b->openFile(play);
+    ASSERT_TRUE(mine && theirs);
+    rename(theirs, u"Theirs");
+    ASSERT_TRUE(b->save(theirs));
+    EXPECT_TRUE(prompter.changedAsked.isEmpty()) << "nobody else had written the file";
+
+    rename(mine, u"Mine");
+    EXPECT_FALSE(a->save(mine)) << "cancelled";
+    EXPECT_EQ(prompter.changedAsked, QStringList{"play.lumetra"});
+    EXPECT_EQ(savedScriptName(play), u"Theirs");
+    EXPECT_TRUE(mine->isEdited());
+    // Closing asks the same before it saves.
+    prompter.saveAnswers = {Answer::save};
+    EXPECT_FALSE(a->close(mine));
+    EXPECT_EQ(prompter.changedAsked.size(), 2);
+    EXPECT_EQ(savedScriptName(play), u"Theirs");
+
+    prompter.changedAnswers = {Changed::overwrite};
+    EXPECT_TRUE(a->save(mine));
+    EXPECT_EQ(savedScriptName(play), u"Mine");
+    EXPECT_FALSE(mine->isEdited());
+    // The file is now the one this window wrote: no question.
+    rename(mine, u"Mine again");
+    EXPECT_TRUE(a->save(mine));
+    EXPECT_EQ(prompter.changedAsked.size(), 3);
+
+    // The other one takes the version on disk instead of its own.
+    rename(theirs, u"Theirs again");
+    prompter.changedAnswers = {Changed::revert};
+    EXPECT_TRUE(b->save(theirs));
+    EXPECT_EQ(project(theirs).project().scriptName, u"Mine again");
+    EXPECT_FALSE(theirs->isEdited());
+    EXPECT_FALSE(theirs->undoStack()->canUndo());
+    EXPECT_EQ(savedScriptName(play), u"Mine again");
+    // Reverted, it knows the file as it is: its next save asks nothing.
+    rename(theirs, u"Theirs at last");
+    EXPECT_TRUE(b->save(theirs));
+    EXPECT_EQ(prompter.changedAsked.size(), 4);
+}
+
+TEST_F(DocumentControllerTest, ThisWindowsVersionCanBeKeptUnderANewName)
+{
+    const QString play = path("play.lumetra");
+    writeFile(play, projectFile(u"Original"));
+    writeFile(path("play 2.lumetra"), projectFile(u"Taken"));
+    auto controller = makeController();
+    Document* doc = controller->openFile(play);
+    ASSERT_NE(doc, nullptr);
+    writeFile(play, projectFile(u"Another program"));
+    rename(doc, u"Mine");
+
+    prompter.changedAnswers = {Changed::saveElsewhere};
+    prompter.savePaths = {path("play 3.lumetra")};
+    EXPECT_TRUE(controller->save(doc));
+    ASSERT_EQ(prompter.suggested.size(), 1);
+    EXPECT_EQ(QFileInfo(prompter.suggested[0]).fileName(), "play 3.lumetra") << "a name that is free";
+    EXPECT_EQ(savedScriptName(play), u"Another program");
+    EXPECT_EQ(savedScriptName(path("play 3.lumetra")), u"Mine");
+    EXPECT_EQ(doc->filePath(), QFileInfo(path("play 3.lumetra")).canonicalFilePath());
+    EXPECT_FALSE(doc->isEdited());
+}
+
+TEST_F(DocumentControllerTest, AFileOnlyTouchedOrRemovedIsSavedWithoutAQuestion)
+{
+    const QString play = path("play.lumetra");
+    writeFile(play, projectFile(u"Original"));
+    auto controller = makeController();
+    Document* doc = controller->openFile(play);
+    ASSERT_NE(doc, nullptr);
+    {
+        QFile file(play);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(30), QFileDevice::FileModificationTime));
+    }
+    rename(doc, u"Touched");
+    EXPECT_TRUE(controller->save(doc));
+    ASSERT_TRUE(QFile::remove(play));
+    rename(doc, u"Removed");
+    EXPECT_TRUE(controller->save(doc));
+    EXPECT_EQ(savedScriptName(play), u"Removed");
+    EXPECT_TRUE(prompter.changedAsked.isEmpty());
+}
+
+// The copy kept after a crash remembers the file as the window knew it: saving the restored
+// document does not replace what was saved there meanwhile.
+TEST_F(DocumentControllerTest, ARestoredCopyDoesNotReplaceWhatWasSavedMeanwhile)
+{
+    const QString play = path("play.lumetra");
+    writeFile(play, projectFile(u"Original"));
+    {
+        auto controller = makeController();
+        rename(controller->openFile(play), u"Unsaved");
+        controller->autosaveNow();
+    }
+    writeFile(play, projectFile(u"Saved elsewhere"));
+    auto controller = makeController();
+    const auto restored = controller->offerRecovery();
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_FALSE(controller->save(restored[0]));
+    EXPECT_EQ(prompter.changedAsked, QStringList{"play.lumetra"});
+    EXPECT_EQ(savedScriptName(play), u"Saved elsewhere");
+    prompter.changedAnswers = {Changed::overwrite};
+    EXPECT_TRUE(controller->save(restored[0]));
+    EXPECT_EQ(savedScriptName(play), u"Unsaved");
 }
 
 // On a full disk the copy taken before stays whole, and is restored after a crash.

@@ -17,10 +17,13 @@ public:
     QStringList filesToOpen;
     bool restore = true;
     bool revert = true;
+    std::deque<ChangedAnswer> changedAnswers; // cancel once they run out
 
     QStringList asked;       // names of the documents the save question was asked about
     QStringList errors;      // "message | reason"
     QStringList offered;     // names offered for recovery
+    QStringList changedAsked; // names of the documents whose file was changed elsewhere
+    QStringList suggested;    // paths the Save panel offered
     // What the operator does in other windows while the save question is open.
     std::function<void(Document&)> whileAsking;
 
@@ -34,9 +37,18 @@ public:
         return answer;
     }
     bool confirmRevert(Document&) override { return revert; }
-    QStringList chooseFilesToOpen(const QString&) override { return filesToOpen; }
-    QString chooseSavePath(Document&, const QString&) override
+    ChangedAnswer askChangedOnDisk(Document& document) override
     {
+        changedAsked << document.displayName();
+        if (changedAnswers.empty()) return ChangedAnswer::cancel;
+        const ChangedAnswer answer = changedAnswers.front();
+        changedAnswers.pop_front();
+        return answer;
+    }
+    QStringList chooseFilesToOpen(const QString&) override { return filesToOpen; }
+    QString chooseSavePath(Document&, const QString& suggestedPath) override
+    {
+        suggested << suggestedPath;
         if (savePaths.empty()) return {};
         QString path = savePaths.front();
         savePaths.pop_front();
