@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -35,23 +36,30 @@ double threadMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// The fastest of a few runs of shaping the play's text once, in milliseconds of CPU time.
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The median of a few runs of shaping the play's text once, in milliseconds of CPU time.
 double shapeOnceMilliseconds()
 {
     const std::u16string text = playSpeechText();
     const auto font = makeFont(kStyle.fontName, kStyle.fontSizePx);
-    double best = 1e300;
-    for (int run = 0; run < 10; ++run) {
+    std::vector<double> runs;
+    for (int run = 0; run < 11; ++run) {
         const double start = threadMilliseconds();
         benchmark::DoNotOptimize(textWidth(text, font));
-        best = std::min(best, threadMilliseconds() - start);
+        runs.push_back(threadMilliseconds() - start);
     }
-    return best;
+    return median(runs);
 }
 
 // Cutting the whole play into titles with the real font of the default device and style, against
 // shaping the play's text once with HarfBuzz (BM_ShapePlayTextOnce, also measured here as
-// shapeOnceMs; both the fastest run's CPU time): the goal is at most twice that (shapingRatio <= 2). Each speech is shaped once and
+// shapeOnceMs; both the median CPU time of their runs): the goal is at most twice that
+// (shapingRatio <= 2). Each speech is shaped once and
 // its candidate lines read off that shaping. Shaping every candidate line alone took about 42
 // times the shaping once.
 void BM_MakeTitlesRealFont(benchmark::State& state)
@@ -59,19 +67,19 @@ void BM_MakeTitlesRealFont(benchmark::State& state)
     const auto blocks = parseScript(bench::generatedPlay());
     const auto context = deviceMeasureContext(kProjector, kStyle, 6.0);
     size_t titles = 0;
-    double fastest = 1e300;
+    std::vector<double> runs;
     for (auto _ : state) {
         const double start = threadMilliseconds();
         auto result = makeTitles(blocks, context);
-        fastest = std::min(fastest, threadMilliseconds() - start);
+        runs.push_back(threadMilliseconds() - start);
         titles = result.size();
         benchmark::DoNotOptimize(result);
     }
     const double shaping = shapeOnceMilliseconds();
     state.counters["titles"] = static_cast<double>(titles);
-    state.counters["fastestMs"] = fastest;
+    state.counters["makeTitlesMs"] = median(runs);
     state.counters["shapeOnceMs"] = shaping;
-    state.counters["shapingRatio"] = fastest / shaping;
+    state.counters["shapingRatio"] = median(runs) / shaping;
 }
 BENCHMARK(BM_MakeTitlesRealFont)->Unit(benchmark::kMillisecond);
 
