@@ -1,16 +1,15 @@
-// Peak memory of importing a script from a text file, per megabyte of text: the whole job of
-// Import Script (read, recognise the language, make the titles, review the paragraphs). Each run
-// happens in a child process whose peak resident size is reset first, so that the figure is the
-// import's alone. It must stay flat as the text grows, and small.
+// Peak memory of Import Script, over the size of the text file: the whole job as the app runs it.
+// The worker reads the file, recognises its language, makes the titles and counts the paragraphs to
+// check (readImportedScript); the window then puts what was read into its project, which makes
+// every added language's titles again (applyImportedScript). Each run happens in a child process
+// whose peak resident size is reset first, so that the figure is the import's alone. It must stay
+// flat as the text grows and at most 10 times the text's size.
 
 #include "bench/support/ImportPlays.h"
 
 #include "app/document/Project.h"
-#include "app/document/ScriptDocument.h"
-#include "app/document/TitleMaking.h"
-#include "app/document/LanguageDetection.h"
+#include "app/document/ScriptImport.h"
 #include "app/platform/Preferences.h"
-#include "engine/ScriptReview.h"
 #include "engine/Text.h"
 #include "engine/fonts/Fonts.h"
 
@@ -59,15 +58,30 @@ fs::path scriptFile(int megabytes)
     return file;
 }
 
-// Peaks in kilobytes above what the process held before the import: the whole job's, then each
-// step's above what the steps before it still held.
+// Peaks in kilobytes above what the process held before the import: the whole job's, then the
+// worker's and the window's step each above what the process held when the step began.
 struct Peaks {
     long whole = -1;
-    long read = 0, language = 0, titles = 0, review = 0;
-    double seconds[4] = {};
+    long read = 0, apply = 0;
+    double seconds[2] = {};
+    long titles = 0;
 };
 
-Peaks importPeaks(const fs::path& file)
+// The project the script is imported into: a new one, or one whose added language has the same
+// play as its script, so that the import makes that language's titles again.
+lumetra::Project targetProject(bool withLanguage, const fs::path& file)
+{
+    lumetra::Project project;
+    if (withLanguage) {
+        lumetra::TitleLanguage language;
+        language.code = u"fr";
+        language.scriptText = lumetra::readScriptText(file, u"play.txt");
+        project.languages = std::vector<lumetra::TitleLanguage>{std::move(language)};
+    }
+    return project;
+}
+
+Peaks importPeaks(const fs::path& file, bool withLanguage)
 {
     int answer[2];
     if (::pipe(answer) != 0) return {};
@@ -75,11 +89,15 @@ Peaks importPeaks(const fs::path& file)
     if (child == 0) {
         ::close(answer[0]);
         Peaks peaks;
+        const lumetra::ProjectSettings settings;
+        const auto measure = lumetra::deviceMeasureContext(settings.device, settings.style,
+                                                           lumetra::Preferences::defaultMinLetterWidthPx);
+        lumetra::Project project = targetProject(withLanguage, file);
         long wholePeak = 0;
         long stepStart = 0;
-        // Start the peak afresh at what the process holds now.
         std::chrono::steady_clock::time_point clock;
         int step = 0;
+        // Start the peak afresh at what the process holds now.
         const auto startStep = [&] {
             std::ofstream("/proc/self/clear_refs") << "5";
             stepStart = statusKilobytes("VmRSS");
@@ -93,22 +111,13 @@ Peaks importPeaks(const fs::path& file)
         };
         startStep();
         const long before = stepStart;
-        const std::u16string text = lumetra::readScriptDocument(file);
+        lumetra::ImportedScript script = lumetra::readImportedScript(file, u"play.txt", measure);
         endStep(peaks.read);
         startStep();
-        const auto language = lumetra::dominantLanguage(text);
-        endStep(peaks.language);
-        startStep();
-        const lumetra::ProjectSettings settings;
-        const auto titles = lumetra::makeTitles(text, lumetra::deviceMeasureContext(settings.device, settings.style,
-                                                                                    lumetra::Preferences::defaultMinLetterWidthPx));
-        endStep(peaks.titles);
-        startStep();
-        const auto paragraphs = lumetra::reviewParagraphs(text);
-        endStep(peaks.review);
-        benchmark::DoNotOptimize(language);
-        benchmark::DoNotOptimize(titles.data());
-        benchmark::DoNotOptimize(paragraphs.data());
+        lumetra::applyImportedScript(project, std::move(script), u"play.txt", lumetra::OutputGeometry(), measure);
+        endStep(peaks.apply);
+        benchmark::DoNotOptimize(project.titles.data());
+        peaks.titles = long(project.titles.size());
         peaks.whole = wholePeak - before;
         const bool sent = ::write(answer[1], &peaks, sizeof peaks) == sizeof peaks;
         ::_exit(sent ? 0 : 1);
@@ -121,30 +130,35 @@ Peaks importPeaks(const fs::path& file)
     return peaks;
 }
 
-void BM_ImportPeakMemoryPerMegabyte(benchmark::State& state)
+// Arguments: megabytes of text, and 1 to import into a project with an added language.
+void BM_ImportPeakMemory(benchmark::State& state)
 {
     const fs::path file = scriptFile(int(state.range(0)));
     const double textMegabytes = double(fs::file_size(file)) / double(1 << 20);
     Peaks peaks;
     for (auto _ : state) {
-        peaks = importPeaks(file);
+        peaks = importPeaks(file, state.range(1) != 0);
         if (peaks.whole < 0) state.SkipWithError("the import's child failed");
     }
     fs::remove(file);
     const auto perTextMegabyte = [&](long kilobytes) { return double(kilobytes) / 1024.0 / textMegabytes; };
     state.counters["textMB"] = textMegabytes;
     state.counters["peakMB"] = double(peaks.whole) / 1024.0;
-    state.counters["peakMBperTextMB"] = perTextMegabyte(peaks.whole);
+    // The goal: at most 10.
+    state.counters["peakOverText"] = perTextMegabyte(peaks.whole);
     // Each step's own peak per megabyte, to see where the memory goes.
     state.counters["readPerMB"] = perTextMegabyte(peaks.read);
-    state.counters["languagePerMB"] = perTextMegabyte(peaks.language);
-    state.counters["titlesPerMB"] = perTextMegabyte(peaks.titles);
-    state.counters["reviewPerMB"] = perTextMegabyte(peaks.review);
+    state.counters["applyPerMB"] = perTextMegabyte(peaks.apply);
     state.counters["readSeconds"] = peaks.seconds[0];
-    state.counters["languageSeconds"] = peaks.seconds[1];
-    state.counters["titlesSeconds"] = peaks.seconds[2];
-    state.counters["reviewSeconds"] = peaks.seconds[3];
+    state.counters["applySeconds"] = peaks.seconds[1];
+    state.counters["titles"] = double(peaks.titles);
 }
-BENCHMARK(BM_ImportPeakMemoryPerMegabyte)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportPeakMemory)
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({20, 0})
+    ->Args({20, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

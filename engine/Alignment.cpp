@@ -22,43 +22,162 @@ std::vector<std::u16string> normalizedNames(const std::vector<std::u16string>& n
     return out;
 }
 
-// The pairs (i, j) of a longest common subsequence, taken greedily from the start over a table
-// filled from the end; on a tie the first list moves on.
-template <class Count>
-std::vector<std::pair<int64_t, int64_t>> commonSubsequence(const std::vector<int32_t>& a, const std::vector<int32_t>& b)
-{
-    const size_t u = a.size();
-    const size_t v = b.size();
-    const size_t stride = v + 1;
-    // Only the last row and column need zeros; every other cell is written before it is read.
-    std::unique_ptr<Count[]> table(new Count[(u + 1) * stride]);
-    auto at = [&](size_t i, size_t j) -> Count& { return table[i * stride + j]; };
-    for (size_t j = 0; j <= v; ++j) at(u, j) = 0;
-    for (size_t i = u; i-- > 0;) {
-        at(i, v) = 0;
-        for (size_t j = v; j-- > 0;) {
-            at(i, j) = a[i] == b[j] ? static_cast<Count>(at(i + 1, j + 1) + 1) : std::max(at(i + 1, j), at(i, j + 1));
+constexpr int32_t unreachable = std::numeric_limits<int32_t>::min() / 4;
+
+// The pairs (i, j) of a longest common subsequence of a and b, as the table of counts filled from
+// the end and traced greedily from the start picks them: a match is always taken, and on a tie the
+// first list moves on. That trace is the left-most (smallest j in every row) of all the longest
+// paths through the grid where a matching cell leads only diagonally, so Hirschberg's
+// divide-and-conquer over that grid finds the same pairs while holding only a few rows at a time.
+class CommonSubsequence {
+public:
+    // Ids are not negative: the two ends past the lists hold values that match nothing.
+    CommonSubsequence(std::vector<int32_t> a, std::vector<int32_t> b) : u_(a.size()), v_(b.size()), a_(std::move(a)), b_(std::move(b))
+    {
+        a_.push_back(-1);
+        b_.push_back(-2);
+    }
+
+    std::vector<std::pair<int64_t, int64_t>> pairs(size_t from)
+    {
+        pairs_.clear();
+        for (size_t k = 0; k < from; ++k) pairs_.emplace_back(k, k);
+        const size_t width = v_ - from + 1;
+        for (auto* row : {&forward_[0], &forward_[1], &backward_[0], &backward_[1]}) row->resize(width);
+        solve(from, from, u_, v_);
+        return std::move(pairs_);
+    }
+
+private:
+    bool matches(size_t i, size_t j) const { return a_[i] == b_[j]; }
+    // A cell that matches leads only diagonally; the others down (i + 1) and right (j + 1), except
+    // on the last row (only right) and the last column (only down).
+    bool leadsDown(size_t i, size_t j) const { return i < u_ && !matches(i, j); }
+    bool leadsRight(size_t i, size_t j) const { return j < v_ && !matches(i, j); }
+
+    // The left-most longest path from (i0, j0) to (i1, j1), which one of them reaches.
+    void solve(size_t i0, size_t j0, size_t i1, size_t j1)
+    {
+        if (i1 - i0 < 2 || (i1 - i0 + 1) * (j1 - j0 + 1) <= smallTable) {
+            trace(i0, j0, i1, j1);
+            return;
+        }
+        const size_t m = i0 + (i1 - i0) / 2;
+        const int32_t* forward = forwardRow(i0, j0, m, j1);
+        const int32_t* backward = backwardRow(m, j0, i1, j1);
+        int32_t best = unreachable;
+        size_t split = j0;
+        for (size_t j = 0; j < j1 - j0 + 1; ++j) {
+            if (forward[j] < 0 || backward[j] < 0) continue;
+            // The first column wins a tie: the left-most path enters row m there.
+            if (forward[j] + backward[j] > best) {
+                best = forward[j] + backward[j];
+                split = j0 + j;
+            }
+        }
+        solve(i0, j0, m, split);
+        solve(m, split, i1, j1);
+    }
+
+    // The most matches from (i0, j0) to each cell (m, j0 ... j1), or `unreachable`.
+    const int32_t* forwardRow(size_t i0, size_t j0, size_t m, size_t j1)
+    {
+        const size_t width = j1 - j0 + 1;
+        int32_t* above = forward_[0].data();
+        int32_t* row = forward_[1].data();
+        above[0] = 0;
+        for (size_t j = 1; j < width; ++j) above[j] = leadsRight(i0, j0 + j - 1) ? above[j - 1] : unreachable;
+        for (size_t i = i0 + 1; i <= m; ++i) {
+            for (size_t j = 0; j < width; ++j) {
+                const size_t c = j0 + j;
+                int32_t best = leadsDown(i - 1, c) ? above[j] : unreachable;
+                if (j > 0) {
+                    if (matches(i - 1, c - 1)) best = std::max(best, above[j - 1] + 1);
+                    if (leadsRight(i, c - 1)) best = std::max(best, row[j - 1]);
+                }
+                row[j] = best;
+            }
+            std::swap(above, row);
+        }
+        return above;
+    }
+
+    // The most matches from each cell (m, j0 ... j1) to (i1, j1), or `unreachable`.
+    const int32_t* backwardRow(size_t m, size_t j0, size_t i1, size_t j1)
+    {
+        const size_t width = j1 - j0 + 1;
+        int32_t* below = backward_[0].data();
+        int32_t* row = backward_[1].data();
+        below[width - 1] = 0;
+        for (size_t j = width - 1; j-- > 0;) below[j] = leadsRight(i1, j0 + j) ? below[j + 1] : unreachable;
+        for (size_t i = i1; i-- > m;) {
+            // Inside the block every row is above the last one, so each cell leads down or diagonally.
+            row[width - 1] = matches(i, j1) ? unreachable : below[width - 1];
+            for (size_t j = width - 1; j-- > 0;) {
+                const size_t c = j0 + j;
+                row[j] = matches(i, c) ? below[j + 1] + 1 : std::max(below[j], row[j + 1]);
+            }
+            std::swap(below, row);
+        }
+        return below;
+    }
+
+    // A small block: the whole table of counts to (i1, j1), then the greedy trace from (i0, j0).
+    void trace(size_t i0, size_t j0, size_t i1, size_t j1)
+    {
+        const size_t width = j1 - j0 + 1;
+        const size_t height = i1 - i0 + 1;
+        table_.assign(width * height, unreachable);
+        auto at = [&](size_t i, size_t j) -> int32_t& { return table_[(i - i0) * width + (j - j0)]; };
+        at(i1, j1) = 0;
+        for (size_t i = i1 + 1; i-- > i0;) {
+            for (size_t j = j1 + 1; j-- > j0;) {
+                if (i == i1 && j == j1) continue;
+                int32_t best = unreachable;
+                if (matches(i, j)) {
+                    if (i < i1 && j < j1) best = at(i + 1, j + 1) + 1;
+                } else {
+                    if (i < i1 && leadsDown(i, j)) best = at(i + 1, j);
+                    if (j < j1 && leadsRight(i, j)) best = std::max(best, at(i, j + 1));
+                }
+                at(i, j) = best;
+            }
+        }
+        for (size_t i = i0, j = j0; i != i1 || j != j1;) {
+            if (matches(i, j)) {
+                pairs_.emplace_back(i, j);
+                ++i;
+                ++j;
+            } else if (i < i1 && leadsDown(i, j) && at(i + 1, j) == at(i, j)) {
+                ++i;
+            } else {
+                ++j;
+            }
         }
     }
 
-    std::vector<std::pair<int64_t, int64_t>> pairs;
-    for (size_t i = 0, j = 0; i < u && j < v;) {
-        if (a[i] == b[j]) {
-            pairs.emplace_back(i, j);
-            ++i;
-            ++j;
-        } else if (at(i + 1, j) >= at(i, j + 1)) {
-            ++i;
-        } else {
-            ++j;
-        }
-    }
-    return pairs;
-}
+    static constexpr size_t smallTable = 1 << 14;
+
+    size_t u_, v_;
+    std::vector<int32_t> a_, b_;
+    std::vector<std::pair<int64_t, int64_t>> pairs_;
+    std::vector<int32_t> forward_[2], backward_[2], table_;
+};
 
 } // namespace
 
 std::u16string normalizedSpeakerName(std::u16string_view name) { return collapsedNfc(text::upper(name)); }
+
+AlignmentTooLarge::AlignmentTooLarge()
+    : std::length_error("The scripts have too many speeches to pair: after the speeches they share at the start, "
+                        "at most 20,000 speeches of each script can be compared.")
+{
+}
+
+bool alignmentTooLarge(size_t firstRest, size_t secondRest)
+{
+    return firstRest > 0 && secondRest > 0 && firstRest * secondRest > maxAlignedSpeeches * maxAlignedSpeeches;
+}
 
 std::vector<SpeechAlignment> alignSpeeches(const std::vector<std::u16string>& first,
                                            const std::vector<std::u16string>& second)
@@ -72,7 +191,7 @@ std::vector<SpeechAlignment> alignSpeeches(const std::vector<std::u16string>& fi
 
     std::vector<std::pair<int64_t, int64_t>> pairs;
     {
-        // Names as small integers, so the table's inner loop compares numbers, not strings.
+        // Names as small integers, so the inner loops compare numbers, not strings.
         std::unordered_map<std::u16string, int32_t> ids;
         auto idsOf = [&ids](const std::vector<std::u16string>& names) {
             std::vector<int32_t> out;
@@ -80,13 +199,14 @@ std::vector<SpeechAlignment> alignSpeeches(const std::vector<std::u16string>& fi
             for (const auto& name : names) out.push_back(ids.try_emplace(name, static_cast<int32_t>(ids.size())).first->second);
             return out;
         };
-        const auto ai = idsOf(a);
-        const auto bi = idsOf(b);
-        // A count never exceeds the shorter list: 16-bit cells halve the memory the table takes.
-        if (std::min(u, v) < std::numeric_limits<uint16_t>::max())
-            pairs = commonSubsequence<uint16_t>(ai, bi);
-        else
-            pairs = commonSubsequence<int32_t>(ai, bi);
+        auto ai = idsOf(a);
+        auto bi = idsOf(b);
+        // The trace takes every match at once, so a common opening pairs one to one and only the
+        // rest is compared (a script aligned with itself costs nothing more).
+        size_t from = 0;
+        while (from < u && from < v && ai[from] == bi[from]) ++from;
+        if (alignmentTooLarge(u - from, v - from)) throw AlignmentTooLarge();
+        pairs = CommonSubsequence(std::move(ai), std::move(bi)).pairs(from);
     }
     const auto endMark = std::pair<int64_t, int64_t>(static_cast<int64_t>(u), static_cast<int64_t>(v));
     pairs.push_back(endMark);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +23,21 @@ struct SpeechAlignment {
 // names compare equal).
 std::u16string normalizedSpeakerName(std::u16string_view name);
 
-// One entry per name of `first`.
+// The alignment compares every speech of one script with every speech of the other past the
+// speeches both scripts open with, in time that grows with the product of the two counts (its
+// memory grows only with their sum). It refuses more than this many speeches on both sides (its
+// square is the limit when the two counts differ), which takes a few seconds.
+inline constexpr size_t maxAlignedSpeeches = 20'000;
+
+// Refused alignment; what() is the user-facing message (UTF-8).
+struct AlignmentTooLarge : std::length_error {
+    AlignmentTooLarge();
+};
+
+// Whether `firstRest` against `secondRest` speeches (past their common opening) is beyond the limit.
+bool alignmentTooLarge(size_t firstRest, size_t secondRest);
+
+// One entry per name of `first`. Throws AlignmentTooLarge beyond the limit above.
 std::vector<SpeechAlignment> alignSpeeches(const std::vector<std::u16string>& first,
                                            const std::vector<std::u16string>& second);
 

@@ -55,37 +55,84 @@ constexpr double noLayoutCost = 1e9; // bestWrap's cost when no layout fits
 
 bool fits(double width, double limit) { return width <= limit; } // NaN never fits
 
-// What the layout search needs to know about each word of a list, computed once per list.
-struct WordFacts {
-    std::vector<int64_t> prefix;    // UTF-16 length of words [0, i)
-    std::vector<int64_t> trailing;  // trailing white space code units of each word
-    std::vector<int> terms;         // cost of a word that ends a line other than the last
-    std::vector<int> bonusPrefix;   // number of words [0, i) whose term is negative
-    int64_t maxTrailing = 0;
+// The cost of ending a title after a word with traits `p` before a word with traits `n`.
+double penaltyBetween(const words::Traits& p, const words::Traits& n)
+{
+    double penalty;
+    if (p.sentenceEnd)
+        penalty = cost::afterSentence;
+    else if (p.clauseEnd)
+        penalty = cost::afterClause;
+    else if (p.commaEnd)
+        penalty = cost::afterComma;
+    else if (n.conjunction)
+        penalty = cost::beforeConjunction;
+    else
+        penalty = cost::midPhrase;
+    if (n.glue && penalty >= cost::beforeConjunction) penalty += cost::beforeGlueWord;
+    if (p.weakBeforeComma && penalty >= cost::beforeConjunction) penalty += cost::afterWeakWord;
+    return penalty;
+}
 
-    explicit WordFacts(const std::vector<std::u16string>& words)
+// The words of a text as ranges of it, with what the costs ask of each word, found once: the
+// cutting and the layouts work on word indices and never build a word's string.
+class Words {
+public:
+    // Word i is text[starts[i], starts[i + 1]); starts ends with the text's length.
+    Words(std::u16string_view text, std::vector<size_t> starts) : text_(text), starts_(std::move(starts))
     {
-        const size_t n = words.size();
-        prefix.assign(n + 1, 0);
-        trailing.assign(n, 0);
-        terms.assign(n, 0);
-        bonusPrefix.assign(n + 1, 0);
+        if (starts_.empty()) starts_.push_back(text.size());
+        const size_t n = size();
+        prefix_.resize(n + 1);
+        trailing_.resize(n);
+        terms_.resize(n);
+        bonusPrefix_.resize(n + 1);
+        traits_.resize(n);
+        prefix_[0] = 0;
+        bonusPrefix_[0] = 0;
         for (size_t i = 0; i < n; ++i) {
-            const std::u16string& w = words[i];
-            prefix[i + 1] = prefix[i] + static_cast<int64_t>(w.size());
-            trailing[i] = static_cast<int64_t>(words::trailingWhiteSpace(w));
-            maxTrailing = std::max(maxTrailing, trailing[i]);
-            const std::u16string_view trimmed = text::trimView(w);
+            const std::u16string_view w = word(i);
+            prefix_[i + 1] = prefix_[i] + static_cast<int64_t>(w.size());
+            trailing_[i] = static_cast<int64_t>(words::trailingWhiteSpace(w));
+            maxTrailing_ = std::max(maxTrailing_, trailing_[i]);
+            traits_[i] = words::traits(w);
             int term = 0;
-            if (endsInPunctuation(trimmed)) term += cost::punctuationLineEnd;
-            if (isWeakWord(words::folded(trimmed, u",."))) term += cost::weakLineEnd;
-            terms[i] = term;
-            bonusPrefix[i + 1] = bonusPrefix[i] + (term < 0 ? 1 : 0);
+            if (traits_[i].punctuationEnd) term += cost::punctuationLineEnd;
+            if (traits_[i].weakLineEnd) term += cost::weakLineEnd;
+            terms_[i] = term;
+            bonusPrefix_[i + 1] = bonusPrefix_[i] + (term < 0 ? 1 : 0);
         }
     }
 
-    // Length of the right-trimmed text of words [a, b); a word is never all white space.
-    int64_t length(size_t a, size_t b) const { return prefix[b] - prefix[a] - trailing[b - 1]; }
+    explicit Words(std::u16string_view text) : Words(text, wordStarts(text)) {}
+
+    size_t size() const { return starts_.size() - 1; }
+    std::u16string_view word(size_t i) const { return text_.substr(starts_[i], starts_[i + 1] - starts_[i]); }
+    // Where the right-trimmed text of words [a, b) lies in the text.
+    size_t begin(size_t a) const { return starts_[a]; }
+    size_t end(size_t b) const { return starts_[b] - static_cast<size_t>(trailing_[b - 1]); }
+    std::u16string text(size_t a, size_t b) const { return std::u16string(text_.substr(begin(a), end(b) - begin(a))); }
+
+    // UTF-16 length of words [0, i), and of the right-trimmed text of words [a, b).
+    int64_t prefix(size_t i) const { return prefix_[i]; }
+    int64_t length(size_t a, size_t b) const { return prefix_[b] - prefix_[a] - trailing_[b - 1]; }
+    int64_t maxTrailing() const { return maxTrailing_; }
+    // The cost of a word that ends a line other than the last; the words [0, i) whose cost is negative.
+    int term(size_t i) const { return terms_[i]; }
+    int bonusPrefix(size_t i) const { return bonusPrefix_[i]; }
+    bool endsSentence(size_t i) const { return traits_[i].sentenceEnd; }
+    // breakPenalty at `index`, 1 <= index < size().
+    double penalty(size_t index) const { return penaltyBetween(traits_[index - 1], traits_[index]); }
+
+private:
+    std::u16string_view text_; // owned by the caller
+    std::vector<size_t> starts_;
+    std::vector<int64_t> prefix_;
+    std::vector<int64_t> trailing_;
+    std::vector<int> terms_;
+    std::vector<int> bonusPrefix_;
+    std::vector<words::Traits> traits_;
+    int64_t maxTrailing_ = 0;
 };
 
 // The per-call memo of the cutting: every string is measured once.
@@ -136,66 +183,49 @@ private:
     WidthCache cache_;
 };
 
-// Widths of runs of words, each run measured once; words[0] starts at `offset` in the measured
-// text. The runs from one start are measured together up to the first run wider than `reach`:
-// the searches ask for them in that order anyway.
+// Widths of runs of words, each run measured once, in arrays indexed by word. The runs from one
+// start are measured together up to the first run wider than `reach`: the searches ask for them
+// in that order anyway.
 class RunWidths {
 public:
-    RunWidths(const std::vector<std::u16string>& words, const WordFacts& facts, TextWidths& measure, size_t offset,
-              double reach)
-        : words_(words), facts_(facts), measure_(measure), offset_(offset), reach_(reach), memo_(words.size())
+    RunWidths(const Words& words, TextWidths& measure, double reach)
+        : words_(words), measure_(measure), reach_(reach), rowStart_(words.size(), unfilled), rowLength_(words.size(), 0)
     {
     }
-
-    std::u16string text(size_t a, size_t b) const
-    {
-        std::u16string s;
-        s.reserve(static_cast<size_t>(facts_.prefix[b] - facts_.prefix[a]));
-        for (size_t i = a; i < b; ++i) s += words_[i];
-        s.resize(s.size() - static_cast<size_t>(facts_.trailing[b - 1]));
-        return s;
-    }
-
-    // Where the text of words [a, b) lies in the measured text.
-    size_t begin(size_t a) const { return offset_ + static_cast<size_t>(facts_.prefix[a]); }
-    size_t end(size_t b) const { return offset_ + static_cast<size_t>(facts_.prefix[b] - facts_.trailing[b - 1]); }
 
     double width(size_t a, size_t b)
     {
-        Row& row = memo_[a];
-        if (!row.filled) fill(a, row);
+        if (rowStart_[a] == unfilled) fill(a);
         const size_t index = b - a - 1;
-        if (index < row.widths.size()) return row.widths[index];
+        if (index < rowLength_[a]) return widths_[rowStart_[a] + index];
         // Past the first run that was too wide: measured on its own, once.
         const uint64_t key = (static_cast<uint64_t>(a) << 32) | static_cast<uint64_t>(b);
         if (const auto it = further_.find(key); it != further_.end()) return it->second;
-        const double w = measure_.width(begin(a), end(b));
+        const double w = measure_.width(words_.begin(a), words_.end(b));
         further_.emplace(key, w);
         return w;
     }
 
 private:
-    struct Row {
-        std::vector<double> widths; // of runs [a, a + 1 + i)
-        bool filled = false;
-    };
+    static constexpr size_t unfilled = static_cast<size_t>(-1);
 
-    void fill(size_t a, Row& row)
+    void fill(size_t a)
     {
-        row.filled = true;
+        rowStart_[a] = widths_.size();
         for (size_t e = a + 1; e <= words_.size(); ++e) {
-            const double w = measure_.width(begin(a), end(e));
-            row.widths.push_back(w);
+            const double w = measure_.width(words_.begin(a), words_.end(e));
+            widths_.push_back(w);
             if (!fits(w, reach_)) break;
         }
+        rowLength_[a] = widths_.size() - rowStart_[a];
     }
 
-    const std::vector<std::u16string>& words_;
-    const WordFacts& facts_;
+    const Words& words_;
     TextWidths& measure_;
-    size_t offset_;
     double reach_;
-    std::vector<Row> memo_;
+    std::vector<double> widths_;   // the rows one after the other
+    std::vector<size_t> rowStart_; // where the row of runs from a starts in widths_
+    std::vector<size_t> rowLength_;
     std::unordered_map<uint64_t, double> further_;
 };
 
@@ -231,31 +261,46 @@ private:
 
 // Whether words [a, count) can be laid out in exactly k fitting lines under the enumeration's
 // rules. Branches without any complete layout are skipped; they could never change the result.
+// One memo serves every end of the cutting: an entry counts only for the end it was found for.
 class Feasibility {
 public:
-    Feasibility(LineLimits& lines, size_t count) : lines_(lines), count_(count) {}
+    Feasibility(LineLimits& lines, size_t wordCount) : lines_(lines), n_(wordCount) {}
+
+    // Words [a, count) from now on.
+    void setCount(size_t count)
+    {
+        if (count == count_ && stamp_ != 0) return;
+        count_ = count;
+        ++stamp_;
+    }
 
     bool operator()(size_t a, size_t k)
     {
         if (k == 0 || a >= count_ || count_ - a < k) return false;
         if (k == 1) return lines_.fits(a, count_);
-        const size_t index = (count_ - 1 - a);
         if (memo_.size() <= k) memo_.resize(k + 1);
         auto& row = memo_[k];
-        if (row.size() <= index) row.resize(index + 1, unknown);
-        if (row[index] != unknown) return row[index] == yes;
+        if (row.empty()) row.resize(n_);
+        Entry& entry = row[a];
+        if (entry.stamp == stamp_) return entry.yes;
         bool found = false;
         const size_t last = std::min(count_ - k + 1, lines_.firstTooWide(a) - 1);
         for (size_t o = a + 1; o <= last && !found; ++o) found = (*this)(o, k - 1);
-        memo_[k][index] = found ? yes : no;
+        // The recursion may have grown memo_: find the entry again.
+        memo_[k][a] = Entry{stamp_, found};
         return found;
     }
 
 private:
-    static constexpr int8_t unknown = -1, no = 0, yes = 1;
+    struct Entry {
+        uint64_t stamp = 0;
+        bool yes = false;
+    };
     LineLimits& lines_;
-    size_t count_;
-    std::vector<std::vector<int8_t>> memo_; // [lines][count - 1 - start]
+    size_t n_;
+    size_t count_ = 0;
+    uint64_t stamp_ = 0;
+    std::vector<std::vector<Entry>> memo_; // [lines][start]
 };
 
 // The depth-first enumeration of layouts in the order the tie rule speaks of (increasing end of
@@ -264,24 +309,26 @@ private:
 // punctuation lowers the cost, the bound counts the bonuses the remaining lines could still earn.
 class LayoutSearch {
 public:
-    LayoutSearch(const WordFacts& facts, LineLimits& lines, Feasibility& feasible, size_t count)
-        : facts_(facts), lines_(lines), feasible_(feasible), count_(count)
+    LayoutSearch(const Words& words, LineLimits& lines, Feasibility& feasible)
+        : words_(words), lines_(lines), feasible_(feasible)
     {
     }
+
+    // Layouts of words [start, count); the Feasibility must be set to the same count.
+    void setCount(size_t count) { count_ = count; }
 
     struct Result {
         std::vector<size_t> ends; // end (exclusive) of each line
         double cost = 0;
     };
 
-    std::optional<Result> run(size_t start, size_t k)
+    const Result* run(size_t start, size_t k)
     {
         found_ = false;
-        if (!feasible_(start, k)) return std::nullopt;
+        if (!feasible_(start, k)) return nullptr;
         ends_.clear();
         visit(start, k, 0, 0, 0, true);
-        if (!found_) return std::nullopt;
-        return best_;
+        return found_ ? &best_ : nullptr;
     }
 
 private:
@@ -294,14 +341,14 @@ private:
     // longest and shortest line so far and their terms.
     double bound(size_t a, size_t r, int64_t longest, int64_t shortest, int64_t terms) const
     {
-        const int64_t rest = facts_.prefix[count_] - facts_.prefix[a];
+        const int64_t rest = words_.prefix(count_) - words_.prefix(a);
         const auto lines = static_cast<int64_t>(r);
         // The remaining line lengths add up to between rest - r * maxTrailing and rest.
-        const int64_t least = rest - lines * facts_.maxTrailing;
+        const int64_t least = rest - lines * words_.maxTrailing();
         const int64_t longestRest = least > 0 ? (least + lines - 1) / lines : 0;
         const int64_t shortestRest = rest / lines;
         const int64_t spread = std::max(longest, longestRest) - std::min(shortest, shortestRest);
-        const int64_t bonuses = facts_.bonusPrefix[count_ - 1] - facts_.bonusPrefix[std::min(a, count_ - 1)];
+        const int64_t bonuses = words_.bonusPrefix(count_ - 1) - words_.bonusPrefix(std::min(a, count_ - 1));
         const int64_t earnable = std::min<int64_t>(lines - 1, bonuses);
         return score(spread, terms + cost::punctuationLineEnd * earnable);
     }
@@ -310,12 +357,12 @@ private:
     {
         if (k == 1) {
             if (!lines_.fits(a, count_)) return;
-            const int64_t len = facts_.length(a, count_);
+            const int64_t len = words_.length(a, count_);
             const int64_t hi = first ? len : std::max(longest, len);
             const int64_t lo = first ? len : std::min(shortest, len);
             const double cost = score(hi - lo, terms);
             if (!found_ || cost < best_.cost) {
-                best_.ends = ends_;
+                best_.ends.assign(ends_.begin(), ends_.end());
                 best_.ends.push_back(count_);
                 best_.cost = cost;
                 found_ = true;
@@ -325,10 +372,10 @@ private:
         const size_t last = std::min(count_ - k + 1, lines_.firstTooWide(a) - 1);
         for (size_t o = a + 1; o <= last; ++o) {
             if (!feasible_(o, k - 1)) continue;
-            const int64_t len = facts_.length(a, o);
+            const int64_t len = words_.length(a, o);
             const int64_t hi = first ? len : std::max(longest, len);
             const int64_t lo = first ? len : std::min(shortest, len);
-            const int64_t t = terms + facts_.terms[o - 1];
+            const int64_t t = terms + words_.term(o - 1);
             if (found_ && bound(o, k - 1, hi, lo, t) >= best_.cost) continue;
             ends_.push_back(o);
             visit(o, k - 1, hi, lo, t, false);
@@ -336,25 +383,111 @@ private:
         }
     }
 
-    const WordFacts& facts_;
+    const Words& words_;
     LineLimits& lines_;
     Feasibility& feasible_;
-    size_t count_;
+    size_t count_ = 0;
     std::vector<size_t> ends_;
     Result best_;
     bool found_ = false;
 };
 
-std::vector<std::u16string> layoutText(const RunWidths& widths, size_t start, const std::vector<size_t>& ends)
+std::vector<std::u16string> layoutText(const Words& words, size_t start, const std::vector<size_t>& ends)
 {
     std::vector<std::u16string> lines;
+    lines.reserve(ends.size());
     size_t a = start;
     for (size_t e : ends) {
-        lines.push_back(widths.text(a, e));
+        lines.push_back(words.text(a, e));
         a = e;
     }
     return lines;
 }
+
+// Everything a text's layouts and cutting share: its widths, and once asked for, its words,
+// their runs' widths and the searches.
+class Measured {
+public:
+    Measured(std::u16string_view text, const MeasureContext& context, double reach)
+        : measure(text, context), text_(text), lineLimit_(context.maxWidth + tolerance), reach_(reach)
+    {
+    }
+
+    TextWidths measure;
+
+    const Words& words() { return parts().words; }
+    double width(size_t a, size_t b) { return parts().widths.width(a, b); }
+
+    // The first (fewest lines) of the cheapest layouts of words [a, b) in 2 to maxLines lines.
+    const LayoutSearch::Result* layout(size_t a, size_t b, int64_t maxLines, size_t* k)
+    {
+        Parts& p = parts();
+        *k = 2;
+        if (maxLines < 2 || b - a < 2) return nullptr;
+        if (const auto* found = twoLines(p, a, b)) return found;
+        p.feasible.setCount(b);
+        p.search.setCount(b);
+        for (*k = 3; static_cast<int64_t>(*k) <= maxLines && *k <= b - a; ++*k)
+            if (const auto* found = p.search.run(a, *k)) return found;
+        return nullptr;
+    }
+
+private:
+    struct Parts {
+        Parts(std::u16string_view text, TextWidths& measure, double lineLimit, double reach)
+            : words(text),
+              widths(words, measure, reach),
+              lines(widths, words.size(), lineLimit),
+              feasible(lines, words.size()),
+              search(words, lines, feasible)
+        {
+        }
+        Words words;
+        RunWidths widths;
+        LineLimits lines;
+        Feasibility feasible;
+        LayoutSearch search;
+    };
+
+    // The search's answer for two lines, found directly: each end of the first line once, the first
+    // cheapest kept. The most common layout by far, and the search's bookkeeping costs more than it.
+    const LayoutSearch::Result* twoLines(Parts& p, size_t a, size_t b)
+    {
+        const Words& words = p.words;
+        const size_t last = std::min(b - 1, p.lines.firstTooWide(a) - 1);
+        bool found = false;
+        size_t bestEnd = 0;
+        double bestCost = 0;
+        for (size_t o = a + 1; o <= last; ++o) {
+            if (!p.lines.fits(o, b)) continue;
+            const int64_t first = words.length(a, o);
+            const int64_t second = words.length(o, b);
+            const double cost = cost::spreadWeight * static_cast<double>(std::max(first, second) - std::min(first, second))
+                                + static_cast<double>(words.term(o - 1));
+            if (!found || cost < bestCost) {
+                found = true;
+                bestEnd = o;
+                bestCost = cost;
+            }
+        }
+        if (!found) return nullptr;
+        two_.ends.assign({bestEnd, b});
+        two_.cost = bestCost;
+        return &two_;
+    }
+
+    Parts& parts()
+    {
+        if (!parts_) parts_.emplace(text_, measure, lineLimit_, reach_);
+        return *parts_;
+    }
+
+    std::u16string_view text_;
+    double lineLimit_;
+    double reach_;
+    std::optional<Parts> parts_;
+    LayoutSearch::Result two_;
+};
 
 } // namespace
 
@@ -379,22 +512,7 @@ MeasureContext MeasureContext::forCharacterCount(int64_t charactersPerLine, int6
 double breakPenalty(const std::vector<std::u16string>& words, size_t index)
 {
     if (index == 0 || index >= words.size()) return 0;
-    const std::u16string_view p = text::trimView(words[index - 1]);
-    const std::u16string n = words::folded(text::trimView(words[index]), u",;");
-    double penalty;
-    if (endsSentence(p))
-        penalty = cost::afterSentence;
-    else if (text::endsWith(p, u";") || text::endsWith(p, u":") || text::endsWith(p, u"\u2014"))
-        penalty = cost::afterClause;
-    else if (text::endsWith(p, u","))
-        penalty = cost::afterComma;
-    else if (words::isConjunction(n))
-        penalty = cost::beforeConjunction;
-    else
-        penalty = cost::midPhrase;
-    if (words::isGlueWord(n) && penalty >= cost::beforeConjunction) penalty += cost::beforeGlueWord;
-    if (isWeakWord(words::folded(p, u",")) && penalty >= cost::beforeConjunction) penalty += cost::afterWeakWord;
-    return penalty;
+    return penaltyBetween(words::traits(words[index - 1]), words::traits(words[index]));
 }
 
 std::optional<LineLayout> layoutLines(size_t start, size_t k, const std::vector<std::u16string>& words, size_t count,
@@ -402,64 +520,53 @@ std::optional<LineLayout> layoutLines(size_t start, size_t k, const std::vector<
 {
     if (k == 0 || count > words.size() || start >= count || count - start < k) return std::nullopt;
     std::u16string joined;
-    for (const auto& word : words) joined += word;
+    std::vector<size_t> starts;
+    starts.reserve(words.size() + 1);
+    for (const auto& word : words) {
+        starts.push_back(joined.size());
+        joined += word;
+    }
+    starts.push_back(joined.size());
     TextWidths measure(joined, context);
-    const WordFacts facts(words);
-    RunWidths widths(words, facts, measure, 0, limit);
+    const Words list(joined, std::move(starts));
+    RunWidths widths(list, measure, limit);
     LineLimits lines(widths, count, limit);
     Feasibility feasible(lines, count);
-    LayoutSearch search(facts, lines, feasible, count);
-    const auto found = search.run(start, k);
+    LayoutSearch search(list, lines, feasible);
+    feasible.setCount(count);
+    search.setCount(count);
+    const auto* found = search.run(start, k);
     if (!found) return std::nullopt;
-    return LineLayout{layoutText(widths, start, found->ends), found->cost};
+    return LineLayout{layoutText(list, start, found->ends), found->cost};
 }
 
 namespace {
 
-// The words of a text and where the first of them starts in it: leading white space is no word.
-size_t wordsOffset(std::u16string_view text, const std::vector<std::u16string>& words)
+// bestWrap of the words [a, b) of a measured text, or of all of it (whole) when it is one line:
+// the text as given, leading and trailing white space and all.
+WrapResult bestWrapOf(Measured& m, size_t a, size_t b, const MeasureContext& context)
 {
-    size_t length = 0;
-    for (const auto& word : words) length += word.size();
-    return text.size() - length;
-}
-
-// bestWrap of the range [begin, end) of the measured text.
-WrapResult bestWrapIn(TextWidths& measure, size_t begin, size_t end, const MeasureContext& context)
-{
-    const std::u16string_view text = measure.text().substr(begin, end - begin);
-    const double limit = context.maxWidth + tolerance;
-    if (fits(measure.width(begin, end), limit)) return {std::vector<std::u16string>{std::u16string(text)}, 0};
-    if (context.maxLines > 1) {
-        const auto words = tokenize(text);
-        const WordFacts facts(words);
-        RunWidths widths(words, facts, measure, begin + wordsOffset(text, words), limit);
-        LineLimits lines(widths, words.size(), limit);
-        Feasibility feasible(lines, words.size());
-        LayoutSearch search(facts, lines, feasible, words.size());
-        for (size_t k = 2; static_cast<int64_t>(k) <= context.maxLines && k <= words.size(); ++k) {
-            if (const auto found = search.run(0, k))
-                return {layoutText(widths, 0, found->ends), static_cast<double>(k - 1) * cost::extraLine + found->cost};
-        }
-    }
+    size_t k = 0;
+    if (context.maxLines > 1)
+        if (const auto* found = m.layout(a, b, context.maxLines, &k))
+            return {layoutText(m.words(), a, found->ends), static_cast<double>(k - 1) * cost::extraLine + found->cost};
     return {std::nullopt, noLayoutCost};
 }
 
-// wrapTitle of the range [begin, end) of the measured text.
-std::vector<std::u16string> wrapTitleIn(TextWidths& measure, size_t begin, size_t end, const MeasureContext& context)
+std::vector<std::u16string> greedyWrapOf(Measured& m, std::u16string_view text, const MeasureContext& context)
 {
-    auto wrapped = bestWrapIn(measure, begin, end, context);
-    if (wrapped.lines) return std::move(*wrapped.lines);
-    return greedyWrap(measure.text().substr(begin, end - begin), context.maxWidth,
-                      [&measure](std::u16string_view s) { return measure.measure(s); });
+    return greedyWrap(text, context.maxWidth, [&m](std::u16string_view s) { return m.measure.measure(s); });
 }
 
 } // namespace
 
 WrapResult bestWrap(std::u16string_view text, const MeasureContext& context)
 {
-    TextWidths measure(text, context);
-    return bestWrapIn(measure, 0, text.size(), context);
+    const double limit = context.maxWidth + tolerance;
+    Measured m(text, context, limit);
+    if (fits(m.measure.width(0, text.size()), limit)) return {std::vector<std::u16string>{std::u16string(text)}, 0};
+    if (context.maxLines <= 1 || m.words().size() == 0) return {std::nullopt, noLayoutCost};
+    return bestWrapOf(m, 0, m.words().size(), context);
 }
 
 std::vector<std::u16string> greedyWrap(std::u16string_view text, double maxWidth, const WidthFunction& width)
@@ -489,83 +596,67 @@ std::vector<std::u16string> greedyWrap(std::u16string_view text, double maxWidth
 
 std::vector<std::u16string> wrapTitle(std::u16string_view text, const MeasureContext& context)
 {
-    TextWidths measure(text, context);
-    return wrapTitleIn(measure, 0, text.size(), context);
+    const double limit = context.maxWidth + tolerance;
+    Measured m(text, context, limit);
+    if (fits(m.measure.width(0, text.size()), limit)) return {std::u16string(text)};
+    if (context.maxLines > 1 && m.words().size() > 0) {
+        auto wrapped = bestWrapOf(m, 0, m.words().size(), context);
+        if (wrapped.lines) return std::move(*wrapped.lines);
+    }
+    return greedyWrapOf(m, text, context);
 }
 
 namespace {
 
-// A title cut from the measured text: its text and where it lies there.
-struct Piece {
-    std::u16string text;
-    size_t begin = 0;
-    size_t end = 0;
-};
-
-// The cutting of the whole measured text.
-std::vector<Piece> cutIntoTitles(TextWidths& measure, const MeasureContext& context)
+// The cutting of a measured text into titles: the word range [first, second) of each, in order.
+std::vector<std::pair<size_t, size_t>> cutIntoTitles(Measured& m, const MeasureContext& context)
 {
-    const std::u16string_view text = measure.text();
+    const Words& words = m.words();
     const double lineCount = static_cast<double>(context.maxLines);
     const double s = static_cast<double>(context.nominalChars) * lineCount / cost::referenceChars;
     const double lineLimit = context.maxWidth + tolerance;
     const double areaLimit = lineCount * context.maxWidth + tolerance;
 
-    const auto words = tokenize(text);
     const size_t n = words.size();
     if (n == 0) return {};
 
-    const WordFacts facts(words);
-    RunWidths widths(words, facts, measure, wordsOffset(text, words), std::max(areaLimit, lineLimit));
-    LineLimits lines(widths, n, lineLimit);
-
-    std::vector<bool> ends(n);
     std::vector<size_t> sentenceEndsBefore(n + 1, 0); // sentence ends among words [0, i)
     std::vector<size_t> lastEndBefore(n + 1, n);      // the last sentence end among words [0, i), n for none
     for (size_t k = 0; k < n; ++k) {
-        ends[k] = endsSentence(words[k]);
-        sentenceEndsBefore[k + 1] = sentenceEndsBefore[k] + (ends[k] ? 1 : 0);
-        lastEndBefore[k + 1] = ends[k] ? k : lastEndBefore[k];
+        sentenceEndsBefore[k + 1] = sentenceEndsBefore[k] + (words.endsSentence(k) ? 1 : 0);
+        lastEndBefore[k + 1] = words.endsSentence(k) ? k : lastEndBefore[k];
     }
 
     std::vector<double> best(n + 1, unreached);
     std::vector<size_t> from(n + 1, 0);
     best[0] = 0;
     for (size_t d = 1; d <= n; ++d) {
-        const double penalty = d < n ? breakPenalty(words, d) : 0;
-        // Feasibility depends only on where the title ends, so candidates ending at d share it.
-        Feasibility feasible(lines, d);
-        LayoutSearch search(facts, lines, feasible, d);
+        const double penalty = d < n ? words.penalty(d) : 0;
         for (size_t a = d; a-- > 0;) {
-            const int64_t length = facts.length(a, d);
-            const double titleWidth = widths.width(a, d);
+            const int64_t length = words.length(a, d);
+            const double titleWidth = m.width(a, d);
             if (!fits(titleWidth, areaLimit) || length > context.maxTitleChars) break;
             double titleCost;
             if (fits(titleWidth, lineLimit)) {
                 titleCost = cost::title;
             } else {
-                std::optional<double> layoutCost;
-                for (size_t k = 2; static_cast<int64_t>(k) <= context.maxLines && k <= d - a; ++k) {
-                    if (const auto found = search.run(a, k)) {
-                        layoutCost = (static_cast<double>(k - 1) * cost::extraLine + found->cost) * cost::layoutWeight +
-                                     cost::title;
-                        break;
-                    }
-                }
-                if (!layoutCost) continue;
-                titleCost = *layoutCost;
+                size_t k = 0;
+                const auto* found = m.layout(a, d, context.maxLines, &k);
+                if (!found) continue;
+                titleCost = (static_cast<double>(k - 1) * cost::extraLine + found->cost) * cost::layoutWeight + cost::title;
             }
             if (d < n) titleCost += penalty;
             const size_t inner = d - a >= 2 ? sentenceEndsBefore[d - 1] - sentenceEndsBefore[a] : 0;
             const auto P = static_cast<double>(length);
             titleCost += cost::innerSentenceEnd * static_cast<double>(inner);
             if (inner > 0 && P > cost::mixedLength * s) titleCost += cost::longMixedTitle;
-            const bool wholeSentences = inner == 0 && (a == 0 || ends[a - 1]) && (d == n || ends[d - 1]);
+            const bool wholeSentences =
+                inner == 0 && (a == 0 || words.endsSentence(a - 1)) && (d == n || words.endsSentence(d - 1));
             if (P < cost::shortLength * s && !wholeSentences) titleCost += (cost::shortLength * s - P) * cost::perCharShort;
             if (P > cost::longLength * s) titleCost += (P - cost::longLength * s) * cost::perCharLong;
-            if (d == n && ends[d - 1] && inner > 0 && P > cost::tailTitleLength * s) {
+            if (d == n && words.endsSentence(d - 1) && inner > 0 && P > cost::tailTitleLength * s) {
                 const size_t lastEnd = lastEndBefore[d - 1];
-                const int64_t after = facts.prefix[d] - facts.prefix[lastEnd + 1];
+                const int64_t after = words.prefix(d) - words.prefix(lastEnd + 1);
                 if (static_cast<double>(after) <= cost::danglingLength * s) titleCost += cost::danglingSentence;
             }
             const double c = best[a] + titleCost;
@@ -576,34 +667,52 @@ std::vector<Piece> cutIntoTitles(TextWidths& measure, const MeasureContext& cont
         }
     }
 
-    std::vector<Piece> titles;
-    for (size_t d = n; d > 0; d = from[d])
-        titles.push_back(Piece{widths.text(from[d], d), widths.begin(from[d]), widths.end(d)});
+    std::vector<std::pair<size_t, size_t>> titles;
+    for (size_t d = n; d > 0; d = from[d]) titles.emplace_back(from[d], d);
     std::reverse(titles.begin(), titles.end());
     return titles;
+}
+
+// The cutting's reach: runs of words are measured up to the widest a title may be.
+double cutReach(const MeasureContext& context)
+{
+    const double lineLimit = context.maxWidth + tolerance;
+    const double areaLimit = static_cast<double>(context.maxLines) * context.maxWidth + tolerance;
+    return std::max(areaLimit, lineLimit);
 }
 
 } // namespace
 
 std::vector<std::u16string> splitIntoTitles(std::u16string_view text, const MeasureContext& context)
 {
-    TextWidths measure(text, context);
+    Measured m(text, context, cutReach(context));
     std::vector<std::u16string> titles;
-    for (auto& piece : cutIntoTitles(measure, context)) titles.push_back(std::move(piece.text));
+    for (const auto& [a, b] : cutIntoTitles(m, context)) titles.push_back(m.words().text(a, b));
     return titles;
 }
 
 std::vector<Title> makeTitles(const std::vector<SpeechBlock>& blocks, const MeasureContext& context)
 {
+    const double lineLimit = context.maxWidth + tolerance;
     std::vector<Title> titles;
     for (const auto& block : blocks) {
         // The lines of a title are runs of words the cutting has measured already: one measuring
         // of the speech serves both, and every string is measured once.
         const std::u16string speech = text::collapseWhiteSpace(block.text);
         if (speech.empty()) continue;
-        TextWidths measure(speech, context);
-        for (const auto& piece : cutIntoTitles(measure, context))
-            titles.push_back(Title{block.act, block.scene, block.who, wrapTitleIn(measure, piece.begin, piece.end, context)});
+        Measured m(speech, context, cutReach(context));
+        for (const auto& [a, b] : cutIntoTitles(m, context)) {
+            std::vector<std::u16string> lines;
+            // wrapTitle of the title's text, which is words [a, b) of the speech.
+            if (fits(m.width(a, b), lineLimit)) {
+                lines.push_back(m.words().text(a, b));
+            } else if (auto wrapped = bestWrapOf(m, a, b, context); wrapped.lines) {
+                lines = std::move(*wrapped.lines);
+            } else {
+                lines = greedyWrapOf(m, m.words().text(a, b), context);
+            }
+            titles.push_back(Title{block.act, block.scene, block.who, std::move(lines)});
+        }
     }
     return titles;
 }

@@ -38,7 +38,7 @@ std::vector<std::u16string> resplitText(std::u16string_view text, const std::vec
 
 // One text per title: the titles of each speech get the texts of the other script's speeches
 // aligned with it by speaker, divided by the titles' weights; every other title gets an empty
-// text. A title without a weight counts as weight 1.
+// text. A title without a weight counts as weight 1. Throws AlignmentTooLarge (alignSpeeches).
 std::vector<std::u16string> titleTextsFromAlignedScript(const std::vector<std::optional<int64_t>>& titleSpeeches,
                                                         const std::vector<int64_t>& titleWeights,
                                                         const std::vector<std::u16string>& speakers,

@@ -45,14 +45,17 @@ size_t boneyardStart(const std::vector<std::u16string_view>& lines)
     return n;
 }
 
-std::vector<Block> readBlocks(const std::vector<std::u16string_view>& lines, size_t end)
+// Calls visit(Block&&) for each block before `end`, in order; only one block is held at a time.
+template <class Visit>
+void forEachBlock(const std::vector<std::u16string_view>& lines, size_t end, Visit visit)
 {
-    std::vector<Block> blocks(1);
-    auto startBlock = [&blocks] {
-        if (!blocks.back().lines.empty()) blocks.emplace_back();
+    Block block;
+    auto startBlock = [&] {
+        if (block.lines.empty()) return;
+        visit(std::move(block));
+        block = Block{};
     };
     auto append = [&](size_t i, std::u16string line) {
-        Block& block = blocks.back();
         if (block.lines.empty()) {
             block.firstLine = i;
             // The same cue test as parseScript's, so the review's speeches are exactly its speeches.
@@ -64,18 +67,17 @@ std::vector<Block> readBlocks(const std::vector<std::u16string_view>& lines, siz
         std::u16string line = text::rightTrim(lines[i]);
         if (text::isBlank(line)) {
             startBlock();
-        } else if (blocks.back().cue) {
+        } else if (block.cue) {
             append(i, std::move(line));
         } else if (isHeadingLine(line)) {
             startBlock();
             append(i, std::move(line));
-            blocks.emplace_back();
+            startBlock();
         } else {
             append(i, std::move(line));
         }
     }
-    std::erase_if(blocks, [](const Block& b) { return b.lines.empty(); });
-    return blocks;
+    startBlock();
 }
 
 std::optional<std::u16string> cueName(const std::vector<std::u16string>& block)
@@ -84,9 +86,9 @@ std::optional<std::u16string> cueName(const std::vector<std::u16string>& block)
     return cues::scriptCueName(block.front());
 }
 
-std::optional<ReviewParagraph> paragraphOf(const Block& block, bool firstBlock)
+std::optional<ReviewParagraph> paragraphOf(Block&& block, bool firstBlock)
 {
-    std::vector<std::u16string> lines = block.lines;
+    std::vector<std::u16string> lines = std::move(block.lines);
     if (firstBlock && script::titlePagePattern().contains(text::trim(lines.front())))
         return ReviewParagraph{0, ReviewParagraph::Role::other(), text::join(lines, u"\n"), false};
 
@@ -172,21 +174,39 @@ std::optional<std::u16string> ReviewParagraph::fountainText() const
     return written;
 }
 
-std::vector<ReviewParagraph> reviewParagraphs(std::u16string_view scriptText)
+namespace {
+
+// Each paragraph of the review in order, the boneyard's last; only one is held at a time.
+template <class Visit>
+void forEachParagraph(std::u16string_view scriptText, Visit visit)
 {
     std::u16string storage;
     const std::vector<std::u16string_view> lines = script::scriptLineViews(scriptText, storage);
     const size_t boneyard = boneyardStart(lines);
-    const std::vector<Block> blocks = readBlocks(lines, boneyard);
-
-    std::vector<ReviewParagraph> result;
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        if (auto paragraph = paragraphOf(blocks[b], b == 0)) result.push_back(std::move(*paragraph));
-    }
+    bool first = true;
+    forEachBlock(lines, boneyard, [&](Block&& block) {
+        if (auto paragraph = paragraphOf(std::move(block), first)) visit(std::move(*paragraph));
+        first = false;
+    });
     if (boneyard < lines.size()) {
         const std::vector<std::u16string> rest(lines.begin() + static_cast<std::ptrdiff_t>(boneyard), lines.end());
-        result.push_back({0, ReviewParagraph::Role::other(), text::join(rest, u"\n"), false});
+        visit(ReviewParagraph{0, ReviewParagraph::Role::other(), text::join(rest, u"\n"), false});
     }
+}
+
+} // namespace
+
+int64_t paragraphsToCheck(std::u16string_view scriptText)
+{
+    int64_t count = 0;
+    forEachParagraph(scriptText, [&count](ReviewParagraph&& paragraph) { count += paragraph.toCheck ? 1 : 0; });
+    return count;
+}
+
+std::vector<ReviewParagraph> reviewParagraphs(std::u16string_view scriptText)
+{
+    std::vector<ReviewParagraph> result;
+    forEachParagraph(scriptText, [&result](ReviewParagraph&& paragraph) { result.push_back(std::move(paragraph)); });
     for (size_t i = 0; i < result.size(); ++i) result[i].id = static_cast<int64_t>(i);
     return result;
 }

@@ -62,6 +62,8 @@ struct SpeechBlockRange {
 };
 
 std::vector<ReviewParagraph> reviewParagraphs(std::u16string_view scriptText);
+// How many of reviewParagraphs(scriptText) are to check, without holding them all.
+int64_t paragraphsToCheck(std::u16string_view scriptText);
 std::u16string reviewFountainText(const std::vector<ReviewParagraph>& paragraphs);
 // Each speaker once, by number of speeches, highest first; ties keep their first appearance.
 std::vector<SpeakerCount> speakerCounts(const std::vector<ReviewParagraph>& paragraphs);

@@ -143,7 +143,12 @@ std::u16string Regex::replaceAll(std::u16string_view subject, std::u16string_vie
     return fromUnicode(out);
 }
 
-bool isWhiteSpace(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
+bool isWhiteSpace(char32_t c)
+{
+    // ASCII answered without a property lookup: tab to carriage return, and the space.
+    if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+}
 
 std::u16string_view trimView(std::u16string_view s)
 {

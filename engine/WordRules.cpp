@@ -113,30 +113,45 @@ std::u16string trimmed(std::u16string_view s, std::u16string_view set)
 
 } // namespace
 
-std::vector<std::u16string> tokenize(std::u16string_view text)
+namespace {
+
+// Word starts over the characters given by `bounds` (offsets where characters begin, then the end).
+template <class Bounds>
+std::vector<size_t> startsOver(std::u16string_view text, size_t characters, Bounds bounds)
 {
-    std::vector<std::u16string> words;
-    std::vector<size_t> bounds;
-    if (isSimpleText(text)) {
-        bounds.resize(text.size() + 1);
-        for (size_t i = 0; i <= text.size(); ++i) bounds[i] = i;
-    } else {
-        bounds = text::graphemeBoundaries(text);
-    }
-    const size_t characters = bounds.size() - 1;
-    auto character = [&](size_t i) { return text.substr(bounds[i], bounds[i + 1] - bounds[i]); };
+    std::vector<size_t> starts;
+    starts.reserve(text.size() / 6 + 2);
+    auto character = [&](size_t i) { return text.substr(bounds(i), bounds(i + 1) - bounds(i)); };
     size_t i = 0;
     while (i < characters && isWhiteSpaceCharacter(character(i))) ++i;
     while (i < characters) {
-        const size_t begin = bounds[i];
+        starts.push_back(bounds(i));
         while (i < characters && !isWhiteSpaceCharacter(character(i))) {
             const bool dash = character(i)[0] == u'\u2014';
             ++i;
             if (dash) break;
         }
         while (i < characters && isWhiteSpaceCharacter(character(i))) ++i;
-        words.emplace_back(text.substr(begin, bounds[i] - begin));
     }
+    if (!starts.empty()) starts.push_back(text.size());
+    return starts;
+}
+
+} // namespace
+
+std::vector<size_t> wordStarts(std::u16string_view text)
+{
+    if (isSimpleText(text)) return startsOver(text, text.size(), [](size_t i) { return i; });
+    const std::vector<size_t> bounds = text::graphemeBoundaries(text);
+    return startsOver(text, bounds.size() - 1, [&bounds](size_t i) { return bounds[i]; });
+}
+
+std::vector<std::u16string> tokenize(std::u16string_view text)
+{
+    const std::vector<size_t> starts = wordStarts(text);
+    std::vector<std::u16string> words;
+    words.reserve(starts.empty() ? 0 : starts.size() - 1);
+    for (size_t i = 0; i + 1 < starts.size(); ++i) words.emplace_back(text.substr(starts[i], starts[i + 1] - starts[i]));
     return words;
 }
 
@@ -184,6 +199,99 @@ size_t trailingWhiteSpace(std::u16string_view word)
     size_t e = word.size();
     while (e > 0 && isSpace(word[e - 1])) --e;
     return word.size() - e;
+}
+
+namespace {
+
+// A word list searched by its first letter: a handful of comparisons, no hashing.
+class LetterIndex {
+public:
+    explicit LetterIndex(const WordSet& words)
+    {
+        for (const auto& word : words) {
+            if (!word.empty() && word[0] >= u'a' && word[0] <= u'z') byLetter_[word[0] - u'a'].push_back(word);
+            else others_.push_back(word);
+        }
+    }
+
+    bool contains(std::u16string_view word) const
+    {
+        const auto& bucket = !word.empty() && word[0] >= u'a' && word[0] <= u'z' ? byLetter_[word[0] - u'a'] : others_;
+        for (const auto& listed : bucket)
+            if (listed == word) return true;
+        return false;
+    }
+
+private:
+    std::vector<std::u16string_view> byLetter_[26];
+    std::vector<std::u16string_view> others_;
+};
+
+// A trimmed word lower-cased once, then trimmed of each strip set: plain ASCII words, nearly all
+// of them, are folded in a small buffer instead of new strings. No listed word is longer.
+class Folded {
+public:
+    explicit Folded(std::u16string_view word) : word_(word)
+    {
+        if (word.size() > std::size(buffer_)) return; // too long for any list, whatever it holds
+        for (size_t i = 0; i < word.size(); ++i) {
+            const char16_t c = word[i];
+            if (c >= 0x80 || c == u'\r') return;
+            buffer_[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+        }
+        plain_ = true;
+    }
+
+    bool in(const WordSet& set, const LetterIndex& index, std::u16string_view strip) const
+    {
+        if (!plain_) return set.contains(folded(word_, strip));
+        size_t b = 0, e = word_.size();
+        while (b < e && strip.find(buffer_[b]) != std::u16string_view::npos) ++b;
+        while (e > b && strip.find(buffer_[e - 1]) != std::u16string_view::npos) --e;
+        return index.contains(std::u16string_view(buffer_ + b, e - b));
+    }
+
+private:
+    std::u16string_view word_;
+    char16_t buffer_[24];
+    bool plain_ = false;
+};
+
+const LetterIndex& weakIndex()
+{
+    static const LetterIndex index(weakWords());
+    return index;
+}
+
+const LetterIndex& conjunctionIndex()
+{
+    static const LetterIndex index(conjunctions());
+    return index;
+}
+
+const LetterIndex& glueIndex()
+{
+    static const LetterIndex index(glueWords());
+    return index;
+}
+
+} // namespace
+
+Traits traits(std::u16string_view word)
+{
+    const std::u16string_view t = text::trimView(word);
+    Traits out;
+    out.sentenceEnd = endsSentence(t);
+    const char16_t last = t.empty() ? 0 : t.back();
+    out.clauseEnd = last == u';' || last == u':' || last == u'\u2014';
+    out.commaEnd = last == u',';
+    out.punctuationEnd = endsInPunctuation(t);
+    const Folded f(t);
+    out.weakBeforeComma = f.in(weakWords(), weakIndex(), u",");
+    out.weakLineEnd = f.in(weakWords(), weakIndex(), u",.");
+    out.conjunction = f.in(conjunctions(), conjunctionIndex(), u",;");
+    out.glue = f.in(glueWords(), glueIndex(), u",;");
+    return out;
 }
 
 } // namespace words

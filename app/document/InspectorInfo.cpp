@@ -19,9 +19,9 @@ std::vector<std::u16string> previewLines(const Project& project, const std::opti
     return {u"The quick brown fox jumps over", u"the lazy dog."};
 }
 
-ScriptsInfo scriptsInfo(const Project& project, const SpokenScript& spoken)
+ScriptsInfo scriptsInfo(const Project& project, const SpokenScript& spoken, bool pairing)
 {
-    return {project.scriptName, project.spokenScriptName, spoken};
+    return {project.scriptName, project.spokenScriptName, spoken, pairing};
 }
 
 int64_t untranslatedProjectedCount(const Project& project)

@@ -25,11 +25,12 @@ struct ScriptsInfo {
     std::optional<std::u16string> titlesName; // the project's scriptName
     std::optional<std::u16string> spokenName; // the project's spokenScriptName; absent: no spoken script
     SpokenScript spoken;                      // the window's pairing of the spoken script with the titles
+    bool pairing = false;                     // a new pairing is being worked out; `spoken` is the last one
 
     bool operator==(const ScriptsInfo&) const = default;
 };
 
-ScriptsInfo scriptsInfo(const Project& project, const SpokenScript& spoken);
+ScriptsInfo scriptsInfo(const Project& project, const SpokenScript& spoken, bool pairing = false);
 
 // The languages part of what the inspector is given; the projected language is the project's.
 struct LanguagesInfo {

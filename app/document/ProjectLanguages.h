@@ -17,7 +17,9 @@ namespace lumetra {
 void setLanguageScript(Project& project, std::u16string_view scriptText, std::u16string_view code);
 
 // One text per title from a script in another language: each speech's text divided over the
-// titles cut from the speech it is aligned with; "" where there is none.
+// titles cut from the speech it is aligned with; "" where there is none. This and what realigns
+// below throw AlignmentTooLarge for scripts too long to pair (the project is then half changed:
+// callers work on a copy and drop it).
 std::vector<std::u16string> translatedTexts(const Project& project, std::u16string_view otherScriptText);
 
 // Titles that get a text from the script take it in that language; the others keep theirs.

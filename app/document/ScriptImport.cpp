@@ -30,18 +30,16 @@ ImportedScript readImportedScript(const std::filesystem::path& path, std::u16str
     script.titles = makeTitles(script.text, measure);
     if (script.titles.size() > titleLimit)
         throw documentError::tooManyTitles(text::toUtf8(name), script.titles.size(), titleLimit);
-    const auto paragraphs = reviewParagraphs(script.text);
-    script.toCheck = std::count_if(paragraphs.begin(), paragraphs.end(),
-                                   [](const ReviewParagraph& paragraph) { return paragraph.toCheck; });
+    script.toCheck = paragraphsToCheck(script.text);
     return script;
 }
 
-void applyImportedScript(Project& project, const ImportedScript& script, std::u16string_view name,
+void applyImportedScript(Project& project, ImportedScript script, std::u16string_view name,
                          const OutputGeometry& geometry, const MeasureContext& measure)
 {
     project.scriptName = std::u16string(name);
-    project.scriptText = script.text;
-    project.titles = script.titles;
+    project.scriptText = std::move(script.text);
+    project.titles = std::move(script.titles);
     project.titlesLanguage = script.language;
     project.titlesNeedRemake.reset();
     realignAllLanguages(project, measure);

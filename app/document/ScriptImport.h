@@ -41,7 +41,8 @@ ImportedScript readImportedScript(const std::filesystem::path& path, std::u16str
 
 // The project with the script in place of its own: its name, text, titles and language; every
 // language made again for the new titles; `geometry` recorded when the project had none.
-void applyImportedScript(Project& project, const ImportedScript& script, std::u16string_view name,
+// The script's text and titles are moved into the project.
+void applyImportedScript(Project& project, ImportedScript script, std::u16string_view name,
                          const OutputGeometry& geometry, const MeasureContext& measure);
 
 } // namespace lumetra

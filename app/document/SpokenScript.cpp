@@ -11,18 +11,15 @@
 #include <unordered_map>
 
 namespace lumetra {
+
 namespace {
 
-// What the two texts alone decide.
-struct Analysis {
-    std::u16string scriptText;
-    std::u16string spokenText;
-    std::vector<SpeechBlock> titleBlocks;
-    std::vector<ScriptElement> page;
-    std::vector<SpeechAlignment> alignment;
-};
+using Analysis = SpokenAnalysis;
 
 std::atomic<uint64_t> analyses{0};
+std::mutex memoMutex;
+// One entry for the whole process: windows rebuild after every title edit with the same texts.
+std::shared_ptr<const Analysis> memo;
 
 std::vector<std::u16string> speakers(const std::vector<SpeechBlock>& blocks)
 {
@@ -30,27 +27,6 @@ std::vector<std::u16string> speakers(const std::vector<SpeechBlock>& blocks)
     out.reserve(blocks.size());
     for (const SpeechBlock& block : blocks) out.push_back(block.who);
     return out;
-}
-
-std::shared_ptr<const Analysis> analyse(const std::u16string& scriptText, const std::u16string& spokenText)
-{
-    // One entry for the whole process: windows rebuild after every title edit with the same texts.
-    static std::mutex mutex;
-    static std::shared_ptr<const Analysis> memo;
-    {
-        std::lock_guard lock(mutex);
-        if (memo && memo->scriptText == scriptText && memo->spokenText == spokenText) return memo;
-    }
-    auto analysis = std::make_shared<Analysis>();
-    analysis->scriptText = scriptText;
-    analysis->spokenText = spokenText;
-    analysis->titleBlocks = parseScript(scriptText);
-    analysis->page = scriptPageElements(spokenText);
-    analysis->alignment = alignSpeeches(speakers(analysis->titleBlocks), speakers(parseScript(spokenText)));
-    ++analyses;
-    std::lock_guard lock(mutex);
-    memo = analysis;
-    return memo;
 }
 
 // The block index of every title, in title order: the stored ones, unless a spoken title lacks
@@ -78,12 +54,54 @@ std::vector<std::optional<int64_t>> speechIndices(const std::vector<TitleItem>& 
 
 } // namespace
 
-SpokenScript::SpokenScript(const Project& project)
+std::pair<std::u16string_view, std::u16string_view> spokenTexts(const Project& project)
 {
-    if (project.scriptText.empty()) return;
+    if (project.scriptText.empty()) return {};
     const std::u16string& spokenText =
         project.spokenScriptText && !project.spokenScriptText->empty() ? *project.spokenScriptText : project.scriptText;
-    const std::shared_ptr<const Analysis> analysis = analyse(project.scriptText, spokenText);
+    return {project.scriptText, spokenText};
+}
+
+std::shared_ptr<const SpokenAnalysis> rememberedSpokenAnalysis(std::u16string_view scriptText,
+                                                               std::u16string_view spokenText)
+{
+    std::lock_guard lock(memoMutex);
+    if (memo && memo->scriptText == scriptText && memo->spokenText == spokenText) return memo;
+    return nullptr;
+}
+
+std::shared_ptr<const SpokenAnalysis> spokenAnalysis(std::u16string_view scriptText, std::u16string_view spokenText)
+{
+    if (auto remembered = rememberedSpokenAnalysis(scriptText, spokenText)) return remembered;
+    auto analysis = std::make_shared<Analysis>();
+    analysis->scriptText = scriptText;
+    analysis->spokenText = spokenText;
+    analysis->titleBlocks = parseScript(analysis->scriptText);
+    analysis->page = scriptPageElements(analysis->spokenText);
+    try {
+        analysis->alignment = alignSpeeches(speakers(analysis->titleBlocks), speakers(parseScript(analysis->spokenText)));
+    } catch (const AlignmentTooLarge&) {
+        analysis->alignment.assign(analysis->titleBlocks.size(), {});
+        analysis->tooManySpeeches = true;
+    }
+    ++analyses;
+    std::lock_guard lock(memoMutex);
+    memo = analysis;
+    return memo;
+}
+
+SpokenScript::SpokenScript(const Project& project)
+{
+    const auto [scriptText, spokenText] = spokenTexts(project);
+    if (scriptText.empty()) return;
+    *this = SpokenScript(project, *spokenAnalysis(scriptText, spokenText));
+}
+
+SpokenScript::SpokenScript(const Project& project, const SpokenAnalysis& analysisRef)
+{
+    if (project.scriptText.empty()) return;
+    const SpokenAnalysis* analysis = &analysisRef;
+    tooManySpeeches = analysis->tooManySpeeches;
 
     std::unordered_map<int64_t, int64_t> elementOfBlock;
     for (const ScriptElement& element : analysis->page) {

@@ -7,14 +7,28 @@
 
 #include "app/document/Project.h"
 #include "app/document/Uuid.h"
+#include "engine/Alignment.h"
+#include "engine/Script.h"
 #include "engine/ScriptPage.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace lumetra {
+
+// What the two texts alone decide.
+struct SpokenAnalysis {
+    std::u16string scriptText;
+    std::u16string spokenText;
+    std::vector<SpeechBlock> titleBlocks;
+    std::vector<ScriptElement> page;
+    std::vector<SpeechAlignment> alignment; // one empty entry per title block when refused
+    bool tooManySpeeches = false;
+};
 
 struct SpokenScript {
     std::vector<ScriptElement> page;   // the spoken script as page elements
@@ -23,11 +37,16 @@ struct SpokenScript {
     int64_t aligned = 0;               // title-script speeches aligned with a spoken speech
     int64_t speeches = 0;              // speech blocks of the titles' script
     int64_t unsubtitled = 0;           // spoken speech blocks no title-script speech reaches
+    // The two scripts have too many speeches to pair (see alignSpeeches): the page is shown, but
+    // nothing is paired with it.
+    bool tooManySpeeches = false;
 
     SpokenScript() = default;
     // The parse, page and alignment depend on the two texts only and are remembered for the
     // last pair of texts, so that rebuilding after a title edit costs only the per-title work.
     explicit SpokenScript(const Project& project);
+    // From the analysis of the project's two texts (spokenAnalysis).
+    SpokenScript(const Project& project, const SpokenAnalysis& analysis);
 
     static const SpokenScript& empty();
 
@@ -36,5 +55,16 @@ struct SpokenScript {
 
     bool operator==(const SpokenScript&) const = default;
 };
+
+// The two texts a project's spoken script is built from: the titles' script, and the spoken script
+// or, without one, the titles' script again. Empty when the project has no titles' script.
+std::pair<std::u16string_view, std::u16string_view> spokenTexts(const Project& project);
+
+// The parse, page and alignment of two texts. Costly for long scripts and safe on any thread;
+// the result is remembered for the last pair of texts.
+std::shared_ptr<const SpokenAnalysis> spokenAnalysis(std::u16string_view scriptText, std::u16string_view spokenText);
+// The remembered analysis of these texts, or nothing.
+std::shared_ptr<const SpokenAnalysis> rememberedSpokenAnalysis(std::u16string_view scriptText,
+                                                               std::u16string_view spokenText);
 
 } // namespace lumetra

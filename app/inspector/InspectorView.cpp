@@ -655,13 +655,23 @@ void InspectorView::renderSpoken()
     spokenButtonsRow_->setVisible(present);
     spokenNote_->setVisible(present);
     spokenLanguage_->setCode(inputs_.spokenLanguage);
-    //: Note of the Spoken Script section: speeches of the titles' script paired with the spoken one
-    QString note = tr("%1 of %2 speeches paired with the spoken script.")
-                       .arg(scripts.spoken.aligned)
-                       .arg(scripts.spoken.speeches);
-    if (scripts.spoken.unsubtitled != 0)
-        //: Note of the Spoken Script section: spoken speeches no title pairs with
-        note += u' ' + tr("%1 spoken lines have no title.").arg(scripts.spoken.unsubtitled);
+    QString note;
+    if (scripts.pairing) {
+        //: Note of the Spoken Script section while a long script is paired in the background
+        note = tr("Pairing the speeches with the spoken script…");
+    } else if (scripts.spoken.tooManySpeeches) {
+        //: Note of the Spoken Script section when the scripts are too long to pair
+        note = tr("The scripts have too many speeches to pair: after the speeches they share at the start, at most "
+                  "20,000 speeches of each script can be compared.");
+    } else {
+        //: Note of the Spoken Script section: speeches of the titles' script paired with the spoken one
+        note = tr("%1 of %2 speeches paired with the spoken script.")
+                   .arg(scripts.spoken.aligned)
+                   .arg(scripts.spoken.speeches);
+        if (scripts.spoken.unsubtitled != 0)
+            //: Note of the Spoken Script section: spoken speeches no title pairs with
+            note += u' ' + tr("%1 spoken lines have no title.").arg(scripts.spoken.unsubtitled);
+    }
     spokenNote_->setText(note);
 }
 

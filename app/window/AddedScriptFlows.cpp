@@ -5,6 +5,8 @@
 #include "app/document/AddedScripts.h"
 #include "app/document/DocumentError.h"
 #include "app/document/ProjectLanguages.h"
+#include "app/document/SpokenScript.h"
+#include "engine/Alignment.h"
 #include "engine/Script.h"
 
 #include <QFileInfo>
@@ -61,15 +63,24 @@ void WindowModel::readScriptInBackground(const QString& path, const QString& nam
     });
     std::optional<Project> base;
     std::optional<MeasureContext> measure;
+    std::optional<std::u16string> titlesScript;
     if (addLanguage) {
         base = project();
         measure = measureContext();
+    } else if (!project().scriptText.empty()) {
+        titlesScript = project().scriptText;
     }
     watcher->setFuture(QtConcurrent::run([file = std::filesystem::path(path.toStdString()), name = name.toStdU16String(),
-                                          base = std::move(base), measure = std::move(measure)] {
+                                          base = std::move(base), measure = std::move(measure),
+                                          titlesScript = std::move(titlesScript)] {
         AddedScriptOutcome outcome;
         try {
             outcome.script = readAddedScript(file, name);
+            // A spoken script is paired with the titles' script here, off the main thread: a pair
+            // too long to align is refused, and the window finds the pairing ready.
+            if (titlesScript && outcome.script->hasSpeech
+                && spokenAnalysis(*titlesScript, outcome.script->text)->tooManySpeeches)
+                throw AlignmentTooLarge();
             if (base) {
                 Project aligned = *base;
                 outcome.code = lumetra::addLanguageFromScript(aligned, *outcome.script, name, *measure);
@@ -139,7 +150,16 @@ void WindowModel::addLanguageFromScriptFile(const QString& path, const QString& 
             p = *outcome.aligned;
         } else {
             p = project();
-            code = lumetra::addLanguageFromScript(p, *outcome.script, name.toStdU16String(), measureContext());
+            try {
+                code = lumetra::addLanguageFromScript(p, *outcome.script, name.toStdU16String(), measureContext());
+            } catch (const AlignmentTooLarge& error) {
+                setState([&](State& s) {
+                    s.importError = QString::fromUtf8(error.what());
+                    s.failedJob = FailedJob::addLanguage;
+                    s.working.reset();
+                });
+                return;
+            }
         }
         if (!code) {
             setState([&](State& s) {

@@ -716,7 +716,7 @@ void DocumentWindow::renderInspector()
     InspectorView::Inputs inputs;
     inputs.settings = project.settings;
     inputs.previewLines = previewLines(project, state.selection, state.editLanguage);
-    inputs.scripts = scriptsInfo(project, model_->spoken());
+    inputs.scripts = scriptsInfo(project, model_->spoken(), model_->spokenPairing());
     inputs.languages = languagesInfo(project);
     inputs.spokenLanguage = project.spokenLanguage;
     if (const auto& display = services_.output.target())

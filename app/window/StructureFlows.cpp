@@ -4,6 +4,7 @@
 #include "app/document/TitleMaking.h"
 #include "app/structure/StructurePane.h"
 #include "app/window/WindowModel.h"
+#include "engine/Alignment.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -138,7 +139,11 @@ void StructureFlows::askRemakeLanguages(Action then)
     runInBackground(
         this,
         [p = window_.project(), bases = window_.state().languageBases, measure = window_.measureContext()] {
-            return languagesChangedByHand(p, bases, measure);
+            try {
+                return languagesChangedByHand(p, bases, measure);
+            } catch (const AlignmentTooLarge&) {
+                return std::vector<std::u16string>(); // the remake itself reports it
+            }
         },
         [self, run, then](std::vector<std::u16string> codes) {
             if (!self || !self->alive() || run != self->languagesCheck_) return;
@@ -153,7 +158,12 @@ void StructureFlows::remakeLanguages(Action then)
     window_.endEditing();
     Project p = window_.project();
     const MeasureContext measure = window_.measureContext();
-    for (const auto& [code, base] : window_.state().languageBases) realignLanguage(p, code, measure);
+    try {
+        for (const auto& [code, base] : window_.state().languageBases) realignLanguage(p, code, measure);
+    } catch (const AlignmentTooLarge& error) {
+        window_.setState([&](WindowModel::State& s) { s.importError = QString::fromUtf8(error.what()); });
+        return;
+    }
     //: Undo name: the titles were made again from the script
     window_.document().setProject(std::move(p), tr("Make Titles"));
     window_.setState([](WindowModel::State& s) { s.languageBases.clear(); });
@@ -178,7 +188,15 @@ void StructureFlows::remakeTitles(Action then)
             Project p = self->window_.project();
             p.titles = std::move(titles);
             p.titlesNeedRemake.reset();
-            realignAllLanguages(p, self->window_.measureContext());
+            try {
+                realignAllLanguages(p, self->window_.measureContext());
+            } catch (const AlignmentTooLarge& error) {
+                self->window_.setState([&](WindowModel::State& s) {
+                    s.importError = QString::fromUtf8(error.what());
+                    s.working.reset();
+                });
+                return;
+            }
             self->window_.document().setProject(std::move(p), tr("Make Titles"));
             self->window_.setState([](WindowModel::State& s) {
                 s.structureBase.reset();

@@ -18,6 +18,7 @@
 #include "app/window/StructureFlows.h"
 #include "app/window/Correction.h"
 #include "app/window/SpellingTask.h"
+#include "engine/Alignment.h"
 #include "engine/Fitting.h"
 #include "engine/Script.h"
 #include "engine/fonts/Fonts.h"
@@ -232,8 +233,44 @@ void WindowModel::syncShowLanguages()
 
 void WindowModel::rebuildSpoken()
 {
-    spoken_ = SpokenScript(project());
+    const Project& p = project();
+    const auto [scriptText, spokenText] = spokenTexts(p);
+    std::shared_ptr<const SpokenAnalysis> analysis;
+    // A short script is parsed and paired in a few milliseconds, quicker than a trip through the
+    // thread pool, and the window shows it at once; a long one is worked out off the main thread.
+    if (!scriptText.empty() && !(analysis = rememberedSpokenAnalysis(scriptText, spokenText))
+        && scriptText.size() + spokenText.size() > spokenInlineLength) {
+        // A title edited while the texts are being paired: the run under way serves.
+        if (spokenPairing_ && spokenPairingTexts_.first == scriptText && spokenPairingTexts_.second == spokenText)
+            return;
+        analyseSpokenInBackground();
+        return;
+    }
+    ++spokenAnalysisRun_;
+    spokenPairing_ = false;
+    spokenPairingTexts_ = {};
+    spoken_ = analysis ? SpokenScript(p, *analysis) : SpokenScript(p);
     ++spokenBuilds_;
+}
+
+void WindowModel::analyseSpokenInBackground()
+{
+    const quint64 run = ++spokenAnalysisRun_;
+    spokenPairing_ = true;
+    const auto [scriptText, spokenText] = spokenTexts(project());
+    spokenPairingTexts_ = {std::u16string(scriptText), std::u16string(spokenText)};
+    auto* watcher = new QFutureWatcher<std::shared_ptr<const SpokenAnalysis>>(this);
+    connect(watcher, &QFutureWatcher<std::shared_ptr<const SpokenAnalysis>>::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        // Texts changed since, or the window closed: a newer run (or none) follows.
+        if (closed_ || run != spokenAnalysisRun_) return;
+        spokenPairing_ = false;
+        spokenPairingTexts_ = {};
+        spoken_ = SpokenScript(project(), *watcher->result());
+        ++spokenBuilds_;
+        emit stateChanged();
+    });
+    watcher->setFuture(QtConcurrent::run([texts = spokenPairingTexts_] { return spokenAnalysis(texts.first, texts.second); }));
 }
 
 // Writing the controller's mode refreshes the titles display.
@@ -540,6 +577,7 @@ void WindowModel::windowClosed()
     // Clearing the pending script deletes its copy.
     if (!documentGone_ && document_.pendingScript()) document_.clearPendingScript();
     closed_ = true;
+    ++spokenAnalysisRun_;
     translation_->close();
     spelling_->stop();
     ++spokenGeneration_;
@@ -596,8 +634,13 @@ void WindowModel::startSpokenForPhones()
         show_.setSpokenForPhones(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run([copy = p, code] {
-        const std::vector<std::u16string> texts = translatedTexts(copy, *copy.spokenScriptText);
         SpokenForPhones spoken{code, {}};
+        std::vector<std::u16string> texts;
+        try {
+            texts = translatedTexts(copy, *copy.spokenScriptText);
+        } catch (const AlignmentTooLarge&) {
+            return spoken; // the inspector says why nothing is paired
+        }
         for (size_t i = 0; i < copy.titles.size() && i < texts.size(); ++i) {
             if (!texts[i].empty()) spoken.byTitle[copy.titles[i].id] = {texts[i]};
         }
@@ -650,17 +693,23 @@ void WindowModel::importScriptFile(const QString& path, const QString& name, Act
 
 void WindowModel::finishImport(const ImportOutcome& outcome, const QString& name)
 {
-    if (outcome.error) {
+    const auto fail = [this](const QString& error) {
         setState([&](State& s) {
-            s.importError = *outcome.error;
+            s.importError = error;
             s.failedJob = FailedJob::importScript;
             s.working.reset();
         });
-        return;
-    }
+    };
+    if (outcome.error) return fail(*outcome.error);
     // Read after the job: what changed meanwhile is kept.
     Project p = project();
-    applyImportedScript(p, outcome.script, name.toStdU16String(), services_.output.currentGeometry(), measureContext());
+    try {
+        applyImportedScript(p, outcome.script, name.toStdU16String(), services_.output.currentGeometry(),
+                            measureContext());
+    } catch (const AlignmentTooLarge& error) {
+        // An added language's script cannot be paired with the new script: the project stays as it was.
+        return fail(QString::fromUtf8(error.what()));
+    }
     const bool noTitles = p.titles.empty();
     setState([&](State& s) { s.structureBase = outcome.script.text; });
     //: Undo name

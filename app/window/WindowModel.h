@@ -238,6 +238,11 @@ public:
     // The spoken script paired with the titles, and how many times this window built it.
     const SpokenScript& spoken() const { return spoken_; }
     int spokenBuilds() const { return spokenBuilds_; }
+    // A long script is being paired with the titles off the main thread; `spoken` is the last
+    // pairing until it ends.
+    bool spokenPairing() const { return spokenPairing_; }
+    // Scripts whose two texts together are at most this long (UTF-16 units) are paired at once.
+    static constexpr size_t spokenInlineLength = 64 * 1024;
 
 signals:
     // Any field of the state, or the project, changed.
@@ -250,6 +255,7 @@ private:
     void runStateHandlers(const State& old);
     void syncShowLanguages();
     void rebuildSpoken();
+    void analyseSpokenInBackground();
     void modeChanged(Mode old, Mode now);
     void setInspectorTab(InspectorTab tab);
     std::vector<int64_t> searchMatches() const;
@@ -279,6 +285,9 @@ private:
     bool documentGone_ = false;
     SpokenScript spoken_ = SpokenScript::empty();
     int spokenBuilds_ = 0;
+    quint64 spokenAnalysisRun_ = 0;
+    bool spokenPairing_ = false;
+    std::pair<std::u16string, std::u16string> spokenPairingTexts_;
 
     // Keyed tasks: a new key cancels the run of the old one, whose result is then dropped.
     std::optional<SpokenForPhonesKey> spokenKey_;

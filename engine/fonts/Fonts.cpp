@@ -273,27 +273,29 @@ private:
 // measure it.
 class ShapedText final : public PreparedAdvances {
 public:
-    ShapedText(std::u16string_view s, hb_script_t script, const std::vector<uint32_t>& clusters,
-               const std::vector<hb_glyph_flags_t>& flags, const std::vector<int32_t>& advances,
-               const std::vector<bool>& notdef)
+    // Read straight from the shaping's glyphs: the per-cluster sums are gathered in the arrays
+    // that keep the running sums, with no copy of the glyphs in between.
+    ShapedText(std::u16string_view s, hb_script_t script, const hb_glyph_info_t* infos,
+               const hb_glyph_position_t* positions, unsigned count)
         : sums_(s.size() + 1, 0), missing_(s.size() + 1, 0), safe_(s.size() + 1, 0),
           nextScripted_(s.size() + 1, s.size()), sameScript_(s.size() + 1, 0)
     {
         const size_t n = s.size();
-        std::vector<int64_t> perCluster(n + 1, 0);
-        std::vector<uint32_t> missingPerCluster(n + 1, 0);
-        std::vector<uint8_t> starts(n + 1, 0), unsafe(n + 1, 0);
-        for (size_t g = 0; g < clusters.size(); ++g) {
-            const size_t c = std::min<size_t>(clusters[g], n);
-            perCluster[c] += advances[g];
-            if (notdef[g]) ++missingPerCluster[c];
-            starts[c] = 1;
-            if (flags[g] & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) unsafe[c] = 1;
+        // First per cluster start i: sums_[i + 1] its advance, missing_[i + 1] its notdef glyphs,
+        // safe_[i] 1 for a start, 2 for an unsafe one.
+        for (unsigned g = 0; g < count; ++g) {
+            const size_t c = std::min<size_t>(infos[g].cluster, n);
+            if (c < n) {
+                sums_[c + 1] += positions[g].x_advance;
+                if (infos[g].codepoint == 0) ++missing_[c + 1];
+            }
+            const bool unsafe = hb_glyph_info_get_glyph_flags(&infos[g]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK;
+            safe_[c] = std::max<uint8_t>(safe_[c], unsafe ? 2 : 1);
         }
         for (size_t i = 0; i < n; ++i) {
-            sums_[i + 1] = sums_[i] + perCluster[i];
-            missing_[i + 1] = missing_[i] + missingPerCluster[i];
-            safe_[i] = starts[i] && !unsafe[i];
+            sums_[i + 1] += sums_[i];
+            missing_[i + 1] += missing_[i];
+            safe_[i] = safe_[i] == 1;
         }
         safe_[0] = 1;
         safe_[n] = 1;
@@ -305,7 +307,10 @@ public:
             char32_t c = s[i];
             if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
                 c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            const hb_script_t own = hb_unicode_script(unicode, c);
+            // ASCII letters are Latin, the rest of ASCII Common: answered without a lookup.
+            const hb_script_t own = c >= 0x80 ? hb_unicode_script(unicode, c)
+                                    : ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') ? HB_SCRIPT_LATIN
+                                                                                  : HB_SCRIPT_COMMON;
             if (own == HB_SCRIPT_COMMON || own == HB_SCRIPT_INHERITED || own == HB_SCRIPT_UNKNOWN) {
                 nextScripted_[i] = nextScripted_[i + 1];
             } else {
@@ -339,17 +344,7 @@ std::unique_ptr<PreparedAdvances> HarfBuzzFace::prepare(std::u16string_view s) c
     if (s.empty() || s.size() > 0x3FFFFFFF) return nullptr;
     Shaped shaped = shape(s);
     if (shaped.count() == 0) return nullptr; // HarfBuzz could not allocate; measure ranges alone
-    std::vector<uint32_t> clusters(shaped.count());
-    std::vector<hb_glyph_flags_t> flags(shaped.count());
-    std::vector<int32_t> advances(shaped.count());
-    std::vector<bool> notdef(shaped.count());
-    for (unsigned g = 0; g < shaped.count(); ++g) {
-        clusters[g] = shaped.info(g).cluster;
-        flags[g] = hb_glyph_info_get_glyph_flags(&shaped.info(g));
-        advances[g] = shaped.position(g).x_advance;
-        notdef[g] = shaped.info(g).codepoint == 0;
-    }
-    return std::make_unique<ShapedText>(s, shaped.script(), clusters, flags, advances, notdef);
+    return std::make_unique<ShapedText>(s, shaped.script(), &shaped.info(0), &shaped.position(0), shaped.count());
 }
 
 // The last resort when no font file can be loaded at all: half an em per user-perceived

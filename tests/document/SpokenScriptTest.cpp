@@ -97,5 +97,21 @@ TEST(SpokenScript, RebuildingWithTheSameTextsDoesNotAnalyseThemAgain)
     EXPECT_EQ(SpokenScript::analysisCount(), analysed + 1);
 }
 
+TEST(SpokenScript, ScriptsTooLongToPairShowTheirPageUnpaired)
+{
+    std::u16string script, spoken;
+    for (int k = 0; k < 20'010; ++k) {
+        script += k % 2 ? u"ANNA\nYes.\n\n" : u"BEN\nNo.\n\n";
+        spoken += k % 2 ? u"CARL\nJa.\n\n" : u"DORA\nNein.\n\n";
+    }
+    const auto p = project(script, {title({u"Yes."}, u"ANNA", 1)}, spoken);
+    const SpokenScript paired(p);
+    EXPECT_TRUE(paired.tooManySpeeches);
+    EXPECT_EQ(paired.speeches, 20'010);
+    EXPECT_EQ(paired.aligned, 0);
+    EXPECT_TRUE(paired.place.empty());
+    EXPECT_EQ(paired.page.size(), 20'010u);
+}
+
 } // namespace
 } // namespace lumetra

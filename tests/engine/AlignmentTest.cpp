@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace lumetra;
 
 namespace {
@@ -69,4 +71,111 @@ TEST(Alignment, TitleMatchingStaysAtCursorBlockOfSameSpeaker)
     const std::vector<std::optional<int64_t>> expected = {1, 1, std::nullopt};
     EXPECT_EQ(matchTitlesToSpeechBlocks(titles, blocks), expected);
     EXPECT_EQ(matchTitlesToSpeechBlocks(titles, {}), (std::vector<std::optional<int64_t>>(3)));
+}
+
+namespace {
+
+// The alignment as the table of (u + 1) x (v + 1) counts gives it: the reference the linear-memory
+// alignment must match pair for pair.
+std::vector<SpeechAlignment> alignedByTable(const Names& first, const Names& second)
+{
+    const size_t u = first.size(), v = second.size();
+    std::vector<SpeechAlignment> result(u);
+    if (u == 0) return result;
+    Names a, b;
+    for (const auto& name : first) a.push_back(normalizedSpeakerName(name));
+    for (const auto& name : second) b.push_back(normalizedSpeakerName(name));
+    std::vector<std::vector<int>> table(u + 1, std::vector<int>(v + 1, 0));
+    for (size_t i = u; i-- > 0;)
+        for (size_t j = v; j-- > 0;)
+            table[i][j] = a[i] == b[j] ? table[i + 1][j + 1] + 1 : std::max(table[i + 1][j], table[i][j + 1]);
+    std::vector<std::pair<int64_t, int64_t>> pairs;
+    for (size_t i = 0, j = 0; i < u && j < v;) {
+        if (a[i] == b[j]) pairs.emplace_back(i++, j++);
+        else if (table[i + 1][j] >= table[i][j + 1]) ++i;
+        else ++j;
+    }
+    pairs.emplace_back(u, v);
+    int64_t p = -1, q = -1;
+    for (const auto& [i, j] : pairs) {
+        const int64_t gap1 = i - p - 1, gap2 = j - q - 1;
+        if (gap1 == gap2) {
+            for (int64_t k = 0; k < gap1; ++k) result[size_t(p + 1 + k)].spoken = {q + 1 + k};
+        } else {
+            int64_t cursor = q + 1;
+            for (int64_t g = p + 1; g < i; ++g) {
+                auto& entry = result[size_t(g)];
+                if (g > 0 && a[size_t(g)] == a[size_t(g - 1)] && !result[size_t(g - 1)].spoken.empty())
+                    entry.spoken = result[size_t(g - 1)].spoken;
+                else if (cursor < j)
+                    entry.spoken = {cursor++};
+            }
+            if (cursor < j) {
+                int64_t owner = gap1 > 0 ? i - 1 : (p >= 0 ? p : i);
+                owner = std::min<int64_t>(owner, int64_t(u) - 1);
+                for (; cursor < j; ++cursor) result[size_t(owner)].unsubtitled.push_back(cursor);
+            }
+        }
+        if (i != int64_t(u) || j != int64_t(v)) result[size_t(i)].spoken = {j};
+        p = i;
+        q = j;
+    }
+    return result;
+}
+
+Names randomNames(std::mt19937& random, size_t count, int kinds)
+{
+    static const std::u16string names[] = {u"ANNA", u"BEN", u"CARL", u"DORA", u"EMIL", u"FAY"};
+    std::uniform_int_distribution<int> pick(0, kinds - 1);
+    Names out;
+    for (size_t k = 0; k < count; ++k) out.push_back(names[pick(random)]);
+    return out;
+}
+
+} // namespace
+
+// Few names give many longest common subsequences of equal length: the tie rules decide which.
+TEST(Alignment, SameAsTheTableOnRandomScripts)
+{
+    std::mt19937 random(20261217);
+    struct Shape {
+        size_t maxFirst, maxSecond;
+        int kinds, runs;
+    };
+    for (const Shape shape : {Shape{12, 12, 2, 400}, Shape{40, 60, 3, 200}, Shape{400, 300, 2, 6},
+                              Shape{300, 500, 4, 6}, Shape{3, 9000, 3, 3}, Shape{9000, 3, 2, 3}}) {
+        for (int run = 0; run < shape.runs; ++run) {
+            std::uniform_int_distribution<size_t> first(0, shape.maxFirst), second(0, shape.maxSecond);
+            const Names a = randomNames(random, first(random), shape.kinds);
+            Names b = randomNames(random, second(random), shape.kinds);
+            // Half of them share an opening, as a spoken script shares the titles' script's start.
+            if (run % 2 == 1) b.insert(b.begin(), a.begin(), a.begin() + ptrdiff_t(a.size() / 3));
+            ASSERT_EQ(alignSpeeches(a, b), alignedByTable(a, b)) << a.size() << " x " << b.size() << ", run " << run;
+        }
+    }
+}
+
+TEST(Alignment, LongScriptsPairWithinTheLimitAndAreRefusedBeyondIt)
+{
+    Names play;
+    for (int k = 0; k < 100'000; ++k) play.push_back(k % 3 == 0 ? u"HAMLET" : (k % 3 == 1 ? u"OPHELIA" : u"POLONIUS"));
+    // A script against itself, or one that only adds speeches at its end, pairs every speech.
+    Names longer = play;
+    longer.insert(longer.end(), 10, u"GHOST");
+    const auto itself = alignSpeeches(play, longer);
+    ASSERT_EQ(itself.size(), play.size());
+    EXPECT_EQ(itself[54'321].spoken, (std::vector<int64_t>{54'321}));
+    EXPECT_EQ(itself.back().unsubtitled.size(), 10u);
+
+    Names other;
+    for (int k = 0; k < 100'000; ++k) other.push_back(u"MESSENGER " + std::u16string(1, char16_t(u'A' + k % 20)));
+    try {
+        alignSpeeches(play, other);
+        ADD_FAILURE() << "100,000 x 100,000 different speeches were not refused";
+    } catch (const AlignmentTooLarge& error) {
+        EXPECT_NE(std::string(error.what()).find("20,000"), std::string::npos) << error.what();
+    }
+    const Names few(3, u"MESSENGER A");
+    EXPECT_EQ(alignSpeeches(few, other).front().spoken, (std::vector<int64_t>{0}))
+        << "3 x 100,000 comparisons are within the limit";
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace lumetra;
 using Role = ReviewParagraph::Role;
 
@@ -28,6 +30,9 @@ void expectReads(const std::u16string& script, const std::vector<Read>& expected
         EXPECT_EQ(utf8(paragraphs[i].text), utf8(expected[i].text)) << utf8(script) << " #" << i;
         EXPECT_EQ(paragraphs[i].toCheck, expected[i].toCheck) << utf8(script) << " #" << i;
     }
+    // The import counts them without holding the paragraphs.
+    const auto flagged = std::count_if(expected.begin(), expected.end(), [](const Read& read) { return read.toCheck; });
+    EXPECT_EQ(paragraphsToCheck(script), flagged) << utf8(script);
 }
 
 std::vector<std::u16string> trimmedLines(const std::u16string& text)

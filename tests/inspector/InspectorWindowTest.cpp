@@ -1,4 +1,5 @@
 #include "app/window/LumetraDocument.h"
+#include "app/document/ProjectFile.h"
 #include "app/editor/EditView.h"
 #include "app/inspector/InspectorBlocks.h"
 #include "app/inspector/InspectorView.h"
@@ -269,6 +270,99 @@ TEST_F(InspectorWindowTest, TheSpokenScriptIsImportedAndRemoved)
     ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
     EXPECT_EQ(document->undoStack()->count(), steps);
     EXPECT_TRUE(model.state().importError.has_value());
+}
+
+// A spoken script of `speeches` speeches by two speakers, each line unlike the others.
+QString writeLongScript(const QString& path, int speeches, const char* first, const char* second, const char* words)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return {};
+    for (int k = 0; k < speeches; ++k)
+        out.write(QStringLiteral("%1\n%2 %3.\n\n").arg(k % 2 ? second : first, words).arg(k).toUtf8());
+    return path;
+}
+
+QAction* undoAction(QWidget* window)
+{
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->shortcut() == QKeySequence(QKeySequence::Undo)) return action;
+    return nullptr;
+}
+
+TEST_F(InspectorWindowTest, ALongSpokenScriptIsPairedWithoutHoldingTheWindow)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    WindowModel& model = window->model();
+    window->resize(1200, 800);
+    window->show();
+    model.toggleInspector();
+    // Together far longer than what is paired at once.
+    const QString first = writeLongScript(dir.filePath("first.fountain"), 3000, "ANNA", "BEN", "Bonjour encore une fois");
+    const QString second = writeLongScript(dir.filePath("second.fountain"), 3000, "BEN", "ANNA", "Pas une minute");
+    QString chosen = first;
+    model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return chosen; }});
+    window->inspectorView()->importSpokenButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return document->project().spokenScriptText.has_value() && !model.state().working; }));
+    chosen = second;
+    window->inspectorView()->replaceSpokenButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
+    QLabel* note = window->inspectorView()->spokenNote();
+    ASSERT_TRUE(waitUntil([&] { return note->text().startsWith("4 of 4 speeches paired"); })) << note->text().toStdString();
+
+    // Undo brings the first script back, whose pairing is no longer remembered: it is worked out
+    // in the background while the window goes on.
+    QAction* undo = undoAction(window);
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
+    EXPECT_EQ(document->undoStack()->undoText(), "Import Spoken Script");
+    EXPECT_TRUE(model.spokenPairing());
+    EXPECT_EQ(note->text(), "Pairing the speeches with the spoken script…");
+    ASSERT_TRUE(waitUntil([&] { return !model.spokenPairing(); }));
+    EXPECT_EQ(note->text(), "4 of 4 speeches paired with the spoken script. 2996 spoken lines have no title.");
+    EXPECT_EQ(model.spoken().page.size(), 3000u + 0u);
+}
+
+TEST_F(InspectorWindowTest, ScriptsTooLongToPairAreRefusedWithTheReason)
+{
+    // Over 20,000 speeches on each side that share nothing: the project still opens, and its
+    // spoken script shows unpaired with the reason.
+    const QString titles = writeLongScript(dir.filePath("titles.fountain"), 20'010, "ANNA", "BEN", "Good morning");
+    const QString spoken = writeLongScript(dir.filePath("spoken.fountain"), 20'010, "CARL", "DORA", "Guten Morgen");
+    Project p;
+    QFile in(titles), inSpoken(spoken);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly) && inSpoken.open(QIODevice::ReadOnly));
+    p.scriptText = QString::fromUtf8(in.readAll()).toStdU16String();
+    p.spokenScriptText = QString::fromUtf8(inSpoken.readAll()).toStdU16String();
+    p.spokenScriptName = u"spoken.fountain";
+    const QString file = dir.filePath("Long.lumetra");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromStdString(encodeProject(p)));
+    }
+    app = makeApp();
+    ASSERT_TRUE(app->start({file}));
+    document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
+    DocumentWindow* window = app->windowOf(document);
+    ASSERT_NE(window, nullptr);
+    WindowModel& model = window->model();
+    model.toggleInspector();
+    ASSERT_TRUE(waitUntil([&] { return !model.spokenPairing(); }));
+    EXPECT_TRUE(model.spoken().tooManySpeeches);
+    EXPECT_EQ(model.spoken().aligned, 0);
+    EXPECT_FALSE(model.spoken().page.empty());
+    EXPECT_TRUE(window->inspectorView()->spokenNote()->text().startsWith("The scripts have too many speeches to pair"));
+
+    // Replacing the spoken script with another one as far from the titles is refused and changes nothing.
+    const QString other = writeLongScript(dir.filePath("other.fountain"), 20'010, "EMIL", "FAY", "Buongiorno");
+    model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return other; }});
+    const int steps = document->undoStack()->count();
+    window->inspectorView()->replaceSpokenButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
+    EXPECT_EQ(document->undoStack()->count(), steps);
+    ASSERT_TRUE(model.state().importError.has_value());
+    EXPECT_TRUE(model.state().importError->contains("20,000")) << model.state().importError->toStdString();
 }
 
 } // namespace
