@@ -1,6 +1,7 @@
 #include "app/inspector/InspectorBlocks.h"
 
 #include "app/editor/Symbols.h"
+#include "app/platform/PlainText.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
@@ -225,7 +226,7 @@ void MiddleElidedLabel::resizeEvent(QResizeEvent* event)
 void MiddleElidedLabel::elide()
 {
     setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, width())));
-    setToolTip(text() == full_ ? QString() : full_);
+    setToolTip(text() == full_ ? QString() : plainText::toolTip(full_));
 }
 
 // Row
@@ -368,7 +369,8 @@ PopUp::PopUp(QWidget* parent) : QToolButton(parent)
 
 void PopUp::setTitle(const QString& title)
 {
-    if (text() != title) setText(title);
+    // Font families, languages and profiles are named by whoever made them.
+    if (const QString shown = plainText::menuText(title); text() != shown) setText(shown);
 }
 
 QMenu* PopUp::preparedMenu()
@@ -385,7 +387,7 @@ void addChoices(QMenu* menu, const QStringList& names, std::optional<int> checke
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
     for (int i = 0; i < names.size(); ++i) {
-        QAction* action = menu->addAction(names[i]);
+        QAction* action = menu->addAction(plainText::menuText(names[i]));
         action->setCheckable(true);
         action->setChecked(checked == i);
         group->addAction(action);
@@ -438,7 +440,7 @@ void ProfileMenu::setModel(const Model& model, std::function<void(const QString&
             menu->addAction(tr("No saved profiles"))->setEnabled(false);
         }
         for (const QString& name : model.names)
-            QObject::connect(menu->addAction(name), &QAction::triggered, menu, [choose, name] {
+            QObject::connect(menu->addAction(plainText::menuText(name)), &QAction::triggered, menu, [choose, name] {
                 if (choose) choose(name);
             });
         menu->addSeparator();

@@ -7,6 +7,7 @@
 #include "app/inspector/LanguageRows.h"
 #include "app/output/PreviewPanel.h"
 #include "app/output/TitleText.h"
+#include "app/platform/PlainText.h"
 #include "app/platform/QtPreferences.h"
 
 #include <QCheckBox>
@@ -726,7 +727,7 @@ void InspectorView::renderDevice()
         //: Button of the Device section: %1 × %2 are the titles display's pixels, %3 its name
         useDisplay_->setText(tr("Use %1 × %2 px of “%3”")
                                  .arg(QString::number(display->pixelWidth), QString::number(display->pixelHeight),
-                                      display->name));
+                                      plainText::menuText(display->name)));
 
     imageWidth_->setShownText(device.physicalWidthM ? formatDecimal(*device.physicalWidthM, QLocale(), 0, 2) : QString());
 

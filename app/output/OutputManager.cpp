@@ -4,6 +4,7 @@
 #include "app/output/OutputGeometryStore.h"
 #include "app/output/OutputView.h"
 #include "app/output/ShowController.h"
+#include "app/platform/PlainText.h"
 #include "app/platform/QtPreferences.h"
 #include "engine/Text.h"
 #include "engine/Utilities.h"
@@ -35,7 +36,8 @@ public:
         //: Below the question which display shows the titles.
         box->setInformativeText(OutputManager::tr("Lumetra remembers your choice. You can change it in Settings > Displays."));
         std::vector<QAbstractButton*> buttons;
-        for (const QString& name : names) buttons.push_back(box->addButton(name, QMessageBox::AcceptRole));
+        for (const QString& name : names)
+            buttons.push_back(box->addButton(plainText::menuText(name), QMessageBox::AcceptRole));
         //: The button that leaves the titles display unchosen for now.
         buttons.push_back(box->addButton(OutputManager::tr("Not Now"), QMessageBox::RejectRole));
         QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answer = std::move(answer)](int) {

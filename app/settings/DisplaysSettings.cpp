@@ -169,7 +169,9 @@ void DisplaysSettings::rebuildDisplays()
         auto* stack = new QVBoxLayout(row);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(1);
-        stack->addWidget(new QLabel(display.name));
+        auto* name = new QLabel(display.name);
+        name->setTextFormat(Qt::PlainText);
+        stack->addWidget(name);
         stack->addWidget(captionLabel(displayDetail(display)));
         displaysBox_->addWidget(row);
     }

@@ -52,6 +52,7 @@ QWidget* block(QRCodeImage*& code, QVBoxLayout*& items)
 QLabel* countLabel(QVBoxLayout* items)
 {
     auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
     label->setForegroundRole(QPalette::PlaceholderText);
     items->addWidget(label);
     items->addStretch();
@@ -119,6 +120,7 @@ PhonesSettings::PhonesSettings(PhoneServer& server, QWidget* parent) : QWidget(p
     QVBoxLayout* items = nullptr;
     audienceBlock_ = block(phoneCode_, items);
     address_ = new QLabel;
+    address_->setTextFormat(Qt::PlainText);
     address_->setFont(mono);
     address_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     items->addWidget(address_);

@@ -64,6 +64,7 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, QLabel** label)
     icon->setPixmap(symbolPixmap(symbol, row->palette().color(QPalette::WindowText), 16, row->devicePixelRatioF()));
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* words = new QLabel(text);
+    words->setTextFormat(Qt::PlainText);
     words->setWordWrap(true);
     layout->addWidget(words, 1);
     if (label) *label = words;
@@ -73,6 +74,7 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, QLabel** label)
 QLabel* captionLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);

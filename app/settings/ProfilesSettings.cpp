@@ -1,6 +1,7 @@
 #include "app/settings/ProfilesSettings.h"
 
 #include "app/document/ProfileStore.h"
+#include "app/platform/PlainText.h"
 #include "app/editor/Symbols.h"
 #include "app/settings/PreferenceControls.h"
 
@@ -53,7 +54,9 @@ ProfileListRow::ProfileListRow(const QString& icon, const QString& name, const Q
     layout->addWidget(symbol);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new QLabel(name));
+    auto* title = new QLabel(name);
+    title->setTextFormat(Qt::PlainText);
+    texts->addWidget(title);
     texts->addWidget(captionLabel(detail));
     layout->addLayout(texts, 1);
 }
@@ -202,6 +205,7 @@ void ProfilesSettings::showConfirmation()
     box->setText(tr("Delete the profile “%1”?").arg(profileTagName(*pendingDelete_)));
     //: Settings > Profiles: confirmation of a deletion
     box->setInformativeText(tr("Projects that use it keep their values."));
+    plainText::keep(*box);
     //: Settings > Profiles: the confirmation's destructive button
     QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     box->addButton(QMessageBox::Cancel);

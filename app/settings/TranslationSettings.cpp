@@ -90,6 +90,8 @@ ServiceSettings::ServiceSettings(TranslationService service, TranslationSetup& s
     layout->addWidget(savedRows_);
 
     problemLabel_ = new QLabel;
+    // The service's own words.
+    problemLabel_->setTextFormat(Qt::PlainText);
     problemLabel_->setWordWrap(true);
     QPalette red = problemLabel_->palette();
     red.setColor(QPalette::WindowText, QColor(0xFF, 0x45, 0x3A));

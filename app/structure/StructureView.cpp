@@ -1,6 +1,7 @@
 #include "app/structure/StructureView.h"
 
 #include "app/platform/QtPreferences.h"
+#include "app/platform/PlainText.h"
 #include "app/settings/ColorHex.h"
 
 #include <QComboBox>
@@ -227,7 +228,7 @@ QString StructureView::headerText() const
 void StructureView::refreshChrome()
 {
     const QString header = headerText();
-    header_->setToolTip(header);
+    header_->setToolTip(plainText::toolTip(header));
     header_->setText(header_->fontMetrics().elidedText(header, Qt::ElideMiddle, std::max(header_->width(), 200)));
 
     QStringList names;

@@ -54,6 +54,7 @@ TranslationProgressView::TranslationProgressView(QWidget* parent) : QWidget(pare
     layout->setSpacing(10);
     layout->setAlignment(Qt::AlignCenter);
     title_ = new QLabel;
+    title_->setTextFormat(Qt::PlainText);
     QFont headline = title_->font();
     headline.setBold(true);
     title_->setFont(headline);

@@ -1,5 +1,7 @@
 #include "app/updates/UpdateDialogs.h"
 
+#include "app/platform/PlainText.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -22,6 +24,8 @@ void inform(QMessageBox::Icon icon, const QString& text, const QString& detail =
 {
     auto* box = new QMessageBox(icon, tr("Software Update"), text, QMessageBox::Ok, QApplication::activeWindow());
     box->setInformativeText(detail);
+    // An error quotes the server's reply as it came.
+    plainText::keep(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -33,6 +37,7 @@ void ask(const QString& text, const QString& detail, const QString& yes, const Q
     auto* box = new QMessageBox(QMessageBox::Question, tr("Software Update"), text, QMessageBox::NoButton,
                                 QApplication::activeWindow());
     box->setInformativeText(detail);
+    plainText::keep(*box);
     QPushButton* accept = box->addButton(yes, QMessageBox::AcceptRole);
     box->addButton(no, QMessageBox::RejectRole);
     box->setDefaultButton(accept);
@@ -52,6 +57,8 @@ void offer(const UpdateOffer& update, std::function<void(bool)> answer)
     //: %1 is the new version, %2 the running one
     auto* headline = new QLabel(tr("Lumetra %1 is available. You have %2.")
                                     .arg(update.version, QCoreApplication::applicationVersion()));
+    // The version is the feed's word.
+    headline->setTextFormat(Qt::PlainText);
     QFont bold = headline->font();
     bold.setBold(true);
     headline->setFont(bold);

@@ -2,6 +2,7 @@
 
 #include "app/platform/Document.h"
 #include "app/platform/DocumentTypes.h"
+#include "app/platform/PlainText.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -43,6 +44,7 @@ DocumentPrompter::SaveAnswer DialogPrompter::askSaveChanges(Document& document)
     discard->setText(tr("Don’t Save"));
     box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(save);
+    plainText::keep(box);
     box.exec();
     if (box.clickedButton() == save) return SaveAnswer::save;
     if (box.clickedButton() == discard) return SaveAnswer::dontSave;
@@ -62,6 +64,7 @@ bool DialogPrompter::confirmRevert(Document& document)
     //: Button
     auto* revert = box.addButton(tr("Revert"), QMessageBox::DestructiveRole);
     box.addButton(QMessageBox::Cancel);
+    plainText::keep(box);
     box.exec();
     return box.clickedButton() == revert;
 }
@@ -101,6 +104,7 @@ bool DialogPrompter::offerRecovery(const QStringList& names)
     //: Button: throw away the documents kept after a crash
     box.addButton(tr("Discard"), QMessageBox::DestructiveRole);
     box.setDefaultButton(restore);
+    plainText::keep(box);
     box.exec();
     return box.clickedButton() == restore;
 }
@@ -112,6 +116,7 @@ void DialogPrompter::showError(const QString& message, const QString& reason)
     box.setIcon(QMessageBox::Warning);
     box.setText(message);
     box.setInformativeText(reason);
+    plainText::keep(box);
     box.exec();
 }
 

@@ -14,6 +14,7 @@
 #include "app/platform/Document.h"
 #include "app/platform/DocumentController.h"
 #include "app/platform/DocumentTypes.h"
+#include "app/platform/PlainText.h"
 #include "app/translation/TranslationProgressView.h"
 #include "app/translation/TranslationSetup.h"
 #include "app/editor/Symbols.h"
@@ -726,13 +727,11 @@ void DocumentWindow::presentAlert()
     if (!alert) return;
     auto* box = new QMessageBox(this);
     box->setWindowModality(Qt::WindowModal);
-    box->setTextFormat(Qt::PlainText);
     box->setWindowTitle(alert->title);
     box->setText(alert->title);
     box->setInformativeText(alert->message);
-    // The informative label keeps its own format: messages quote files and services verbatim.
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
+    // Messages quote files and services verbatim.
+    plainText::keep(*box);
     std::vector<QAbstractButton*> buttons;
     for (const AlertButton& button : alert->buttons) {
         const QMessageBox::ButtonRole role = button.role == AlertButton::Role::destructive ? QMessageBox::DestructiveRole

@@ -4,6 +4,7 @@
 #include "app/output/OutputManager.h"
 #include "app/platform/DocumentController.h"
 #include "app/platform/DocumentTypes.h"
+#include "app/platform/PlainText.h"
 #include "app/updates/DirectDistribution.h"
 #include "app/window/AppShell.h"
 
@@ -211,8 +212,9 @@ void WindowMenus::fillRecentMenu()
     recentMenu_->clear();
     const QStringList recent = controller.recentFiles();
     for (const QString& path : recent) {
-        recentMenu_->addAction(QFileInfo(path).fileName(), this, [&controller, path] { controller.openFile(path); })
-            ->setToolTip(path);
+        recentMenu_->addAction(plainText::menuText(QFileInfo(path).fileName()), this,
+                               [&controller, path] { controller.openFile(path); })
+            ->setToolTip(plainText::toolTip(path));
     }
     recentMenu_->addSeparator();
     //: Open Recent submenu: forget the documents listed
@@ -228,7 +230,7 @@ void WindowMenus::fillWindowMenu()
                            [this] { target_.window->showMinimized(); });
     windowMenu_->addSeparator();
     for (Document* document : target_.controller->documents()) {
-        QAction* action = windowMenu_->addAction(document->displayName(), this,
+        QAction* action = windowMenu_->addAction(plainText::menuText(document->displayName()), this,
                                                  [this, document] { target_.shell->activate(document); });
         action->setCheckable(true);
         action->setChecked(document == target_.document);

@@ -6,6 +6,7 @@
 #include "app/inspector/LanguageRows.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/QtPreferences.h"
+#include "tests/support/ShownText.h"
 #include "engine/fonts/Fonts.h"
 
 #include <gtest/gtest.h>
@@ -428,6 +429,33 @@ TEST_F(InspectorViewTest, TheResolutionOfTheTitlesDisplayIsOneStepAway)
     EXPECT_EQ(inputs.settings.device.pixelWidth, 1280);
     EXPECT_EQ(inputs.settings.device.pixelHeight, 800);
     EXPECT_FALSE(view->useDisplayButton()->isVisibleTo(view.get())) << "the device matches the display now";
+}
+
+TEST_F(InspectorViewTest, NamesFromOutsideShowAsWritten)
+{
+    using testing::shownMenuText;
+    view->resize(320, 900);
+    view->show();
+
+    // A file name cut short in the row shows whole, as written, in its tool tip.
+    const QString file = QStringLiteral("<b>La Visita</b> <img src=\"x\"> della vecchia signora, atto primo.docx");
+    inputs.scripts.spokenName = file.toStdU16String();
+    view->setInputs(inputs);
+    QCoreApplication::processEvents();
+    MiddleElidedLabel* name = view->spokenNameLabel();
+    ASSERT_NE(name->text(), file) << "the name is cut short";
+    EXPECT_EQ(testing::shownText(*name), name->text());
+    EXPECT_EQ(testing::shownToolTip(name->toolTip()).toStdString(), file.toStdString());
+
+    // "&" in a display's or a profile's name is a letter, not a shortcut mark.
+    inputs.titlesDisplay = InspectorDisplay{"Left & Right", 1280, 800};
+    view->setInputs(inputs);
+    EXPECT_EQ(shownMenuText(view->useDisplayButton()->text()).toStdString(), "Use 1280 × 800 px of “Left & Right”");
+    inputs.settings.device.name = u"Tom & Jerry";
+    view->setInputs(inputs);
+    view->deviceProfiles()->preparedMenu()->actions().last()->trigger();
+    EXPECT_EQ(shownMenuText(view->deviceProfiles()->text()).toStdString(), "Tom & Jerry");
+    EXPECT_EQ(shownMenuText(view->deviceProfiles()->preparedMenu()->actions()[0]->text()).toStdString(), "Tom & Jerry");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/settings/ProfilesSettings.h"
 
 #include "SettingsFixture.h"
+#include "tests/support/ShownText.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -124,6 +125,27 @@ TEST_F(ProfilesSettingsTest, DeletingAsksAndKeepsOtherSelections)
     // A profile saved from an inspector shows up at once.
     profiles->saveVenue(venue(u"Studio", std::nullopt, std::nullopt));
     EXPECT_EQ(tab.list()->topLevelItem(1)->childCount(), 2);
+}
+
+TEST_F(ProfilesSettingsTest, ANameShowsAsWrittenInItsRowAndItsConfirmation)
+{
+    const QString name = QStringLiteral("<h1>Grand</h1> <img src=\"x\"> Hall");
+    profiles->saveDevice(device(name.toStdU16String()));
+    ProfilesSettings tab(*profiles);
+    tab.show();
+    std::vector<QString> shown;
+    for (const QLabel* label : tab.findChildren<QLabel*>())
+        if (label->text() == name) shown.push_back(testing::shownText(*label));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].toStdString(), name.toStdString());
+
+    tab.setSelection(QStringLiteral("device:") + name);
+    tab.deleteButton()->click();
+    ASSERT_TRUE(tab.confirmation());
+    auto* text = tab.confirmation()->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(testing::shownText(*text).toStdString(), "Delete the profile “" + name.toStdString() + "”?");
+    tab.confirmation()->button(QMessageBox::Cancel)->click();
 }
 
 } // namespace

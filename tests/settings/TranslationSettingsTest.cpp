@@ -8,6 +8,7 @@
 #include "app/translation/TranslationKeys.h"
 #include "app/translation/TranslationSetup.h"
 
+#include "tests/support/ShownText.h"
 #include "tests/translation/FakeService.h"
 
 #include <QApplication>
@@ -199,6 +200,21 @@ TEST_F(TranslationSettingsTest, AKeyTheKeyringRefusesStaysTypedForAnotherTry)
     EXPECT_EQ(readTranslationKey(keys, "deepL"), "dk-typed");
     EXPECT_TRUE(deepL->keyField()->text().isEmpty());
     EXPECT_FALSE(deepL->problem()) << "the refusal is over";
+}
+
+TEST_F(TranslationSettingsTest, AServiceMessageShowsAsWritten)
+{
+    storeTranslationKey(keys, "openAI", QStringLiteral("bad"));
+    setup.reload();
+    fake.handler = [](const RecordedRequest&) {
+        return FakeReply{401, R"({"error": {"message": "<h1>Key</h1> <img src=\"x\"> refused"}})"};
+    };
+    TranslationSettings tab(setup, client, keys, *preferences);
+    tab.show();
+    ServiceSettings* openAI = tab.section(TranslationService::openAI);
+    ASSERT_TRUE(runUntil([&] { return openAI->problem().has_value(); }));
+    ASSERT_TRUE(openAI->problem()->contains("<h1>Key</h1>")) << openAI->problem()->toStdString();
+    EXPECT_EQ(testing::shownText(*openAI->problemLabel()).toStdString(), openAI->problem()->toStdString());
 }
 
 } // namespace
