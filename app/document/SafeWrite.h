@@ -6,6 +6,7 @@
 // after. Failures throw std::system_error whose what() is the system's reason ("No space left on
 // device"), fit to show. Qt-free.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -17,8 +18,18 @@ namespace lumetra::safeWrite {
 // one, even after a crash or a power cut; on failure the old file is untouched and the temporary
 // file gone. A symbolic link is followed: the file it names is replaced. `mode` gives the new
 // file's permissions; without it an existing file keeps its own and a new one gets the usual
-// ones (0666 less the umask).
+// ones (0666 less the umask). Temporary files that killed writes left in the folder go first.
 void replaceFile(const std::filesystem::path& file, std::string_view bytes, std::optional<unsigned> mode = {});
+
+// Whether `name` is the name of one of replaceFile's temporary files: ".<name>.lumetra-tmp-XXXXXX".
+bool isTemporaryName(std::string_view name);
+
+// Removes the temporary files in `folder` whose writer is gone (killed half-way through a save
+// or an export). A writer holds a lock on its temporary file until it has taken the file's
+// place, so a file still being written is never touched; neither is one younger than `grace`
+// (the moment between its creation and its lock), one of another user, nor anything that is
+// not a regular file. Failures are ignored: tidying up never stops a save or an open.
+void removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds grace = std::chrono::seconds(10));
 
 // Creates `file`, which must not exist yet (nor be a link), holding `bytes`, flushed to the disk;
 // on failure nothing is left behind.

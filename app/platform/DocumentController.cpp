@@ -13,6 +13,9 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace lumetra {
 namespace {
@@ -28,6 +31,40 @@ QString absolute(const QString& path)
 }
 
 QString projectType() { return QString::fromLatin1(documentTypes::projectType); }
+
+QString tr(const char* text) { return QCoreApplication::translate("lumetra::DocumentController", text); }
+
+// Why the path leads to nothing that can be opened, in the operator's words; empty when it leads
+// to something (a file, or a folder, which the caller refuses on its own terms).
+QString whyNothingThere(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat target {};
+    if (::stat(native.constData(), &target) == 0) return {};
+    const int error = errno;
+    struct stat link {};
+    const bool isLink = ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+    switch (error) {
+    case ELOOP:
+        //: Why a document could not be opened: following the link leads back to it
+        return tr("The file is a link that leads back to itself, directly or through other links, and never to a "
+                  "file.");
+    case ENOENT:
+        if (isLink)
+            //: Why a document could not be opened; %1 is where the link points
+            return tr("The file is a link to “%1”, which does not exist.").arg(QFile::symLinkTarget(path));
+        //: Why a document could not be opened
+        return tr("The file does not exist.");
+    case ENOTDIR:
+        //: Why a document could not be opened: a name on its path is a file, not a folder
+        return tr("The file does not exist: a part of its path is a file, not a folder.");
+    case EACCES:
+        //: Why a document could not be opened: a folder on its path may not be entered
+        return tr("You do not have permission to open a folder on its path.");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error)) + u'.';
+    }
+}
 
 } // namespace
 
@@ -161,9 +198,8 @@ bool DocumentController::readInto(Document& document, const QString& path, const
     //: Opening or reverting a document failed; %1 is the file name
     const QString failure = tr("The document “%1” could not be opened.").arg(info.fileName());
     QString reason;
-    if (!info.exists()) {
-        //: Why a document could not be opened
-        reason = tr("The file does not exist.");
+    if (const QString nothing = whyNothingThere(path); !nothing.isEmpty()) {
+        reason = nothing;
     } else if (!info.isFile()) {
         //: Why a document could not be opened: a folder was chosen
         reason = tr("The file is not in the correct format.");
@@ -216,6 +252,9 @@ Document* DocumentController::openFile(const QString& given)
         if (!QFileInfo::exists(path)) forgetRecent(path);
         return nullptr;
     }
+    // Temporary files of saves and exports cut short by a crash go, rather than stay for ever.
+    if (documentTypes::isProjectType(type))
+        safeWrite::removeStaleTemporaries(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString());
     document->setFilePath(path);
     document->setFileType(type);
     lastDirectory_ = QFileInfo(path).absolutePath();
@@ -455,19 +494,31 @@ std::vector<Document*> DocumentController::offerRecovery()
     for (const auto& entry : found) {
         auto document = options_.factory();
         QFile file(entry.dataPath);
+        QString reason;
         bool read = false;
-        if (file.open(QIODevice::ReadOnly)) {
-            try {
-                document->read(file.readAll(), entry.displayName, projectType());
-                read = true;
-            } catch (const std::exception& e) {
-                //: A copy kept after a crash could not be read back; %1 is the document's name
-                prompter_.showError(tr("The document “%1” could not be restored.").arg(entry.displayName),
-                                    QString::fromUtf8(e.what()));
+        if (!file.open(QIODevice::ReadOnly)) {
+            reason = file.errorString();
+        } else {
+            const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError) {
+                reason = file.errorString();
+            } else {
+                try {
+                    document->read(bytes, entry.displayName, projectType());
+                    read = true;
+                } catch (const std::exception& e) {
+                    reason = QString::fromUtf8(e.what());
+                }
             }
         }
         if (!read) {
-            recovery_.remove(entry.id);
+            // The copy may be all that is left of the work: it is kept where it is not offered again.
+            file.close();
+            if (const QString kept = recovery_.setAside(entry); !kept.isEmpty())
+                //: After the reason a copy could not be restored; %1 is where it is kept
+                reason += QStringLiteral("\n\n") + tr("The copy is kept as “%1”.").arg(QDir::toNativeSeparators(kept));
+            //: A copy kept after a crash could not be read back; %1 is the document's name
+            prompter_.showError(tr("The document “%1” could not be restored.").arg(entry.displayName), reason);
             continue;
         }
         document->setFileType(projectType());

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <sys/file.h>
@@ -97,6 +98,19 @@ bool RecoveryStore::save(const QString& id, const QByteArray& bytes, const QStri
 bool RecoveryStore::adopt(const RecoveredDocument& copy)
 {
     return ensureFolder() && writeRecord(copy.id, copy.filePath, copy.displayName, copy.order);
+}
+
+QString RecoveryStore::setAside(const RecoveredDocument& copy)
+{
+    const QDir dir(folder_);
+    const QString aside = dir.filePath(QStringLiteral("unreadable"));
+    if (!QDir().mkpath(aside)) return {};
+    const QString kept = QDir(aside).filePath(copy.id + QStringLiteral(".lumetra"));
+    if (::rename(nativePath(copy.dataPath).c_str(), nativePath(kept).c_str()) != 0) return {};
+    // Where the copy came from goes with it.
+    const QString record = dir.filePath(copy.id + QStringLiteral(".json"));
+    ::rename(nativePath(record).c_str(), nativePath(QDir(aside).filePath(copy.id + QStringLiteral(".json"))).c_str());
+    return kept;
 }
 
 void RecoveryStore::remove(const QString& id)

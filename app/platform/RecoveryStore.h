@@ -42,6 +42,10 @@ public:
     std::vector<RecoveredDocument> entries() const;
     // Takes over a copy listed by entries(), so that no other launch offers it too.
     bool adopt(const RecoveredDocument& copy);
+    // Moves a copy that could not be read back out of the way, into the folder "unreadable"
+    // beside the copies, where it is neither offered again nor lost. Returns the path of its
+    // bytes there; empty when they could not be moved, and then they stay where they were.
+    QString setAside(const RecoveredDocument& copy);
 
 private:
     bool ensureFolder();

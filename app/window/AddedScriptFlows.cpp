@@ -43,7 +43,8 @@ void WindowModel::readScriptInBackground(const QString& path, const QString& nam
     setState([&](State& s) { s.working = analysingText(name); });
     auto* watcher = new QFutureWatcher<AddedScriptOutcome>(this);
     QPointer<WindowModel> self(this);
-    connect(watcher, &QFutureWatcher<AddedScriptOutcome>::finished, this, [self, watcher, finish] {
+    const FailedJob job = addLanguage ? FailedJob::addLanguage : FailedJob::importSpokenScript;
+    connect(watcher, &QFutureWatcher<AddedScriptOutcome>::finished, this, [self, watcher, finish, job] {
         watcher->deleteLater();
         if (!self || self->closed_) return;
         self->importing_ = false;
@@ -51,6 +52,7 @@ void WindowModel::readScriptInBackground(const QString& path, const QString& nam
         if (outcome.error) {
             self->setState([&](State& s) {
                 s.importError = *outcome.error;
+                s.failedJob = job;
                 s.working.reset();
             });
             return;
@@ -97,6 +99,7 @@ void WindowModel::importSpokenScriptFile(const QString& path, const QString& nam
         if (!applySpokenScript(p, *outcome.script, name.toStdU16String())) {
             setState([&](State& s) {
                 s.importError = noDialogue();
+                s.failedJob = FailedJob::importSpokenScript;
                 s.working.reset();
             });
             return;
@@ -141,6 +144,7 @@ void WindowModel::addLanguageFromScriptFile(const QString& path, const QString& 
         if (!code) {
             setState([&](State& s) {
                 s.importError = noDialogue();
+                s.failedJob = FailedJob::addLanguage;
                 s.working.reset();
             });
             return;

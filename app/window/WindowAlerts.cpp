@@ -32,6 +32,33 @@ QString formatList(const QStringList& items)
     return QString(reinterpret_cast<const QChar*>(joined.getBuffer()), joined.length());
 }
 
+// The heading of an error alert names what failed; the message says why.
+QString failureTitle(FailedJob job)
+{
+    switch (job) {
+    case FailedJob::importScript:
+        //: Alert title: importing a script failed
+        return tr("The script could not be imported.");
+    case FailedJob::importSpokenScript:
+        //: Alert title: importing the script spoken on stage failed
+        return tr("The spoken script could not be imported.");
+    case FailedJob::addLanguage:
+        //: Alert title: adding a language from a script in that language failed
+        return tr("The language could not be added.");
+    case FailedJob::importTitles:
+        //: Alert title: importing titles back from a translator's file failed
+        return tr("The titles could not be imported.");
+    case FailedJob::exportTitles:
+        //: Alert title: exporting the titles to a file failed
+        return tr("The titles could not be exported.");
+    case FailedJob::translate:
+        //: Alert title: a translation of the titles failed
+        return tr("The titles could not be translated.");
+    }
+    //: Alert title: importing a script failed
+    return tr("The script could not be imported.");
+}
+
 } // namespace
 
 std::optional<Alert> currentAlert(const WindowState& state)
@@ -57,9 +84,8 @@ std::optional<Alert> currentAlert(const WindowState& state)
                      //: Alert title after titles came back from translators
                      tr("Titles imported"), *state.importReport, {{ok, Role::normal}}};
     if (state.importError)
-        return Alert{AlertKind::importError,
-                     //: Alert title of every error of the window
-                     tr("The script could not be imported."), *state.importError, {{ok, Role::normal}}};
+        return Alert{AlertKind::importError, failureTitle(state.failedJob.value_or(FailedJob::importScript)),
+                     *state.importError, {{ok, Role::normal}}};
     if (state.toCheckAfterImport)
         return Alert{AlertKind::toCheck,
                      //: Alert title after an import

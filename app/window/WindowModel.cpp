@@ -118,7 +118,10 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
         setState([&](State& s) {
             s.working.reset();
             s.activeProgress.reset();
-            if (error) s.importError = std::move(error);
+            if (error) {
+                s.importError = std::move(error);
+                s.failedJob = FailedJob::translate;
+            }
             if (shown) s.editLanguage = *shown;
         });
     };
@@ -444,7 +447,10 @@ void WindowModel::answerAlert(AlertKind kind, std::optional<size_t> button)
         setState([](State& s) { s.importReport.reset(); });
         return;
     case AlertKind::importError:
-        setState([](State& s) { s.importError.reset(); });
+        setState([](State& s) {
+            s.importError.reset();
+            s.failedJob.reset();
+        });
         return;
     case AlertKind::toCheck:
         setState([](State& s) { s.toCheckAfterImport.reset(); });
@@ -646,6 +652,7 @@ void WindowModel::finishImport(const ImportOutcome& outcome, const QString& name
     if (outcome.error) {
         setState([&](State& s) {
             s.importError = *outcome.error;
+            s.failedJob = FailedJob::importScript;
             s.working.reset();
         });
         return;
@@ -659,8 +666,10 @@ void WindowModel::finishImport(const ImportOutcome& outcome, const QString& name
     document_.setProject(std::move(p), tr("Import Script"));
     setState([&](State& s) {
         if (outcome.script.toCheck > 0) s.toCheckAfterImport = outcome.script.toCheck;
-        else if (noTitles)
+        else if (noTitles) {
             s.importError = noDialogueText();
+            s.failedJob = FailedJob::importScript;
+        }
         s.working.reset();
     });
 }
@@ -786,7 +795,10 @@ void WindowModel::exportTitles()
     try {
         lumetra::exportTitles(copy, choice.format(), choice.language(), filePath(*path));
     } catch (const std::exception& error) {
-        setState([&](State& s) { s.importError = QString::fromUtf8(error.what()); });
+        setState([&](State& s) {
+            s.importError = QString::fromUtf8(error.what());
+            s.failedJob = FailedJob::exportTitles;
+        });
     }
 }
 
@@ -806,11 +818,17 @@ void WindowModel::importTitlesFile(const QString& path)
     try {
         outcome = lumetra::importTitles(project(), filePath(path), measureContext());
     } catch (const std::exception& error) {
-        setState([&](State& s) { s.importError = QString::fromUtf8(error.what()); });
+        setState([&](State& s) {
+            s.importError = QString::fromUtf8(error.what());
+            s.failedJob = FailedJob::importTitles;
+        });
         return;
     }
     if (!outcome) {
-        setState([](State& s) { s.importError = noNumberedTitlesMessage(); });
+        setState([](State& s) {
+            s.importError = noNumberedTitlesMessage();
+            s.failedJob = FailedJob::importTitles;
+        });
         return;
     }
     const auto codes = outcome->project.languageCodes();

@@ -28,6 +28,9 @@ struct PendingLanguages {
     Action then;
 };
 
+// The job whose failure the error alert reports: its heading names it.
+enum class FailedJob { importScript, importSpokenScript, addLanguage, importTitles, exportTitles, translate };
+
 // In the order of its declaration.
 struct WindowState {
     Mode mode = Mode::edit;
@@ -37,6 +40,8 @@ struct WindowState {
     bool inspectorShown = false;
     bool confirmResplit = false;
     std::optional<QString> importError;
+    // What failed; a script import when absent.
+    std::optional<FailedJob> failedJob;
     std::optional<QString> importReport;
     std::optional<int64_t> toCheckAfterImport;
     EditPane pane = EditPane::titles;

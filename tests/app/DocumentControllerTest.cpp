@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -278,6 +279,85 @@ TEST_F(DocumentControllerTest, BadFilesAreRefusedWithAReason)
     EXPECT_EQ(controller->openFile(path("huge.txt")), nullptr);
     ASSERT_EQ(prompter.errors.size(), 6);
     EXPECT_TRUE(prompter.errors[5].contains("is larger than 50 MB")) << prompter.errors[5].toStdString();
+}
+
+// Every way a path can lead to no file is told as it is, not as a missing file.
+TEST_F(DocumentControllerTest, APathThatLeadsNowhereSaysWhy)
+{
+    auto controller = makeController();
+    writeFile(path("plain.lumetra"), projectFile(u"x"));
+    ASSERT_TRUE(QFile::link(path("loop-b.lumetra"), path("loop-a.lumetra")));
+    ASSERT_TRUE(QFile::link(path("loop-a.lumetra"), path("loop-b.lumetra")));
+    ASSERT_TRUE(QFile::link(path("self.lumetra"), path("self.lumetra")));
+    ASSERT_TRUE(QFile::link(path("gone.lumetra"), path("dangling.lumetra")));
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"loop-a.lumetra",
+         "The file is a link that leads back to itself, directly or through other links, and never to a file."},
+        {"self.lumetra",
+         "The file is a link that leads back to itself, directly or through other links, and never to a file."},
+        {"dangling.lumetra", "The file is a link to “" + path("gone.lumetra") + "”, which does not exist."},
+        {"absent.lumetra", "The file does not exist."},
+        {"plain.lumetra/inner.lumetra", "The file does not exist: a part of its path is a file, not a folder."},
+    };
+    for (const auto& [name, reason] : cases) {
+        prompter.errors.clear();
+        EXPECT_EQ(controller->openFile(path(name.toUtf8().constData())), nullptr) << name.toStdString();
+        EXPECT_EQ(prompter.errors,
+                  QStringList{"The document “" + QFileInfo(name).fileName() + "” could not be opened. | " + reason});
+    }
+    EXPECT_TRUE(controller->documents().empty());
+}
+
+// A copy that cannot be read back is the last trace of that work: it is moved aside, not deleted.
+TEST_F(DocumentControllerTest, ACopyThatCannotBeRestoredIsKeptAside)
+{
+    QString dataPath;
+    {
+        auto controller = makeController();
+        rename(controller->newDocument(), u"Precious");
+        rename(controller->newDocument(), u"Fine");
+        controller->autosaveNow();
+        dataPath = controller->recovery().entries().at(0).dataPath;
+    }
+    writeFile(dataPath, "{ \"scriptName\": \"Precious\", cut short");
+    const QString id = QFileInfo(dataPath).completeBaseName();
+
+    auto controller = makeController();
+    const auto restored = controller->offerRecovery();
+    ASSERT_EQ(restored.size(), 1u) << "the readable copy is restored";
+    EXPECT_EQ(project(restored[0]).project().scriptName, u"Fine");
+    const QString kept = dir.filePath("recovery/unreadable/" + id + ".lumetra");
+    ASSERT_EQ(prompter.errors.size(), 1);
+    EXPECT_TRUE(prompter.errors[0].startsWith("The document “Untitled” could not be restored. | "));
+    EXPECT_TRUE(prompter.errors[0].endsWith("\n\nThe copy is kept as “" + kept + "”.")) << prompter.errors[0].toStdString();
+    EXPECT_EQ(readAll(kept), "{ \"scriptName\": \"Precious\", cut short");
+    EXPECT_FALSE(QFileInfo::exists(dataPath));
+
+    // Not offered again.
+    prompter.offered.clear();
+    prompter.errors.clear();
+    EXPECT_TRUE(makeController()->offerRecovery().empty());
+    EXPECT_EQ(prompter.offered, QStringList{}) << "only the restored copy remains, owned by the running instance";
+    EXPECT_TRUE(prompter.errors.isEmpty());
+}
+
+// A save or an export killed half-way leaves a hidden temporary file beside the project; opening
+// the project again removes it, and nothing else.
+TEST_F(DocumentControllerTest, OpeningAProjectRemovesTemporariesOfKilledSaves)
+{
+    writeFile(path("play.lumetra"), projectFile(u"Saved"));
+    const QStringList stale = {".play.lumetra.lumetra-tmp-k1LLed", ".play.docx.lumetra-tmp-Xp0rt1"};
+    for (const QString& name : stale) {
+        writeFile(path(name.toUtf8().constData()), "half a file");
+        QFile file(path(name.toUtf8().constData()));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    writeFile(path(".hidden-notes"), "mine");
+    auto controller = makeController();
+    ASSERT_NE(controller->openFile(path("play.lumetra")), nullptr);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{".hidden-notes", "play.lumetra"}));
 }
 
 TEST_F(DocumentControllerTest, AScriptFileOpensAsAPendingScriptAndIsAdoptedAsAnUntitledProject)

@@ -3,6 +3,7 @@
 #include "app/window/LumetraDocument.h"
 #include "app/window/WindowModel.h"
 #include "app/editor/EditView.h"
+#include "app/exchange/ExportChoice.h"
 #include "app/editor/TitlesModel.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
@@ -17,8 +18,10 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -267,6 +270,41 @@ TEST_F(WindowModelTest, AReadErrorChangesNothing)
         EXPECT_FALSE(model->state().importError->isEmpty());
         EXPECT_EQ(currentAlert(model->state())->title, "The script could not be imported.");
         model->answerAlert(AlertKind::importError, std::nullopt);
+    }
+}
+
+// Every failing flow of the window says which one failed; the message under it says why.
+TEST_F(WindowModelTest, EachErrorAlertNamesWhatFailed)
+{
+    importAndWait(fixture("visit.txt"));
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("missing/file.txt");
+    WindowModel::Hooks hooks;
+    hooks.chooseScriptFile = [&]() -> std::optional<QString> { return missing; };
+    hooks.chooseAddedScript = [&](const QString&) -> std::optional<QString> { return missing; };
+    hooks.chooseTitlesFile = [&]() -> std::optional<QString> { return missing; };
+    hooks.chooseExportFile = [&](ExportChoice&, const QString&, const std::vector<ExportLanguage>&,
+                                 const std::optional<std::u16string>&) -> std::optional<QString> {
+        return dir.filePath("missing/titles.csv");
+    };
+    model->setHooks(hooks);
+    const std::vector<std::pair<Action, QString>> flows = {
+        {[&] { (*model->focusedValues().importScript)(); }, "The script could not be imported."},
+        {[&] { (*model->focusedValues().importSpokenScript)(); }, "The spoken script could not be imported."},
+        {[&] { model->addLanguageFromScript(); }, "The language could not be added."},
+        {[&] { model->focusedValues().titlesExchange->importTitles(); }, "The titles could not be imported."},
+        {[&] { model->focusedValues().titlesExchange->exportTitles(); }, "The titles could not be exported."},
+    };
+    for (const auto& [flow, title] : flows) {
+        SCOPED_TRACE(title.toStdString());
+        flow();
+        ASSERT_TRUE(waitUntil([&] { return !model->state().working; }));
+        const auto alert = currentAlert(model->state());
+        ASSERT_TRUE(alert.has_value());
+        EXPECT_EQ(alert->title, title);
+        EXPECT_FALSE(alert->message.isEmpty());
+        model->answerAlert(alert->kind, 0);
+        EXPECT_FALSE(currentAlert(model->state()).has_value());
     }
 }
 
@@ -577,6 +615,34 @@ TEST_F(DocumentWindowTest, TheViewMenuLeadsBackFromTheStructurePane)
     model.setMode(Mode::show);
     EXPECT_FALSE(titles->isEnabled());
     EXPECT_FALSE(structure->isEnabled());
+}
+
+// Export Titles from the menu, into a folder that is gone: the alert says the export failed.
+class DocumentWindowVisitTest : public testing::VisitFixture {};
+
+TEST_F(DocumentWindowVisitTest, AFailedExportIsReportedAsAnExport)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    const QString target = dir.filePath("gone/visit.csv");
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!panel) return;
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) return;
+        name->setText(target);
+        static_cast<QDialog*>(panel)->accept(); // the panel's own accept is protected
+        chosen = true;
+    });
+    QAction* exportAction = window->commandAction(Command::exportTitles);
+    ASSERT_TRUE(exportAction->isEnabled());
+    exportAction->trigger();
+    ASSERT_TRUE(chosen);
+    QMessageBox* box = window->alertBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "The titles could not be exported.");
+    EXPECT_TRUE(box->informativeText().contains("visit.")) << box->informativeText().toStdString();
 }
 
 // A question about a document is window-modal over its own window: the others go on working.

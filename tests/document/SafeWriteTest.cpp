@@ -7,10 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -100,6 +107,90 @@ TEST_F(SafeWrite, AFullDiskLeavesTheOldFileAndSaysWhy)
     }
     EXPECT_EQ(reason, "File too large");
     EXPECT_FALSE(fs::exists(folder / "copy.txt")) << "no partial copy left";
+}
+
+// Sets a file's modification time a minute back: older than any write still getting started.
+void age(const fs::path& file)
+{
+    const struct timespec times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A save killed half-way (here by the kernel, as the file passes the size limit) leaves its
+// temporary file; the next save into that folder removes it.
+TEST_F(SafeWrite, ATemporaryFileLeftByAKilledSaveGoesAtTheNextSave)
+{
+    const fs::path file = folder / "play.lumetra";
+    write(file, "the old project");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const struct rlimit noCore {0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        const struct rlimit small {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        try {
+            safeWrite::replaceFile(file, std::string(1 << 20, 'x'));
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not cut short";
+    std::vector<std::string> left = namesIn(folder);
+    ASSERT_EQ(left.size(), 2u);
+    const std::string temporary = left[0];
+    EXPECT_TRUE(temporary.starts_with(".play.lumetra.lumetra-tmp-")) << temporary;
+    EXPECT_EQ(read(file), "the old project");
+
+    // Just now, it might be a save getting started: it stays a moment.
+    safeWrite::replaceFile(file, "saved again");
+    EXPECT_EQ(namesIn(folder).size(), 2u);
+    age(folder / temporary);
+    safeWrite::replaceFile(file, "saved once more");
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"play.lumetra"});
+    EXPECT_EQ(read(file), "saved once more");
+}
+
+// Only our own temporary files whose writer is gone are removed, whatever file they were for.
+TEST_F(SafeWrite, TheSweepLeavesLiveWritesAndOtherFilesAlone)
+{
+    const std::vector<std::string> stale = {".play.lumetra.lumetra-tmp-Ab12Cd", ".titles.csv.lumetra-tmp-zz99ZZ"};
+    const std::vector<std::string> kept = {
+        ".live.lumetra.lumetra-tmp-Qw3rty", // its writer still holds the lock
+        ".play.lumetra.Ab12Cd",             // another program's naming
+        ".play.lumetra.lumetra-tmp-Ab12C",  // not our naming: five random letters
+        "play.lumetra.lumetra-tmp-Ab12Cd",  // not hidden
+        ".link.lumetra.lumetra-tmp-Ab12Cd", // a link, not a file
+        ".dir.lumetra.lumetra-tmp-Ab12Cd",  // a folder
+        "notes.txt",
+    };
+    for (const auto& name : stale) write(folder / name, "half");
+    for (const auto& name : kept) {
+        if (name.starts_with(".link")) fs::create_symlink(folder / "notes.txt", folder / name);
+        else if (name.starts_with(".dir")) fs::create_directory(folder / name);
+        else write(folder / name, "other");
+    }
+    for (const auto& name : namesIn(folder)) age(folder / name);
+    const int live = ::open((folder / kept[0]).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    safeWrite::removeStaleTemporaries(folder);
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(folder), expected);
+    ::close(live);
 }
 
 TEST_F(SafeWrite, PendingCopiesAndPreferencesAreWholeOrNothing)

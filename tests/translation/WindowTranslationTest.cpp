@@ -5,6 +5,7 @@
 #include "app/translation/SecretStore.h"
 #include "app/translation/TranslationKeys.h"
 #include "app/translation/TranslationSetup.h"
+#include "app/window/WindowAlerts.h"
 #include "app/window/WindowModel.h"
 #include "app/window/WindowServices.h"
 
@@ -121,6 +122,8 @@ TEST_F(WindowTranslationTest, AFailureIsShownInTheWindowsAlert)
     ASSERT_TRUE(runUntil([&] { return !model->state().working; }));
     EXPECT_EQ(model->state().importError, "There is no key for ChatGPT: add it in Settings > Translation.");
     EXPECT_EQ(document.undoStack()->count(), 0);
+    ASSERT_TRUE(currentAlert(model->state()));
+    EXPECT_EQ(currentAlert(model->state())->title, "The titles could not be translated.");
 }
 
 } // namespace
