@@ -317,6 +317,7 @@ TEST_F(DocumentControllerTest, ACopyThatCannotBeRestoredIsKeptAside)
         rename(controller->newDocument(), u"Precious");
         rename(controller->newDocument(), u"Fine");
         controller->autosaveNow();
+        controller->waitForCopies();
         dataPath = controller->recovery().entries().at(0).dataPath;
     }
     writeFile(dataPath, "{ \"scriptName\": \"Precious\", cut short");
