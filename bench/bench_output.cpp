@@ -1,6 +1,6 @@
-// The titles display: painting a warped two-line title at 1920 x 1080 into an image (a 60 Hz frame
-// is 16.7 ms; aim well under 4 ms), and GO to painted: a new live title through the output
-// manager into the titles window's picture.
+// The titles display: painting a warped two-line title at 1920 x 1080 into an image, its outlines
+// filled under the warp or through the title's image drawn ahead, and GO to painted: a new live
+// title through the output manager until the titles window has painted it (goal: under 4 ms).
 
 #include "app/output/OutputGeometryStore.h"
 #include "app/output/OutputManager.h"
@@ -46,6 +46,23 @@ void BM_PaintWarpedTitle(benchmark::State& state)
 }
 BENCHMARK(BM_PaintWarpedTitle)->Unit(benchmark::kMillisecond);
 
+// The same through the image of the title, drawn once ahead.
+void BM_PaintWarpedTitleFromImage(benchmark::State& state)
+{
+    bench::ensureApplication();
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const OutputSurfaceContent content = warpedTitle();
+    TitleImages images;
+    for (auto _ : state) {
+        QPainter painter(&image);
+        paintOutputSurface(painter, QSizeF(1920, 1080), content, &images);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["images_made"] = images.made();
+}
+BENCHMARK(BM_PaintWarpedTitleFromImage)->Unit(benchmark::kMillisecond);
+
 class NoDisplays : public DisplayProvider {
 public:
     ConnectedDisplay titles;
@@ -67,8 +84,9 @@ public:
     void ask(QWidget*, const QStringList&, std::function<void(int)>) override {}
 };
 
-// GO on a title through the owner into the titles window, painted into an image as the window
-// would paint it.
+// GO on a title through the owner, as the Show screen does it (the title goes live, the playhead
+// moves to the next one), until the real titles window has painted the warped title at 1920 x
+// 1080. The pause between two cues, when the next title is drawn ahead, is not timed.
 void BM_GoToPainted(benchmark::State& state)
 {
     bench::ensureApplication();
@@ -85,6 +103,7 @@ void BM_GoToPainted(benchmark::State& state)
     manager.start();
 
     ShowController controller;
+    controller.setOutput(manager);
     std::vector<TitleItem> titles;
     for (int i = 0; i < 1000; ++i) {
         TitleItem t;
@@ -94,19 +113,27 @@ void BM_GoToPainted(benchmark::State& state)
         titles.push_back(t);
     }
     controller.setTitles(titles);
+    controller.setGeometry(warpedTitle().geometry);
     manager.setOwner(&controller);
     controller.setEditing(false);
-    manager.refresh();
+    controller.setSelectedID(titles[0].id);
     auto* window = qobject_cast<OutputView*>(manager.titlesWindow());
-    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    if (!window || window->size() != QSize(1920, 1080)) {
+        state.SkipWithError("no titles window of 1920 x 1080");
+        return;
+    }
+    QCoreApplication::processEvents();
     size_t i = 0;
     for (auto _ : state) {
-        controller.setLiveID(titles[i++ % titles.size()].id);
-        QPainter painter(&image);
-        paintOutputSurface(painter, QSizeF(1920, 1080), window->surface().content());
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
+        const size_t live = i++ % titles.size();
+        controller.go(titles[live].id);
+        controller.setSelectedID(titles[(live + 1) % titles.size()].id);
+        window->repaint();
+        state.PauseTiming();
+        QCoreApplication::processEvents(); // the wait for the next cue
+        state.ResumeTiming();
     }
+    state.counters["goal_ms"] = 4;
 }
 BENCHMARK(BM_GoToPainted)->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,17 @@
 
 namespace lumetra {
 
+namespace {
+
+bool hasEdidHeader(const QByteArray& edid)
+{
+    static const unsigned char header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    return edid.size() >= 128 && std::equal(std::begin(header), std::end(header), edid.begin(),
+                                            [](unsigned char h, char b) { return h == static_cast<unsigned char>(b); });
+}
+
+} // namespace
+
 bool isBuiltInConnector(const QString& connector)
 {
     for (const char* prefix : {"eDP", "LVDS", "DSI"})
@@ -23,10 +34,7 @@ bool isBuiltInConnector(const QString& connector)
 
 std::optional<QString> edidDisplayIdentifier(const QByteArray& edid)
 {
-    static const unsigned char header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-    if (edid.size() < 128 || !std::equal(std::begin(header), std::end(header), edid.begin(),
-                                         [](unsigned char h, char b) { return h == static_cast<unsigned char>(b); }))
-        return std::nullopt;
+    if (!hasEdidHeader(edid)) return std::nullopt;
     const auto byte = [&](int i) { return std::uint32_t(static_cast<unsigned char>(edid[i])); };
     // The manufacturer code is stored big-endian, the product code and serial little-endian.
     const std::uint32_t vendor = byte(8) << 8 | byte(9);
@@ -35,12 +43,57 @@ std::optional<QString> edidDisplayIdentifier(const QByteArray& edid)
     return QStringLiteral("%1-%2-%3").arg(vendor).arg(model).arg(serial);
 }
 
+std::optional<QString> edidMonitorName(const QByteArray& edid)
+{
+    if (!hasEdidHeader(edid)) return std::nullopt;
+    // Four 18-byte descriptors from byte 54; a display descriptor starts with three zero bytes and
+    // its tag, and holds up to 13 characters ended by a line feed.
+    for (int at = 54; at + 18 <= 126; at += 18) {
+        if (edid[at] != 0 || edid[at + 1] != 0 || edid[at + 2] != 0 || static_cast<unsigned char>(edid[at + 3]) != 0xFC)
+            continue;
+        QByteArray text = edid.mid(at + 5, 13);
+        if (const int end = text.indexOf('\n'); end >= 0) text.truncate(end);
+        if (const int end = text.indexOf('\0'); end >= 0) text.truncate(end);
+        const QString name = QString::fromLatin1(text).trimmed();
+        if (!name.isEmpty()) return name;
+    }
+    return std::nullopt;
+}
+
+std::vector<QString> displayNames(const std::vector<DisplayNaming>& displays)
+{
+    std::vector<QString> names;
+    for (const DisplayNaming& d : displays) {
+        QString name = d.monitorName ? d.monitorName->trimmed() : QString();
+        if (name.isEmpty()) name = d.connector.trimmed();
+        //: The name of a display that reports none.
+        if (name.isEmpty()) name = QObject::tr("External Display");
+        names.push_back(name);
+    }
+    std::vector<QString> result = names;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const bool shared = std::count(names.begin(), names.end(), names[i]) > 1;
+        const QString connector = displays[i].connector.trimmed();
+        if (shared && !connector.isEmpty() && names[i] != connector)
+            result[i] = QStringLiteral("%1 (%2)").arg(names[i], connector);
+    }
+    return result;
+}
+
 bool anyAreasOverlap(const std::vector<QRect>& areas)
 {
     for (size_t i = 0; i < areas.size(); ++i)
         for (size_t j = i + 1; j < areas.size(); ++j)
             if (areas[i].intersects(areas[j])) return true;
     return false;
+}
+
+bool mirrorsMainDisplay(const ConnectedDisplay& display, const std::vector<ConnectedDisplay>& displays)
+{
+    if (display.isMain) return false;
+    return std::any_of(displays.begin(), displays.end(), [&](const ConnectedDisplay& d) {
+        return d.isMain && d.frame.intersects(display.frame);
+    });
 }
 
 QRect centredFrame(const QRect& frame, const QRect& visible)
@@ -59,6 +112,7 @@ struct RandrOutput {
     QString connector;
     std::uint32_t output = 0;
     std::optional<QString> id; // from its EDID
+    std::optional<QString> monitorName; // from its EDID
     std::optional<QRect> area; // the part of the desktop it shows, while it is lit
 };
 
@@ -116,8 +170,9 @@ std::vector<RandrOutput> randrOutputs()
                 c, xcb_randr_get_output_property(c, outputs[i], edidAtom->atom, XCB_ATOM_ANY, 0, 128, 0, 0), nullptr));
             if (property && property->format == 8) {
                 const auto* data = reinterpret_cast<const char*>(xcb_randr_get_output_property_data(property.get()));
-                output.id = edidDisplayIdentifier(
-                    QByteArray(data, xcb_randr_get_output_property_data_length(property.get())));
+                const QByteArray edid(data, xcb_randr_get_output_property_data_length(property.get()));
+                output.id = edidDisplayIdentifier(edid);
+                output.monitorName = edidMonitorName(edid);
             }
         }
         result.push_back(std::move(output));
@@ -159,8 +214,7 @@ ConnectedDisplay ScreenDisplayProvider::display(QScreen* screen, std::uint32_t d
     d.isMain = screen == QGuiApplication::primaryScreen();
     d.isBuiltIn = isBuiltInConnector(screen->name());
     const QString model = screen->model().trimmed();
-    //: The name of a display that reports none.
-    d.name = model.isEmpty() ? QObject::tr("External Display") : model;
+    d.name = displayNames({{model.isEmpty() ? std::nullopt : std::optional(model), screen->name()}}).front();
     // Without the monitor's own numbers, the connector keeps the identity apart.
     d.id = QStringList{screen->manufacturer().trimmed(), model, screen->serialNumber().trimmed()}.join(u'-');
     if (d.id == QLatin1String("--")) d.id = screen->name();
@@ -171,17 +225,25 @@ std::vector<ConnectedDisplay> ScreenDisplayProvider::displays() const
 {
     const std::vector<RandrOutput> outputs = randrOutputs();
     std::vector<ConnectedDisplay> result;
+    std::vector<DisplayNaming> naming;
     for (QScreen* screen : QGuiApplication::screens()) {
         const auto output = std::find_if(outputs.begin(), outputs.end(),
                                          [&](const RandrOutput& o) { return o.connector == screen->name(); });
+        const QString model = screen->model().trimmed();
         if (output == outputs.end()) {
+            // Without RandR the window system's own report of the monitor is all there is.
             result.push_back(display(screen, 0));
+            naming.push_back({model.isEmpty() ? std::nullopt : std::optional(model), screen->name()});
             continue;
         }
         ConnectedDisplay d = display(screen, output->output);
         if (output->id) d.id = *output->id;
+        // Only the EDID's own name: without one, the connector tells the outputs apart.
+        naming.push_back({output->monitorName, output->connector});
         result.push_back(std::move(d));
     }
+    const std::vector<QString> names = displayNames(naming);
+    for (size_t i = 0; i < result.size(); ++i) result[i].name = names[i];
     return result;
 }
 

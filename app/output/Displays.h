@@ -19,7 +19,7 @@ namespace lumetra {
 struct ConnectedDisplay {
     QString id;              // stable across reconnections: "vendor-model-serial"
     std::uint32_t displayID = 0; // the window system's number of the screen; 0 when it has none
-    QString name;            // trimmed; "External Display" when the screen names nothing
+    QString name;            // the monitor's name, else the connector's; see displayNames
     int pixelWidth = 0;
     int pixelHeight = 0;
     bool isMain = false;     // the primary screen
@@ -56,8 +56,28 @@ bool isBuiltInConnector(const QString& connector);
 // number, each as an unsigned decimal number. None for bytes that hold no EDID block.
 std::optional<QString> edidDisplayIdentifier(const QByteArray& edid);
 
+// A monitor's own name from its EDID (the display descriptor tagged 0xFC), trimmed; none when the
+// bytes hold no EDID block or the monitor names nothing.
+std::optional<QString> edidMonitorName(const QByteArray& edid);
+
+// What names one display: the monitor's own name, when it reports one, and the connector it is
+// plugged into (HDMI-1, DP-2).
+struct DisplayNaming {
+    std::optional<QString> monitorName;
+    QString connector;
+};
+
+// The names the operator tells the displays apart by, in the same order: the monitor's own name,
+// else the connector's; where two names are equal, each carries its connector: "PJ-500 (HDMI-1)".
+// "External Display" when neither names anything.
+std::vector<QString> displayNames(const std::vector<DisplayNaming>& displays);
+
 // Whether two of the outputs' areas of the desktop overlap: those outputs show the same picture.
 bool anyAreasOverlap(const std::vector<QRect>& areas);
+
+// Whether a display that is not the main one shows part of the main display's picture (a mirror):
+// titles put there would cover the operator's own screen.
+bool mirrorsMainDisplay(const ConnectedDisplay& display, const std::vector<ConnectedDisplay>& displays);
 
 // A window frame moved into the centre of a visible area, shrunk to fit it, never enlarged.
 QRect centredFrame(const QRect& frame, const QRect& visible);

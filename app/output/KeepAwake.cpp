@@ -1,11 +1,65 @@
 #include "app/output/KeepAwake.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <utility>
 
 namespace lumetra {
+
+void KeepAwakeMeans::setState(State state)
+{
+    if (state_ == state) return;
+    state_ = state;
+    emit stateChanged();
+}
+
+LogindInhibitor::LogindInhibitor(QDBusConnection bus, QObject* parent) : KeepAwakeMeans(parent), bus_(std::move(bus)) {}
+
+LogindInhibitor::~LogindInhibitor() = default; // dropping the descriptor releases the lock
+
+void LogindInhibitor::begin(const QString& reason)
+{
+    wanted_ = true;
+    if (state() == State::held || state() == State::pending) return;
+    if (!bus_.isConnected()) {
+        setState(State::failed);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
+    // "block": idle and sleep wait until the lock is released, not just for a delay.
+    call << QStringLiteral("idle:sleep") << QStringLiteral("Lumetra") << reason << QStringLiteral("block");
+    setState(State::pending);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
+        // The show may have ended while the bus answered: the lock is then dropped at once.
+        if (!wanted_) {
+            setState(State::off);
+            return;
+        }
+        if (reply.isError() || !reply.value().isValid()) {
+            setState(State::failed);
+            return;
+        }
+        lock_ = reply.value();
+        setState(State::held);
+    });
+}
+
+void LogindInhibitor::end()
+{
+    wanted_ = false;
+    lock_ = QDBusUnixFileDescriptor();
+    if (state() != State::pending) setState(State::off);
+}
+
 namespace {
 
 QDBusMessage screenSaverCall(const QString& method)
@@ -17,6 +71,11 @@ QDBusMessage screenSaverCall(const QString& method)
 
 } // namespace
 
+ScreenSaverInhibitor::ScreenSaverInhibitor(QDBusConnection bus, QObject* parent)
+    : KeepAwakeMeans(parent), bus_(std::move(bus))
+{
+}
+
 ScreenSaverInhibitor::~ScreenSaverInhibitor()
 {
     if (cookie_) release(*cookie_);
@@ -24,23 +83,33 @@ ScreenSaverInhibitor::~ScreenSaverInhibitor()
 
 void ScreenSaverInhibitor::begin(const QString& reason)
 {
-    if (wanted_) return;
     wanted_ = true;
     if (cookie_ || pending_) return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
+    if (!bus_.isConnected()) {
+        setState(State::failed);
+        return;
+    }
     QDBusMessage call = screenSaverCall(QStringLiteral("Inhibit"));
     call << QStringLiteral("Lumetra") << reason;
     pending_ = true;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    setState(State::pending);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         pending_ = false;
         const QDBusPendingReply<std::uint32_t> reply = *w;
-        if (reply.isError()) return;
+        if (reply.isError()) {
+            setState(wanted_ ? State::failed : State::off);
+            return;
+        }
         // The show may have ended while the bus answered.
-        if (wanted_) cookie_ = reply.value();
-        else release(reply.value());
+        if (wanted_) {
+            cookie_ = reply.value();
+            setState(State::held);
+        } else {
+            release(reply.value());
+            setState(State::off);
+        }
     });
 }
 
@@ -48,15 +117,60 @@ void ScreenSaverInhibitor::end()
 {
     wanted_ = false;
     if (cookie_) release(*std::exchange(cookie_, std::nullopt));
+    if (!pending_) setState(State::off);
 }
 
 void ScreenSaverInhibitor::release(std::uint32_t cookie)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
+    if (!bus_.isConnected()) return;
     QDBusMessage call = screenSaverCall(QStringLiteral("UnInhibit"));
     call << cookie;
-    bus.asyncCall(call);
+    bus_.asyncCall(call);
+}
+
+ShowKeepAwake::ShowKeepAwake(std::vector<KeepAwakeMeans*> means, QObject* parent)
+    : KeepAwake(parent), means_(std::move(means))
+{
+    for (KeepAwakeMeans* m : means_) {
+        m->setParent(this);
+        connect(m, &KeepAwakeMeans::stateChanged, this, &ShowKeepAwake::update);
+    }
+}
+
+ShowKeepAwake* ShowKeepAwake::forThisSession(QObject* parent)
+{
+    std::optional<QByteArray> display;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) display = qgetenv("DISPLAY");
+    return new ShowKeepAwake({new LogindInhibitor(QDBusConnection::systemBus()),
+                              new ScreenSaverInhibitor(QDBusConnection::sessionBus()),
+                              new X11ScreenSaverSuspender(display)},
+                             parent);
+}
+
+void ShowKeepAwake::begin(const QString& reason)
+{
+    if (active_) return;
+    active_ = true;
+    for (KeepAwakeMeans* m : means_) m->begin(reason);
+    update();
+}
+
+void ShowKeepAwake::end()
+{
+    if (!active_) return;
+    active_ = false;
+    for (KeepAwakeMeans* m : means_) m->end();
+    update();
+}
+
+void ShowKeepAwake::update()
+{
+    const bool unavailable = active_ && std::all_of(means_.begin(), means_.end(), [](const KeepAwakeMeans* m) {
+                                 return m->state() == KeepAwakeMeans::State::failed;
+                             });
+    if (unavailable == unavailable_) return;
+    unavailable_ = unavailable;
+    emit unavailableChanged();
 }
 
 } // namespace lumetra

@@ -1,12 +1,17 @@
 #pragma once
 
-// Keeps the displays awake while a show is live: no screen saver, no display sleep.
+// Keeps the displays awake while a show is live: no screen saver, no display sleep, no idle sleep
+// of the computer.
 
+#include <QDBusConnection>
+#include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace lumetra {
 
@@ -18,27 +23,115 @@ public:
     virtual void begin(const QString& reason) = 0;
     virtual void end() = 0;
     virtual bool isActive() const = 0;
+    // Begun, and every means of keeping the displays awake was refused or is missing: the displays
+    // may sleep during the show.
+    virtual bool isUnavailable() const { return false; }
+
+signals:
+    void unavailableChanged();
 };
 
-// Through the desktop's org.freedesktop.ScreenSaver service on the session bus. The calls are
-// asynchronous (a stuck bus never holds up the operator's window); without the service nothing
-// happens.
-class ScreenSaverInhibitor : public KeepAwake {
+// One way of keeping the displays awake. The D-Bus calls are asynchronous, so a stuck bus never
+// holds up the operator's window.
+class KeepAwakeMeans : public QObject {
     Q_OBJECT
 public:
-    using KeepAwake::KeepAwake;
+    enum class State {
+        off,     // not asked
+        pending, // asked, no answer yet
+        held,    // in force
+        failed   // refused, or missing here
+    };
+
+    using QObject::QObject;
+
+    virtual void begin(const QString& reason) = 0;
+    virtual void end() = 0;
+    State state() const { return state_; }
+
+signals:
+    void stateChanged();
+
+protected:
+    void setState(State state);
+
+private:
+    State state_ = State::off;
+};
+
+// systemd-logind's inhibitor lock on idle and sleep, held as long as its file descriptor is open.
+class LogindInhibitor : public KeepAwakeMeans {
+    Q_OBJECT
+public:
+    explicit LogindInhibitor(QDBusConnection bus, QObject* parent = nullptr);
+    ~LogindInhibitor() override;
+
+    void begin(const QString& reason) override;
+    void end() override;
+
+private:
+    QDBusConnection bus_;
+    bool wanted_ = false;
+    QDBusUnixFileDescriptor lock_;
+};
+
+// The desktop's org.freedesktop.ScreenSaver service on the session bus.
+class ScreenSaverInhibitor : public KeepAwakeMeans {
+    Q_OBJECT
+public:
+    explicit ScreenSaverInhibitor(QDBusConnection bus, QObject* parent = nullptr);
     ~ScreenSaverInhibitor() override;
 
     void begin(const QString& reason) override;
     void end() override;
-    bool isActive() const override { return wanted_; }
 
 private:
     void release(std::uint32_t cookie);
 
+    QDBusConnection bus_;
     bool wanted_ = false;
     bool pending_ = false;                 // an Inhibit call has not answered yet
     std::optional<std::uint32_t> cookie_;  // the inhibition in force
+};
+
+// The X server's own screen saver, suspended for this client, and its display power management
+// (DPMS), turned off and turned back on afterwards when it was on. Works over a connection of its
+// own, kept open while suspended: the server ends a suspension when its client goes.
+class X11ScreenSaverSuspender : public KeepAwakeMeans {
+    Q_OBJECT
+public:
+    // `display` as in $DISPLAY; none: not an X11 session.
+    explicit X11ScreenSaverSuspender(std::optional<QByteArray> display, QObject* parent = nullptr);
+    ~X11ScreenSaverSuspender() override;
+
+    void begin(const QString& reason) override;
+    void end() override;
+
+private:
+    struct Connection;
+    std::optional<QByteArray> display_;
+    std::unique_ptr<Connection> connection_;
+};
+
+// Every means at once; unavailable only when none of them could be had.
+class ShowKeepAwake : public KeepAwake {
+    Q_OBJECT
+public:
+    explicit ShowKeepAwake(std::vector<KeepAwakeMeans*> means, QObject* parent = nullptr);
+    // Over the system and session buses and, under X11, the application's X display.
+    static ShowKeepAwake* forThisSession(QObject* parent = nullptr);
+
+    void begin(const QString& reason) override;
+    void end() override;
+    bool isActive() const override { return active_; }
+    bool isUnavailable() const override { return unavailable_; }
+
+private:
+    void update();
+
+    std::vector<KeepAwakeMeans*> means_; // children of this object
+    bool active_ = false;
+    bool unavailable_ = false;
 };
 
 } // namespace lumetra

@@ -77,6 +77,7 @@ OutputManager::OutputManager(QtPreferences& preferences, OutputGeometryStore& ge
     connect(&preferences_, &QtPreferences::changed, this, [this](const QString& key) {
         if (key == QLatin1String("output.inEdit")) emit pictureChanged();
     });
+    connect(&keepAwake_, &KeepAwake::unavailableChanged, this, &OutputManager::statusChanged);
 }
 
 OutputManager::~OutputManager()
@@ -94,9 +95,9 @@ ScreenDisplayProvider& applicationDisplays()
     return *displays;
 }
 
-ScreenSaverInhibitor& applicationKeepAwake()
+KeepAwake& applicationKeepAwake()
 {
-    static auto* keepAwake = new ScreenSaverInhibitor;
+    static auto* keepAwake = ShowKeepAwake::forThisSession();
     return *keepAwake;
 }
 
@@ -208,8 +209,14 @@ void OutputManager::refreshDisplays()
     const bool displaysChanged = !sameDisplays(displays, displays_);
     displays_ = std::move(displays);
 
+    // A mirror of the main display counts as the main display: the titles never go there.
     std::vector<DisplayRole> roles;
-    for (const ConnectedDisplay& d : displays_) roles.push_back({d.id.toStdU16String(), d.isMain, d.isBuiltIn});
+    bool mirrorOfMain = false;
+    for (const ConnectedDisplay& d : displays_) {
+        const bool mirror = mirrorsMainDisplay(d, displays_);
+        mirrorOfMain = mirrorOfMain || mirror;
+        roles.push_back({d.id.toStdU16String(), d.isMain || mirror, d.isBuiltIn});
+    }
     std::optional<std::u16string> remembered = preferences_.store().string("output.display");
     const std::optional<size_t> chosen = pickOutputDisplay(roles, remembered, true);
 
@@ -222,7 +229,7 @@ void OutputManager::refreshDisplays()
     setTarget(chosen ? std::optional(displays_[*chosen]) : std::nullopt);
 
     QStringList warnings;
-    if (displayProvider_.isAnyDisplayMirroring())
+    if (mirrorOfMain || displayProvider_.isAnyDisplayMirroring())
         //: Shown when a display mirrors another one.
         warnings << tr("A display is mirroring another one: it shows a copy of the main screen, not the titles. "
                        "Turn off mirroring in the system's display settings.");
@@ -260,6 +267,11 @@ void OutputManager::setShowLive(bool live)
     emit showLiveChanged(isShowLive());
 }
 
+bool OutputManager::mayTakeDisplay(const ShowController* controller) const
+{
+    return !owner_ || owner_ == controller || owner_->editing();
+}
+
 bool OutputManager::showsTitles() const
 {
     if (adjustMode_) return true;
@@ -272,7 +284,7 @@ std::vector<ConnectedDisplay> OutputManager::candidateDisplays() const
 {
     std::vector<ConnectedDisplay> result;
     for (const ConnectedDisplay& d : displays_)
-        if (!d.isMain && !d.isBuiltIn) result.push_back(d);
+        if (!d.isMain && !d.isBuiltIn && !mirrorsMainDisplay(d, displays_)) result.push_back(d);
     return result;
 }
 
@@ -378,6 +390,22 @@ std::vector<std::u16string> OutputManager::displayedLines() const
     return owner_->liveLines(owner_->projected());
 }
 
+std::vector<std::vector<std::u16string>> OutputManager::upcomingLines() const
+{
+    std::vector<std::vector<std::u16string>> result;
+    if (!owner_ || owner_->editing() || owner_->blackout()) return result;
+    const std::vector<TitleItem>& titles = owner_->titles();
+    const auto find = [&](const std::optional<Uuid>& id) {
+        return id ? std::find_if(titles.begin(), titles.end(), [&](const TitleItem& t) { return t.id == *id; })
+                  : titles.end();
+    };
+    if (const auto playhead = find(owner_->selectedID()); playhead != titles.end())
+        result.push_back(playhead->linesIn(owner_->projected()));
+    if (const auto live = find(owner_->liveID()); live != titles.end() && std::next(live) != titles.end())
+        result.push_back(std::next(live)->linesIn(owner_->projected()));
+    return result;
+}
+
 OutputSurfaceContent OutputManager::surfaceContent() const
 {
     OutputSurfaceContent content;
@@ -463,6 +491,8 @@ void OutputManager::previewClosed()
         emit statusChanged();
     }
 }
+
+bool OutputManager::isKeepAwakeUnavailable() const { return keepAwake_.isUnavailable(); }
 
 void OutputManager::updateKeepAwake()
 {

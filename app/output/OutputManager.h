@@ -71,6 +71,9 @@ public:
     // controller is never used.
     ShowController* owner() const { return owner_.data(); }
     void setOwner(ShowController* owner);
+    // Whether a controller may become the owner: no other window is running a show on the
+    // display. A live show keeps its display until its window leaves Show or closes.
+    bool mayTakeDisplay(const ShowController* controller) const;
     // What the projection settings are adjusting; every assignment refreshes.
     std::optional<AdjustMode> adjustMode() const { return adjustMode_; }
     void setAdjustMode(std::optional<AdjustMode> mode);
@@ -101,7 +104,8 @@ public:
     // Whether the titles window must be up: while adjusting; else the owner is in Show, or in Edit
     // with the preference "output.inEdit".
     bool showsTitles() const;
-    // The displays that may carry the titles: neither the main display nor a built-in one.
+    // The displays that may carry the titles: neither the main display, nor a built-in one, nor a
+    // mirror of the main display.
     std::vector<ConnectedDisplay> candidateDisplays() const;
     // Asks which display shows the titles, once per set of candidates and run.
     void askWhichDisplay();
@@ -125,6 +129,9 @@ public:
 
     // What the titles window and the preview show now.
     std::vector<std::u16string> displayedLines() const;
+    // During a show, the lines a GO may put on the display next: the playhead's title and the one
+    // after the live title, in the projected language.
+    std::vector<std::vector<std::u16string>> upcomingLines() const;
     OutputSurfaceContent surfaceContent() const;
 
     // Creates, moves or removes the titles window.
@@ -136,10 +143,12 @@ public:
     QWidget* previewWindow() const;
     // Begins or ends the keep-awake of a live show.
     void updateKeepAwake();
+    // A show is live and nothing could keep the displays awake.
+    bool isKeepAwakeUnavailable() const;
 
 signals:
     void showLiveChanged(bool live);
-    // The owner, the displays, the target, the lost display or the warnings changed.
+    // The owner, the displays, the target, the lost display, the warnings or the keep-awake changed.
     void statusChanged();
     void ownerChanged();
     void adjustModeChanged();

@@ -5,21 +5,43 @@
 
 #include <QPainter>
 #include <QPen>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumetra {
 namespace {
 
 constexpr int gridDivisions = 8;
+// Pixels of a title image per device pixel: resampled at twice the resolution, the warped edges
+// stay as sharp as outlines filled under the warp.
+constexpr double titleOversampling = 2;
+// Titles held drawn: the live one, the next, the playhead's and the one before.
+constexpr size_t heldTitleImages = 4;
 
-void paintWarpedLayer(QPainter& painter, double w, double h, const OutputSurfaceContent& content)
+QRectF areaRectOf(const OutputSurfaceContent& content, double w, double h)
 {
     const GeometryRect area = content.geometry.area.standardized();
-    const QRectF areaRect(area.x * w, area.y * h, area.width * w, area.height * h);
+    return QRectF(area.x * w, area.y * h, area.width * w, area.height * h);
+}
+
+// Device pixels per point of what the painter paints on.
+double deviceScale(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    const double ratio = device ? device->devicePixelRatioF() : 1.0;
+    return ratio > 0 && std::isfinite(ratio) ? ratio : 1.0;
+}
+
+void paintWarpedLayer(QPainter& painter, double w, double h, const OutputSurfaceContent& content,
+                      TitleImages* images)
+{
+    const QRectF areaRect = areaRectOf(content, w, h);
+    const QTransform warp = cornerPinTransform(content.geometry.corners, w, h);
 
     painter.save();
-    painter.setTransform(cornerPinTransform(content.geometry.corners, w, h), true);
+    painter.setTransform(warp, true);
 
     if (content.guide == AdjustMode::corners) {
         QPen pen(QColor::fromRgbF(1, 1, 1, 0.6));
@@ -28,8 +50,16 @@ void paintWarpedLayer(QPainter& painter, double w, double h, const OutputSurface
     }
 
     if (!content.lines.empty() && areaRect.width() > 0) {
-        const TitleText text(content.lines, content.settings, areaRect.width(), Qt::white);
-        text.paint(painter, areaRect);
+        if (images && !warp.isIdentity()) {
+            const double scale = deviceScale(painter) * titleOversampling;
+            if (const TitleImages::Image* image = images->image(content.lines, content.settings, areaRect.size(), scale)) {
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(image->rect.translated(areaRect.topLeft()), image->image);
+            }
+        } else {
+            const TitleText text(content.lines, content.settings, areaRect.width(), Qt::white);
+            text.paint(painter, areaRect);
+        }
     }
 
     if (content.guide == AdjustMode::area) {
@@ -71,6 +101,51 @@ void paintMasks(QPainter& painter, double w, double h, const OutputSurfaceConten
 
 } // namespace
 
+const TitleImages::Image* TitleImages::image(const std::vector<std::u16string>& lines, const ProjectSettings& settings,
+                                             const QSizeF& areaSize, double scale)
+{
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return e.scale == scale && e.areaSize == areaSize && e.lines == lines && e.settings == settings;
+    });
+    if (found != entries_.end()) {
+        if (found != entries_.begin()) {
+            Entry entry = std::move(*found);
+            entries_.erase(found);
+            entries_.push_front(std::move(entry));
+        }
+        return entries_.front().image.image.isNull() ? nullptr : &entries_.front().image;
+    }
+
+    Entry entry{lines, settings, areaSize, scale, {}};
+    const TitleText text(lines, settings, areaSize.width(), Qt::white);
+    const double height = text.idealHeight(areaSize.width());
+    if (height > 0 && scale > 0 && std::isfinite(scale)) {
+        // The lines' box, centred in the area as TitleText places them, with room for the parts of
+        // letters that reach beyond a line's height or the padding.
+        const double margin = text.metrics().fontSize * 0.5;
+        const QRectF box(-margin, (areaSize.height() - height) / 2 - margin, areaSize.width() + 2 * margin,
+                         height + 2 * margin);
+        const QSize pixels(int(std::ceil(box.width() * scale)), int(std::ceil(box.height() * scale)));
+        // A title too large to hold in memory is left to be drawn directly.
+        if (pixels.width() > 0 && pixels.height() > 0 && qint64(pixels.width()) * pixels.height() <= 64'000'000) {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            painter.scale(scale, scale);
+            painter.translate(-box.topLeft());
+            text.paint(painter, QRectF(QPointF(0, 0), areaSize));
+            painter.end();
+            entry.image = {std::move(image), QRectF(box.topLeft(), QSizeF(pixels) / scale)};
+        }
+    }
+    ++made_;
+    entries_.push_front(std::move(entry));
+    if (entries_.size() > heldTitleImages) entries_.pop_back();
+    return entries_.front().image.image.isNull() ? nullptr : &entries_.front().image;
+}
+
 QTransform cornerPinTransform(const std::vector<GeometryPoint>& corners, double width, double height)
 {
     if (isUnitSquare(corners) || !(width > 0) || !(height > 0)) return {};
@@ -103,7 +178,8 @@ QPainterPath guideGridPath(const QRectF& rect, int divisions)
     return path;
 }
 
-void paintOutputSurface(QPainter& painter, const QSizeF& size, const OutputSurfaceContent& content)
+void paintOutputSurface(QPainter& painter, const QSizeF& size, const OutputSurfaceContent& content,
+                        TitleImages* images)
 {
     const double w = size.width(), h = size.height();
     // Every fraction is scaled by the size: an empty or unreadable size has nothing to scale to.
@@ -112,7 +188,7 @@ void paintOutputSurface(QPainter& painter, const QSizeF& size, const OutputSurfa
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillRect(QRectF(0, 0, w, h), Qt::black);
-    paintWarpedLayer(painter, w, h, content);
+    paintWarpedLayer(painter, w, h, content, images);
     paintMasks(painter, w, h, content);
     painter.restore();
 }
@@ -127,14 +203,47 @@ void OutputSurface::setContent(OutputSurfaceContent content)
 {
     if (content == content_) return;
     content_ = std::move(content);
+    paintPending_ = true;
     update();
+}
+
+void OutputSurface::setUpcoming(std::vector<std::vector<std::u16string>> upcoming)
+{
+    if (upcoming == upcoming_) return;
+    upcoming_ = std::move(upcoming);
+    if (!paintPending_) prepareSoon();
+}
+
+void OutputSurface::prepareSoon()
+{
+    if (prepareScheduled_ || upcoming_.empty()) return;
+    prepareScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        prepareScheduled_ = false;
+        prepare(upcoming_);
+    });
+}
+
+void OutputSurface::prepare(const std::vector<std::vector<std::u16string>>& upcoming)
+{
+    const double w = width(), h = height();
+    if (w <= 0 || h <= 0 || cornerPinTransform(content_.geometry.corners, w, h).isIdentity()) return;
+    const QSizeF area = areaRectOf(content_, w, h).size();
+    if (!(area.width() > 0)) return;
+    const double scale = devicePixelRatioF() * titleOversampling;
+    // The title on air is looked up last, so that it stays the most recently used.
+    for (const auto& lines : upcoming)
+        if (!lines.empty()) images_.image(lines, content_.settings, area, scale);
+    if (!content_.lines.empty()) images_.image(content_.lines, content_.settings, area, scale);
 }
 
 void OutputSurface::paintEvent(QPaintEvent*)
 {
+    // paintOutputSurface fills the whole surface black first; the widget is opaque.
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    paintOutputSurface(painter, QSizeF(size()), content_);
+    paintOutputSurface(painter, QSizeF(size()), content_, &images_);
+    paintPending_ = false;
+    prepareSoon();
 }
 
 } // namespace lumetra

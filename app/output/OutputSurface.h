@@ -9,12 +9,14 @@
 #include "app/document/Project.h"
 #include "app/output/AdjustMode.h"
 
+#include <QImage>
 #include <QPainterPath>
 #include <QRectF>
 #include <QSizeF>
 #include <QTransform>
 #include <QWidget>
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,9 +44,41 @@ QTransform cornerPinTransform(const std::vector<GeometryPoint>& corners, double 
 // `divisions` columns and rows over the rectangle itself, and both diagonals.
 QPainterPath guideGridPath(const QRectF& rect, int divisions);
 
+// Titles drawn once, unwarped, into images of their own bounding boxes. Filling every glyph's
+// outline under a perspective map costs several milliseconds; resampling an image that was drawn
+// ahead costs a fraction of that, and drawn at twice the resolution it keeps the edges as sharp.
+// Holds the last few titles.
+class TitleImages {
+public:
+    struct Image {
+        QImage image;  // white text on transparent, `scale` pixels per point
+        QRectF rect;   // where it goes, in points from the area's top-left corner
+    };
+
+    // The image of lines drawn in an area of `areaSize` points at `scale` pixels per point; made
+    // when it is not held yet. None when nothing would be drawn.
+    const Image* image(const std::vector<std::u16string>& lines, const ProjectSettings& settings,
+                       const QSizeF& areaSize, double scale);
+    size_t size() const { return entries_.size(); }
+    int made() const { return made_; }
+
+private:
+    struct Entry {
+        std::vector<std::u16string> lines;
+        ProjectSettings settings;
+        QSizeF areaSize;
+        double scale = 0;
+        Image image;
+    };
+    std::deque<Entry> entries_; // the most recently used first
+    int made_ = 0;
+};
+
 // Paints the surface into `size` points from the painter's origin. A surface with no width or
-// height paints nothing.
-void paintOutputSurface(QPainter& painter, const QSizeF& size, const OutputSurfaceContent& content);
+// height paints nothing. With `images`, a warped title is drawn through an image of it (kept
+// there); without, its outlines are filled under the warp.
+void paintOutputSurface(QPainter& painter, const QSizeF& size, const OutputSurfaceContent& content,
+                        TitleImages* images = nullptr);
 
 // A widget that shows one surface over its whole size.
 class OutputSurface : public QWidget {
@@ -55,12 +89,25 @@ public:
     const OutputSurfaceContent& content() const { return content_; }
     // Repaints only when the content changed.
     void setContent(OutputSurfaceContent content);
+    // Draws the images of titles that may come next, with the present geometry, settings and size,
+    // so that a GO to one of them only resamples it. Nothing while the picture is not warped.
+    void prepare(const std::vector<std::vector<std::u16string>>& upcoming);
+    // The titles to prepare once the present picture is painted, while the operator waits for the
+    // cue: never before, so that a GO is not held up by drawing the next one.
+    void setUpcoming(std::vector<std::vector<std::u16string>> upcoming);
+    const TitleImages& titleImages() const { return images_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void prepareSoon();
+
     OutputSurfaceContent content_;
+    TitleImages images_;
+    std::vector<std::vector<std::u16string>> upcoming_;
+    bool paintPending_ = false;
+    bool prepareScheduled_ = false;
 };
 
 } // namespace lumetra

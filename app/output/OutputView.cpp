@@ -36,6 +36,8 @@ void OutputView::sync()
 {
     surface_->setContent(manager_.surfaceContent());
     if (kind_ == Kind::preview) layoutSurface();
+    // The audience's picture has the titles a GO may show next drawn ahead.
+    if (kind_ == Kind::titles) surface_->setUpcoming(manager_.upcomingLines());
 }
 
 void OutputView::setPointerHidden(bool hidden)

@@ -83,7 +83,8 @@ void ShowController::go(const Uuid& id)
     setLiveID(id);
     setBlackout(false);
     OutputManager& output = this->output();
-    if (output.owner() != this) {
+    // Another window's live show keeps the display; this window's own show goes on without it.
+    if (output.owner() != this && output.mayTakeDisplay(this)) {
         output.setOwner(this);
         output.refresh();
     }

@@ -229,6 +229,12 @@ ShowScreen::ShowScreen(ShowController& controller, ShowView::Playhead playhead, 
     controls->addWidget(language);
     controls->addWidget(symbolLabel(QStringLiteral("appletvremote.gen4"), remotes_, QStringLiteral("remotes")));
     controls->addWidget(symbolLabel(QStringLiteral("iphone"), phones_, QStringLiteral("phones")));
+    QLabel* keepAwake = nullptr;
+    keepAwakeNote_ = symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), keepAwake, QStringLiteral("keepAwake"));
+    //: Show screen: neither the system, the desktop nor the X server would keep the displays awake
+    keepAwake->setText(tr("Keep-awake unavailable: the displays may sleep"));
+    keepAwakeNote_->hide();
+    controls->addWidget(keepAwakeNote_);
     column->addWidget(bar);
 
     // Space, b and l anywhere in the screen; the buttons never hold the focus.
@@ -298,6 +304,8 @@ void ShowScreen::setPhoneStatus(const PhoneStatus& status)
     phones_->setText(phones.value_or(QString()));
     phones_->parentWidget()->setVisible(phones.has_value());
 }
+
+void ShowScreen::setKeepAwakeUnavailable(bool unavailable) { keepAwakeNote_->setVisible(unavailable); }
 
 void ShowScreen::setRevealToken(int token)
 {

@@ -66,6 +66,9 @@ public:
     ShowView& view() { return *view_; }
     void setSeparatePlayhead(bool on);
     void setPhoneStatus(const PhoneStatus& status);
+    // One line while nothing keeps the displays awake during the show.
+    void setKeepAwakeUnavailable(bool unavailable);
+    QWidget* keepAwakeNote() const { return keepAwakeNote_; }
     // The spoken script beside the list, following the playhead; shown only when asked and the
     // script has a page. Without it the list takes the whole width.
     void setScript(const SpokenScript& script, bool shown);
@@ -104,6 +107,7 @@ private:
     QLabel* language_;
     QLabel* remotes_;
     QLabel* phones_;
+    QWidget* keepAwakeNote_;
     std::optional<size_t> shownLive_;
     std::optional<size_t> shownPlayhead_;
     std::optional<int> revealToken_;

@@ -680,6 +680,9 @@ void DocumentWindow::renderShowScreen(MainContent content)
         screenSpokenBuild_.reset();
     }
     showScreen_->setRevealToken(model_->state().revealToken);
+    // The keep-awake serves the show on the display: only its window's screen speaks of it.
+    showScreen_->setKeepAwakeUnavailable(services_.output.owner() == &model_->show()
+                                         && services_.output.isKeepAwakeUnavailable());
     const std::pair<int, bool> script{model_->spokenBuilds(), model_->state().scriptInShow};
     if (screenSpokenBuild_ != script) {
         screenSpokenBuild_ = script;

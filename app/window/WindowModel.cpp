@@ -159,8 +159,8 @@ void WindowModel::runStateHandlers(const State& old)
     }
     if (old.selection != state_.selection) {
         show_.setSelectedID(state_.selection);
-        ShowController* owner = services_.output.owner();
-        if (state_.mode == Mode::edit && !(owner && !owner->editing()) && owner != &show_) {
+        OutputManager& output = services_.output;
+        if (state_.mode == Mode::edit && output.owner() != &show_ && output.mayTakeDisplay(&show_)) {
             services_.output.setOwner(&show_);
             services_.output.refresh();
         }
@@ -248,7 +248,8 @@ void WindowModel::modeChanged(Mode, Mode now)
         // Nothing is on the display until the first GO.
         show_.setLiveID(std::nullopt);
         show_.setBlackout(false);
-        if (services_.output.owner() != &show_) services_.output.setOwner(&show_);
+        if (services_.output.owner() != &show_ && services_.output.mayTakeDisplay(&show_))
+            services_.output.setOwner(&show_);
         services_.output.refresh();
         const State before = state_;
         state_.searchPresented = false;

@@ -34,6 +34,48 @@ TEST(Displays, TheIdentityComesFromTheMonitorsEdid)
     EXPECT_FALSE(edidDisplayIdentifier(broken)) << "no EDID header";
 }
 
+// A display descriptor at byte 54 + 18 × slot: three zero bytes, the tag, a zero, 13 bytes of text.
+QByteArray withDescriptor(QByteArray bytes, int slot, unsigned char tag, const QByteArray& text)
+{
+    const int at = 54 + 18 * slot;
+    bytes[at + 3] = char(tag);
+    QByteArray padded = text.left(13);
+    if (padded.size() < 13) padded += '\n';
+    padded = padded.leftJustified(13, ' ');
+    bytes.replace(at + 5, 13, padded);
+    return bytes;
+}
+
+TEST(Displays, TheMonitorsNameComesFromItsEdid)
+{
+    const QByteArray base = edid(0x10AC, 1, 1);
+    QByteArray timing = withDescriptor(base, 0, 0xFC, "NOT A NAME");
+    timing[54] = char(0x3A); // a detailed timing: its bytes only look like a name
+    EXPECT_EQ(edidMonitorName(withDescriptor(withDescriptor(base, 1, 0xFF, "SN123"), 3, 0xFC, "PJ-500")), "PJ-500")
+        << "the name's slot, not the serial's";
+    EXPECT_EQ(edidMonitorName(withDescriptor(base, 0, 0xFC, "THIRTEEN CHRS")), "THIRTEEN CHRS") << "no line feed";
+    EXPECT_EQ(edidMonitorName(withDescriptor(base, 2, 0xFC, " Stage Left ")), "Stage Left");
+    EXPECT_FALSE(edidMonitorName(withDescriptor(base, 2, 0xFE, "ALPHA")));
+    EXPECT_FALSE(edidMonitorName(withDescriptor(base, 0, 0xFC, "")));
+    EXPECT_FALSE(edidMonitorName(timing));
+    EXPECT_FALSE(edidMonitorName(withDescriptor(base, 0, 0xFC, "PJ").left(100))) << "cut short";
+}
+
+TEST(Displays, TwoDisplaysCanBeToldApart)
+{
+    const struct {
+        std::vector<DisplayNaming> displays;
+        std::vector<QString> names;
+    } cases[] = {
+        {{{"PJ-500", "HDMI-1"}, {std::nullopt, "DP-2"}}, {"PJ-500", "DP-2"}},
+        {{{std::nullopt, "HDMI-1"}, {std::nullopt, "DP-2"}}, {"HDMI-1", "DP-2"}},
+        {{{"PJ-500", "HDMI-1"}, {"PJ-500", "DP-2"}, {"LED", "DP-3"}}, {"PJ-500 (HDMI-1)", "PJ-500 (DP-2)", "LED"}},
+        {{{"  ", "DP-1"}, {"", "DP-2"}}, {"DP-1", "DP-2"}},
+        {{{std::nullopt, ""}}, {"External Display"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(displayNames(c.displays), c.names) << c.names.front().toStdString();
+}
+
 TEST(Displays, OutputsShowingTheSameAreaMirror)
 {
     const QRect laptop(0, 0, 1440, 900), beside(1440, 0, 1920, 1080), clone(0, 0, 1920, 1080);

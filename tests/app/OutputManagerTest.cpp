@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -140,6 +142,37 @@ TEST_F(OutputManagerTest, MirroringAddsExactlyItsWarning)
     EXPECT_TRUE(manager->warnings().isEmpty());
 }
 
+// xrandr --same-as: the only other output shows the main display's picture.
+TEST_F(OutputManagerTest, AMirrorOfTheMainDisplayNeverCarriesTheTitles)
+{
+    const ConnectedDisplay clone = display("2-2-2", 0);          // at the main display's origin
+    const ConnectedDisplay overlapping = display("3-3-3", 1000);  // over part of it
+    const ConnectedDisplay beside = display("4-4-4", 1440);
+    for (const auto& mirror : {clone, overlapping}) {
+        SCOPED_TRACE(mirror.id.toStdString());
+        displays.set({laptop, mirror});
+        manager->start();
+        show();
+        EXPECT_FALSE(manager->target());
+        EXPECT_FALSE(manager->titlesWindow()) << "the operator's screen stays uncovered";
+        EXPECT_TRUE(manager->candidateDisplays().empty());
+        EXPECT_TRUE(question.asked.empty());
+        ASSERT_EQ(manager->warnings().size(), 1) << "the banner says why, even when the system reports no mirror";
+        EXPECT_TRUE(manager->warnings()[0].startsWith("A display is mirroring another one"));
+    }
+
+    // A real second display beside the mirror is chosen without a question.
+    displays.set({laptop, clone, beside});
+    EXPECT_EQ(manager->target(), beside);
+    EXPECT_TRUE(manager->titlesWindow());
+    EXPECT_TRUE(question.asked.empty());
+    // Mirroring ends: the display is a candidate again.
+    const ConnectedDisplay moved = display("2-2-2", 1440);
+    displays.set({laptop, moved});
+    EXPECT_EQ(manager->target(), moved);
+    EXPECT_TRUE(manager->warnings().isEmpty());
+}
+
 TEST_F(OutputManagerTest, WhenTheTitlesAreUp)
 {
     EXPECT_FALSE(manager->showsTitles());
@@ -217,6 +250,38 @@ TEST_F(OutputManagerTest, TheTitlesWindowCoversTheTargetAndFollowsTheShow)
 
     controller.setEditing(true);
     EXPECT_FALSE(manager->titlesWindow());
+}
+
+// A warped title is drawn once into an image; the one a GO shows next is drawn after the live one
+// is painted, so that the GO itself only resamples it.
+TEST_F(OutputManagerTest, TheNextTitleIsDrawnAheadOnceTheLiveOneIsPainted)
+{
+    displays.list = {laptop, display("2-2-2", 1440, false, false, 960, 540)};
+    manager->start();
+    OutputGeometry warped;
+    warped.corners = {{0.04, 0.02}, {0.97, 0}, {1, 1}, {0, 0.97}};
+    controller.setGeometry(warped);
+    show();
+    auto* window = qobject_cast<OutputView*>(manager->titlesWindow());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto& titles = controller.titles();
+    const TitleImages& images = window->surface().titleImages();
+
+    controller.setLiveID(titles[0].id);
+    controller.setSelectedID(titles[1].id);
+    EXPECT_EQ(images.made(), 0) << "nothing is drawn ahead of the live title";
+    window->repaint();
+    EXPECT_EQ(images.made(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(images.made(), 2) << "the playhead's title, also the one after the live title";
+
+    controller.setLiveID(titles[1].id);
+    controller.setSelectedID(titles[2].id);
+    window->repaint();
+    EXPECT_EQ(images.made(), 2) << "the GO found its title drawn";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(images.made(), 3);
 }
 
 TEST_F(OutputManagerTest, WhereWindowsCannotBePlacedTheTitlesGoFullScreen)

@@ -11,12 +11,12 @@
 namespace lumetra {
 namespace {
 
-QImage painted(const OutputSurfaceContent& content, QSize size)
+QImage painted(const OutputSurfaceContent& content, QSize size, TitleImages* images = nullptr)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::magenta); // anything the surface leaves unpainted shows
     QPainter painter(&image);
-    paintOutputSurface(painter, QSizeF(size), content);
+    paintOutputSurface(painter, QSizeF(size), content, images);
     return image;
 }
 
@@ -154,6 +154,70 @@ TEST(OutputSurface, TheCornerPinMapsTheSurfaceCornersOntoThePins)
         EXPECT_NEAR(got.x(), to.x(), 1e-6) << from.x() << "," << from.y();
         EXPECT_NEAR(got.y(), to.y(), 1e-6);
     }
+}
+
+// The text's edges: over every pair of neighbouring pixels, the mean step of brightness weighted by
+// the step, Σ d² / Σ |d|. A clean edge is one step of full height; a blurred one spreads it over
+// several smaller steps.
+double edgeSharpness(const QImage& image)
+{
+    double squares = 0, sum = 0;
+    const auto add = [&](double d) {
+        squares += d * d;
+        sum += std::abs(d);
+    };
+    for (int y = 0; y + 1 < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const auto* below = reinterpret_cast<const QRgb*>(image.constScanLine(y + 1));
+        for (int x = 0; x + 1 < image.width(); ++x) {
+            add((qGreen(row[x + 1]) - qGreen(row[x])) / 255.0);
+            add((qGreen(below[x]) - qGreen(row[x])) / 255.0);
+        }
+    }
+    return sum > 0 ? squares / sum : 0;
+}
+
+double totalInk(const QImage& image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) sum += qGreen(row[x]) / 255.0;
+    }
+    return sum;
+}
+
+// A warped title drawn through its image is the picture of its outlines filled under the warp:
+// at the same place, with the same ink, and edges as sharp.
+TEST(OutputSurface, AWarpedTitleThroughItsImageIsAsSharp)
+{
+    OutputSurfaceContent content;
+    content.lines = {u"I have of late, but wherefore I know not,", u"lost all my mirth, forgone all custom."};
+    content.geometry.area = {0.05, 0.6, 0.9, 0.35};
+    content.geometry.corners = {{0.04, 0.02}, {0.97, 0}, {1, 1}, {0, 0.97}};
+    const QSize size(1920, 1080);
+    const QImage outlines = painted(content, size);
+    TitleImages images;
+    const QImage resampled = painted(content, size, &images);
+    ASSERT_EQ(images.made(), 1);
+
+    const auto before = ink(outlines), after = ink(resampled);
+    ASSERT_TRUE(before && after);
+    EXPECT_NEAR(after->left(), before->left(), 2);
+    EXPECT_NEAR(after->right(), before->right(), 2);
+    EXPECT_NEAR(after->top(), before->top(), 2);
+    EXPECT_NEAR(after->bottom(), before->bottom(), 2);
+    EXPECT_NEAR(totalInk(resampled) / totalInk(outlines), 1.0, 0.03);
+    const double sharpness = edgeSharpness(resampled), reference = edgeSharpness(outlines);
+    EXPECT_GE(sharpness, 0.95 * reference) << "outlines " << reference << ", image " << sharpness;
+
+    // Drawn once: the next paint of the same title resamples the same image.
+    painted(content, size, &images);
+    EXPECT_EQ(images.made(), 1);
+    // Unwarped, the outlines are filled as they always were.
+    content.geometry.corners = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    EXPECT_EQ(painted(content, size, &images), painted(content, size));
+    EXPECT_EQ(images.made(), 1);
 }
 
 TEST(OutputSurface, GuideGridOfEightDivisions)

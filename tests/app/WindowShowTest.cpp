@@ -11,6 +11,8 @@
 #include "app/window/WindowModel.h"
 
 #include "AppFixture.h"
+#include "tests/support/OutputFakes.h"
+#include "ShowTitles.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,114 @@ TEST_F(WindowShowTest, EnteringShowClearsTheShowAndPutsThePlayheadOnTheFirstTitl
     emit show.remoteCommand(RemoteCommand::go);
     EXPECT_EQ(show.liveID(), titles[1].id);
     OutputManager::shared().setOwner(nullptr);
+}
+
+// A project without script text shows its window the Show screen in Edit mode; its Space must not
+// take the display from a window running a show.
+TEST_F(WindowShowTest, ALiveShowKeepsItsDisplayFromAnotherWindow)
+{
+    DocumentWindow* first = openVisit();
+    ASSERT_NE(first, nullptr);
+    ShowController& running = first->model().show();
+    first->modeButton(Mode::show)->click();
+    ASSERT_FALSE(running.editing());
+    commands::perform(Command::go, first->focusedValues());
+    ASSERT_TRUE(running.liveID());
+    OutputManager& output = OutputManager::shared();
+    ASSERT_EQ(output.owner(), &running);
+
+    app->controller().newDocument();
+    auto* loose = static_cast<LumetraDocument*>(app->controller().documents().back());
+    Project p = loose->project();
+    p.titles = testing::showTitles(3);
+    loose->setProject(std::move(p), QStringLiteral("Import Titles"));
+    DocumentWindow* second = app->windowOf(loose);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->model().state().mode, Mode::edit);
+    ASSERT_NE(second->showScreen(), nullptr) << "titles without script text are shown on the Show screen";
+    ShowController& other = second->model().show();
+
+    second->show();
+    QApplication::setActiveWindow(second);
+    QApplication::processEvents();
+    second->showScreen()->list()->setFocus();
+    QTest::keyClick(second->showScreen()->list(), Qt::Key_Space);
+    EXPECT_TRUE(other.liveID()) << "its own show moves on";
+    EXPECT_EQ(output.owner(), &running) << "the live show keeps the display";
+    second->showScreen()->list()->setFocus();
+    QTest::keyClick(second->showScreen()->list(), Qt::Key_Down);
+    EXPECT_EQ(output.owner(), &running) << "nor does its playhead take it";
+
+    // Once the show's window leaves Show, the usual rules apply again.
+    first->modeButton(Mode::edit)->click();
+    second->showScreen()->list()->setFocus();
+    QTest::keyClick(second->showScreen()->list(), Qt::Key_Space);
+    EXPECT_EQ(output.owner(), &other);
+    output.setOwner(nullptr);
+}
+
+// Closing the window of a live show frees the display for the next GO elsewhere.
+TEST_F(WindowShowTest, ClosingTheShowsWindowFreesTheDisplay)
+{
+    DocumentWindow* first = openVisit();
+    ASSERT_NE(first, nullptr);
+    first->modeButton(Mode::show)->click();
+    commands::perform(Command::go, first->focusedValues());
+    OutputManager& output = OutputManager::shared();
+    const ShowController* running = &first->model().show();
+    ASSERT_EQ(output.owner(), running);
+
+    app->controller().newDocument();
+    auto* loose = static_cast<LumetraDocument*>(app->controller().documents().back());
+    Project p = loose->project();
+    p.titles = testing::showTitles(2);
+    loose->setProject(std::move(p), QStringLiteral("Import Titles"));
+    DocumentWindow* second = app->windowOf(loose);
+    ASSERT_NE(second, nullptr);
+    second->modeButton(Mode::show)->click();
+    ASSERT_FALSE(second->model().show().editing());
+    EXPECT_EQ(output.owner(), running) << "entering Show elsewhere does not take it either";
+
+    prompter.saveAnswers.push_back(DocumentPrompter::SaveAnswer::dontSave);
+    first->close();
+    ASSERT_TRUE(waitUntil([&] { return output.owner() != running; }));
+    EXPECT_EQ(output.owner(), nullptr);
+    second->show();
+    QApplication::setActiveWindow(second);
+    QApplication::processEvents();
+    second->showScreen()->list()->setFocus();
+    QTest::keyClick(second->showScreen()->list(), Qt::Key_Space);
+    EXPECT_EQ(output.owner(), &second->model().show());
+    output.setOwner(nullptr);
+}
+
+TEST_F(WindowShowTest, TheShowScreenSaysWhenTheDisplaysMaySleep)
+{
+    testing::OutputRig rig;
+    const WindowServices shared = WindowServices::application();
+    DocumentWindow* window =
+        openVisit(WindowServices{*rig.manager, shared.phones, shared.preferences, shared.translator,
+                                 shared.translationSetup, shared.translationClient, shared.translationKeys,
+                                 shared.updates, shared.profiles});
+    ASSERT_NE(window, nullptr);
+    window->modeButton(Mode::show)->click();
+    ShowScreen* screen = window->showScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(rig.keepAwake.active);
+    EXPECT_TRUE(screen->keepAwakeNote()->isHidden());
+
+    rig.keepAwake.refuse();
+    EXPECT_FALSE(screen->keepAwakeNote()->isHidden());
+    const auto texts = screen->keepAwakeNote()->findChildren<QLabel*>();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.back()->text(), QStringLiteral("Keep-awake unavailable: the displays may sleep"));
+
+    window->modeButton(Mode::edit)->click();
+    EXPECT_FALSE(rig.keepAwake.active);
+    window->modeButton(Mode::show)->click();
+    ASSERT_NE(window->showScreen(), nullptr);
+    EXPECT_FALSE(window->showScreen()->keepAwakeNote()->isHidden()) << "a new screen of a show still unkept";
+    app.reset(); // before the rig it uses
 }
 
 TEST_F(WindowShowTest, TheModeNeedsTitlesAndTheMenusPublishIt)

@@ -77,7 +77,7 @@ TEST_F(TwoScreens, TheScreensAreTheDisplays)
     EXPECT_EQ(list[1].pixelWidth, 1280);
     EXPECT_EQ(list[1].pixelHeight, 720);
     EXPECT_EQ(list[1].id, "TITLES") << "without the monitor's numbers, the connector";
-    EXPECT_EQ(list[1].name, "External Display");
+    EXPECT_EQ(list[1].name, "TITLES") << "a monitor that names nothing goes by its connector";
     EXPECT_FALSE(list[1].isBuiltIn);
     EXPECT_FALSE(displays.isAnyDisplayMirroring());
     EXPECT_EQ(displays.screen(list[1]), titlesScreen());

@@ -41,9 +41,24 @@ class FakeKeepAwake : public KeepAwake {
 public:
     int begins = 0, ends = 0;
     bool active = false;
-    void begin(const QString&) override { ++begins, active = true; }
-    void end() override { ++ends, active = false; }
+    bool refused = false; // nothing would keep the displays awake
+    void begin(const QString&) override
+    {
+        ++begins, active = true;
+        if (refused) emit unavailableChanged();
+    }
+    void end() override
+    {
+        ++ends, active = false;
+        if (refused) emit unavailableChanged();
+    }
     bool isActive() const override { return active; }
+    bool isUnavailable() const override { return active && refused; }
+    void refuse()
+    {
+        refused = true;
+        if (active) emit unavailableChanged();
+    }
 };
 
 class ScriptedQuestion : public DisplayQuestion {
