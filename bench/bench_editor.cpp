@@ -1,13 +1,18 @@
-// The titles list with a 3,000-title project: opening it, scrolling from top to bottom, and the
-// reaction to an edit of one title. Counters report how many lines were measured for fits and
-// how many row heights were laid out, so work that should not happen shows as a number.
+// The titles list of a long play: opening it, scrolling it, and one title edited as the operator
+// edits it (the text stored as one undo step of the document, the list's reaction, the rows
+// painted). The edit's goal is under 5 ms with 5,000 titles; the list opens and scrolls 100,000
+// titles laying out only the rows in view. Counters report how many lines were measured for fits
+// and how many row heights were laid out, so work that should not happen shows as a number.
 
+#include "app/document/TitleEditing.h"
 #include "app/editor/EditView.h"
 #include "app/editor/TitleFits.h"
 #include "app/editor/TitlesDelegate.h"
 #include "app/editor/TitlesModel.h"
+#include "app/window/LumetraDocument.h"
 #include "bench/support/Application.h"
 #include "bench/support/GeneratedPlay.h"
+#include "engine/Utilities.h"
 #include "engine/fonts/Fonts.h"
 
 #include <benchmark/benchmark.h>
@@ -15,8 +20,8 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTemporaryDir>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -25,9 +30,12 @@ using namespace lumetra;
 
 using bench::ensureApplication;
 
-// 3,000 titles cut from the generated play: one or two lines of about 38 characters, a few
+constexpr int playTitles = 5000;
+constexpr double editGoalMs = 5.0;
+
+// Titles cut from the generated play: one or two lines of about 38 characters, a few
 // announcements and blackouts among them.
-Project largeProject()
+Project largeProject(int count)
 {
     const std::u16string play = bench::generatedPlay(1);
     std::vector<std::u16string> words;
@@ -41,9 +49,10 @@ Project largeProject()
         }
     }
     Project p;
+    p.titles.reserve(size_t(count));
     size_t w = 0;
     auto line = [&] { return bench::lineOfWords(words, w); };
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < count; ++i) {
         TitleItem t;
         t.id = Uuid::generate();
         t.who = i % 17 == 0 ? u"" : (i % 2 ? u"HAMLET" : u"OPHELIA");
@@ -56,14 +65,25 @@ Project largeProject()
     return p;
 }
 
+// The list over a document of `count` titles, measured in the real font; every width asked for
+// is counted.
 struct Bench {
-    Project project = largeProject();
+    QTemporaryDir pending;
+    LumetraDocument document{std::filesystem::path(pending.path().toStdString())};
     std::shared_ptr<int64_t> measured = std::make_shared<int64_t>(0);
     std::unique_ptr<EditView> view;
 
-    Bench()
+    explicit Bench(int count, bool withView = true)
     {
         ensureApplication();
+        document.setProject(largeProject(count), QStringLiteral("Import"));
+        document.undoStack()->clear();
+        if (withView) makeView();
+    }
+
+    // The list fits every title as it is built.
+    void makeView()
+    {
         auto factory = [measured = measured](const ProjectSettings& settings, double minLetterWidthPx) {
             MeasureContext m = deviceMeasureContext(settings.device, settings.style, minLetterWidthPx);
             m.width = [inner = m.width, measured](std::u16string_view s) {
@@ -72,8 +92,9 @@ struct Bench {
             };
             return m;
         };
-        view = std::make_unique<EditView>(ProjectBinding{[this]() -> const Project& { return project; }, {}},
-                                          EditView::Callbacks{}, nullptr, factory);
+        view = std::make_unique<EditView>(EditView::binding(document), EditView::Callbacks{}, nullptr, factory);
+        QObject::connect(&document, &LumetraDocument::projectChanged, view.get(),
+                         [this] { view->projectChanged(document.lastTitlesChange()); });
         view->resize(1000, 700);
     }
 
@@ -88,76 +109,106 @@ struct Bench {
 
 void BM_EditorOpen(benchmark::State& state)
 {
+    const int count = int(state.range(0));
     int64_t measured = 0, heights = 0;
     for (auto _ : state) {
-        Bench b;
-        b.showAndLayOut();
-        measured = *b.measured;
-        heights = b.view->rowHeights().measurements();
         state.PauseTiming();
-        b.view.reset();
+        auto b = std::make_unique<Bench>(count, false);
+        state.ResumeTiming();
+        b->makeView();
+        b->showAndLayOut();
+        measured = *b->measured;
+        heights = b->view->rowHeights().measurements();
+        state.PauseTiming();
+        b.reset();
         state.ResumeTiming();
     }
+    state.counters["titles"] = double(count);
     state.counters["linesMeasured"] = double(measured);
     state.counters["rowHeightsLaidOut"] = double(heights);
 }
-BENCHMARK(BM_EditorOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorOpen)->Arg(playTitles)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_EditorScrollTopToBottom(benchmark::State& state)
+// A page down at a time from the top, each page painted: what the operator's scrolling costs.
+void BM_EditorScrollPage(benchmark::State& state)
 {
-    Bench b;
+    const int count = int(state.range(0));
+    Bench b(count);
     b.showAndLayOut();
     QScrollBar* bar = b.view->table()->verticalScrollBar();
-    const int64_t measuredBefore = *b.measured;
     const qint64 heightsBefore = b.view->rowHeights().measurements();
     int64_t pages = 0;
     for (auto _ : state) {
-        bar->setValue(0);
-        for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
-            bar->setValue(value);
-            b.view->table()->viewport()->repaint();
-            ++pages;
-        }
+        if (bar->value() >= bar->maximum()) bar->setValue(0);
+        bar->setValue(bar->value() + bar->pageStep());
+        b.view->table()->viewport()->repaint();
+        ++pages;
     }
-    state.counters["pages"] = benchmark::Counter(double(pages), benchmark::Counter::kAvgIterations);
-    state.counters["linesMeasured"] = double(*b.measured - measuredBefore);
-    state.counters["rowHeightsLaidOut"] = double(b.view->rowHeights().measurements() - heightsBefore);
+    state.counters["titles"] = double(count);
+    state.counters["rowHeightsPerPage"] =
+        double(b.view->rowHeights().measurements() - heightsBefore) / double(std::max<int64_t>(pages, 1));
 }
-BENCHMARK(BM_EditorScrollTopToBottom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorScrollPage)->Arg(playTitles)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// From the first title to the last and back, as Ctrl+End and Ctrl+Home do.
+void BM_EditorJumpToEnd(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    Bench b(count);
+    b.showAndLayOut();
+    QScrollBar* bar = b.view->table()->verticalScrollBar();
+    for (auto _ : state) {
+        bar->setValue(bar->maximum());
+        b.view->table()->viewport()->repaint();
+        bar->setValue(0);
+        b.view->table()->viewport()->repaint();
+    }
+    state.counters["titles"] = double(count);
+}
+BENCHMARK(BM_EditorJumpToEnd)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One title's text typed and stored, as the inline field's commit does: the project copied with
+// the new text, the undo step, the list's reaction and the rows painted.
 void BM_EditorEditOneTitle(benchmark::State& state)
 {
-    Bench b;
+    Bench b(playTitles);
     b.showAndLayOut();
+    b.view->table()->scrollTo(b.view->model()->index(playTitles / 2, int(Column::title)),
+                              QAbstractItemView::PositionAtCenter);
+    b.view->table()->viewport()->repaint();
     const int64_t measuredBefore = *b.measured;
     const qint64 heightsBefore = b.view->rowHeights().measurements();
     int64_t edits = 0;
     for (auto _ : state) {
-        TitleItem& t = b.project.titles[1500];
-        t.lines = {u"An edit of one title, number " + utf16(std::to_string(edits++))};
-        b.view->projectChanged();
+        const MeasureContext& measure = *b.view->titleFits().measure();
+        Project changed = b.document.project();
+        setText(changed, u"An edit of one title, number " + utf16(std::to_string(edits++)), playTitles / 2,
+                std::nullopt, measure);
+        b.document.setProject(std::move(changed), QStringLiteral("Edit Title"));
         QCoreApplication::processEvents(); // the batched row change and its height
         b.view->table()->viewport()->repaint();
     }
+    state.counters["titles"] = double(playTitles);
+    state.counters["goalMs"] = editGoalMs;
     state.counters["linesMeasuredPerEdit"] =
         benchmark::Counter(double(*b.measured - measuredBefore), benchmark::Counter::kAvgIterations);
     state.counters["rowHeightsPerEdit"] = benchmark::Counter(
         double(b.view->rowHeights().measurements() - heightsBefore), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_EditorEditOneTitle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorEditOneTitle)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 namespace {
 
-// The parts of the reaction to one edit, each over all 3,000 titles.
+// The parts of the reaction to a change that moves titles, each over all 5,000 titles.
 void BM_EditorRecomputeFits(benchmark::State& state)
 {
-    Bench b;
+    Bench b(playTitles);
     TitleFits fits;
-    fits.recompute(b.project, std::nullopt, 6.0);
+    fits.recompute(b.document.project(), std::nullopt, 6.0);
     for (auto _ : state) {
-        fits.recompute(b.project, std::nullopt, 6.0);
+        fits.recompute(b.document.project(), std::nullopt, 6.0);
         benchmark::DoNotOptimize(fits.fits().size());
     }
 }
@@ -165,13 +216,14 @@ BENCHMARK(BM_EditorRecomputeFits)->Unit(benchmark::kMicrosecond);
 
 void BM_EditorRowsAndCounts(benchmark::State& state)
 {
-    Bench b;
+    Bench b(playTitles);
     for (auto _ : state) {
         std::vector<TitleRow> rows;
-        rows.reserve(b.project.titles.size());
-        for (const TitleItem& t : b.project.titles) rows.push_back(makeTitleRow(t, std::nullopt, b.view->titleFits()));
+        rows.reserve(b.document.project().titles.size());
+        for (const TitleItem& t : b.document.project().titles)
+            rows.push_back(makeTitleRow(t, std::nullopt, b.view->titleFits()));
         benchmark::DoNotOptimize(rows.data());
-        benchmark::DoNotOptimize(titleCounts(b.project, std::nullopt, b.view->titleFits().fits()));
+        benchmark::DoNotOptimize(titleCounts(b.document.project(), std::nullopt, b.view->titleFits().fits()));
     }
 }
 BENCHMARK(BM_EditorRowsAndCounts)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,9 @@
 // pause: copies of the document are taken with the real delay, an edit lands every 200 ms, and
 // the process dies at moments spread over the autosave cycle. What the copy left on disk holds is
 // compared with the moment of the kill. Each run is its own process; they run side by side.
+// And what a copy costs: the time the autosave holds the GUI thread with a 5,000-title project in
+// four languages (goal: under 5 ms, every 5 s while the operator edits), beside the whole copy
+// (encoding and writing it to the disk), which runs on a worker.
 
 #include "app/window/LumetraDocument.h"
 #include "app/document/ProjectFile.h"
@@ -9,6 +12,7 @@
 #include "app/platform/DocumentPrompter.h"
 #include "app/platform/RecoveryStore.h"
 
+#include "bench/support/GeneratedPlay.h"
 #include "engine/Text.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -141,6 +146,113 @@ void BM_WorkLostOnKillDuringSteadyEditing(benchmark::State& state)
     state.counters["runs"] = double(killAfterMs.size());
 }
 BENCHMARK(BM_WorkLostOnKillDuringSteadyEditing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// 5,000 titles of one or two lines, each translated into four languages.
+lumetra::Project playInFourLanguages()
+{
+    const std::u16string play = lumetra::bench::generatedPlay(1);
+    std::vector<std::u16string> words;
+    std::u16string word;
+    for (char16_t c : play) {
+        if (c == u' ' || c == u'\n') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    lumetra::Project project;
+    project.scriptText = play;
+    const std::vector<std::u16string> codes{u"fr", u"de", u"es", u"it"};
+    project.languages.emplace();
+    for (const auto& code : codes) project.languages->push_back({code, std::nullopt, std::nullopt, std::nullopt});
+    size_t w = 0;
+    for (int i = 0; i < 5000; ++i) {
+        lumetra::TitleItem title;
+        title.id = lumetra::Uuid::generate();
+        title.who = i % 2 ? u"HAMLET" : u"OPHELIA";
+        title.lines.push_back(lumetra::bench::lineOfWords(words, w));
+        if (i % 3) title.lines.push_back(lumetra::bench::lineOfWords(words, w));
+        title.speech = i / 3;
+        lumetra::Translations translations;
+        for (const auto& code : codes) {
+            std::vector<std::u16string> lines;
+            for (const auto& line : title.lines) lines.push_back(u"[" + code + u"] " + line);
+            translations.emplace(code, std::move(lines));
+        }
+        title.translations = std::move(translations);
+        project.titles.push_back(std::move(title));
+    }
+    return project;
+}
+
+struct Autosaving {
+    QTemporaryDir folder;
+    NoPrompter prompter;
+    std::unique_ptr<lumetra::DocumentController> controller;
+    lumetra::LumetraDocument* document = nullptr;
+    int edits = 0;
+
+    Autosaving()
+    {
+        lumetra::DocumentController::Options options;
+        options.factory = [] { return std::make_unique<lumetra::LumetraDocument>(); };
+        options.recoveryFolder = folder.filePath(QStringLiteral("recovery"));
+        options.autosaveDelayMs = -1;
+        controller = std::make_unique<lumetra::DocumentController>(prompter, options);
+        document = static_cast<lumetra::LumetraDocument*>(controller->newDocument());
+        document->setProject(playInFourLanguages(), QStringLiteral("Import"));
+    }
+
+    // One title typed anew: the document is edited since its last copy.
+    void edit()
+    {
+        lumetra::Project project = document->project();
+        project.titles[2500].lines = {u"Typed " + lumetra::utf16(std::to_string(++edits))};
+        document->setProject(std::move(project), QStringLiteral("Edit Title"));
+    }
+};
+
+void BM_AutosaveOnTheGuiThread(benchmark::State& state)
+{
+    Autosaving a;
+    double whole = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        a.edit();
+        state.ResumeTiming();
+        a.controller->autosaveNow();
+        state.PauseTiming();
+        QElapsedTimer clock;
+        clock.start();
+        a.controller->waitForCopies();
+        whole += double(clock.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+    }
+    state.counters["titles"] = 5000;
+    state.counters["languages"] = 4;
+    state.counters["goalMs"] = 5;
+    state.counters["copyBytes"] = double(a.document->write(lumetra::LumetraDocument::projectContentType()).size());
+    // What the worker still had to do once the GUI thread was free again.
+    state.counters["workerMs"] = whole / double(state.iterations());
+}
+BENCHMARK(BM_AutosaveOnTheGuiThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole copy, encoding and writing to the disk, waited for.
+void BM_AutosaveWholeCopy(benchmark::State& state)
+{
+    Autosaving a;
+    for (auto _ : state) {
+        state.PauseTiming();
+        a.edit();
+        state.ResumeTiming();
+        a.controller->autosaveNow();
+        a.controller->waitForCopies();
+    }
+    state.counters["titles"] = 5000;
+    state.counters["languages"] = 4;
+}
+BENCHMARK(BM_AutosaveWholeCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

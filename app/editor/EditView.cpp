@@ -16,13 +16,34 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace lumetra {
+namespace {
+
+// The table lays out the rows a scroll will show before it scrolls: a row brought into view
+// with its estimated height would grow out of the place the scroll gave it.
+class TitlesTable final : public QTableView {
+public:
+    explicit TitlesTable(std::function<void(const QModelIndex&)> beforeScroll) : beforeScroll_(std::move(beforeScroll)) {}
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint) override
+    {
+        if (index.isValid() && beforeScroll_) beforeScroll_(index);
+        QTableView::scrollTo(index, hint);
+    }
+
+private:
+    std::function<void(const QModelIndex&)> beforeScroll_;
+};
+
+} // namespace
 
 EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
                    TitleFits::MeasureFactory measureFactory)
@@ -34,7 +55,7 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
     model_ = new TitlesModel(this);
     delegate_ = new TitlesDelegate(*heights_, this);
 
-    table_ = new QTableView;
+    table_ = new TitlesTable([this](const QModelIndex& index) { layOutRowsAround(index.row()); });
     table_->setModel(model_);
     table_->setItemDelegate(delegate_);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -48,6 +69,8 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
     // Row heights come from the height cache; the header never asks every row for its size.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setMinimumSectionSize(1);
+    // Most titles are one or two lines that do not wrap: a new row starts at one line's height.
+    table_->verticalHeader()->setDefaultSectionSize(heights_->estimate(QString(), TitleForm::text));
     QHeaderView* header = table_->horizontalHeader();
     header->setMinimumSectionSize(1);
     header->setStretchLastSection(false);
@@ -74,8 +97,8 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
     host.table = table_;
     host.language = [this] { return language_; };
     host.select = [this](const std::optional<Uuid>& id) { select(id); };
-    host.rowsChanged = [this] { syncRows(); };
-    host.fitsChanged = [this] { fitsChanged(); };
+    host.rowsChanged = [this](const std::vector<Uuid>& ids) { refreshRows(ids); };
+    host.fitsChanged = [this](const Uuid& id) { fitsChanged(id); };
     host.barsChanged = [this] { refreshBars(); };
     host.rowHeightChanged = [this](int row) { updateRowHeights(row, row); };
     host.spelling = [this]() -> SpellChecker& { return spelling_ ? *spelling_ : SpellChecker::shared(); };
@@ -91,8 +114,19 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
         if (index.isValid() && Column(index.column()) == Column::title)
             beginEditingOnSlowClick(model_->row(index.row()).id);
     });
-    connect(model_, &TitlesModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { updateRowHeights(first, last); });
+    connect(model_, &TitlesModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        if (size_t(first) <= rowRounds_.size())
+            rowRounds_.insert(rowRounds_.begin() + first, size_t(last - first + 1), 0);
+        updateRowHeights(first, last);
+    });
+    connect(model_, &TitlesModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        if (size_t(last) < rowRounds_.size())
+            rowRounds_.erase(rowRounds_.begin() + first, rowRounds_.begin() + last + 1);
+        // Rows below move up into view.
+        layOutRowsInView();
+    });
+    // Rows come into view by scrolling: they are laid out before they are painted.
+    connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layOutRowsInView(); });
     connect(model_, &TitlesModel::dataChanged, this, [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
         updateRowHeights(topLeft.row(), bottomRight.row());
     });
@@ -133,7 +167,8 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
 EditView::EditView(LumetraDocument& document, Callbacks callbacks, QWidget* parent)
     : EditView(binding(document), std::move(callbacks), parent)
 {
-    connect(&document, &LumetraDocument::projectChanged, this, &EditView::projectChanged);
+    connect(&document, &LumetraDocument::projectChanged, this,
+            [this, &document] { projectChanged(document.lastTitlesChange()); });
 }
 
 EditView::~EditView() = default;
@@ -161,10 +196,44 @@ void EditView::recompute()
     refreshBars();
 }
 
-void EditView::fitsChanged()
+void EditView::projectChanged(const std::optional<TitlesChange>& titles)
 {
-    syncRows();
+    const Project& project = project_.get();
+    if (!fits_.update(project, language_, minLetterWidthPx_, titles)) {
+        inline_->forgetGoneTitle();
+        syncRows();
+    } else if (titles) {
+        std::vector<Uuid> ids;
+        ids.reserve(titles->inserted);
+        for (size_t i = titles->first; i < titles->first + titles->inserted; ++i) ids.push_back(project.titles[i].id);
+        refreshRows(ids);
+    }
     refreshBars();
+}
+
+void EditView::fitsChanged(const Uuid& id)
+{
+    refreshRows({id});
+    refreshBars();
+}
+
+void EditView::refreshRows(const std::vector<Uuid>& ids)
+{
+    const Project& project = project_.get();
+    const bool editedShown = editing() && model_->rowOf(*editing()) >= 0;
+    inline_->rowsWillChange(editedShown);
+    for (const Uuid& id : ids) {
+        const int r = model_->rowOf(id);
+        const int64_t number = fits_.number(id);
+        if (r < 0 || number < 1 || size_t(number) > project.titles.size()) continue;
+        const TitleItem& title = project.titles[size_t(number - 1)];
+        if (title.id != id) continue; // numbers of an older project: the next recompute builds it
+        TitleRow row = makeTitleRow(title, language_, fits_);
+        row.editing = editing() == row.id;
+        model_->setRow(r, std::move(row));
+    }
+    inline_->rowsDidChange(editedShown);
+    applySelectionToTable();
 }
 
 std::vector<size_t> EditView::visibleTitles() const { return lumetra::visibleTitles(project_.get(), shownIDs_); }
@@ -277,7 +346,11 @@ bool EditView::centerSelectedRow()
     if (!table_->isVisible() || !table_->window() || table_->rowHeight(row) <= 0) return false;
     // Heights still to be laid out would move the row after centring it.
     if (heightsQueued_) layoutRowHeights();
-    table_->scrollTo(model_->index(row, int(Column::title)), QAbstractItemView::PositionAtCenter);
+    // Rows that come into view are laid out as they come, which can move the row from the middle
+    // once; the second scroll finds them laid out.
+    const QModelIndex index = model_->index(row, int(Column::title));
+    table_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    table_->scrollTo(index, QAbstractItemView::PositionAtCenter);
     table_->setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -413,6 +486,10 @@ void EditView::beginEditingOnSlowClick(const Uuid& id)
 
 bool EditView::eventFilter(QObject* watched, QEvent* event)
 {
+    // A taller viewport shows more rows; whatever else brought rows into view, they are laid out
+    // before they are painted.
+    if (watched == table_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Paint))
+        layOutRowsInView();
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -442,6 +519,7 @@ void EditView::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         heights_->setFont(titleFont(font()));
+        table_->verticalHeader()->setDefaultSectionSize(heights_->estimate(QString(), TitleForm::text));
         scheduleRowHeights();
     }
 }
@@ -467,20 +545,111 @@ void EditView::scheduleRowHeights()
 void EditView::layoutRowHeights()
 {
     heightsQueued_ = false;
-    heightsStale_ = false;
-    updateRowHeights(0, model_->rowCount() - 1);
+    // The width or the font changed: every height laid out so far is only an estimate now.
+    ++layoutRound_;
+    layOutRowsInView();
 }
+
+bool EditView::rowLaidOut(int row) const
+{
+    return row >= 0 && size_t(row) < rowRounds_.size() && rowRounds_[size_t(row)] == layoutRound_;
+}
+
+namespace {
+
+// Each section resize of a visible header finds its own position anew, a walk over every row
+// before it; while updates are off a resize is a constant step, and the positions are found
+// once, when next asked for.
+class HeaderBatch {
+public:
+    explicit HeaderBatch(QWidget* header) : header_(header), wasEnabled_(header->updatesEnabled())
+    {
+        if (wasEnabled_) header_->setUpdatesEnabled(false);
+    }
+    ~HeaderBatch()
+    {
+        if (wasEnabled_) header_->setUpdatesEnabled(true);
+    }
+    HeaderBatch(const HeaderBatch&) = delete;
+    HeaderBatch& operator=(const HeaderBatch&) = delete;
+
+private:
+    QWidget* header_;
+    bool wasEnabled_;
+};
+
+} // namespace
 
 void EditView::updateRowHeights(int first, int last)
 {
-    // Before the table is laid out its Title column has no real width yet; measuring then would
-    // be thrown away at the first resize.
-    if (!table_->isVisible()) {
-        heightsStale_ = heightsStale_ || first <= last;
-        return;
-    }
+    const int count = model_->rowCount();
+    if (rowRounds_.size() != size_t(count)) rowRounds_.resize(size_t(count), 0);
+    first = std::max(first, 0);
+    last = std::min(last, count - 1);
+    if (first > last) return;
+    // Before the table is laid out its Title column has no real width yet: heights measured then
+    // would be thrown away at the first resize, so the rows take estimates until it is shown.
+    const bool shown = table_->isVisible();
     const int width = table_->columnWidth(int(Column::title));
-    for (int r = std::max(first, 0); r <= last && r < model_->rowCount(); ++r) {
+    {
+        const HeaderBatch batch(table_->verticalHeader());
+        for (int r = first; r <= last; ++r) {
+            const TitleRow& row = model_->row(r);
+            quint32 round = 0;
+            int height = 0;
+            if (const auto field = row.editing ? inline_->fieldHeight(row.id, width) : std::nullopt) {
+                height = *field;
+                round = layoutRound_;
+            } else {
+                const QString& text = row.form == TitleForm::blank ? QString() : row.text;
+                // A text laid out before at this width (a row renumbered, say) keeps its height.
+                if (const auto known = shown ? heights_->cached(text, row.form, width) : std::nullopt) {
+                    height = *known;
+                    round = layoutRound_;
+                } else {
+                    height = heights_->estimate(text, row.form);
+                }
+            }
+            rowRounds_[size_t(r)] = round;
+            if (table_->rowHeight(r) != height) table_->setRowHeight(r, height);
+        }
+    }
+    layOutRowsInView();
+}
+
+// Only the rows that show are laid out: a long play opens and scrolls at the cost of one screen.
+void EditView::layOutRowsInView()
+{
+    if (!table_->isVisible()) return;
+    const int count = model_->rowCount();
+    if (rowRounds_.size() != size_t(count)) rowRounds_.resize(size_t(count), 0);
+    int r = table_->rowAt(0);
+    if (r < 0) return;
+    const int width = table_->columnWidth(int(Column::title));
+    const int bottom = table_->viewport()->height();
+    int y = table_->rowViewportPosition(r);
+    const HeaderBatch batch(table_->verticalHeader());
+    for (; r < count && y < bottom; ++r) y += layOutRow(r, width);
+}
+
+// Wherever a scroll to the row puts it, the rows around it that will show are laid out.
+void EditView::layOutRowsAround(int target)
+{
+    const int count = model_->rowCount();
+    if (!table_->isVisible() || target < 0 || target >= count) return;
+    if (rowRounds_.size() != size_t(count)) rowRounds_.resize(size_t(count), 0);
+    const int width = table_->columnWidth(int(Column::title));
+    const int span = table_->viewport()->height();
+    const HeaderBatch batch(table_->verticalHeader());
+    int below = 0;
+    for (int r = target; r < count && below < span; ++r) below += layOutRow(r, width);
+    int above = 0;
+    for (int r = target - 1; r >= 0 && above < span; --r) above += layOutRow(r, width);
+}
+
+int EditView::layOutRow(int r, int width)
+{
+    if (rowRounds_[size_t(r)] != layoutRound_) {
         const TitleRow& row = model_->row(r);
         int height = 0;
         if (const auto field = row.editing ? inline_->fieldHeight(row.id, width) : std::nullopt) {
@@ -489,8 +658,10 @@ void EditView::updateRowHeights(int first, int last)
             const QString& text = row.form == TitleForm::blank ? QString() : row.text;
             height = heights_->height(text, row.form, width);
         }
+        rowRounds_[size_t(r)] = layoutRound_;
         if (table_->rowHeight(r) != height) table_->setRowHeight(r, height);
     }
+    return table_->rowHeight(r);
 }
 
 } // namespace lumetra

@@ -62,8 +62,11 @@ public:
 
     static ProjectBinding binding(LumetraDocument& document);
 
-    // After every change of the project, undo and redo included.
+    // After every change of the project, undo and redo included: everything is derived again.
     void projectChanged();
+    // The same after a change that touched only these titles (absent: none): titles changed in
+    // place are fitted and their rows built again, nothing else.
+    void projectChanged(const std::optional<TitlesChange>& titles);
     void setSelection(const std::optional<Uuid>& selection);
     // A new token asks to bring the selected title into view.
     void setRevealToken(int64_t token);
@@ -114,8 +117,8 @@ public:
     void merge(bool next, const Uuid& id);
     void deleteTitle(const Uuid& id);
     void insertTitle(InsertKind kind, const Uuid& id, bool below);
-    // Re-reads fits into the rows and the status bar, after a live fit of a draft changed.
-    void fitsChanged();
+    // Re-reads the title's fit into its row and the status bar, after a live fit of a draft changed.
+    void fitsChanged(const Uuid& id);
 
     // Begins an edit when the clicked title was selected longer than a double click ago.
     void beginEditingOnSlowClick(const Uuid& id);
@@ -128,8 +131,11 @@ public:
     StatusBar* statusBar() const { return statusBar_; }
     CorrectionBanner* banner() const { return banner_; }
     const RowHeights& rowHeights() const { return *heights_; }
-    // Lays out the heights of every row now instead of on the next turn.
+    // Lays out the heights of the rows in view now instead of on the next turn. Rows out of view
+    // keep an estimate until they are scrolled into view.
     void layoutRowHeights();
+    // Whether the row's height was laid out at the Title column's present width (not estimated).
+    bool rowLaidOut(int row) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -139,6 +145,8 @@ protected:
 private:
     void recompute();
     void syncRows();
+    // Builds the rows of these titles again, where they are shown; the rows stay where they are.
+    void refreshRows(const std::vector<Uuid>& ids);
     void write(Project project, const QString& undoName);
     void select(const std::optional<Uuid>& id);
     void showContextMenu(const QPoint& position);
@@ -148,6 +156,10 @@ private:
     void revealSelection(bool onTokenChange);
     void scheduleRevealTry(int attempt, quint64 run);
     void updateRowHeights(int first, int last);
+    void layOutRowsInView();
+    void layOutRowsAround(int row);
+    // Lays out the row when its height is an estimate; its height.
+    int layOutRow(int row, int width);
     void scheduleRowHeights();
     void clampColumn(int column, int width);
     // The context the fits were last measured with: the project's settings of the moment.
@@ -170,8 +182,11 @@ private:
     InlineEditing* inline_ = nullptr;
     std::chrono::steady_clock::time_point selectedAt_{};
     bool applyingSelection_ = false;
-    bool heightsQueued_ = false; // a layout of every row's height waits for the next turn
-    bool heightsStale_ = false;  // rows changed while the table was hidden
+    bool heightsQueued_ = false; // a layout of the rows in view waits for the next turn
+    // Per row, the layout round its height was laid out in (0: an estimate). A new round (a new
+    // width or font) makes every height an estimate at once, and only rows in view are laid out.
+    std::vector<quint32> rowRounds_;
+    quint32 layoutRound_ = 1;
     quint64 revealRun_ = 0;
 
     std::unique_ptr<RowHeights> heights_;

@@ -33,9 +33,12 @@ void InlineEditing::setEditing(const std::optional<Uuid>& id, const QString& dra
     draft_ = draft;
     cursorAtStart_ = cursorAtStart;
     if (id == editing_) return;
+    std::vector<Uuid> touched;
+    if (editing_) touched.push_back(*editing_);
+    if (id) touched.push_back(*id);
     editing_ = id;
     editingLanguage_ = id ? host_.language() : std::nullopt;
-    host_.rowsChanged();
+    host_.rowsChanged(touched);
 }
 
 void InlineEditing::endEditing()
@@ -145,7 +148,7 @@ void InlineEditing::draftChanged(const QString& text, const Uuid& id)
         fits.setFit(id, Fit(linesFromText(text.toStdU16String(), *measure), *measure));
     else
         fits.removeFit(id);
-    host_.fitsChanged();
+    host_.fitsChanged(id);
 }
 
 void InlineEditing::commitEdit(const Uuid& id, const QString& text, const std::optional<std::u16string>& language)
@@ -186,7 +189,7 @@ void InlineEditing::cancelEdit(const Uuid& id)
         else fits.removeFit(id);
     }
     if (editing_ != id) {
-        host_.fitsChanged();
+        host_.fitsChanged(id);
         return;
     }
     const InlineTitleField* leaving = field_;

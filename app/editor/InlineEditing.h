@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QTableView;
 
@@ -38,10 +39,10 @@ public:
         std::function<std::optional<std::u16string>()> language;
         // Selects the title as the operator's choice.
         std::function<void(const std::optional<Uuid>&)> select;
-        // Builds the rows again: the edited one changed.
-        std::function<void()> rowsChanged;
-        // Re-reads fits into the rows and the status bar.
-        std::function<void()> fitsChanged;
+        // Builds the rows of these titles again: the edit moved from one to the other.
+        std::function<void(const std::vector<Uuid>& ids)> rowsChanged;
+        // Re-reads the title's fit into its row and the status bar.
+        std::function<void(const Uuid& id)> fitsChanged;
         // Re-reads the status bar.
         std::function<void()> barsChanged;
         // Lays out the height of that row again.

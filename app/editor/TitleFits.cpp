@@ -60,6 +60,49 @@ void TitleFits::recompute(const Project& project, const std::optional<std::u16st
     fits_ = std::move(fits);
 }
 
+bool TitleFits::update(const Project& project, const std::optional<std::u16string>& language,
+                       double minLetterWidthPx, const std::optional<TitlesChange>& titles)
+{
+    const MeasureKey key{project.settings, minLetterWidthPx};
+    if (!(cachedMeasureKey_ == key && measure_) || (titles && !titles->inPlace())) {
+        recompute(project, language, minLetterWidthPx);
+        return false;
+    }
+    if (!titles) return true;
+    // In place only while every touched title keeps its place (and so its number).
+    const size_t end = titles->first + titles->inserted;
+    if (end > project.titles.size()) {
+        recompute(project, language, minLetterWidthPx);
+        return false;
+    }
+    for (size_t i = titles->first; i < end; ++i) {
+        if (number(project.titles[i].id) != int64_t(i) + 1) {
+            recompute(project, language, minLetterWidthPx);
+            return false;
+        }
+    }
+    for (size_t i = titles->first; i < end; ++i) fitTitle(project.titles[i], language);
+    return true;
+}
+
+void TitleFits::fitTitle(const TitleItem& title, const std::optional<std::u16string>& language)
+{
+    const std::vector<std::u16string>& lines = shownLines(title, language);
+    if (lines.empty() && title.hasText()) {
+        fits_.erase(title.id);
+        fitCache_.erase(title.id);
+        return;
+    }
+    auto cached = fitCache_.find(title.id);
+    if (cached != fitCache_.end() && cached->second.lines == lines) {
+        fits_[title.id] = cached->second.fit;
+        return;
+    }
+    const Fit fit(lines, *measure_);
+    fits_[title.id] = fit;
+    fitCache_.insert_or_assign(title.id, CachedFit{lines, fit});
+}
+
 int64_t TitleFits::number(const Uuid& id) const
 {
     auto it = numbers_.find(id);

@@ -7,6 +7,7 @@
 // Qt-free.
 
 #include "app/document/Project.h"
+#include "app/document/ProjectChange.h"
 
 #include <functional>
 #include <optional>
@@ -48,6 +49,11 @@ public:
     // Numbers and fits of every title. A title with no text in the shown language but text in
     // another gets no fit; a blank title gets a blank fit.
     void recompute(const Project& project, const std::optional<std::u16string>& language, double minLetterWidthPx);
+    // The same after a change that touched only `titles` (absent: none): titles changed in place
+    // are fitted again, one by one, and the rest is kept. True when that was all; false when the
+    // change moved titles or the measuring context, and everything was recomputed.
+    bool update(const Project& project, const std::optional<std::u16string>& language, double minLetterWidthPx,
+                const std::optional<TitlesChange>& titles);
 
     // 0 for a title without a number.
     int64_t number(const Uuid& id) const;
@@ -63,6 +69,9 @@ public:
     void removeFit(const Uuid& id) { fits_.erase(id); }
 
 private:
+    // The title's fit from the cache when its lines are the cached ones; measured otherwise.
+    void fitTitle(const TitleItem& title, const std::optional<std::u16string>& language);
+
     MeasureFactory factory_;
     std::unordered_map<Uuid, int64_t> numbers_;
     std::unordered_map<Uuid, Fit> fits_;

@@ -62,6 +62,7 @@ void RowHeights::setFont(const QFont& font)
     if (font == font_) return;
     font_ = font;
     cache_.clear();
+    estimates_.clear();
 }
 
 QFont RowHeights::italicFont() const
@@ -87,6 +88,28 @@ int RowHeights::height(const QString& text, TitleForm form, int width)
     // Widths change in steps while a window is resized; keep the cache from growing without end.
     if (cache_.size() > 200000) cache_.clear();
     cache_.insert(std::move(key), h);
+    return h;
+}
+
+std::optional<int> RowHeights::cached(const QString& text, TitleForm form, int width) const
+{
+    if (auto it = cache_.constFind(Key{text, int(form), width}); it != cache_.constEnd()) return *it;
+    return std::nullopt;
+}
+
+int RowHeights::estimate(const QString& text, TitleForm form)
+{
+    const qsizetype lines = form == TitleForm::blank ? 1 : text.count(u'\n') + 1;
+    const std::pair<int, qsizetype> key{int(form), lines};
+    if (auto it = estimates_.constFind(key); it != estimates_.constEnd()) return *it;
+    // One short line per line of the text, wide enough never to wrap.
+    QString sample = QStringLiteral("X");
+    for (qsizetype i = 1; i < lines; ++i) sample += QStringLiteral("\nX");
+    const QFont font = form == TitleForm::text ? font_ : italicFont();
+    const int h = (form == TitleForm::blank ? QFontMetrics(font).height() : wrappedHeight(sample, font, 1 << 16))
+                  + 2 * verticalPadding;
+    if (estimates_.size() > 1000) estimates_.clear();
+    estimates_.insert(key, h);
     return h;
 }
 

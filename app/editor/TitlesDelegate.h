@@ -2,13 +2,16 @@
 
 // Paints the cells of the titles list from the model's roles, and measures the height of a title
 // row. Heights are cached by text, form and width, so a change of one title measures that title
-// only and scrolling measures nothing.
+// only and scrolling back measures nothing. Rows out of view take an estimate from their count of
+// lines, which needs no layout: a long play opens without laying out every title.
 
 #include "app/editor/TitlesModel.h"
 
 #include <QFont>
 #include <QHash>
 #include <QStyledItemDelegate>
+
+#include <optional>
 
 namespace lumetra {
 
@@ -22,6 +25,10 @@ public:
     // The height of a row whose Title cell holds the text in that form, laid out in `width`
     // points (the column's width).
     int height(const QString& text, TitleForm form, int width);
+    // The measured height when the cache holds it; never lays anything out.
+    std::optional<int> cached(const QString& text, TitleForm form, int width) const;
+    // The height of the text's lines when none wraps: what height() gives for a text that fits.
+    int estimate(const QString& text, TitleForm form);
     // How many texts were laid out to find a height; grows on a cache miss only.
     qint64 measurements() const { return measurements_; }
     void clear() { cache_.clear(); }
@@ -40,6 +47,8 @@ private:
 
     QFont font_;
     QHash<Key, int> cache_;
+    // Estimates by form and count of lines.
+    QHash<std::pair<int, qsizetype>, int> estimates_;
     qint64 measurements_ = 0;
 };
 

@@ -152,6 +152,14 @@ void TitlesModel::setRows(std::vector<TitleRow> rows)
     for (int r : changedSuffix) noteChanged(r, r);
 }
 
+void TitlesModel::setRow(int r, TitleRow row)
+{
+    TitleRow& current = rows_[size_t(r)];
+    if (current == row) return;
+    current = std::move(row);
+    noteChanged(r, r);
+}
+
 void TitlesModel::reindex()
 {
     rowOfId_.clear();

@@ -62,6 +62,9 @@ public:
     // Takes the new rows: a run of rows that appeared or went is inserted or removed, rows whose
     // content changed are announced on the next turn. Never a reset.
     void setRows(std::vector<TitleRow> rows);
+    // Replaces one row's content in place (the same title); announced on the next turn when it
+    // changed.
+    void setRow(int r, TitleRow row);
     const std::vector<TitleRow>& rows() const { return rows_; }
     const TitleRow& row(int r) const { return rows_[size_t(r)]; }
     // -1 when the title is not shown.

@@ -13,6 +13,11 @@ Document::Document(QObject* parent) : QObject(parent)
 // The undo stack goes after this object: its last signals must find nobody listening.
 Document::~Document() { disconnect(&undoStack_, nullptr, this, nullptr); }
 
+Document::Writer Document::writer(const QString& contentType) const
+{
+    return [bytes = write(contentType)] { return bytes; };
+}
+
 void Document::setFilePath(const QString& path)
 {
     if (filePath_ == path) return;

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QUndoStack>
 
+#include <functional>
+
 namespace lumetra {
 
 class Document : public QObject {
@@ -25,6 +27,11 @@ public:
     virtual void read(const QByteArray& contents, const QString& fileName, const QString& contentType) = 0;
     // The bytes of the document as a file of the content type; throws DocumentError.
     virtual QByteArray write(const QString& contentType) const = 0;
+    // The same bytes, made later on any thread from the document as it is now: the call takes
+    // what it needs at once (an immutable value, cheaply) and the writer encodes it when run,
+    // throwing what write() would. By default the bytes are made now.
+    using Writer = std::function<QByteArray()>;
+    virtual Writer writer(const QString& contentType) const;
     // Called once when the document is closed for good.
     virtual void closed() {}
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cerrno>
@@ -127,10 +128,16 @@ DocumentController::DocumentController(DocumentPrompter& prompter, Options optio
 {
     autosaveTimer_.setSingleShot(true);
     connect(&autosaveTimer_, &QTimer::timeout, this, &DocumentController::autosaveNow);
+    copier_.setMaxThreadCount(1);
+    connect(&copyingWatcher_, &QFutureWatcherBase::finished, this, [this] {
+        // The word of an earlier round may come after a new one began: never wait for that here.
+        if (copying_ && copying_->isFinished()) waitForCopies();
+    });
 }
 
 DocumentController::~DocumentController()
 {
+    waitForCopies();
     // Whatever is still open was not closed by the operator: its copy stays for the next launch.
     for (auto& entry : entries_) {
         disconnect(entry->document.get(), nullptr, this, nullptr);
@@ -179,6 +186,7 @@ void DocumentController::remove(Document* document)
     entries_.erase(it);
     emit documentClosed(document);
     document->closed();
+    waitForCopies(); // a copy under way would otherwise outlive the document
     recovery_.remove(entry->recoveryId);
     entry->document.release()->deleteLater();
     emit documentsChanged();
@@ -373,6 +381,7 @@ bool DocumentController::saveTo(Document* document, const QString& path)
     document->setFilePath(saved);
     document->setDiskVersion(DiskVersion::of(written, bytes));
     document->markSaved();
+    waitForCopies(); // a copy under way must not come back after the saved file
     recovery_.remove(entry->recoveryId);
     entry->hasCopy = false;
     lastDirectory_ = QFileInfo(saved).absolutePath();
@@ -474,6 +483,8 @@ void DocumentController::adoptImportedScriptDocuments()
 void DocumentController::autosaveNow()
 {
     autosaveTimer_.stop();
+    waitForCopies();
+    std::vector<Copy> copies;
     for (auto& entry : entries_) {
         Document& document = *entry->document;
         if (!document.isEdited()) {
@@ -483,22 +494,57 @@ void DocumentController::autosaveNow()
         }
         if (entry->hasCopy && entry->copiedRevision == document.revision()) continue;
         try {
-            const QByteArray bytes = document.write(projectType());
             // A script file is never the place to save a project again.
             const QString origin = documentTypes::isProjectType(document.fileType()) ? document.filePath() : QString();
             const std::optional<DiskVersion> version = origin.isEmpty() ? std::nullopt : document.diskVersion();
-            if (recovery_.save(entry->recoveryId, bytes, origin, document.displayName(), entry->order, version)) {
-                entry->hasCopy = true;
-                entry->copiedRevision = document.revision();
-            }
+            copies.push_back({entry->recoveryId, document.writer(projectType()), origin, document.displayName(),
+                              entry->order, document.revision(), version});
         } catch (const std::exception&) {
             // Nothing to keep for a document that cannot be written; the next change tries again.
+        }
+    }
+    if (copies.empty()) return;
+    copying_ = QtConcurrent::run(&copier_, [this, copies = std::move(copies)] { return writeCopies(recovery_, copies); });
+    copyingWatcher_.setFuture(*copying_);
+}
+
+std::vector<DocumentController::Copied> DocumentController::writeCopies(RecoveryStore& store,
+                                                                        const std::vector<Copy>& copies)
+{
+    std::vector<Copied> copied;
+    for (const Copy& copy : copies) {
+        try {
+            if (store.save(copy.recoveryId, copy.writer(), copy.origin, copy.displayName, copy.order,
+                           copy.diskVersion))
+                copied.push_back({copy.recoveryId, copy.revision});
+        } catch (const std::exception&) {
+            // As above: the next change tries again.
+        }
+    }
+    return copied;
+}
+
+void DocumentController::waitForCopies()
+{
+    if (!copying_) return;
+    QFuture<std::vector<Copied>> done = *std::exchange(copying_, std::nullopt);
+    noteCopies(done.result());
+}
+
+void DocumentController::noteCopies(const std::vector<Copied>& copied)
+{
+    for (const Copied& copy : copied) {
+        for (auto& entry : entries_) {
+            if (entry->recoveryId != copy.recoveryId) continue;
+            entry->hasCopy = true;
+            entry->copiedRevision = copy.revision;
         }
     }
 }
 
 std::vector<Document*> DocumentController::offerRecovery()
 {
+    waitForCopies();
     std::vector<Document*> restored;
     const auto found = recovery_.entries();
     if (found.empty()) return restored;

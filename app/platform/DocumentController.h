@@ -13,9 +13,13 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -67,8 +71,12 @@ public:
     // the file, so that saving asks where to put the project and never overwrites the script.
     void adoptImportedScriptDocuments();
 
-    // Copies of edited documents (normally on the autosave timer).
+    // Copies of edited documents (normally on the autosave timer). The documents' values are
+    // taken here; encoding and writing them run on a worker thread, so that a long play's copy
+    // costs the operator nothing. A round still under way is finished first.
     void autosaveNow();
+    // Waits until the copies under way are on the disk, and notes them.
+    void waitForCopies();
     // At launch: offers the copies a previous run left behind; returns the documents restored.
     std::vector<Document*> offerRecovery();
     RecoveryStore& recovery() { return recovery_; }
@@ -98,12 +106,32 @@ private:
     bool readInto(Document& document, const QString& path, const QString& type,
                   std::optional<DiskVersion>* version = nullptr);
     QString lastDirectory() const;
+    // A copy to write: what the document's entry says of it, and its bytes still to be made.
+    struct Copy {
+        QString recoveryId;
+        Document::Writer writer;
+        QString origin;
+        QString displayName;
+        qint64 order = 0;
+        quint64 revision = 0;
+        std::optional<DiskVersion> diskVersion; // the file as the document knew it
+    };
+    struct Copied {
+        QString recoveryId;
+        quint64 revision = 0;
+    };
+    static std::vector<Copied> writeCopies(RecoveryStore& store, const std::vector<Copy>& copies);
+    void noteCopies(const std::vector<Copied>& copied);
 
     DocumentPrompter& prompter_;
     Options options_;
     RecoveryStore recovery_;
     std::vector<std::unique_ptr<Entry>> entries_;
     QTimer autosaveTimer_;
+    // One worker writes the copies, in order; the store is touched here only while it is idle.
+    QThreadPool copier_;
+    std::optional<QFuture<std::vector<Copied>>> copying_; // the round under way
+    QFutureWatcher<std::vector<Copied>> copyingWatcher_;
     qint64 openCounter_ = 0;
     QString lastDirectory_;
     std::set<Document*> asking_; // documents whose flow waits for the operator

@@ -16,17 +16,22 @@ public:
           document_(document),
           mergeKey_(std::move(mergeKey)),
           before_(document.project_),
-          after_(std::make_shared<const Project>(std::move(after)))
+          after_(std::make_shared<const Project>(std::move(after))),
+          titles_(changedTitles(before_->titles, after_->titles))
     {
     }
-    void redo() override { document_.replaceProject(after_); }
-    void undo() override { document_.replaceProject(before_); }
+    void redo() override { document_.replaceProject(after_, titles_); }
+    void undo() override
+    {
+        document_.replaceProject(before_, titles_ ? std::optional(titles_->reversed()) : std::nullopt);
+    }
     int id() const override { return mergeKey_.isEmpty() ? -1 : 1; }
     bool mergeWith(const QUndoCommand* other) override
     {
         const auto* next = dynamic_cast<const SetProject*>(other);
         if (!next || next->mergeKey_ != mergeKey_) return false;
         after_ = next->after_;
+        titles_ = changedTitles(before_->titles, after_->titles);
         setObsolete(*after_ == *before_);
         return true;
     }
@@ -37,6 +42,7 @@ private:
     // Shared with the neighbouring steps: a step keeps one project of its own.
     std::shared_ptr<const Project> before_;
     std::shared_ptr<const Project> after_;
+    std::optional<TitlesChange> titles_; // from before_ to after_
 };
 
 LumetraDocument::LumetraDocument(QObject* parent) : LumetraDocument(pendingScripts::standardFolder(), parent) {}
@@ -73,7 +79,9 @@ void LumetraDocument::read(const QByteArray& contents, const QString& fileName, 
         }
         removePendingCopy();
         pendingScript_.reset();
-        replaceProject(std::make_shared<const Project>(std::move(project)));
+        const size_t before = project_->titles.size();
+        const size_t after = project.titles.size();
+        replaceProject(std::make_shared<const Project>(std::move(project)), allTitles(before, after));
         return;
     }
     PendingScript pending = pendingScripts::write(std::string_view(contents.constData(), size_t(contents.size())),
@@ -82,21 +90,32 @@ void LumetraDocument::read(const QByteArray& contents, const QString& fileName, 
                                                   pendingFolder_);
     removePendingCopy();
     pendingScript_ = std::move(pending);
-    replaceProject(std::make_shared<const Project>());
+    replaceProject(std::make_shared<const Project>(), allTitles(project_->titles.size(), 0));
 }
 
-QByteArray LumetraDocument::write(const QString& contentType) const
+namespace {
+
+QByteArray encoded(const Project& project)
 {
-    if (!documentTypes::isProjectType(contentType))
-        //: Saving in a file type the application cannot write
-        throw DocumentError(tr("Lumetra can only save projects.").toStdString());
     std::string bytes;
     try {
-        bytes = encodeProject(*project_);
+        bytes = encodeProject(project);
     } catch (const EncodingError& error) {
         throw DocumentError(error.what());
     }
     return QByteArray::fromStdString(bytes);
+}
+
+} // namespace
+
+QByteArray LumetraDocument::write(const QString& contentType) const { return writer(contentType)(); }
+
+Document::Writer LumetraDocument::writer(const QString& contentType) const
+{
+    if (!documentTypes::isProjectType(contentType))
+        //: Saving in a file type the application cannot write
+        throw DocumentError(tr("Lumetra can only save projects.").toStdString());
+    return [project = project_] { return encoded(*project); };
 }
 
 void LumetraDocument::closed() { removePendingCopy(); }
@@ -119,8 +138,9 @@ void LumetraDocument::clearPendingScript()
     pendingScript_.reset();
 }
 
-void LumetraDocument::replaceProject(std::shared_ptr<const Project> project)
+void LumetraDocument::replaceProject(std::shared_ptr<const Project> project, std::optional<TitlesChange> titles)
 {
+    lastTitlesChange_ = titles;
     const std::shared_ptr<const Project> before = std::exchange(project_, std::move(project));
     emit projectChanged(*before, *project_);
 }

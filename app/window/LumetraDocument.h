@@ -7,6 +7,7 @@
 // untitled project stays edited after its history is cleared).
 
 #include "app/document/PendingScript.h"
+#include "app/document/ProjectChange.h"
 #include "app/document/Project.h"
 #include "app/platform/Document.h"
 
@@ -37,10 +38,18 @@ public:
     void read(const QByteArray& contents, const QString& fileName, const QString& contentType) override;
     // The project file; the pending script is never written. Throws for any type but the project's.
     QByteArray write(const QString& contentType) const override;
+    // Holds the project's value and encodes it when run, on whatever thread runs it.
+    Writer writer(const QString& contentType) const override;
     // The window closes for good: a pending copy that was never imported goes with it.
     void closed() override;
 
     const Project& project() const { return *project_; }
+    // The project's immutable value as it is now: a copy of the pointer, readable on any thread
+    // for as long as it is held, whatever the document does meanwhile.
+    std::shared_ptr<const Project> snapshot() const { return project_; }
+    // The titles the last change touched (absent: no title changed), read while projectChanged is
+    // delivered. An edit's undo step finds them once; a file read touches every title.
+    const std::optional<TitlesChange>& lastTitlesChange() const { return lastTitlesChange_; }
     // One undo step named `undoName`; a project equal to the current one is no change.
     void setProject(Project project, const QString& undoName);
     // The same, merged into the last step when that step carries the same non-empty `mergeKey` and
@@ -59,11 +68,12 @@ signals:
 
 private:
     class SetProject;
-    void replaceProject(std::shared_ptr<const Project> project);
+    void replaceProject(std::shared_ptr<const Project> project, std::optional<TitlesChange> titles);
     void removePendingCopy();
 
     std::filesystem::path pendingFolder_;
     std::shared_ptr<const Project> project_;
+    std::optional<TitlesChange> lastTitlesChange_;
     std::optional<PendingScript> pendingScript_;
 };
 

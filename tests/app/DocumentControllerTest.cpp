@@ -212,6 +212,7 @@ TEST_F(DocumentControllerTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
         edited.scriptText = std::u16string(length, u'x');
         project(doc).setProject(std::move(edited), "Paste");
         controller->autosaveNow();
+        controller->waitForCopies();
         const QByteArray copy = readAll(controller->recovery().entries().at(0).dataPath);
         prompter.errors.clear();
 
@@ -361,9 +362,11 @@ TEST_F(DocumentControllerTest, ACopyIsReplacedOnlyByAWholeOne)
         Document* doc = controller->newDocument();
         rename(doc, u"Kept");
         controller->autosaveNow();
+        controller->waitForCopies();
         rename(doc, u"Not kept: the disk is full");
         const FullDisk disk(16);
         controller->autosaveNow();
+        controller->waitForCopies();
     }
     auto controller = makeController();
     const auto restored = controller->offerRecovery();
@@ -437,6 +440,7 @@ TEST_F(DocumentControllerTest, ACopyThatCannotBeRestoredIsKeptAside)
         rename(controller->newDocument(), u"Precious");
         rename(controller->newDocument(), u"Fine");
         controller->autosaveNow();
+        controller->waitForCopies();
         dataPath = controller->recovery().entries().at(0).dataPath;
     }
     writeFile(dataPath, "{ \"scriptName\": \"Precious\", cut short");
@@ -522,6 +526,7 @@ TEST_F(DocumentControllerTest, EditedDocumentsAreRestoredAfterACrash)
         rename(saved, u"Unsaved");
         rename(untitled, u"Fresh");
         controller->autosaveNow();
+        controller->waitForCopies();
         struct stat folder {};
         ASSERT_EQ(::stat(dir.filePath("recovery").toLocal8Bit().constData(), &folder), 0);
         EXPECT_EQ(folder.st_mode & 0777, 0700u) << "private to the user";
@@ -553,6 +558,7 @@ TEST_F(DocumentControllerTest, DeclinedRecoveryDiscardsTheCopies)
         auto controller = makeController();
         rename(controller->newDocument(), u"x1");
         controller->autosaveNow();
+        controller->waitForCopies();
     }
     prompter.restore = false;
     auto controller = makeController();
@@ -596,6 +602,7 @@ TEST_F(DocumentControllerTest, OnlyCopiesOfEndedInstancesAreOffered)
     auto first = makeController();
     rename(first->newDocument(), u"Live");
     first->autosaveNow();
+    first->waitForCopies();
 
     auto second = makeController();
     EXPECT_TRUE(second->offerRecovery().empty());
@@ -613,15 +620,58 @@ TEST_F(DocumentControllerTest, OnlyCopiesOfEndedInstancesAreOffered)
     EXPECT_TRUE(prompter.offered.isEmpty());
 }
 
+// Copies are written on a worker from the project as it was when the autosave began: an edit made
+// meanwhile is the next copy's, and a save made meanwhile leaves no copy behind it.
+TEST_F(DocumentControllerTest, ACopyUnderWayNeitherLosesNorOutlivesAnEdit)
+{
+    auto copied = [](DocumentController& controller) {
+        const auto entries = controller.recovery().entries();
+        return entries.size() == 1 ? decodeProject(readAll(entries[0].dataPath).toStdString()) : Project();
+    };
+    auto controller = makeController();
+    Document* doc = controller->newDocument();
+    Project large;
+    for (int i = 0; i < 3000; ++i) {
+        TitleItem title;
+        title.id = Uuid::generate();
+        title.lines = {u"A line long enough to take the encoder a moment", u"and a second one"};
+        large.titles.push_back(std::move(title));
+    }
+    large.scriptName = u"Copied";
+    project(doc).setProject(large, "Import");
+
+    controller->autosaveNow();
+    rename(doc, u"Typed while the copy was written");
+    controller->waitForCopies();
+    const Project first = copied(*controller);
+    EXPECT_EQ(first.scriptName, u"Copied");
+    EXPECT_EQ(first.titles, large.titles);
+    controller->autosaveNow();
+    controller->waitForCopies();
+    EXPECT_EQ(copied(*controller).scriptName, u"Typed while the copy was written");
+
+    rename(doc, u"Saved");
+    controller->autosaveNow();
+    prompter.savePaths = {path("play")};
+    EXPECT_TRUE(controller->save(doc));
+    QCoreApplication::processEvents(); // the worker's word that it is done comes in
+    EXPECT_TRUE(controller->recovery().entries().empty());
+    controller.reset(); // a crash now has nothing to offer
+    EXPECT_TRUE(makeController()->offerRecovery().empty());
+    EXPECT_TRUE(prompter.offered.isEmpty());
+}
+
 TEST_F(DocumentControllerTest, AnUndoneEditDropsTheCopy)
 {
     auto controller = makeController();
     Document* doc = controller->newDocument();
     rename(doc, u"x1");
     controller->autosaveNow();
+    controller->waitForCopies();
     EXPECT_EQ(controller->recovery().entries().size(), 1u);
     doc->undoStack()->undo();
     controller->autosaveNow();
+    controller->waitForCopies();
     EXPECT_TRUE(controller->recovery().entries().empty());
 }
 

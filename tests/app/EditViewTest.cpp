@@ -23,11 +23,13 @@
 #include <QTableView>
 #include <QTextCursor>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QEventLoop>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -314,17 +316,118 @@ TEST(EditView, RowHeightsComeFromTheCache)
     Harness h(numberedProject(200));
     h.show();
     const RowHeights& heights = h.view->rowHeights();
-    const qint64 first = heights.measurements();
-    EXPECT_GT(first, 0);
+    EXPECT_GT(heights.measurements(), 0);
     EXPECT_GT(h.view->table()->rowHeight(0), 2 * RowHeights::verticalPadding);
 
-    h.view->table()->verticalScrollBar()->setValue(h.view->table()->verticalScrollBar()->maximum());
+    QScrollBar* bar = h.view->table()->verticalScrollBar();
+    bar->setValue(bar->maximum());
     QCoreApplication::processEvents();
-    h.project.titles[7].lines = {u"A much longer line that will wrap", u"over", u"several lines"};
+    // A title out of view takes the height of its lines without being laid out.
+    h.project.titles[7].lines = {u"A much longer line", u"over", u"several lines"};
     h.view->projectChanged();
     QCoreApplication::processEvents();
-    EXPECT_EQ(heights.measurements(), first + 1);
+    const QString text = h.view->model()->row(7).text;
+    const int width = h.view->table()->columnWidth(int(Column::title));
+    EXPECT_FALSE(heights.cached(text, TitleForm::text, width));
+    EXPECT_FALSE(h.view->rowLaidOut(7));
     EXPECT_GT(h.view->table()->rowHeight(7), h.view->table()->rowHeight(6));
+    // Back in view it is laid out once; the rows seen before come from the cache.
+    const qint64 before = heights.measurements();
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heights.measurements(), before + 1);
+    EXPECT_TRUE(h.view->rowLaidOut(7));
+    EXPECT_EQ(heights.cached(text, TitleForm::text, width), h.view->table()->rowHeight(7));
+}
+
+// A long play opens and scrolls laying out only the rows in view: 100,000 titles, from the first
+// to the last with the keys and back, lay out a few screens of rows.
+TEST(EditView, AHundredThousandTitlesOpenAndScroll)
+{
+    Harness h(numberedProject(100000));
+    h.show();
+    QTableView* table = h.view->table();
+    TitlesModel& model = *h.view->model();
+    ASSERT_EQ(model.rowCount(), 100000);
+    const RowHeights& heights = h.view->rowHeights();
+    EXPECT_LT(heights.measurements(), 100);
+    EXPECT_TRUE(h.view->rowLaidOut(0));
+    EXPECT_FALSE(h.view->rowLaidOut(50000));
+
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.selected, h.project.titles.back().id);
+    const QRect last = table->visualRect(model.index(99999, int(Column::title)));
+    EXPECT_TRUE(table->viewport()->rect().contains(last.center())) << "the last title shows";
+    EXPECT_TRUE(h.view->rowLaidOut(99999));
+    for (int i = 0; i < 3; ++i) QTest::keyClick(table, Qt::Key_PageUp);
+    QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.selected, h.project.titles.front().id);
+    EXPECT_EQ(table->verticalScrollBar()->value(), 0);
+    EXPECT_LT(heights.measurements(), 400);
+    EXPECT_FALSE(h.view->rowLaidOut(50000));
+}
+
+// Rows scrolled into view get the heights their text needs, wrapping included, before they are
+// painted; a new width makes every height an estimate again and lays out the rows in view.
+TEST(EditView, RowsScrolledIntoViewTakeTheirLaidOutHeights)
+{
+    Project p = numberedProject(400);
+    const std::u16string wrapping(300, u'w');
+    for (int i : {5, 300}) p.titles[size_t(i)].lines = {wrapping.substr(0, 150) + u" " + wrapping.substr(150)};
+    Harness h(std::move(p));
+    h.show();
+    QTableView* table = h.view->table();
+    const RowHeights& heights = h.view->rowHeights();
+    const int oneLine = table->rowHeight(4);
+    EXPECT_GT(table->rowHeight(5), oneLine) << "in view at once: laid out, wrapped";
+    EXPECT_EQ(table->rowHeight(300), oneLine) << "out of view: its one line's estimate";
+
+    table->scrollTo(h.view->model()->index(300, int(Column::title)));
+    QCoreApplication::processEvents();
+    const int width = table->columnWidth(int(Column::title));
+    const QString text = h.view->model()->row(300).text;
+    EXPECT_TRUE(h.view->rowLaidOut(300));
+    EXPECT_EQ(table->rowHeight(300), heights.cached(text, TitleForm::text, width).value_or(-1));
+    EXPECT_GT(table->rowHeight(300), oneLine);
+    EXPECT_TRUE(table->viewport()->rect().contains(table->visualRect(h.view->model()->index(300, 2))));
+
+    h.view->resize(500, 500); // a narrower Title column
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(h.view->rowLaidOut(300));
+    EXPECT_FALSE(h.view->rowLaidOut(5));
+    EXPECT_EQ(table->rowHeight(300), heights.cached(text, TitleForm::text, table->columnWidth(2)).value_or(-1));
+}
+
+// Far down the list, the mouse selects and edits the row under it, and the typed text is stored.
+TEST(EditView, ARowFarDownIsSelectedAndEditedWithTheMouseAndKeys)
+{
+    Harness h(numberedProject(3000));
+    h.show();
+    QTableView* table = h.view->table();
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    const int row = table->rowAt(table->viewport()->height() / 2);
+    ASSERT_GT(row, 1000);
+    const QRect cell = table->visualRect(h.view->model()->index(row, int(Column::title)));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(h.selected, h.project.titles[size_t(row)].id);
+
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_NE(h.view->field(), nullptr);
+    EXPECT_EQ(h.view->editing(), h.project.titles[size_t(row)].id);
+    QCoreApplication::processEvents();
+    EXPECT_GE(table->rowHeight(row), h.view->field()->height()) << "the row holds its field";
+    h.view->field()->selectAll();
+    QTest::keyClicks(h.view->field(), "Typed far down");
+    QTest::keyClick(h.view->field(), Qt::Key_Return); // at the end: nothing to split off, stored
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.view->editing(), std::nullopt);
+    EXPECT_EQ(h.project.titles[size_t(row)].lines, Lines{u"Typed far down"});
+    EXPECT_EQ(h.undoNames, std::vector<QString>{"Edit Title"});
+    EXPECT_EQ(h.view->model()->row(row).text, "Typed far down");
 }
 
 TEST(EditView, ColumnsKeepTheirBounds)
@@ -414,6 +517,60 @@ TEST(EditView, FollowsItsDocument)
     EXPECT_EQ(view.model()->rowCount(), 4);
     document.undoStack()->undo();
     EXPECT_EQ(view.model()->rowCount(), 0);
+}
+
+// The document's undo steps say which titles they touched; the list redoes those rows only and
+// then shows what a list built afresh over the same project shows.
+TEST(EditView, UndoStepsRedoTheirTitlesAndAgreeWithAFreshList)
+{
+    QTemporaryDir folder;
+    LumetraDocument document(std::filesystem::path(folder.path().toStdString()));
+    Project p;
+    p.titles = numberedProject(300).titles;
+    document.setProject(p, "Import");
+    EditView view(document, {});
+    view.resize(800, 500);
+    view.show();
+    RowSpy changed;
+    QObject::connect(view.model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) { changed.calls.emplace_back(a.row(), b.row()); });
+    auto edit = [&](const std::function<void(std::vector<TitleItem>&)>& change) {
+        Project next = document.project();
+        change(next.titles);
+        view.project().set(std::move(next), "Edit Title");
+        QCoreApplication::processEvents();
+    };
+    std::optional<CorrectionMode> mode;
+    std::optional<std::unordered_set<Uuid>> shown;
+    auto agrees = [&] {
+        EditView fresh(document, {});
+        fresh.setCorrection(mode, shown, false);
+        return fresh.model()->rows() == view.model()->rows() && fresh.counts() == view.counts()
+               && fresh.titleFits().fits() == view.titleFits().fits();
+    };
+
+    edit([](auto& t) { t[150].lines = {std::u16string(200, u'x')}; });
+    EXPECT_EQ(changed.calls, (std::vector<std::pair<int, int>>{{150, 150}}));
+    EXPECT_EQ(view.counts().overflowing, 1);
+    EXPECT_TRUE(agrees());
+    document.undoStack()->undo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.counts().overflowing, 0);
+    EXPECT_TRUE(agrees());
+    edit([](auto& t) { t.insert(t.begin() + 10, testing::title({u"Inserted"}, u"HAMLET")); });
+    EXPECT_EQ(view.model()->row(11).number, 12);
+    EXPECT_TRUE(agrees());
+    document.undoStack()->undo();
+    document.undoStack()->redo();
+    EXPECT_TRUE(agrees());
+
+    // Hidden by a correction mode, an edited title stays out of the table.
+    mode = CorrectionMode::doNotFit;
+    shown = std::unordered_set<Uuid>{document.project().titles[150].id};
+    view.setCorrection(mode, shown, false);
+    edit([](auto& t) { t[200].lines = {u"Edited out of sight"}; });
+    ASSERT_EQ(view.model()->rowCount(), 1);
+    EXPECT_TRUE(agrees());
 }
 
 } // namespace

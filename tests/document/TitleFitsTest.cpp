@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace lumetra {
@@ -89,6 +90,61 @@ TEST(TitleFits, AnEditReMeasuresOnlyTheEditedTitle)
     EXPECT_EQ(*counting.widths, beforeMove);
     EXPECT_EQ(fits.number(p.titles[0].id), 1);
     EXPECT_EQ(*counting.contexts, 1);
+}
+
+// What each kind of change does to the titles (positions of the changed run: first, removed from
+// the old list, inserted into the new), and whether the fits follow it title by title.
+TEST(TitleFits, AChangeTouchesOnlyItsTitles)
+{
+    const Project base = sampleProject();
+    struct Case {
+        const char* change;
+        std::function<void(std::vector<TitleItem>&)> apply;
+        std::optional<TitlesChange> touched;
+        bool inPlace;
+    };
+    const std::vector<Case> cases = {
+        {"none", [](auto&) {}, std::nullopt, true},
+        {"one text", [](auto& t) { t[1].lines = {u"that is the answer"}; }, TitlesChange{1, 1, 1}, true},
+        {"two texts apart", [](auto& t) { t[0].who = u"GHOST"; t[3].lines = {u"x"}; }, TitlesChange{0, 4, 4}, true},
+        {"an insertion", [](auto& t) { t.insert(t.begin() + 2, title({u"new"})); }, TitlesChange{2, 0, 1}, false},
+        {"a removal at the end", [](auto& t) { t.pop_back(); }, TitlesChange{4, 1, 0}, false},
+        {"a swap", [](auto& t) { std::swap(t[0], t[1]); }, TitlesChange{0, 2, 2}, false},
+        {"a new title in an old one's place", [](auto& t) { t[2] = title({u"other"}); }, TitlesChange{2, 1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        Project p = base;
+        c.apply(p.titles);
+        const auto touched = changedTitles(base.titles, p.titles);
+        EXPECT_EQ(touched, c.touched) << c.change;
+        if (touched) EXPECT_EQ(changedTitles(p.titles, base.titles), touched->reversed()) << c.change;
+
+        Counting counting;
+        TitleFits fits(counting.factory());
+        fits.recompute(base, std::nullopt, 6.0);
+        EXPECT_EQ(fits.update(p, std::nullopt, 6.0, touched), c.inPlace) << c.change;
+        TitleFits fresh(counting.factory());
+        fresh.recompute(p, std::nullopt, 6.0);
+        EXPECT_EQ(fits.numbers(), fresh.numbers()) << c.change;
+        EXPECT_EQ(fits.fits(), fresh.fits()) << c.change;
+    }
+}
+
+TEST(TitleFits, AnInPlaceEditMeasuresTheEditedTitleOnly)
+{
+    Project p = sampleProject();
+    Counting counting;
+    TitleFits fits(counting.factory());
+    fits.recompute(p, u"fr", 6.0);
+    const int before = *counting.widths;
+    const Project old = p;
+    p.titles[3].setLines({u"Mesdames, messieurs, bonsoir"}, u"fr");
+    ASSERT_TRUE(fits.update(p, u"fr", 6.0, changedTitles(old.titles, p.titles)));
+    EXPECT_EQ(*counting.widths - before, 1);
+    EXPECT_DOUBLE_EQ(fits.fit(p.titles[3].id)->ratio, 28.0 / 20.0);
+    p.settings.style.fontSizePx += 1; // a new context: everything again
+    EXPECT_FALSE(fits.update(p, u"fr", 6.0, std::nullopt));
+    EXPECT_EQ(*counting.contexts, 2);
 }
 
 TEST(TitleFits, SettingsOrPreferenceChangesRebuildTheContextAndDropTheCache)
