@@ -83,24 +83,20 @@ public:
     {
         if (starts_.empty()) starts_.push_back(text.size());
         const size_t n = size();
-        prefix_.resize(n + 1);
-        trailing_.resize(n);
-        terms_.resize(n);
-        bonusPrefix_.resize(n + 1);
-        traits_.resize(n);
-        prefix_[0] = 0;
-        bonusPrefix_[0] = 0;
+        // One array for what every word's look-ups need, side by side.
+        facts_.resize(n + 1);
         for (size_t i = 0; i < n; ++i) {
             const std::u16string_view w = word(i);
-            prefix_[i + 1] = prefix_[i] + static_cast<int64_t>(w.size());
-            trailing_[i] = static_cast<int64_t>(words::trailingWhiteSpace(w));
-            maxTrailing_ = std::max(maxTrailing_, trailing_[i]);
-            traits_[i] = words::traits(w);
+            Fact& f = facts_[i];
+            f.trailing = static_cast<int64_t>(words::trailingWhiteSpace(w));
+            maxTrailing_ = std::max(maxTrailing_, f.trailing);
+            f.traits = words::traits(w);
             int term = 0;
-            if (traits_[i].punctuationEnd) term += cost::punctuationLineEnd;
-            if (traits_[i].weakLineEnd) term += cost::weakLineEnd;
-            terms_[i] = term;
-            bonusPrefix_[i + 1] = bonusPrefix_[i] + (term < 0 ? 1 : 0);
+            if (f.traits.punctuationEnd) term += cost::punctuationLineEnd;
+            if (f.traits.weakLineEnd) term += cost::weakLineEnd;
+            f.term = term;
+            facts_[i + 1].prefix = f.prefix + static_cast<int64_t>(w.size());
+            facts_[i + 1].bonusPrefix = f.bonusPrefix + (term < 0 ? 1 : 0);
         }
     }
 
@@ -110,28 +106,31 @@ public:
     std::u16string_view word(size_t i) const { return text_.substr(starts_[i], starts_[i + 1] - starts_[i]); }
     // Where the right-trimmed text of words [a, b) lies in the text.
     size_t begin(size_t a) const { return starts_[a]; }
-    size_t end(size_t b) const { return starts_[b] - static_cast<size_t>(trailing_[b - 1]); }
+    size_t end(size_t b) const { return starts_[b] - static_cast<size_t>(facts_[b - 1].trailing); }
     std::u16string text(size_t a, size_t b) const { return std::u16string(text_.substr(begin(a), end(b) - begin(a))); }
 
     // UTF-16 length of words [0, i), and of the right-trimmed text of words [a, b).
-    int64_t prefix(size_t i) const { return prefix_[i]; }
-    int64_t length(size_t a, size_t b) const { return prefix_[b] - prefix_[a] - trailing_[b - 1]; }
+    int64_t prefix(size_t i) const { return facts_[i].prefix; }
+    int64_t length(size_t a, size_t b) const { return facts_[b].prefix - facts_[a].prefix - facts_[b - 1].trailing; }
     int64_t maxTrailing() const { return maxTrailing_; }
     // The cost of a word that ends a line other than the last; the words [0, i) whose cost is negative.
-    int term(size_t i) const { return terms_[i]; }
-    int bonusPrefix(size_t i) const { return bonusPrefix_[i]; }
-    bool endsSentence(size_t i) const { return traits_[i].sentenceEnd; }
+    int term(size_t i) const { return facts_[i].term; }
+    int bonusPrefix(size_t i) const { return facts_[i].bonusPrefix; }
+    bool endsSentence(size_t i) const { return facts_[i].traits.sentenceEnd; }
     // breakPenalty at `index`, 1 <= index < size().
-    double penalty(size_t index) const { return penaltyBetween(traits_[index - 1], traits_[index]); }
+    double penalty(size_t index) const { return penaltyBetween(facts_[index - 1].traits, facts_[index].traits); }
 
 private:
+    struct Fact {
+        int64_t prefix = 0;   // length of words [0, i)
+        int64_t trailing = 0; // white space word i ends with
+        int term = 0;
+        int bonusPrefix = 0;  // words [0, i) whose term is negative
+        words::Traits traits;
+    };
     std::u16string_view text_; // owned by the caller
     std::vector<size_t> starts_;
-    std::vector<int64_t> prefix_;
-    std::vector<int64_t> trailing_;
-    std::vector<int> terms_;
-    std::vector<int> bonusPrefix_;
-    std::vector<words::Traits> traits_;
+    std::vector<Fact> facts_; // one past the words: the prefixes' end
     int64_t maxTrailing_ = 0;
 };
 
@@ -189,15 +188,16 @@ private:
 class RunWidths {
 public:
     RunWidths(const Words& words, TextWidths& measure, double reach)
-        : words_(words), measure_(measure), reach_(reach), rowStart_(words.size(), unfilled), rowLength_(words.size(), 0)
+        : words_(words), measure_(measure), reach_(reach), rows_(words.size())
     {
     }
 
     double width(size_t a, size_t b)
     {
-        if (rowStart_[a] == unfilled) fill(a);
+        Row& row = rows_[a];
+        if (row.start == unfilled) fill(a, row);
         const size_t index = b - a - 1;
-        if (index < rowLength_[a]) return widths_[rowStart_[a] + index];
+        if (index < row.length) return widths_[row.start + index];
         // Past the first run that was too wide: measured on its own, once.
         const uint64_t key = (static_cast<uint64_t>(a) << 32) | static_cast<uint64_t>(b);
         if (const auto it = further_.find(key); it != further_.end()) return it->second;
@@ -209,23 +209,27 @@ public:
 private:
     static constexpr size_t unfilled = static_cast<size_t>(-1);
 
-    void fill(size_t a)
+    struct Row {
+        size_t start = unfilled; // where the row of runs from a starts in widths_
+        size_t length = 0;
+    };
+
+    void fill(size_t a, Row& row)
     {
-        rowStart_[a] = widths_.size();
+        row.start = widths_.size();
         for (size_t e = a + 1; e <= words_.size(); ++e) {
             const double w = measure_.width(words_.begin(a), words_.end(e));
             widths_.push_back(w);
             if (!fits(w, reach_)) break;
         }
-        rowLength_[a] = widths_.size() - rowStart_[a];
+        row.length = widths_.size() - row.start;
     }
 
     const Words& words_;
     TextWidths& measure_;
     double reach_;
-    std::vector<double> widths_;   // the rows one after the other
-    std::vector<size_t> rowStart_; // where the row of runs from a starts in widths_
-    std::vector<size_t> rowLength_;
+    std::vector<double> widths_; // the rows one after the other
+    std::vector<Row> rows_;
     std::unordered_map<uint64_t, double> further_;
 };
 
@@ -636,30 +640,38 @@ std::vector<std::pair<size_t, size_t>> cutIntoTitles(Measured& m, const MeasureC
             const int64_t length = words.length(a, d);
             const double titleWidth = m.width(a, d);
             if (!fits(titleWidth, areaLimit) || length > context.maxTitleChars) break;
-            double titleCost;
+            // Everything but the layout, added to `base` in the order of the full cost: what a
+            // title of more lines costs is at least cost::title, since (k - 1) * extraLine never
+            // falls below the layout's bonuses; rounding keeps that order.
+            const auto costFrom = [&](double base) {
+                double titleCost = base;
+                if (d < n) titleCost += penalty;
+                const size_t inner = d - a >= 2 ? sentenceEndsBefore[d - 1] - sentenceEndsBefore[a] : 0;
+                const auto P = static_cast<double>(length);
+                titleCost += cost::innerSentenceEnd * static_cast<double>(inner);
+                if (inner > 0 && P > cost::mixedLength * s) titleCost += cost::longMixedTitle;
+                const bool wholeSentences =
+                    inner == 0 && (a == 0 || words.endsSentence(a - 1)) && (d == n || words.endsSentence(d - 1));
+                if (P < cost::shortLength * s && !wholeSentences) titleCost += (cost::shortLength * s - P) * cost::perCharShort;
+                if (P > cost::longLength * s) titleCost += (P - cost::longLength * s) * cost::perCharLong;
+                if (d == n && words.endsSentence(d - 1) && inner > 0 && P > cost::tailTitleLength * s) {
+                    const size_t lastEnd = lastEndBefore[d - 1];
+                    const int64_t after = words.prefix(d) - words.prefix(lastEnd + 1);
+                    if (static_cast<double>(after) <= cost::danglingLength * s) titleCost += cost::danglingSentence;
+                }
+                return best[a] + titleCost;
+            };
+            double c;
             if (fits(titleWidth, lineLimit)) {
-                titleCost = cost::title;
+                c = costFrom(cost::title);
             } else {
+                // A layout cannot make this title win when even its least cost does not.
+                if (!(costFrom(cost::title) < best[d])) continue;
                 size_t k = 0;
                 const auto* found = m.layout(a, d, context.maxLines, &k);
                 if (!found) continue;
-                titleCost = (static_cast<double>(k - 1) * cost::extraLine + found->cost) * cost::layoutWeight + cost::title;
+                c = costFrom((static_cast<double>(k - 1) * cost::extraLine + found->cost) * cost::layoutWeight + cost::title);
             }
-            if (d < n) titleCost += penalty;
-            const size_t inner = d - a >= 2 ? sentenceEndsBefore[d - 1] - sentenceEndsBefore[a] : 0;
-            const auto P = static_cast<double>(length);
-            titleCost += cost::innerSentenceEnd * static_cast<double>(inner);
-            if (inner > 0 && P > cost::mixedLength * s) titleCost += cost::longMixedTitle;
-            const bool wholeSentences =
-                inner == 0 && (a == 0 || words.endsSentence(a - 1)) && (d == n || words.endsSentence(d - 1));
-            if (P < cost::shortLength * s && !wholeSentences) titleCost += (cost::shortLength * s - P) * cost::perCharShort;
-            if (P > cost::longLength * s) titleCost += (P - cost::longLength * s) * cost::perCharLong;
-            if (d == n && words.endsSentence(d - 1) && inner > 0 && P > cost::tailTitleLength * s) {
-                const size_t lastEnd = lastEndBefore[d - 1];
-                const int64_t after = words.prefix(d) - words.prefix(lastEnd + 1);
-                if (static_cast<double>(after) <= cost::danglingLength * s) titleCost += cost::danglingSentence;
-            }
-            const double c = best[a] + titleCost;
             if (c < best[d]) {
                 best[d] = c;
                 from[d] = a;

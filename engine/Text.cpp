@@ -163,20 +163,22 @@ std::u16string trim(std::u16string_view s) { return std::u16string(trimView(s));
 
 std::u16string collapseWhiteSpace(std::u16string_view s)
 {
-    std::u16string out;
-    out.reserve(s.size());
+    // Never longer than s: written in place, then cut to size.
+    std::u16string out(s.size(), u'\0');
+    size_t written = 0;
     bool pendingSpace = false;
     // White_Space holds only BMP characters, so code units suffice; ASCII is answered without a
     // property lookup.
     for (char16_t c : s) {
         if (c < 0x80 ? c == u' ' || (c >= 0x09 && c <= 0x0D) : isWhiteSpace(c)) {
-            pendingSpace = !out.empty();
+            pendingSpace = written > 0;
             continue;
         }
-        if (pendingSpace) out.push_back(u' ');
+        if (pendingSpace) out[written++] = u' ';
         pendingSpace = false;
-        out.push_back(c);
+        out[written++] = c;
     }
+    out.resize(written);
     return out;
 }
 

@@ -141,7 +141,21 @@ std::vector<size_t> startsOver(std::u16string_view text, size_t characters, Boun
 
 std::vector<size_t> wordStarts(std::u16string_view text)
 {
-    if (isSimpleText(text)) return startsOver(text, text.size(), [](size_t i) { return i; });
+    if (isSimpleText(text)) {
+        // Every code unit is a character of its own, and none is an em dash.
+        std::vector<size_t> starts;
+        starts.reserve(text.size() / 6 + 2);
+        const size_t n = text.size();
+        size_t i = 0;
+        while (i < n && isSpace(text[i])) ++i;
+        while (i < n) {
+            starts.push_back(i);
+            while (i < n && !isSpace(text[i])) ++i;
+            while (i < n && isSpace(text[i])) ++i;
+        }
+        if (!starts.empty()) starts.push_back(n);
+        return starts;
+    }
     const std::vector<size_t> bounds = text::graphemeBoundaries(text);
     return startsOver(text, bounds.size() - 1, [&bounds](size_t i) { return bounds[i]; });
 }
@@ -168,8 +182,10 @@ bool endsSentence(std::u16string_view word)
     }
     if (s.empty()) return false;
     if (!isOneOf(lastCharacter(s), sentenceEnds)) return false;
-    for (auto abbreviation : abbreviations)
-        if (text::endsWith(t, abbreviation)) return false;
+    // Every abbreviation ends with a full stop.
+    if (t.back() == u'.')
+        for (auto abbreviation : abbreviations)
+            if (text::endsWith(t, abbreviation)) return false;
     if (t.size() >= 2 && t.size() <= 4 && t[0] >= u'A' && t[0] <= u'Z' && t.back() == u'.' &&
         text::graphemeCount(t) == 2 && text::graphemes(t).front().size() == 1)
         return false; // an initial

@@ -552,7 +552,10 @@ double textWidth(std::u16string_view s, const FontMetrics& font)
 }
 
 PreparedText::PreparedText(std::u16string_view s, FontMetrics font)
-    : text_(s), font_(std::move(font)), advances_(font_.font ? font_.font->prepare(text_) : nullptr)
+    : text_(s),
+      font_(std::move(font)),
+      unitsPerEm_(font_.font ? font_.font->unitsPerEm() : 1),
+      advances_(font_.font ? font_.font->prepare(text_) : nullptr)
 {
 }
 
@@ -560,7 +563,7 @@ double PreparedText::width(size_t begin, size_t end)
 {
     if (!font_.font || begin >= end || end > text_.size()) return 0;
     if (advances_)
-        if (const auto advance = advances_->advance(begin, end)) return *advance * font_.sizePx / font_.font->unitsPerEm();
+        if (const auto advance = advances_->advance(begin, end)) return *advance * font_.sizePx / unitsPerEm_;
     const uint64_t key = static_cast<uint64_t>(begin) * (text_.size() + 1) + end;
     if (const auto found = shapedAlone_.find(key); found != shapedAlone_.end()) return found->second;
     const double width = textWidth(std::u16string_view(text_).substr(begin, end - begin), font_);

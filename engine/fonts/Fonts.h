@@ -76,6 +76,7 @@ public:
 private:
     std::u16string text_;
     FontMetrics font_;
+    double unitsPerEm_ = 1; // the face's, asked once
     std::unique_ptr<PreparedAdvances> advances_;
     std::unordered_map<uint64_t, double> shapedAlone_; // by (begin, end)
 };
