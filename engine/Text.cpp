@@ -152,10 +152,12 @@ bool isWhiteSpace(char32_t c)
 
 std::u16string_view trimView(std::u16string_view s)
 {
-    // White_Space holds only BMP characters, so code units suffice.
+    // White_Space holds only BMP characters, so code units suffice; ASCII is answered without a
+    // property lookup.
+    const auto space = [](char16_t c) { return c < 0x80 ? c == u' ' || (c >= 0x09 && c <= 0x0D) : isWhiteSpace(c); };
     size_t b = 0, e = s.size();
-    while (b < e && isWhiteSpace(s[b])) ++b;
-    while (e > b && isWhiteSpace(s[e - 1])) --e;
+    while (b < e && space(s[b])) ++b;
+    while (e > b && space(s[e - 1])) --e;
     return s.substr(b, e - b);
 }
 

@@ -277,28 +277,27 @@ public:
     // that keep the running sums, with no copy of the glyphs in between.
     ShapedText(std::u16string_view s, hb_script_t script, const hb_glyph_info_t* infos,
                const hb_glyph_position_t* positions, unsigned count)
-        : sums_(s.size() + 1, 0), missing_(s.size() + 1, 0), safe_(s.size() + 1, 0),
-          nextScripted_(s.size() + 1, s.size()), sameScript_(s.size() + 1, 0)
+        : at_(s.size() + 1, Place{0, 0, static_cast<uint32_t>(s.size()), 0, 0})
     {
         const size_t n = s.size();
-        // First per cluster start i: sums_[i + 1] its advance, missing_[i + 1] its notdef glyphs,
-        // safe_[i] 1 for a start, 2 for an unsafe one.
+        // First per cluster start i: at_[i + 1].sum its advance, at_[i + 1].missing its notdef
+        // glyphs, at_[i].safe 1 for a start, 2 for an unsafe one.
         for (unsigned g = 0; g < count; ++g) {
             const size_t c = std::min<size_t>(infos[g].cluster, n);
             if (c < n) {
-                sums_[c + 1] += positions[g].x_advance;
-                if (infos[g].codepoint == 0) ++missing_[c + 1];
+                at_[c + 1].sum += positions[g].x_advance;
+                if (infos[g].codepoint == 0) ++at_[c + 1].missing;
             }
             const bool unsafe = hb_glyph_info_get_glyph_flags(&infos[g]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK;
-            safe_[c] = std::max<uint8_t>(safe_[c], unsafe ? 2 : 1);
+            at_[c].safe = std::max<uint8_t>(at_[c].safe, unsafe ? 2 : 1);
         }
         for (size_t i = 0; i < n; ++i) {
-            sums_[i + 1] += sums_[i];
-            missing_[i + 1] += missing_[i];
-            safe_[i] = safe_[i] == 1;
+            at_[i + 1].sum += at_[i].sum;
+            at_[i + 1].missing += at_[i].missing;
+            at_[i].safe = at_[i].safe == 1;
         }
-        safe_[0] = 1;
-        safe_[n] = 1;
+        at_[0].safe = 1;
+        at_[n].safe = 1;
 
         // The first code point at or after i that has a script of its own, and whether that script
         // is the whole text's; a range shaped alone takes the script of its first such code point.
@@ -312,10 +311,10 @@ public:
                                     : ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') ? HB_SCRIPT_LATIN
                                                                                   : HB_SCRIPT_COMMON;
             if (own == HB_SCRIPT_COMMON || own == HB_SCRIPT_INHERITED || own == HB_SCRIPT_UNKNOWN) {
-                nextScripted_[i] = nextScripted_[i + 1];
+                at_[i].nextScripted = at_[i + 1].nextScripted;
             } else {
-                nextScripted_[i] = i;
-                sameScript_[i] = own == script;
+                at_[i].nextScripted = static_cast<uint32_t>(i);
+                at_[i].sameScript = own == script;
             }
         }
         unscripted_ = script == HB_SCRIPT_INVALID;
@@ -323,19 +322,25 @@ public:
 
     std::optional<double> advance(size_t begin, size_t end) const override
     {
-        if (begin >= end || end >= safe_.size() || !safe_[begin] || !safe_[end]) return std::nullopt;
-        if (missing_[end] != missing_[begin]) return std::nullopt;
-        const size_t scripted = nextScripted_[begin];
-        if (scripted < end ? !sameScript_[scripted] : !unscripted_) return std::nullopt;
-        return static_cast<double>(sums_[end] - sums_[begin]);
+        if (begin >= end || end >= at_.size()) return std::nullopt;
+        const Place& b = at_[begin];
+        const Place& e = at_[end];
+        if (!b.safe || !e.safe || e.missing != b.missing) return std::nullopt;
+        const size_t scripted = b.nextScripted;
+        if (scripted < end ? !at_[scripted].sameScript : !unscripted_) return std::nullopt;
+        return static_cast<double>(e.sum - b.sum);
     }
 
 private:
-    std::vector<int64_t> sums_;      // advances of the clusters starting before i
-    std::vector<uint32_t> missing_;  // notdef glyphs of the clusters starting before i
-    std::vector<uint8_t> safe_;      // a range may start or end at i
-    std::vector<size_t> nextScripted_;
-    std::vector<uint8_t> sameScript_;
+    // What is known at code unit i, in one place: a range's look-ups touch two of them.
+    struct Place {
+        int64_t sum = 0;           // advances of the clusters starting before i
+        uint32_t missing = 0;      // notdef glyphs of the clusters starting before i
+        uint32_t nextScripted = 0; // see above; texts are shorter than 2^30
+        uint8_t safe = 0;          // a range may start or end at i
+        uint8_t sameScript = 0;
+    };
+    std::vector<Place> at_;
     bool unscripted_ = false;
 };
 
