@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,7 +90,7 @@ Peaks importPeaks(const fs::path& file, bool withLanguage)
     if (child == 0) {
         ::close(answer[0]);
         Peaks peaks;
-        const lumetra::ProjectSettings settings;
+        const lumetra::ProjectSettings& settings = lumetra::ProjectSettings::defaultSettings();
         const auto measure = lumetra::deviceMeasureContext(settings.device, settings.style,
                                                            lumetra::Preferences::defaultMinLetterWidthPx);
         lumetra::Project project = targetProject(withLanguage, file);
@@ -111,7 +112,10 @@ Peaks importPeaks(const fs::path& file, bool withLanguage)
         };
         startStep();
         const long before = stepStart;
-        lumetra::ImportedScript script = lumetra::readImportedScript(file, u"play.txt", measure);
+        // Without the app's cap on titles, which a 20 MB play passes: the figure is the engine's
+        // whole job, never a refusal's.
+        lumetra::ImportedScript script =
+            lumetra::readImportedScript(file, u"play.txt", measure, std::numeric_limits<size_t>::max());
         endStep(peaks.read);
         startStep();
         lumetra::applyImportedScript(project, std::move(script), u"play.txt", lumetra::OutputGeometry(), measure);

@@ -577,23 +577,27 @@ std::vector<std::u16string> greedyWrap(std::u16string_view text, double maxWidth
 {
     const double limit = maxWidth + tolerance;
     std::vector<std::u16string> lines;
+    // Two buffers reused for every candidate; each line kept is a copy of its own size, since a
+    // long play holds every title's lines at once.
     std::u16string line;
+    std::u16string widened;
     for (auto word : text::split(text, u' ')) {
         if (word.empty()) continue;
         if (line.empty()) {
             line = word;
             continue;
         }
-        std::u16string widened = line + u' ';
+        widened.assign(line);
+        widened += u' ';
         widened += word;
         if (fits(width(widened), limit)) {
-            line = std::move(widened);
+            line.swap(widened);
         } else {
-            lines.push_back(std::move(line));
+            lines.emplace_back(line);
             line = word;
         }
     }
-    if (!line.empty()) lines.push_back(std::move(line));
+    if (!line.empty()) lines.emplace_back(line);
     if (lines.empty()) lines.emplace_back(text);
     return lines;
 }

@@ -82,6 +82,8 @@ bool readsBackAsCue(const std::u16string& cue)
 // joined at the end, so that a long play is not held twice.
 class Output {
 public:
+    // Room for about `size` code units, so that the text is not grown, and held, at twice its size.
+    explicit Output(size_t size) { text_.reserve(size); }
     void empty() { add({}); }
     void line(std::u16string_view text) { add(text); }
     void lines(const std::vector<std::u16string>& texts)
@@ -216,7 +218,10 @@ std::u16string importParagraphs(const std::vector<Paragraph>& paragraphs)
     for (const auto& p : paragraphs) texts.push_back(p.text);
     const SpeakerAnalysis analysis = analyzeSpeakers(texts);
 
-    Output out;
+    // Each paragraph comes out about as long as it went in, with a few marks and blank lines around.
+    size_t expected = 0;
+    for (const auto& p : paragraphs) expected += p.text.size() + 8;
+    Output out(expected);
     bool continuing = false;
     bool dialogueStarted = false;
     for (const auto& [t, isDirection, style] : paragraphs) {

@@ -138,11 +138,17 @@ void from_json(const nlohmann::json& j, Title& t)
 
 std::vector<SpeechBlock> parseScript(std::u16string_view text)
 {
+    std::vector<SpeechBlock> blocks;
+    forEachSpeechBlock(text, [&blocks](SpeechBlock&& block) { blocks.push_back(std::move(block)); });
+    return blocks;
+}
+
+void forEachSpeechBlock(std::u16string_view text, const std::function<void(SpeechBlock&&)>& visit)
+{
     std::u16string storage;
     const std::vector<std::u16string_view> lines = script::scriptLineViews(text, storage);
     const size_t n = lines.size();
     std::u16string act, scene;
-    std::vector<SpeechBlock> blocks;
     size_t i = 0;
     while (i < n) {
         const std::u16string line = text::rightTrim(lines[i]);
@@ -166,10 +172,9 @@ std::vector<SpeechBlock> parseScript(std::u16string_view text)
         while (e < n && !text::isBlank(lines[e])) ++e;
         const std::vector<std::u16string> dialogue(lines.begin() + static_cast<std::ptrdiff_t>(i + 1),
                                                    lines.begin() + static_cast<std::ptrdiff_t>(e));
-        for (const auto& group : groupSpeechLines(dialogue)) blocks.push_back({act, scene, *who, joinSpeechLines(group)});
+        for (const auto& group : groupSpeechLines(dialogue)) visit({act, scene, *who, joinSpeechLines(group)});
         i = e;
     }
-    return blocks;
 }
 
 std::vector<std::vector<std::u16string>> groupSpeechLines(const std::vector<std::u16string>& lines)

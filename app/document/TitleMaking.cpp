@@ -65,13 +65,29 @@ void recut(const std::vector<TitleItem>& titles, size_t lo, size_t hi, int64_t s
 std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const MeasureContext& measure)
 {
     std::vector<TitleItem> items;
-    auto blocks = parseScript(scriptText);
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        // Each speech is let go once cut, so that a long play is not held twice.
-        std::vector<SpeechBlock> one;
-        one.push_back(std::move(blocks[i]));
-        for (Title& title : makeTitles(one, measure)) items.push_back(itemFrom(std::move(title), static_cast<int64_t>(i)));
-    }
+    // Each speech is cut as it is read and let go, so that a long play is not held twice. A
+    // first reading only adds up the speeches' length.
+    size_t total = 0;
+    forEachSpeechBlock(scriptText, [&total](SpeechBlock&& block) { total += block.text.size(); });
+    // Once a sixteenth of the speeches' text is cut, room is made for the titles of the rest as
+    // those went, and a quarter more: a list grown by doubling would hold its old and its new
+    // array at once, three times its size, and a long play's list is the import's largest part.
+    // Room never written to is never taken from the system.
+    size_t done = 0;
+    int64_t index = 0;
+    bool reserved = false;
+    std::vector<SpeechBlock> one(1);
+    forEachSpeechBlock(scriptText, [&](SpeechBlock&& block) {
+        done += block.text.size();
+        one.front() = std::move(block);
+        for (Title& title : makeTitles(one, measure)) items.push_back(itemFrom(std::move(title), index));
+        ++index;
+        if (!reserved && done >= total / 16 && done > 0) {
+            reserved = true;
+            const double expected = static_cast<double>(items.size()) * static_cast<double>(total) / static_cast<double>(done);
+            items.reserve(static_cast<size_t>(expected * 1.25) + 64);
+        }
+    });
     return items;
 }
 
