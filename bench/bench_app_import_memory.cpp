@@ -1,9 +1,11 @@
 // Peak memory of the whole application opening a 21 MB plain-text play, over the text's size
 // (goal: at most 10). The application runs offscreen in a fresh process, as a user starts it with
-// the file: it opens the text, imports it as the play's script and shows the titles. Once every
-// job has settled the process reports its peak resident size; the same launch without a file gives
-// the idle application's peak, which is taken off. Both launches alternate, so the machine's load
-// weighs on both alike.
+// the file: it opens the text, reads and cuts it as the play's script, and shows the titles. Once
+// every job has settled the process reports its peak resident size; the same launch without a
+// file gives the idle application's peak, which is taken off. Both launches alternate, so the
+// machine's load weighs on both alike. A 21 MB play makes far more titles than an import takes
+// (maxImportedTitles): the application cuts it whole, then refuses it (refused=1). The 4 MB row
+// is a play the application takes, with everything the window then keeps.
 
 #include "bench/support/ImportPlays.h"
 
@@ -88,10 +90,11 @@ long statusKilobytes(const char* field)
         if (busy) quiet.restart();
         else if (quiet.elapsed() > 1500) break;
     }
+    bool refused = false;
     if (const auto documents = app.controller().documents(); !documents.empty())
         if (auto* window = app.windowOf(documents.front()); window && window->model().state().importError)
-            std::fprintf(stderr, "%s\n", qPrintable(*window->model().state().importError));
-    std::printf("peak %ld titles %zu\n", statusKilobytes("VmHWM"), titles);
+            refused = true;
+    std::printf("peak %ld titles %zu refused %d\n", statusKilobytes("VmHWM"), titles, refused ? 1 : 0);
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -99,6 +102,7 @@ long statusKilobytes(const char* field)
 struct Launch {
     long peakKilobytes = -1;
     long titles = 0;
+    int refused = 0;
 };
 
 Launch launch(const QString& home, const QString& file)
@@ -126,9 +130,10 @@ Launch launch(const QString& home, const QString& file)
         return result;
     }
     const QByteArray out = child.readAllStandardOutput();
-    std::fputs(child.readAllStandardError().constData(), stderr);
     long peak = -1, titles = 0;
-    if (std::sscanf(out.constData(), "peak %ld titles %ld", &peak, &titles) == 2) result = {peak, titles};
+    int refused = 0;
+    if (std::sscanf(out.constData(), "peak %ld titles %ld refused %d", &peak, &titles, &refused) == 3)
+        result = {peak, titles, refused};
     return result;
 }
 
@@ -150,10 +155,11 @@ void BM_AppImportPeakMemory(benchmark::State& state)
     const double textSize = double(QFileInfo(file).size()) / double(1 << 20);
     std::vector<long> idle, opened;
     long titles = 0;
+    int refused = 0;
     for (auto _ : state) {
         const Launch a = launch(home.path(), {});
         const Launch b = launch(home.path(), file);
-        if (a.peakKilobytes < 0 || b.peakKilobytes < 0 || b.titles == 0) {
+        if (a.peakKilobytes < 0 || b.peakKilobytes < 0 || (b.titles == 0 && !b.refused)) {
             state.SkipWithError(("a launch failed: idle " + std::to_string(a.peakKilobytes) + " kB, opened "
                                  + std::to_string(b.peakKilobytes) + " kB, " + std::to_string(b.titles) + " titles")
                                     .c_str());
@@ -162,6 +168,7 @@ void BM_AppImportPeakMemory(benchmark::State& state)
         idle.push_back(a.peakKilobytes);
         opened.push_back(b.peakKilobytes);
         titles = b.titles;
+        refused = b.refused;
     }
     const double idleMB = double(median(idle)) / 1024.0, openedMB = double(median(opened)) / 1024.0;
     state.counters["textMB"] = textSize;
@@ -171,8 +178,9 @@ void BM_AppImportPeakMemory(benchmark::State& state)
     state.counters["peakOverText"] = (openedMB - idleMB) / textSize;
     state.counters["goalRatio"] = goalRatio;
     state.counters["titles"] = double(titles);
+    state.counters["refused"] = refused;
 }
-BENCHMARK(BM_AppImportPeakMemory)->Arg(21)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AppImportPeakMemory)->Arg(21)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
