@@ -230,6 +230,10 @@ void BM_TitleToThreeHundredPhones(benchmark::State& state)
     state.counters["connect_turn_ms"] = static_cast<double>(connectTurnNs) / 1e6;
     state.counters["memory_MB"] = residentMB() - before;
     state.counters["phones"] = server.phoneCount();
+    // The aims beside the figures, so that the summary shows both sides.
+    state.counters["p99_goal_ms"] = 20;
+    state.counters["turn_goal_ms"] = 5;
+    state.counters["memory_goal_MB"] = 10;
     phonesOnline.reset();
     server.stop();
     output.setOwner(nullptr);
