@@ -303,3 +303,22 @@ void BM_WindowEditOneTitle(benchmark::State& state)
 BENCHMARK(BM_WindowEditOneTitle)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// The copy of the whole project every edit makes (the document keeps values, never changes one
+// in place): the floor under the window's edit while titles are not shared between versions.
+void BM_EditorProjectCopy(benchmark::State& state)
+{
+    const Project play = importedPlay();
+    // Kept, as the undo steps keep every version: each copy takes memory the process has not used.
+    std::vector<Project> kept;
+    for (auto _ : state) {
+        kept.push_back(play);
+        benchmark::DoNotOptimize(kept.back().titles.data());
+    }
+    state.counters["titles"] = double(playTitles);
+}
+BENCHMARK(BM_EditorProjectCopy)->Unit(benchmark::kMillisecond);
+
+} // namespace
