@@ -41,10 +41,10 @@ void ShowController::setGeometry(std::optional<OutputGeometry> geometry)
 
 void ShowController::setTitles(std::vector<TitleItem> titles)
 {
-    setTitles(std::make_shared<const std::vector<TitleItem>>(std::move(titles)));
+    shareTitles(std::make_shared<const std::vector<TitleItem>>(std::move(titles)));
 }
 
-void ShowController::setTitles(std::shared_ptr<const std::vector<TitleItem>> titles)
+void ShowController::shareTitles(std::shared_ptr<const std::vector<TitleItem>> titles)
 {
     if (!titles || titles == titles_) return;
     const bool changed = *titles != *titles_;

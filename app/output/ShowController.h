@@ -65,7 +65,7 @@ public:
     void setTitles(std::vector<TitleItem> titles);
     // The window hands over its project's titles as they are, shared rather than copied: an edit
     // of one title in a long play must not copy every title.
-    void setTitles(std::shared_ptr<const std::vector<TitleItem>> titles);
+    void shareTitles(std::shared_ptr<const std::vector<TitleItem>> titles);
     // The language on the display and the phones' main text.
     const LanguageCode& projected() const { return projected_; }
     void setProjected(LanguageCode code);

@@ -210,7 +210,7 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
         if (state_.correction) recomputeFilter();
     }
     if (old.titlesLanguage != now.titlesLanguage) syncShowLanguages();
-    if (old.titles != now.titles) show_.setTitles(sharedTitles());
+    if (old.titles != now.titles) show_.shareTitles(sharedTitles());
     // Text typed into a title leaves the spoken script as it was, unless titles are matched to
     // the script by their text.
     if (!sameSpokenPairing(old.titles, now.titles) || old.spokenScriptText != now.spokenScriptText) rebuildSpoken();
@@ -560,7 +560,7 @@ void WindowModel::setUp()
         //: Undo name: an older project was brought up to date
         document_.setProject(std::move(p), tr("Update Project"));
     }
-    show_.setTitles(sharedTitles());
+    show_.shareTitles(sharedTitles());
     syncShowLanguages();
     show_.setSelectedID(state_.selection);
     services_.output.start();
