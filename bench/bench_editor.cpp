@@ -229,3 +229,96 @@ void BM_EditorRowsAndCounts(benchmark::State& state)
 BENCHMARK(BM_EditorRowsAndCounts)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+#include "app/editor/InlineTitleField.h"
+#include "app/window/DocumentWindow.h"
+#include "app/window/LumetraApp.h"
+#include "app/window/WindowModel.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThreadPool>
+
+namespace {
+
+// A play of 5,000 titles as an import leaves it: the script text kept, each title tied to its
+// speech, so the window's spoken script has the whole play to follow.
+Project importedPlay()
+{
+    Project p = largeProject(playTitles);
+    p.scriptText = bench::generatedPlay(1);
+    for (size_t i = 0; i < p.titles.size(); ++i) p.titles[i].speech = int64_t(i / 4);
+    return p;
+}
+
+// The whole window's path for one title typed in place: the text typed into the inline field,
+// Return committing it, and everything the window does before it is painted again (the document's
+// undo step, the list, the show's titles, the spoken script, the window's render).
+void BM_WindowEditOneTitle(benchmark::State& state)
+{
+    ensureApplication();
+    QTemporaryDir folder;
+    LumetraApp::Options options;
+    options.recoveryFolder = folder.filePath(QStringLiteral("recovery"));
+    options.instanceName = folder.filePath(QStringLiteral("socket"));
+    options.autosaveDelayMs = -1;
+    LumetraApp app(options);
+    app.start({});
+    auto* document = static_cast<LumetraDocument*>(app.controller().documents().front());
+    DocumentWindow* window = app.windowOf(document);
+    document->setProject(importedPlay(), QStringLiteral("Import"));
+    window->show();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QThreadPool::globalInstance()->waitForDone();
+        }
+    };
+    settle();
+    EditView* list = window->editView();
+    const Uuid edited = document->project().titles[playTitles / 2].id;
+    list->table()->scrollTo(list->model()->index(playTitles / 2, int(Column::title)), QAbstractItemView::PositionAtCenter);
+    window->repaint();
+    int64_t edits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        list->beginEditing(edited);
+        InlineTitleField* field = list->field();
+        if (!field) {
+            state.SkipWithError("no inline field");
+            break;
+        }
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("Typed in place, edit %1").arg(++edits));
+        settle();
+        state.ResumeTiming();
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the batched row change, the window's reaction
+        window->repaint();
+    }
+    if (document->undoStack()->undoText() != QStringLiteral("Edit Title")) state.SkipWithError("the edit was not stored");
+    state.counters["titles"] = double(playTitles);
+    state.counters["goalMs"] = editGoalMs;
+}
+BENCHMARK(BM_WindowEditOneTitle)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The copy of the whole project every edit makes (the document keeps values, never changes one
+// in place): the floor under the window's edit while titles are not shared between versions.
+void BM_EditorProjectCopy(benchmark::State& state)
+{
+    const Project play = importedPlay();
+    // Kept, as the undo steps keep every version: each copy takes memory the process has not used.
+    std::vector<Project> kept;
+    for (auto _ : state) {
+        kept.push_back(play);
+        benchmark::DoNotOptimize(kept.back().titles.data());
+    }
+    state.counters["titles"] = double(playTitles);
+}
+BENCHMARK(BM_EditorProjectCopy)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -146,6 +146,13 @@ private:
     std::thread thread_;
 };
 
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 void BM_TitleToThreeHundredPhones(benchmark::State& state)
 {
     static int argc = 1;
@@ -189,11 +196,16 @@ void BM_TitleToThreeHundredPhones(benchmark::State& state)
     }
 
     qint64 longestTurnNs = 0;
+    // The thread's own CPU time in its longest turn: on a busy machine a turn's wall time also
+    // counts the time the thread waited for a core.
+    double longestTurnCpuMs = 0;
     const auto turn = [&] {
         QElapsedTimer clock;
         clock.start();
+        const double cpuBefore = threadSeconds();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         longestTurnNs = std::max(longestTurnNs, clock.nsecsElapsed());
+        longestTurnCpuMs = std::max(longestTurnCpuMs, (threadSeconds() - cpuBefore) * 1000);
     };
     auto phonesOnline = std::make_unique<Phones>(*server.port());
     const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -204,6 +216,7 @@ void BM_TitleToThreeHundredPhones(benchmark::State& state)
     }
     const qint64 connectTurnNs = longestTurnNs;
     longestTurnNs = 0;
+    longestTurnCpuMs = 0;
 
     std::vector<double> delays;
     int n = 0;
@@ -227,9 +240,14 @@ void BM_TitleToThreeHundredPhones(benchmark::State& state)
         state.counters["p99_ms"] = delays[delays.size() * 99 / 100];
     }
     state.counters["longest_turn_ms"] = static_cast<double>(longestTurnNs) / 1e6;
+    state.counters["longest_turn_cpu_ms"] = longestTurnCpuMs;
     state.counters["connect_turn_ms"] = static_cast<double>(connectTurnNs) / 1e6;
     state.counters["memory_MB"] = residentMB() - before;
     state.counters["phones"] = server.phoneCount();
+    // The aims beside the figures, so that the summary shows both sides.
+    state.counters["p99_goal_ms"] = 20;
+    state.counters["turn_goal_ms"] = 5;
+    state.counters["memory_goal_MB"] = 10;
     phonesOnline.reset();
     server.stop();
     output.setOwner(nullptr);
@@ -241,13 +259,6 @@ BENCHMARK(BM_TitleToThreeHundredPhones)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(200);
-
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // A client flooding junk over many short connections, as fast as loopback takes it, for two
 // seconds: the CPU the server's thread spends, as a share of one core, and the junk it was sent.

@@ -31,13 +31,17 @@ std::vector<std::u16string> speakers(const std::vector<SpeechBlock>& blocks)
 
 // The block index of every title, in title order: the stored ones, unless a spoken title lacks
 // one, in which case all titles are found again by their text.
+// Titles without a speech of their own are found in the script by their speaker and text.
+bool matchesByText(const std::vector<TitleItem>& titles)
+{
+    return std::any_of(titles.begin(), titles.end(),
+                       [](const TitleItem& title) { return !title.who.empty() && !title.speech; });
+}
+
 std::vector<std::optional<int64_t>> speechIndices(const std::vector<TitleItem>& titles,
                                                   const std::vector<SpeechBlock>& blocks)
 {
-    const bool matchByText = std::any_of(titles.begin(), titles.end(), [](const TitleItem& title) {
-        return !title.who.empty() && !title.speech;
-    });
-    if (!matchByText) {
+    if (!matchesByText(titles)) {
         std::vector<std::optional<int64_t>> out;
         out.reserve(titles.size());
         for (const TitleItem& title : titles) out.push_back(title.speech);
@@ -53,6 +57,15 @@ std::vector<std::optional<int64_t>> speechIndices(const std::vector<TitleItem>& 
 }
 
 } // namespace
+
+bool sameSpokenPairing(const std::vector<TitleItem>& a, const std::vector<TitleItem>& b)
+{
+    if (a.size() != b.size()) return false;
+    const bool byText = matchesByText(a) || matchesByText(b);
+    return std::equal(a.begin(), a.end(), b.begin(), [byText](const TitleItem& x, const TitleItem& y) {
+        return x.id == y.id && x.speech == y.speech && x.who == y.who && (!byText || x.lines == y.lines);
+    });
+}
 
 std::pair<std::u16string_view, std::u16string_view> spokenTexts(const Project& project)
 {

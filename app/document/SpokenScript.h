@@ -56,6 +56,10 @@ struct SpokenScript {
     bool operator==(const SpokenScript&) const = default;
 };
 
+// Whether two lists of titles pair with the scripts alike: the same ids, speeches and speakers,
+// and the same text too where titles are matched to the script by their text.
+bool sameSpokenPairing(const std::vector<TitleItem>& a, const std::vector<TitleItem>& b);
+
 // The two texts a project's spoken script is built from: the titles' script, and the spoken script
 // or, without one, the titles' script again. Empty when the project has no titles' script.
 std::pair<std::u16string_view, std::u16string_view> spokenTexts(const Project& project);

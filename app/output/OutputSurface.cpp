@@ -34,6 +34,25 @@ double deviceScale(const QPainter& painter)
     return ratio > 0 && std::isfinite(ratio) ? ratio : 1.0;
 }
 
+// The smallest rectangle holding every pixel that is not fully transparent; empty when none is.
+QRect inkBounds(const QImage& image)
+{
+    int left = image.width(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int first = 0;
+        while (first < image.width() && qAlpha(row[first]) == 0) ++first;
+        if (first == image.width()) continue;
+        int last = image.width() - 1;
+        while (qAlpha(row[last]) == 0) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 void paintWarpedLayer(QPainter& painter, double w, double h, const OutputSurfaceContent& content,
                       TitleImages* images)
 {
@@ -137,7 +156,13 @@ const TitleImages::Image* TitleImages::image(const std::vector<std::u16string>& 
             painter.translate(-box.topLeft());
             text.paint(painter, QRectF(QPointF(0, 0), areaSize));
             painter.end();
-            entry.image = {std::move(image), QRectF(box.topLeft(), QSizeF(pixels) / scale)};
+            // GO warps every pixel of the image: only the ink's box is kept, with a clear pixel
+            // around it so that the filtered edges stay as they were.
+            QRect kept = inkBounds(image);
+            kept = kept.isEmpty() ? image.rect() : kept.adjusted(-1, -1, 1, 1) & image.rect();
+            if (kept != image.rect()) image = image.copy(kept);
+            entry.image = {std::move(image),
+                           QRectF(box.topLeft() + QPointF(kept.topLeft()) / scale, QSizeF(kept.size()) / scale)};
         }
     }
     ++made_;

@@ -41,7 +41,15 @@ void ShowController::setGeometry(std::optional<OutputGeometry> geometry)
 
 void ShowController::setTitles(std::vector<TitleItem> titles)
 {
-    if (assign(titles_, std::move(titles))) emit titlesChanged();
+    shareTitles(std::make_shared<const std::vector<TitleItem>>(std::move(titles)));
+}
+
+void ShowController::shareTitles(std::shared_ptr<const std::vector<TitleItem>> titles)
+{
+    if (!titles || titles == titles_) return;
+    const bool changed = *titles != *titles_;
+    titles_ = std::move(titles);
+    if (changed) emit titlesChanged();
 }
 
 void ShowController::setProjected(LanguageCode code)
@@ -94,8 +102,8 @@ TitleLines ShowController::lines(Which which, const LanguageCode& language) cons
 {
     const std::optional<Uuid>& id = which == Which::live ? liveID_ : selectedID_;
     if (!id) return {};
-    const auto title = std::find_if(titles_.begin(), titles_.end(), [&](const TitleItem& t) { return t.id == *id; });
-    if (title == titles_.end()) return {};
+    const auto title = std::find_if(titles_->begin(), titles_->end(), [&](const TitleItem& t) { return t.id == *id; });
+    if (title == titles_->end()) return {};
     return title->linesIn(language);
 }
 

@@ -28,10 +28,9 @@ SecretStore& TranslationSetup::sharedKeys()
 TranslationSetup& TranslationSetup::shared()
 {
     static auto* setup = [] {
-        auto* created = new TranslationSetup(sharedKeys(), TranslationClient::shared(), OnDeviceTranslator::shared(),
-                                             QCoreApplication::instance());
-        created->reload();
-        return created;
+        // Each key read is a round trip to the desktop's keyring: left for loadOnce.
+        return new TranslationSetup(sharedKeys(), TranslationClient::shared(), OnDeviceTranslator::shared(),
+                                    QCoreApplication::instance());
     }();
     return *setup;
 }
@@ -52,6 +51,7 @@ void TranslationSetup::setDeepLTargets(QStringList targets)
 
 void TranslationSetup::reload()
 {
+    loaded_ = true;
     std::vector<TranslationService> found;
     for (TranslationService service : webTranslationServices) {
         const auto key = readTranslationKey(keys_, QString::fromLatin1(rawValue(service)));
@@ -70,6 +70,11 @@ void TranslationSetup::reload()
         if (!self || generation != self->fetchGeneration_) return;
         self->setDeepLTargets(targets.value_or(QStringList()));
     });
+}
+
+void TranslationSetup::loadOnce()
+{
+    if (!loaded_) reload();
 }
 
 QStringList TranslationSetup::targets(TranslationService service) const

@@ -21,7 +21,8 @@ class TranslationSetup : public QObject {
 public:
     TranslationSetup(SecretStore& keys, TranslationClient& client, OnDeviceTranslator& onDevice,
                      QObject* parent = nullptr);
-    // Over the desktop keyring, the shared client and the on-device translator; reloaded once.
+    // Over the desktop keyring, the shared client and the on-device translator. Its keys are read
+    // once the first window is on screen (loadOnce), not when it is made.
     static TranslationSetup& shared();
     // The desktop keyring the shared setup reads.
     static SecretStore& sharedKeys();
@@ -34,6 +35,8 @@ public:
     // Reads the keys again and fetches DeepL's list; a list that arrives after a newer reload
     // is dropped.
     void reload();
+    // Reads the keys unless they were read already.
+    void loadOnce();
     QStringList targets(TranslationService service) const;
     // The on-device service first, then the configured ones, that list the code exactly.
     std::vector<TranslationService> services(const QString& translatingInto) const;
@@ -52,6 +55,7 @@ private:
     std::vector<TranslationService> configured_;
     QStringList deepLTargets_;
     quint64 fetchGeneration_ = 0;
+    bool loaded_ = false;
 };
 
 } // namespace lumetra

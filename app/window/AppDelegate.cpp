@@ -1,6 +1,7 @@
 #include "app/window/AppDelegate.h"
 
 #include "app/output/OutputManager.h"
+#include "app/translation/TranslationSetup.h"
 #include "app/updates/DirectDistribution.h"
 #include "app/window/WindowServices.h"
 
@@ -53,5 +54,7 @@ void AppDelegate::applicationDidFinishLaunching(const WindowServices& services)
     services.output.start();
     services.updates.start();
 }
+
+void AppDelegate::applicationDidShowFirstWindow(const WindowServices& services) { services.translationSetup.loadOnce(); }
 
 } // namespace lumetra

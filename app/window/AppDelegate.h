@@ -2,7 +2,8 @@
 
 // The application delegate: makes the whole application dark before any window exists and, once
 // launching has finished, starts the app-wide services that windows ask for (the output manager
-// first, then the software-update integration). It keeps no state.
+// first, then the software-update integration). What the first window does not need waits until
+// that window is on screen: the translation keys in the desktop's keyring. It keeps no state.
 
 class QApplication;
 
@@ -14,6 +15,7 @@ class AppDelegate {
 public:
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching(const WindowServices& services);
+    void applicationDidShowFirstWindow(const WindowServices& services);
 };
 
 // Fusion with a dark palette, whatever the desktop's own setting.

@@ -261,30 +261,11 @@ void DocumentWindow::buildContent()
     inspectorLayout->setContentsMargins(0, 0, 0, 0);
     sideTabs_ = new QStackedWidget;
     inspectorLayout->addWidget(sideTabs_);
-    {
-        InspectorView::Callbacks callbacks;
-        callbacks.setSettings = [this](ProjectSettings settings, const QString& undoName, const QString& mergeKey) {
-            model_->setSettings(std::move(settings), undoName, mergeKey);
-        };
-        callbacks.measure = [this](const ProjectSettings& settings) { return model_->measureContext(settings); };
-        callbacks.resplit = [this] { model_->setState([](WindowModel::State& s) { s.confirmResplit = true; }); };
-        callbacks.showStructure = [this] { model_->setPane(EditPane::structure); };
-        callbacks.setTitlesLanguage = [this](std::optional<std::u16string> code) { model_->setTitlesLanguage(code); };
-        callbacks.setSpokenLanguage = [this](std::optional<std::u16string> code) { model_->setSpokenLanguage(code); };
-        callbacks.setProjected = [this](std::optional<std::u16string> code) { model_->setProjectedLanguage(code); };
-        callbacks.importSpoken = [this] { model_->importSpokenScript(); };
-        callbacks.removeSpoken = [this] { model_->removeSpokenScript(); };
-        callbacks.addFromScript = [this] { model_->addLanguageFromScript(); };
-        callbacks.translate = [this](const std::u16string& code, TranslationService service) {
-            model_->translateIntoNewLanguage(code, service);
-        };
-        callbacks.remove = [this](const std::u16string& code) { model_->removeLanguage(code); };
-        callbacks.change = [this](const std::u16string& oldCode, const std::u16string& newCode) {
-            model_->changeLanguage(oldCode, newCode);
-        };
-        inspectorView_ = new InspectorView(std::move(callbacks), services_.preferences, services_.profiles);
-        sideTabs_->addWidget(inspectorView_);
-    }
+    // The inspector itself is built the first time it is shown: most windows open without it.
+    inspectorHost_ = new QWidget;
+    auto* hostLayout = new QVBoxLayout(inspectorHost_);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    sideTabs_->addWidget(inspectorHost_);
     sideTabs_->addWidget(buildScriptTab());
     splitter_->addWidget(inspector_);
     splitter_->setStretchFactor(0, 1);
@@ -708,9 +689,39 @@ FocusedValues DocumentWindow::publishedValues()
     return values;
 }
 
+void DocumentWindow::buildInspector()
+{
+    if (inspectorView_) return;
+    InspectorView::Callbacks callbacks;
+    callbacks.setSettings = [this](ProjectSettings settings, const QString& undoName, const QString& mergeKey) {
+        model_->setSettings(std::move(settings), undoName, mergeKey);
+    };
+    callbacks.measure = [this](const ProjectSettings& settings) { return model_->measureContext(settings); };
+    callbacks.resplit = [this] { model_->setState([](WindowModel::State& s) { s.confirmResplit = true; }); };
+    callbacks.showStructure = [this] { model_->setPane(EditPane::structure); };
+    callbacks.setTitlesLanguage = [this](std::optional<std::u16string> code) { model_->setTitlesLanguage(code); };
+    callbacks.setSpokenLanguage = [this](std::optional<std::u16string> code) { model_->setSpokenLanguage(code); };
+    callbacks.setProjected = [this](std::optional<std::u16string> code) { model_->setProjectedLanguage(code); };
+    callbacks.importSpoken = [this] { model_->importSpokenScript(); };
+    callbacks.removeSpoken = [this] { model_->removeSpokenScript(); };
+    callbacks.addFromScript = [this] { model_->addLanguageFromScript(); };
+    callbacks.translate = [this](const std::u16string& code, TranslationService service) {
+        model_->translateIntoNewLanguage(code, service);
+    };
+    callbacks.remove = [this](const std::u16string& code) { model_->removeLanguage(code); };
+    callbacks.change = [this](const std::u16string& oldCode, const std::u16string& newCode) {
+        model_->changeLanguage(oldCode, newCode);
+    };
+    inspectorView_ = new InspectorView(std::move(callbacks), services_.preferences, services_.profiles);
+    inspectorHost_->layout()->addWidget(inspectorView_);
+    // Added to a column already on screen, it is shown at once rather than on the next turn.
+    inspectorView_->show();
+}
+
 // The inspector is given the project's values afresh; it is rendered only while it is shown.
 void DocumentWindow::renderInspector()
 {
+    buildInspector();
     const Project& project = model_->project();
     const WindowModel::State& state = model_->state();
     InspectorView::Inputs inputs;

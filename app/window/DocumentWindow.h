@@ -101,6 +101,7 @@ private:
     void renderStructure(bool shown);
     void buildToolbar();
     void renderTitles(const WindowModel::State& state);
+    void buildInspector();
     void renderInspector();
     std::optional<QString> chooseScriptFile();
     std::optional<QString> chooseAddedScript(const QString& message);
@@ -123,6 +124,7 @@ private:
     TranslationProgressView* translationProgress_ = nullptr;
     QWidget* placeholderStructureButton_ = nullptr;
     QWidget* inspector_ = nullptr;
+    QWidget* inspectorHost_ = nullptr;
     InspectorView* inspectorView_ = nullptr;
     EditView* editView_ = nullptr;
     StructureView* structureView_ = nullptr;

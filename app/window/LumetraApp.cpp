@@ -17,10 +17,40 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace lumetra {
+namespace {
+
+constexpr int firstExposeFallbackMs = 1000;
+
+// Runs `then` on the turn after the watched window's first expose, once it has been painted.
+class OnFirstExpose : public QObject {
+public:
+    OnFirstExpose(QWindow* window, std::function<void()> then) : QObject(window), then_(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && then_) {
+            QTimer::singleShot(0, watched, std::exchange(then_, {}));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+} // namespace
 
 LumetraApp::LumetraApp(Options options)
     : options_(std::move(options)), services_(options_.services.value_or(WindowServices::application())),
@@ -112,8 +142,21 @@ void LumetraApp::openWindow(Document* opened)
     window->show();
     if (!announcedFirstWindow_) {
         announcedFirstWindow_ = true;
+        afterFirstExpose(window);
         emit firstWindowShown();
     }
+}
+
+void LumetraApp::afterFirstExpose(QWidget* window)
+{
+    auto ran = std::make_shared<bool>(false);
+    auto run = [this, ran] {
+        if (std::exchange(*ran, true)) return;
+        delegate_.applicationDidShowFirstWindow(services_);
+    };
+    if (QWindow* handle = window->windowHandle()) new OnFirstExpose(handle, run);
+    // A window the platform never exposes (minimised at launch) does not hold the services back.
+    QTimer::singleShot(firstExposeFallbackMs, this, run);
 }
 
 void LumetraApp::closeWindow(Document* document)

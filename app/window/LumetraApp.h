@@ -63,6 +63,8 @@ signals:
 
 private:
     void openWindow(Document* document);
+    // The delegate's work that waits for the first window to be on screen.
+    void afterFirstExpose(QWidget* window);
     void closeWindow(Document* document);
     void received(const QStringList& files);
     // The Keyboard Shortcuts window reads the keys from a document window's menus.

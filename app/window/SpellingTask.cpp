@@ -9,7 +9,7 @@
 namespace lumetra {
 
 struct SpellingTask::Run {
-    std::vector<TitleItem> titles;
+    std::shared_ptr<const std::vector<TitleItem>> titles;
     std::optional<std::u16string> editLanguage;
     std::optional<std::u16string> language;
     std::set<std::u16string> names;
@@ -57,10 +57,10 @@ void SpellingTask::begin()
 
 void SpellingTask::step(const std::shared_ptr<Run>& run)
 {
-    while (run->next < run->titles.size()) {
+    while (run->next < run->titles->size()) {
         if (run != run_) return; // superseded: nothing is stored
         const size_t i = run->next++;
-        const TitleItem& title = run->titles[i];
+        const TitleItem& title = (*run->titles)[i];
         ++checked_;
         if (checker_.hasSpellingIssue(spellingText(title, run->editLanguage), run->language, run->names))
             run->flagged.push_back(title.id);

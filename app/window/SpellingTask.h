@@ -22,11 +22,25 @@ namespace lumetra {
 class SpellChecker;
 
 struct SpellingKey {
-    std::vector<TitleItem> titles;
+    // Shared with the project the window shows, so that keying a run after an edit copies nothing.
+    std::shared_ptr<const std::vector<TitleItem>> titles;
     std::optional<std::u16string> language; // the edited language
     Mode mode = Mode::edit;
 
-    bool operator==(const SpellingKey&) const = default;
+    SpellingKey(std::shared_ptr<const std::vector<TitleItem>> titles, std::optional<std::u16string> language, Mode mode)
+        : titles(std::move(titles)), language(std::move(language)), mode(mode)
+    {
+    }
+    SpellingKey(std::vector<TitleItem> titles, std::optional<std::u16string> language, Mode mode)
+        : SpellingKey(std::make_shared<const std::vector<TitleItem>>(std::move(titles)), std::move(language), mode)
+    {
+    }
+
+    bool operator==(const SpellingKey& other) const
+    {
+        return language == other.language && mode == other.mode
+               && (titles == other.titles || (titles && other.titles && *titles == *other.titles));
+    }
 };
 
 class SpellingTask : public QObject {

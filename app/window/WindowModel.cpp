@@ -210,15 +210,20 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
         if (state_.correction) recomputeFilter();
     }
     if (old.titlesLanguage != now.titlesLanguage) syncShowLanguages();
-    if (old.titles != now.titles) {
-        show_.setTitles(now.titles);
-        rebuildSpoken();
-    }
-    if (old.spokenScriptText != now.spokenScriptText) rebuildSpoken();
+    if (old.titles != now.titles) show_.shareTitles(sharedTitles());
+    // Text typed into a title leaves the spoken script as it was, unless titles are matched to
+    // the script by their text.
+    if (!sameSpokenPairing(old.titles, now.titles) || old.spokenScriptText != now.spokenScriptText) rebuildSpoken();
 
     runStateHandlers(before);
     startKeyedTasks();
     emit stateChanged();
+}
+
+std::shared_ptr<const std::vector<TitleItem>> WindowModel::sharedTitles() const
+{
+    const std::shared_ptr<const Project> snapshot = document_.snapshot();
+    return {snapshot, &snapshot->titles};
 }
 
 void WindowModel::syncShowLanguages()
@@ -555,7 +560,7 @@ void WindowModel::setUp()
         //: Undo name: an older project was brought up to date
         document_.setProject(std::move(p), tr("Update Project"));
     }
-    show_.setTitles(project().titles);
+    show_.shareTitles(sharedTitles());
     syncShowLanguages();
     show_.setSelectedID(state_.selection);
     services_.output.start();
@@ -593,10 +598,18 @@ void WindowModel::startKeyedTasks()
 {
     if (closed_) return;
     const Project& p = project();
-    SpokenForPhonesKey key{p.spokenScriptText, p.spokenLanguage, p.scriptText, {}};
-    key.rows.reserve(p.titles.size());
-    for (const TitleItem& title : p.titles) key.rows.push_back(title.id);
-    if (spokenKey_ != key) {
+    // Compared in place: after an edit of one title the key is nearly always the same, and copying
+    // the two scripts to find out would cost more than the edit.
+    const auto sameRows = [&](const std::vector<Uuid>& rows) {
+        return rows.size() == p.titles.size()
+               && std::equal(rows.begin(), rows.end(), p.titles.begin(),
+                             [](const Uuid& id, const TitleItem& title) { return id == title.id; });
+    };
+    if (!spokenKey_ || spokenKey_->spoken != p.spokenScriptText || spokenKey_->language != p.spokenLanguage
+        || spokenKey_->script != p.scriptText || !sameRows(spokenKey_->rows)) {
+        SpokenForPhonesKey key{p.spokenScriptText, p.spokenLanguage, p.scriptText, {}};
+        key.rows.reserve(p.titles.size());
+        for (const TitleItem& title : p.titles) key.rows.push_back(title.id);
         spokenKey_ = std::move(key);
         startSpokenForPhones();
     }
@@ -610,7 +623,7 @@ void WindowModel::startKeyedTasks()
 void WindowModel::startSpellingCheck()
 {
     if (closed_ || !appeared_) return;
-    spelling_->setKey({project().titles, state_.editLanguage, state_.mode});
+    spelling_->setKey({sharedTitles(), state_.editLanguage, state_.mode});
 }
 
 void WindowModel::startSpokenForPhones()

@@ -105,6 +105,8 @@ public:
 
     LumetraDocument& document() { return document_; }
     const Project& project() const { return document_.project(); }
+    // The project's titles, shared with the project rather than copied.
+    std::shared_ptr<const std::vector<TitleItem>> sharedTitles() const;
     // The project's settings of the moment with the operator's narrowest letter width.
     MeasureContext measureContext() const;
     // The same for settings being edited, before they are the project's.

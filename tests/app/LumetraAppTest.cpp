@@ -4,6 +4,11 @@
 #include "app/updates/DirectDistribution.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
+#include "app/translation/SecretStore.h"
+#include "app/translation/Translation.h"
+#include "app/translation/TranslationClient.h"
+#include "app/translation/TranslationKeys.h"
+#include "app/translation/TranslationSetup.h"
 
 #include "AppFixture.h"
 
@@ -42,6 +47,32 @@ TEST_F(LumetraAppTest, StartsDarkWithServicesAndOneUntitledWindow)
     EXPECT_EQ(window->minimumSize(), QSize(760, 480));
     window->resize(300, 200);
     EXPECT_EQ(window->size(), QSize(760, 480));
+}
+
+// The keyring answers one round trip per service: the first window does not wait for it, and the
+// services with a key are known as soon as that window is on screen.
+TEST_F(LumetraAppTest, TranslationKeysAreReadOnceTheFirstWindowIsOnScreen)
+{
+    MemorySecretStore keys;
+    ASSERT_FALSE(storeTranslationKey(keys, "claude", QStringLiteral("key")));
+    TranslationClient client;
+    UnavailableOnDeviceTranslation none;
+    OnDeviceTranslator onDevice{none};
+    TranslationSetup setup{keys, client, onDevice};
+    const WindowServices shared = WindowServices::application();
+    {
+        auto app = makeApp(WindowServices{shared.output, shared.phones, shared.preferences, shared.translator, setup,
+                                          client, keys, shared.updates, shared.profiles});
+        ASSERT_TRUE(app->start({}));
+        EXPECT_EQ(keys.reads, 0);
+        ASSERT_TRUE(testing::waitUntil([&] { return !setup.configured().empty(); }, 5000));
+        EXPECT_EQ(setup.configured(), std::vector{TranslationService::claude});
+        const int reads = keys.reads;
+        // A second window reads nothing again.
+        app->controller().newDocument();
+        testing::waitUntil([] { return false; }, 200);
+        EXPECT_EQ(keys.reads, reads);
+    }
 }
 
 TEST_F(LumetraAppTest, WindowTitleShowsTheNameAndEditedState)

@@ -370,6 +370,20 @@ TEST_F(WindowModelTest, HandlersRunOnlyForRealChanges)
     model->document().setProject(p, "Typing");
     EXPECT_EQ(model->spokenBuilds(), builds + 1);
     EXPECT_EQ(model->show().titles().size(), 2u);
+
+    // Text typed into a title tied to its speech pairs it with the script as before; the show
+    // has the new text all the same.
+    p.titles.back().lines = {u"Hello again."};
+    model->document().setProject(p, "Typing");
+    EXPECT_EQ(model->spokenBuilds(), builds + 1);
+    EXPECT_EQ(model->show().titles().back().lines, p.titles.back().lines);
+    // A title found in the script by its text is paired anew when its text changes.
+    p.titles.back().speech.reset();
+    model->document().setProject(p, "Typing");
+    EXPECT_EQ(model->spokenBuilds(), builds + 2);
+    p.titles.back().lines = {u"Hello."};
+    model->document().setProject(p, "Typing");
+    EXPECT_EQ(model->spokenBuilds(), builds + 3);
 }
 
 TEST_F(WindowModelTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
