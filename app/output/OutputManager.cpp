@@ -1,6 +1,7 @@
 #include "app/output/OutputManager.h"
 
 #include "app/output/KeepAwake.h"
+#include "app/output/OnAir.h"
 #include "app/output/OutputGeometryStore.h"
 #include "app/output/OutputView.h"
 #include "app/output/ShowController.h"
@@ -276,9 +277,7 @@ bool OutputManager::mayTakeDisplay(const ShowController* controller) const
 bool OutputManager::showsTitles() const
 {
     if (adjustMode_) return true;
-    if (!owner_) return false;
-    if (!owner_->editing()) return true;
-    return boolPreference("output.inEdit", false);
+    return owner_ && audienceFollows(owner_->editing(), boolPreference("output.inEdit", false));
 }
 
 std::vector<ConnectedDisplay> OutputManager::candidateDisplays() const
@@ -384,11 +383,8 @@ std::vector<std::u16string> OutputManager::displayedLines() const
     const bool showing = owner_ && !owner_->editing();
     if (adjustMode_ && !showing) return adjustmentSample();
     if (!owner_) return {};
-    if (owner_->editing())
-        return boolPreference("output.inEdit", false) ? owner_->lines(ShowController::Which::playhead, owner_->projected())
-                                                      : std::vector<std::u16string>{};
-    if (owner_->blackout()) return {};
-    return owner_->liveLines(owner_->projected());
+    const bool editing = owner_->editing();
+    return owner_->linesOf(owner_->onAirID(editing, boolPreference("output.inEdit", false)), owner_->projected());
 }
 
 std::vector<std::vector<std::u16string>> OutputManager::upcomingLines() const

@@ -88,6 +88,10 @@ public:
     // that names no title.
     TitleLines lines(Which which, const LanguageCode& language) const;
     TitleLines liveLines(const LanguageCode& language) const { return lines(Which::live, language); }
+    // The lines of any title in a language, by the same rule; empty for none or an unknown id.
+    TitleLines linesOf(const std::optional<Uuid>& id, const LanguageCode& language) const;
+    // The title the display and the phones show, given the owner's mode and "output.inEdit".
+    std::optional<Uuid> onAirID(bool editing, bool inEdit) const;
     // What the phones show in every offered language, given the owner's mode and "output.inEdit".
     std::map<LanguageCode, TitleLines> linesByLanguage(bool editing, bool inEdit) const;
     // The spoken script's lines of the title the phones show.
@@ -112,9 +116,6 @@ signals:
 
 private:
     OutputManager* output_ = nullptr;
-    // The title the phones show: the playhead in Edit with "output.inEdit", the live one in Show
-    // outside a blackout, else none.
-    std::optional<Uuid> phoneTitle(bool editing, bool inEdit) const;
 
     std::optional<Uuid> liveID_;
     bool blackout_ = false;
