@@ -135,11 +135,6 @@ void OutputManager::start()
     refreshDisplays();
 }
 
-bool OutputManager::boolPreference(const char* key, bool fallback) const
-{
-    return preferences_.store().boolPreference(key, fallback);
-}
-
 void OutputManager::setTarget(std::optional<ConnectedDisplay> target)
 {
     if (target_ == target) return;
@@ -247,7 +242,7 @@ void OutputManager::refresh()
 {
     ++refreshCount_;
     updateWindow();
-    if (window_ && !boolPreference("show.hidePointer", true)) window_->setPointerHidden(false);
+    if (window_ && !preferences_.store().value(preference::hidePointer)) window_->setPointerHidden(false);
     else if (window_) window_->setPointerHidden(true);
     moveWindowsOffTarget();
     askWhichDisplay();
@@ -277,7 +272,7 @@ bool OutputManager::mayTakeDisplay(const ShowController* controller) const
 bool OutputManager::showsTitles() const
 {
     if (adjustMode_) return true;
-    return owner_ && audienceFollows(owner_->editing(), boolPreference("output.inEdit", false));
+    return owner_ && audienceFollows(owner_->editing(), preferences_.store().value(preference::outputInEdit));
 }
 
 std::vector<ConnectedDisplay> OutputManager::candidateDisplays() const
@@ -384,7 +379,7 @@ std::vector<std::u16string> OutputManager::displayedLines() const
     if (adjustMode_ && !showing) return adjustmentSample();
     if (!owner_) return {};
     const bool editing = owner_->editing();
-    return owner_->linesOf(owner_->onAirID(editing, boolPreference("output.inEdit", false)), owner_->projected());
+    return owner_->linesOf(owner_->onAirID(editing, preferences_.store().value(preference::outputInEdit)), owner_->projected());
 }
 
 std::vector<std::vector<std::u16string>> OutputManager::upcomingLines() const
@@ -424,7 +419,7 @@ void OutputManager::updateWindow()
             // on its screen, the one request it honours.
             if (!window_) {
                 window_ = new OutputView(*this, OutputView::Kind::titles);
-                window_->setPointerHidden(boolPreference("show.hidePointer", true));
+                window_->setPointerHidden(preferences_.store().value(preference::hidePointer));
             }
             if (screen && window_->screen() != screen) window_->setScreen(screen);
             if (!window_->isFullScreen() || !window_->isVisible()) window_->showFullScreen();
@@ -434,7 +429,7 @@ void OutputManager::updateWindow()
             window_ = new OutputView(*this, OutputView::Kind::titles);
             if (screen) window_->setScreen(screen);
             window_->setGeometry(target_->frame);
-            window_->setPointerHidden(boolPreference("show.hidePointer", true));
+            window_->setPointerHidden(preferences_.store().value(preference::hidePointer));
             window_->show();
         } else {
             // Moved, never rebuilt: the picture on air stays up through a display change.
@@ -514,7 +509,7 @@ bool OutputManager::isKeepAwakeUnavailable() const { return keepAwake_.isUnavail
 
 void OutputManager::updateKeepAwake()
 {
-    const bool wanted = owner_ && !owner_->editing() && boolPreference("show.keepAwake", true);
+    const bool wanted = owner_ && !owner_->editing() && preferences_.store().value(preference::keepAwake);
     //: Why the displays are kept awake.
     if (wanted && !keepAwake_.isActive()) keepAwake_.begin(tr("Show running"));
     else if (!wanted && keepAwake_.isActive()) keepAwake_.end();

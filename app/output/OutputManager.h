@@ -168,7 +168,6 @@ private:
     void placeAllWindows();
     void commitGeometry();
     void followOwner();
-    bool boolPreference(const char* key, bool fallback) const;
 
     QtPreferences& preferences_;
     OutputGeometryStore& geometryStore_;

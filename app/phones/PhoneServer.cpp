@@ -65,8 +65,8 @@ const QByteArray& pageAnswer(const QByteArray& page)
 PhoneServer::PhoneServer(QtPreferences& preferences, OutputManager& output, PhoneServerLimits limits, QObject* parent)
     : QObject(parent), preferences_(preferences), output_(output), limits_(std::move(limits))
 {
-    enabled_ = preferences_.store().boolPreference("phones.enabled", false);
-    remoteEnabled_ = preferences_.store().boolPreference("remote.enabled", false);
+    enabled_ = preferences_.store().value(preference::phonesEnabled);
+    remoteEnabled_ = preferences_.store().value(preference::remoteEnabled);
     remoteKey_ = loadRemoteKey();
     heartbeat_.setInterval(limits_.keepAlive);
     connect(&heartbeat_, &QTimer::timeout, this, &PhoneServer::sendKeepAlive);
@@ -107,8 +107,8 @@ void PhoneServer::start()
     }
     lastSent_.reset();
     lastRemoteState_.reset();
-    lastOutputInEdit_ = preferences_.store().boolPreference("output.inEdit", false);
-    lastSeparatePlayhead_ = preferences_.store().boolPreference("show.separatePlayhead", true);
+    lastOutputInEdit_ = preferences_.store().value(preference::outputInEdit);
+    lastSeparatePlayhead_ = preferences_.store().value(preference::separatePlayhead);
     prefsObserver_ = connect(&preferences_, &QtPreferences::changed, this, &PhoneServer::preferencesChanged);
     ownerObserver_ = connect(&output_, &OutputManager::statusChanged, this, &PhoneServer::watchOwner);
     watchOwner();
@@ -452,14 +452,14 @@ PhoneTitle PhoneServer::currentTitle() const { return makePhoneTitle(output_.own
 RemoteState PhoneServer::currentRemoteState() const
 {
     if (!isListening())
-        return makeRemoteState(output_.owner(), preferences_.store().boolPreference("show.separatePlayhead", true));
+        return makeRemoteState(output_.owner(), preferences_.store().value(preference::separatePlayhead));
     return makeRemoteState(output_.owner(), lastSeparatePlayhead_);
 }
 
 void PhoneServer::preferencesChanged()
 {
-    const bool inEdit = preferences_.store().boolPreference("output.inEdit", false);
-    const bool separate = preferences_.store().boolPreference("show.separatePlayhead", true);
+    const bool inEdit = preferences_.store().value(preference::outputInEdit);
+    const bool separate = preferences_.store().value(preference::separatePlayhead);
     if (inEdit == lastOutputInEdit_ && separate == lastSeparatePlayhead_) return;
     lastOutputInEdit_ = inEdit;
     lastSeparatePlayhead_ = separate;

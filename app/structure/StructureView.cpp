@@ -156,8 +156,8 @@ StructureView::~StructureView() = default;
 
 void StructureView::readColour()
 {
-    const bool colored = preferences_.store().boolean("structure.notSpokenColored").value_or(true);
-    const std::u16string hex = preferences_.store().string("structure.notSpokenColor").value_or(u"#30B0C7");
+    const bool colored = preferences_.store().value(preference::notSpokenColored);
+    const std::u16string hex = preferences_.store().value(preference::notSpokenColor);
     page_->setNotSpokenColor(colored ? std::optional<QColor>(colorFromHex(qstring(hex))) : std::nullopt);
 }
 

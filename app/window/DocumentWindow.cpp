@@ -665,7 +665,7 @@ void DocumentWindow::renderShowScreen(MainContent content)
                                             model->setState([&](WindowModel::State& s) { s.selection = id; });
                                     }};
         const auto separate = [this] {
-            return services_.preferences.store().boolean("show.separatePlayhead").value_or(true);
+            return services_.preferences.store().value(preference::separatePlayhead);
         };
         showScreen_ = new ShowScreen(model_->show(), std::move(playhead), separate());
         showScreen_->setObjectName(QStringLiteral("showScreen"));

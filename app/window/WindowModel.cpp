@@ -42,7 +42,7 @@ std::filesystem::path filePath(const QString& path) { return std::filesystem::pa
 
 InspectorTab storedInspectorTab(QtPreferences& preferences)
 {
-    const auto raw = preferences.store().string("inspector.tab");
+    const auto raw = preferences.store().value(preference::inspectorTab);
     return raw == u"script" ? InspectorTab::script : InspectorTab::info;
 }
 
@@ -74,13 +74,13 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
     : QObject(parent), document_(document), services_(services)
 {
     state_.inspectorTab = storedInspectorTab(services_.preferences);
-    state_.scriptInShow = services_.preferences.store().boolean("show.spokenScript").value_or(true);
+    state_.scriptInShow = services_.preferences.store().value(preference::spokenScript);
     show_.setOutput(services_.output);
     structure_ = new StructureFlows(*this);
     // Every window shares the script toggle of Show mode.
     connect(&services_.preferences, &QtPreferences::changed, this, [this](const QString& key) {
         if (key != QStringLiteral("show.spokenScript") || closed_) return;
-        const bool shown = services_.preferences.store().boolean("show.spokenScript").value_or(true);
+        const bool shown = services_.preferences.store().value(preference::spokenScript);
         if (shown != state_.scriptInShow) setState([&](State& s) { s.scriptInShow = shown; });
     });
     // The preview window is app-wide: a toggle in any window, or its own close button, changes the
