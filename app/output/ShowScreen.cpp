@@ -2,8 +2,8 @@
 
 #include "app/document/Languages.h"
 #include "app/editor/ScriptPane.h"
-#include "app/editor/Symbols.h"
-#include "app/editor/TitleMarks.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TitleMarks.h"
 #include "app/output/LiveNextLayout.h"
 #include "app/output/PreviewPanel.h"
 #include "app/output/ShowProgress.h"

@@ -8,7 +8,7 @@
 // without a separate playhead that puts the new playhead's title on the display.
 
 #include "app/output/ShowController.h"
-#include "app/window/FocusedValues.h"
+#include "app/commands/FocusedValues.h"
 #include "engine/Network.h"
 
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "app/output/OutputManager.h"
 #include "app/platform/QtPreferences.h"
-#include "app/settings/PreferenceControls.h"
+#include "app/widgets/PreferenceControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "app/settings/EditSettings.h"
 
 #include "app/platform/QtPreferences.h"
-#include "app/settings/ColorHex.h"
-#include "app/settings/PreferenceControls.h"
+#include "app/widgets/ColorHex.h"
+#include "app/widgets/PreferenceControls.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

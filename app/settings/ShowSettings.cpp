@@ -1,7 +1,7 @@
 #include "app/settings/ShowSettings.h"
 
 #include "app/output/OutputManager.h"
-#include "app/settings/PreferenceControls.h"
+#include "app/widgets/PreferenceControls.h"
 
 #include <QLabel>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "app/platform/QtPreferences.h"
 #include "app/platform/PlainText.h"
-#include "app/settings/ColorHex.h"
+#include "app/widgets/ColorHex.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "app/settings/PreferenceControls.h"
+#include "app/widgets/PreferenceControls.h"
 
-#include "app/editor/Symbols.h"
+#include "app/widgets/Symbols.h"
 #include "app/platform/QtPreferences.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "app/output/OutputManager.h"
 #include "app/updates/DirectDistribution.h"
-#include "app/window/WindowServices.h"
+#include "app/services/WindowServices.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -17,7 +17,7 @@
 #include "app/platform/PlainText.h"
 #include "app/translation/TranslationProgressView.h"
 #include "app/translation/TranslationSetup.h"
-#include "app/editor/Symbols.h"
+#include "app/widgets/Symbols.h"
 #include "app/platform/QtPreferences.h"
 #include "app/structure/StructureView.h"
 #include "app/window/StructureFlows.h"

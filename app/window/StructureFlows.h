@@ -8,7 +8,7 @@
 
 #include "app/document/Project.h"
 #include "app/platform/BackgroundJob.h"
-#include "app/window/FocusedValues.h"
+#include "app/commands/FocusedValues.h"
 
 #include <QObject>
 

@@ -5,7 +5,7 @@
 // jobs and the alerts the flows leave for the operator. The application's services are handed in.
 // DocumentWindow draws what this object decides; tests drive it offscreen.
 
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/document/Project.h"
 #include "app/document/SpokenScript.h"
 #include "app/exchange/TitlesExport.h"
@@ -13,11 +13,11 @@
 #include "app/platform/BackgroundJob.h"
 #include "app/translation/TranslationJob.h"
 #include "app/translation/TranslationService.h"
-#include "app/window/FocusedValues.h"
+#include "app/commands/FocusedValues.h"
 #include "app/window/Find.h"
 #include "app/window/WindowAlerts.h"
 #include "app/window/WindowState.h"
-#include "app/window/WindowServices.h"
+#include "app/services/WindowServices.h"
 
 #include <QObject>
 #include <QPointer>

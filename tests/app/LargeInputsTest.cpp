@@ -2,7 +2,7 @@
 // each is refused with a clear message, or handled, within bounded memory.
 #include "app/document/ProjectFile.h"
 #include "app/platform/DocumentController.h"
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 
 #include "ScriptedPrompter.h"
 #include "tests/support/PeakMemory.h"

@@ -1,6 +1,6 @@
 #include "app/document/ProjectFile.h"
 #include "app/output/OutputManager.h"
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/window/WindowModel.h"
 #include "app/editor/EditView.h"
 #include "app/exchange/ExportChoice.h"

@@ -1,4 +1,4 @@
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/output/OutputManager.h"
 #include "app/editor/ScriptPane.h"
 #include "app/output/ShowScreen.h"
@@ -7,7 +7,7 @@
 #include "app/platform/QtPreferences.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
-#include "app/window/MenuCommands.h"
+#include "app/commands/MenuCommands.h"
 #include "app/window/WindowModel.h"
 
 #include "AppFixture.h"

@@ -1,10 +1,10 @@
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/output/OutputManager.h"
 #include "app/platform/Preferences.h"
 #include "app/updates/DirectDistribution.h"
 #include "app/updates/UpdatesSettings.h"
 #include "app/window/WindowModel.h"
-#include "app/window/WindowServices.h"
+#include "app/services/WindowServices.h"
 
 #include "UpdateFixtures.h"
 
