@@ -176,7 +176,7 @@ void OutputManager::followOwner()
     ShowController* owner = owner_.data();
     if (!owner) return;
     for (auto signal : {&ShowController::liveIDChanged, &ShowController::blackoutChanged,
-                        &ShowController::selectedIDChanged, &ShowController::projectedChanged,
+                        &ShowController::playheadIDChanged, &ShowController::projectedChanged,
                         &ShowController::titlesChanged, &ShowController::settingsChanged,
                         &ShowController::geometryChanged, &ShowController::editingChanged})
         ownerConnections_.push_back(connect(owner, signal, this, &OutputManager::pictureChanged));
@@ -391,7 +391,7 @@ std::vector<std::vector<std::u16string>> OutputManager::upcomingLines() const
         return id ? std::find_if(titles.begin(), titles.end(), [&](const TitleItem& t) { return t.id == *id; })
                   : titles.end();
     };
-    if (const auto playhead = find(owner_->selectedID()); playhead != titles.end())
+    if (const auto playhead = find(owner_->playheadID()); playhead != titles.end())
         result.push_back(playhead->linesIn(owner_->projected()));
     if (const auto live = find(owner_->liveID()); live != titles.end() && std::next(live) != titles.end())
         result.push_back(std::next(live)->linesIn(owner_->projected()));

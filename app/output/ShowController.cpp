@@ -74,9 +74,9 @@ void ShowController::setEditing(bool editing)
     output().refresh();
 }
 
-void ShowController::setSelectedID(std::optional<Uuid> id)
+void ShowController::setPlayheadID(std::optional<Uuid> id)
 {
-    if (assign(selectedID_, std::move(id))) emit selectedIDChanged();
+    if (assign(playheadID_, std::move(id))) emit playheadIDChanged();
 }
 
 void ShowController::go(const Uuid& id)
@@ -93,7 +93,7 @@ void ShowController::go(const Uuid& id)
 
 TitleLines ShowController::lines(Which which, const LanguageCode& language) const
 {
-    return linesOf(which == Which::live ? liveID_ : selectedID_, language);
+    return linesOf(which == Which::live ? liveID_ : playheadID_, language);
 }
 
 TitleLines ShowController::linesOf(const std::optional<Uuid>& id, const LanguageCode& language) const
@@ -107,7 +107,7 @@ TitleLines ShowController::linesOf(const std::optional<Uuid>& id, const Language
 std::optional<Uuid> ShowController::onAirID(bool editing, bool inEdit) const
 {
     return titleOnAir({.editing = editing, .inEdit = inEdit, .blackout = blackout_, .liveID = liveID_,
-                       .playheadID = selectedID_});
+                       .playheadID = playheadID_});
 }
 
 std::map<LanguageCode, TitleLines> ShowController::linesByLanguage(bool editing, bool inEdit) const

@@ -76,8 +76,8 @@ public:
     bool editing() const { return editing_; }
     void setEditing(bool editing);
     // The playhead: the title selected in the window.
-    const std::optional<Uuid>& selectedID() const { return selectedID_; }
-    void setSelectedID(std::optional<Uuid> id);
+    const std::optional<Uuid>& playheadID() const { return playheadID_; }
+    void setPlayheadID(std::optional<Uuid> id);
 
     // Puts a title live, ends a blackout and takes the titles display unless another window is
     // running a show on it. Neither checks the id nor moves the playhead.
@@ -108,7 +108,7 @@ signals:
     void titlesLanguageChanged();
     void spokenForPhonesChanged();
     void editingChanged();
-    void selectedIDChanged();
+    void playheadIDChanged();
 
     // A command of the phone remote for this controller's Show screen; sent only to the owner of
     // the titles display while it is in Show.
@@ -128,7 +128,7 @@ private:
     LanguageCode titlesLanguage_;
     std::optional<SpokenForPhones> spokenForPhones_;
     bool editing_ = true;
-    std::optional<Uuid> selectedID_;
+    std::optional<Uuid> playheadID_;
 };
 
 } // namespace lumetra

@@ -182,7 +182,7 @@ bool WindowTranslation::startTranslation(TranslationJob job, std::vector<Speech>
     const QString source = QString::fromStdU16String(job_->source);
     const QString target = QString::fromStdU16String(job_->target);
     QPointer<WindowTranslation> self(this);
-    if (job_->service == TranslationService::macOS) {
+    if (job_->service == TranslationService::onDevice) {
         OnDeviceTranslationRequest request{Uuid::generate(), source, target, {}, progress_.get()};
         for (const Speech& speech : speeches) request.texts << speech.text;
         onDevice_.run(request, [self, number](const OnDeviceTranslationRequest&, TranslationOutcome outcome) {

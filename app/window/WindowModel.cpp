@@ -158,7 +158,7 @@ void WindowModel::runStateHandlers(const State& old)
         if (state_.correction) recomputeFilter();
     }
     if (old.selection != state_.selection) {
-        show_.setSelectedID(state_.selection);
+        show_.setPlayheadID(state_.selection);
         OutputManager& output = services_.output;
         if (state_.mode == Mode::edit && output.owner() != &show_ && output.mayTakeDisplay(&show_)) {
             services_.output.setOwner(&show_);
@@ -553,7 +553,7 @@ void WindowModel::setUp()
     }
     show_.setTitles(project().titles);
     syncShowLanguages();
-    show_.setSelectedID(state_.selection);
+    show_.setPlayheadID(state_.selection);
     services_.output.start();
     if (!services_.output.owner()) {
         services_.output.setOwner(&show_);

@@ -387,7 +387,7 @@ TEST_F(WindowModelTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
 
     second.setState([&](WindowModel::State& s) { s.selection = p.titles.front().id; });
     EXPECT_EQ(OutputManager::shared().owner(), &second.show()) << "a selection in Edit takes it over";
-    EXPECT_EQ(second.show().selectedID(), p.titles.front().id);
+    EXPECT_EQ(second.show().playheadID(), p.titles.front().id);
 
     second.windowClosed();
     EXPECT_EQ(OutputManager::shared().owner(), nullptr) << "closing the owner leaves the display dark";

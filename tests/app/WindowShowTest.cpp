@@ -62,7 +62,7 @@ TEST_F(WindowShowTest, EnteringShowClearsTheShowAndPutsThePlayheadOnTheFirstTitl
     EXPECT_FALSE(show.blackout());
     EXPECT_EQ(OutputManager::shared().owner(), &show);
     EXPECT_EQ(model.state().selection, titles[0].id);
-    EXPECT_EQ(show.selectedID(), titles[0].id);
+    EXPECT_EQ(show.playheadID(), titles[0].id);
     EXPECT_FALSE(model.state().searchPresented);
     EXPECT_TRUE(model.state().searchText.isEmpty());
     EXPECT_TRUE(window->modeButton(Mode::show)->isChecked());

@@ -482,7 +482,7 @@ TEST_F(PhoneServerStreams, EventsOnlyForRecordsThatChanged)
     EXPECT_TRUE(phone.received().endsWith(QByteArray(titleEvent(makePhoneTitle(&owner, false)).c_str())));
 
     // The playhead changes the remote's state only.
-    owner.setSelectedID(titles[3].id);
+    owner.setPlayheadID(titles[3].id);
     EXPECT_TRUE(waitFor([&] { return events(remote.received()) == 3; }));
     // A title far outside the rows, neither live nor next, changes nothing sent.
     titles[50].lines = {u"Changed"};
