@@ -7,7 +7,6 @@
 #include "engine/Text.h"
 
 #include <QHash>
-#include <QMetaMethod>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -476,14 +475,15 @@ void PhoneServer::watchOwner()
         ownerSignals_.clear();
         watchedOwner_ = owner;
         if (owner) {
-            // Every notify signal of the owner, whatever it is named: the records are compared
-            // afterwards, so a signal that changes nothing the phones see sends nothing.
-            const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("scheduleBroadcast()"));
-            const QMetaObject* type = owner->metaObject();
-            for (int i = QObject::staticMetaObject.methodCount(); i < type->methodCount(); ++i) {
-                const QMetaMethod method = type->method(i);
-                if (method.methodType() == QMetaMethod::Signal) ownerSignals_.push_back(connect(owner, method, this, slot));
-            }
+            // The fields the phones' title and remote records are made of (see PhoneEvents); the
+            // display's settings and geometry are not among them. The records are compared
+            // afterwards, so a change the phones do not see sends nothing.
+            for (auto signal : {&ShowController::liveIDChanged, &ShowController::blackoutChanged,
+                                &ShowController::titlesChanged, &ShowController::projectedChanged,
+                                &ShowController::languagesChanged, &ShowController::titlesLanguageChanged,
+                                &ShowController::spokenForPhonesChanged, &ShowController::editingChanged,
+                                &ShowController::playheadIDChanged})
+                ownerSignals_.push_back(connect(owner, signal, this, &PhoneServer::scheduleBroadcast));
             ownerSignals_.push_back(connect(owner, &QObject::destroyed, this, &PhoneServer::scheduleBroadcast));
         }
     }
