@@ -255,14 +255,7 @@ void OutputManager::refresh()
     emit statusChanged();
 }
 
-bool OutputManager::isShowLive() const { return showLive_ || (owner_ && !owner_->editing()); }
-
-void OutputManager::setShowLive(bool live)
-{
-    if (showLive_ == live) return;
-    showLive_ = live;
-    emit showLiveChanged(isShowLive());
-}
+bool OutputManager::isShowLive() const { return owner_ && !owner_->editing(); }
 
 bool OutputManager::mayTakeDisplay(const ShowController* controller) const
 {

@@ -101,7 +101,6 @@ public:
 
     // A window's show controller drives the display and is out of Edit mode.
     bool isShowLive() const;
-    void setShowLive(bool live);
 
     // Whether the titles window must be up: while adjusting; else the owner is in Show, or in Edit
     // with the preference "output.inEdit".
@@ -177,7 +176,6 @@ private:
     std::function<QWidget*()> hostFinder_;
 
     bool started_ = false;
-    bool showLive_ = false;
     bool lastLive_ = false;
     std::vector<ConnectedDisplay> displays_;
     std::optional<ConnectedDisplay> target_;

@@ -462,8 +462,6 @@ void PhoneServer::preferencesChanged()
     if (inEdit == lastOutputInEdit_ && separate == lastSeparatePlayhead_) return;
     lastOutputInEdit_ = inEdit;
     lastSeparatePlayhead_ = separate;
-    ++prefsRevision_;
-    emit prefsRevisionChanged();
     scheduleBroadcast();
 }
 

@@ -3,6 +3,7 @@
 #include "app/output/ShowController.h"
 #include "app/phones/PhonePages.h"
 #include "engine/Text.h"
+#include "tests/support/Titles.h"
 
 #include <QElapsedTimer>
 
@@ -385,19 +386,6 @@ TEST_F(PhoneServerLifeCycle, NoFreePortIsAProblemThatTheNextStartClears)
     EXPECT_FALSE(server->port().has_value());
 }
 
-TEST_F(PhoneServerLifeCycle, OnlyTheTwoWatchedPreferencesRaiseTheRevision)
-{
-    startServer();
-    EXPECT_EQ(server->prefsRevision(), 0);
-    preferences->set("titles.fontSize", 40);
-    EXPECT_EQ(server->prefsRevision(), 0);
-    preferences->set("output.inEdit", true);
-    EXPECT_EQ(server->prefsRevision(), 1);
-    preferences->set("output.inEdit", true);
-    preferences->set("show.separatePlayhead", false);
-    EXPECT_EQ(server->prefsRevision(), 2);
-}
-
 TEST(PhoneRemoteKey, UniformOverItsAlphabet)
 {
     const QString alphabet = QStringLiteral("23456789abcdefghjkmnpqrstuvwxyz");
@@ -497,6 +485,27 @@ TEST_F(PhoneServerStreams, EventsOnlyForRecordsThatChanged)
     output.setOwner(nullptr);
     EXPECT_TRUE(waitFor([&] { return events(phone.received()) == 3 && events(remote.received()) == 5; }))
         << events(phone.received()) << " " << events(remote.received());
+}
+
+// "output.inEdit" is watched: in Edit, turning it on sends the phones the playhead's title.
+TEST_F(PhoneServerStreams, ShowingTheTitleInEditReachesThePhones)
+{
+    ShowController owner;
+    const std::vector<TitleItem> titles{title({u"First."}), title({u"Second."})};
+    owner.setTitles(titles);
+    owner.setPlayheadID(titles[1].id);
+    output.setOwner(&owner);
+    startServer();
+    Client phone(port());
+    phone.send("GET /events HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return events(phone.received()) == 1; }));
+
+    preferences->set("titles.fontSize", 40);
+    preferences->set("output.inEdit", true);
+    ASSERT_TRUE(waitFor([&] { return events(phone.received()) == 2; }));
+    EXPECT_TRUE(phone.received().endsWith(QByteArray(titleEvent(makePhoneTitle(&owner, true)).c_str())));
+    EXPECT_EQ(makePhoneTitle(&owner, true).lines, TitleLines{u"Second."});
+    output.setOwner(nullptr);
 }
 
 } // namespace
