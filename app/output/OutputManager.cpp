@@ -252,7 +252,6 @@ void OutputManager::refresh()
         lastLive_ = live;
         emit showLiveChanged(live);
     }
-    emit statusChanged();
 }
 
 bool OutputManager::isShowLive() const { return owner_ && !owner_->editing(); }

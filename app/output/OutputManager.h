@@ -149,7 +149,8 @@ public:
 
 signals:
     void showLiveChanged(bool live);
-    // The owner, the displays, the target, the lost display, the warnings or the keep-awake changed.
+    // The owner, the displays, the target, the lost display, the warnings, the preview or the
+    // keep-awake changed; emitted only when one of them did.
     void statusChanged();
     void ownerChanged();
     void adjustModeChanged();

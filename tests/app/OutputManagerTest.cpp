@@ -343,6 +343,23 @@ TEST_F(OutputManagerTest, KeepAwakeWhileAShowIsLive)
     EXPECT_EQ(keepAwake.ends, 2);
 }
 
+TEST_F(OutputManagerTest, TheStatusIsAnnouncedOnlyWhenItChanges)
+{
+    displays.list = {laptop, display("2-2-2", 1440)};
+    manager->start();
+    int announced = 0;
+    QObject::connect(manager.get(), &OutputManager::statusChanged, [&] { ++announced; });
+    manager->setOwner(&controller);
+    EXPECT_EQ(announced, 1);
+    controller.setEditing(false); // refreshes: the titles come up, nothing of the status changed
+    manager->refresh();
+    store.set("titles.fontSize", 40);
+    EXPECT_EQ(announced, 1);
+    displays.set({laptop});
+    EXPECT_GE(announced, 2) << "the titles display was unplugged";
+    manager->setOwner(nullptr);
+}
+
 TEST_F(OutputManagerTest, PixelSizeAndPreviewProportions)
 {
     ProjectSettings empty = ProjectSettings::defaultSettings();
