@@ -52,8 +52,8 @@ void WindowModel::readScriptInBackground(const QString& path, const QString& nam
         titlesScript = project().scriptText;
     }
     addedScript_.start([file = std::filesystem::path(path.toStdString()), name = name.toStdU16String(),
-                                          base = std::move(base), measure = std::move(measure),
-                                          titlesScript = std::move(titlesScript)] {
+                        base = std::move(base), measure = std::move(measure),
+                        titlesScript = std::move(titlesScript)] {
         AddedScriptOutcome outcome;
         try {
             outcome.script = readAddedScript(file, name);
