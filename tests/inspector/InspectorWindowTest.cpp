@@ -325,6 +325,8 @@ TEST_F(InspectorWindowTest, ALongSpokenScriptIsPairedWithoutHoldingTheWindow)
 
 TEST_F(InspectorWindowTest, ScriptsTooLongToPairAreRefusedWithTheReason)
 {
+    // Parsing 40,000 speeches under the sanitizers on a busy machine takes a while.
+    constexpr int longWork = 180'000;
     // Over 20,000 speeches on each side that share nothing: the project still opens, and its
     // spoken script shows unpaired with the reason.
     const QString titles = writeLongScript(dir.filePath("titles.fountain"), 20'010, "ANNA", "BEN", "Good morning");
@@ -348,7 +350,7 @@ TEST_F(InspectorWindowTest, ScriptsTooLongToPairAreRefusedWithTheReason)
     ASSERT_NE(window, nullptr);
     WindowModel& model = window->model();
     model.toggleInspector();
-    ASSERT_TRUE(waitUntil([&] { return !model.spokenPairing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model.spokenPairing(); }, longWork));
     EXPECT_TRUE(model.spoken().tooManySpeeches);
     EXPECT_EQ(model.spoken().aligned, 0);
     EXPECT_FALSE(model.spoken().page.empty());
@@ -359,7 +361,7 @@ TEST_F(InspectorWindowTest, ScriptsTooLongToPairAreRefusedWithTheReason)
     model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return other; }});
     const int steps = document->undoStack()->count();
     window->inspectorView()->replaceSpokenButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
+    ASSERT_TRUE(waitUntil([&] { return !model.state().working; }, longWork));
     EXPECT_EQ(document->undoStack()->count(), steps);
     ASSERT_TRUE(model.state().importError.has_value());
     EXPECT_TRUE(model.state().importError->contains("20,000")) << model.state().importError->toStdString();

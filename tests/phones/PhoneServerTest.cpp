@@ -306,7 +306,9 @@ TEST_F(PhoneServerLimitsTest, TheRemoteIsNeverLockedOut)
     Client remote(port());
     remote.send("POST /remote/command?c=go&k=" + server->remoteKey().toUtf8() + " HTTP/1.1\r\n\r\n");
     EXPECT_TRUE(remote.waitForBytes(plain("204 No Content", "")));
-    EXPECT_LT(clock.elapsed(), 100);
+    // A remote that had to wait for a place would wait out the heads' timeout (seconds); how fast it
+    // answers under load is bench_phones' to show, not a timing a busy test machine can keep.
+    EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(remote.answer(), plain("204 No Content", ""));
     EXPECT_EQ(owner.liveID(), titles[0].id);
     EXPECT_EQ(server->phoneCount(), 300);
