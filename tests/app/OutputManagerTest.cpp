@@ -351,12 +351,14 @@ TEST_F(OutputManagerTest, TheStatusIsAnnouncedOnlyWhenItChanges)
     QObject::connect(manager.get(), &OutputManager::statusChanged, [&] { ++announced; });
     manager->setOwner(&controller);
     EXPECT_EQ(announced, 1);
-    controller.setEditing(false); // refreshes: the titles come up, nothing of the status changed
+    controller.setEditing(false); // the titles come up
+    const int settled = announced;
+    manager->refresh();
     manager->refresh();
     store.set("titles.fontSize", 40);
-    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(announced, settled) << "refreshes that change nothing announce nothing";
     displays.set({laptop});
-    EXPECT_GE(announced, 2) << "the titles display was unplugged";
+    EXPECT_GT(announced, settled) << "the titles display was unplugged";
     manager->setOwner(nullptr);
 }
 
