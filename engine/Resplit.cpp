@@ -67,22 +67,38 @@ std::vector<double> endPositions(const std::vector<std::u16string_view>& words)
     return ends;
 }
 
-// The cuts of W > N >= 2 words into N pieces: cut k falls after word cuts[k].
-std::vector<size_t> bestCuts(const std::vector<std::u16string_view>& words, const std::vector<int64_t>& weights)
+// The division's cost of cut k after word j, for every word and cut.
+struct CutCosts {
+    std::vector<double> ends;
+    std::vector<double> penalty;
+    std::vector<int64_t> weights;
+    double L = 0, Q = 0, scale = 1;
+
+    CutCosts(const std::vector<std::u16string_view>& words, const std::vector<int64_t>& pieceWeights)
+        : ends(endPositions(words)), penalty(words.size()), weights(pieceWeights)
+    {
+        for (size_t j = 0; j < words.size(); ++j) penalty[j] = penaltyAfter(words[j]);
+        L = ends.back();
+        for (int64_t w : weights) Q += static_cast<double>(std::max<int64_t>(w, 1));
+        scale = std::max(1.0, L / static_cast<double>(weights.size()));
+    }
+    double target(double prefix) const { return prefix / Q * L; }
+    double distance(size_t j, double target) const { return 30 * std::abs(ends[j] - target) / scale; }
+    double cost(size_t j, double target) const { return penalty[j] + distance(j, target); }
+};
+
+// Past this many (cut, word) pairs the full search's table of predecessors (four bytes each) and
+// its time would grow without bound: a speech of a million words over thousands of titles asks
+// for terabytes. Every division of a real play fits far below it.
+constexpr size_t maxSearchedCuts = size_t{1} << 24;
+
+// The best cuts by the full search: cut k may fall after word j for k <= j <= W - N + k.
+std::vector<size_t> searchedCuts(const CutCosts& costs)
 {
-    const size_t W = words.size(), N = weights.size();
-    const std::vector<double> ends = endPositions(words);
-    std::vector<double> penalty(W);
-    for (size_t j = 0; j < W; ++j) penalty[j] = penaltyAfter(words[j]);
-
-    const double L = ends[W - 1];
-    double Q = 0;
-    for (int64_t w : weights) Q += static_cast<double>(std::max<int64_t>(w, 1));
-    const double scale = std::max(1.0, L / static_cast<double>(N));
-
-    // Cut k may fall after word j for k <= j <= W - N + k: a window of `span` words for every k,
-    // addressed by offset = j - k. The predecessors of (k, j) are offsets 0 ... offset of row
-    // k - 1, so one running minimum over the row gives every best total in O(N x W).
+    const size_t W = costs.ends.size(), N = costs.weights.size();
+    // A window of `span` words for every k, addressed by offset = j - k. The predecessors of
+    // (k, j) are offsets 0 ... offset of row k - 1, so one running minimum over the row gives
+    // every best total in O(N x W).
     const size_t span = W - N + 1;
     std::vector<double> row(span), previous(span);
     // from[(k - 1) * span + offset]: the offset in row k - 1 of the best predecessor of (k, j).
@@ -91,13 +107,12 @@ std::vector<size_t> bestCuts(const std::vector<std::u16string_view>& words, cons
     from.resize((N - 2) * span);
     double prefix = 0;
     for (size_t k = 0; k + 1 < N; ++k) {
-        prefix += static_cast<double>(std::max<int64_t>(weights[k], 1));
-        const double target = prefix / Q * L;
+        prefix += static_cast<double>(std::max<int64_t>(costs.weights[k], 1));
+        const double target = costs.target(prefix);
         double runningMin = std::numeric_limits<double>::infinity();
         size_t runningArg = 0;
         for (size_t offset = 0; offset < span; ++offset) {
-            const size_t j = k + offset;
-            const double cost = penalty[j] + 30 * std::abs(ends[j] - target) / scale;
+            const double cost = costs.cost(k + offset, target);
             if (k == 0) {
                 row[offset] = cost;
                 continue;
@@ -122,6 +137,51 @@ std::vector<size_t> bestCuts(const std::vector<std::u16string_view>& words, cons
     constexpr size_t keptEntries = size_t{4} << 20;
     if (from.capacity() > keptEntries) std::vector<uint32_t>().swap(from);
     return cuts;
+}
+
+// Each cut on its own, in order: the cheapest break near its target that leaves every piece a
+// word. Linear in the words, as only the words within a break's worth of the target can win.
+std::vector<size_t> nearestCuts(const CutCosts& costs)
+{
+    const size_t W = costs.ends.size(), N = costs.weights.size();
+    std::vector<size_t> cuts(N - 1);
+    double prefix = 0;
+    size_t lower = 0;
+    for (size_t k = 0; k + 1 < N; ++k) {
+        prefix += static_cast<double>(std::max<int64_t>(costs.weights[k], 1));
+        const double target = costs.target(prefix);
+        const size_t upper = W - N + k;
+        // The first word ending at or past the target, and the one before it.
+        const auto first = costs.ends.begin() + static_cast<std::ptrdiff_t>(lower);
+        const auto past = costs.ends.begin() + static_cast<std::ptrdiff_t>(upper) + 1;
+        const size_t at = std::min(static_cast<size_t>(std::lower_bound(first, past, target) - costs.ends.begin()), upper);
+        size_t best = at;
+        double bestCost = costs.cost(at, target);
+        // Further from the target, the distance alone soon exceeds the best cost found.
+        for (size_t j = at; j-- > lower && costs.distance(j, target) <= bestCost;) {
+            if (const double cost = costs.cost(j, target); cost <= bestCost) {
+                best = j;
+                bestCost = cost;
+            }
+        }
+        for (size_t j = at + 1; j <= upper && costs.distance(j, target) < bestCost; ++j) {
+            if (const double cost = costs.cost(j, target); cost < bestCost) {
+                best = j;
+                bestCost = cost;
+            }
+        }
+        cuts[k] = best;
+        lower = best + 1;
+    }
+    return cuts;
+}
+
+// The cuts of W > N >= 2 words into N pieces: cut k falls after word cuts[k].
+std::vector<size_t> bestCuts(const std::vector<std::u16string_view>& words, const std::vector<int64_t>& weights)
+{
+    const CutCosts costs(words, weights);
+    const size_t N = weights.size(), span = words.size() - N + 1;
+    return (N - 2) <= maxSearchedCuts / span ? searchedCuts(costs) : nearestCuts(costs);
 }
 
 } // namespace

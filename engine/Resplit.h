@@ -34,6 +34,9 @@ std::vector<ResplitPiece> resplitPieces(const std::vector<std::optional<int64_t>
 // Exactly weights.size() pieces of the text's words joined with single spaces; each piece's share
 // follows its weight (at least 1), and cuts prefer sentence ends, then punctuation, and avoid
 // weak words. When there are no more words than pieces, one word per piece and empty pieces after.
+// A division far beyond any play (words x pieces past about sixteen million) is not searched
+// whole, which would take memory and time without bound: each cut then falls at the cheapest
+// break near its own target.
 std::vector<std::u16string> resplitText(std::u16string_view text, const std::vector<int64_t>& weights);
 
 // One text per title: the titles of each speech get the texts of the other script's speeches

@@ -562,12 +562,19 @@ std::vector<Document*> DocumentController::offerRecovery()
         if (!file.open(QIODevice::ReadOnly)) {
             reason = file.errorString();
         } else {
-            const QByteArray bytes = file.readAll();
+            // A copy is a project and held to the same limit: one beyond it is refused unread.
+            const std::optional<QByteArray> bytes =
+                file.size() > qint64(maxProjectFileBytes) ? std::nullopt : readAtMost(file, qint64(maxProjectFileBytes));
             if (file.error() != QFileDevice::NoError) {
                 reason = file.errorString();
+            } else if (!bytes) {
+                const std::string data = QFile::encodeName(entry.dataPath).toStdString();
+                reason = QString::fromUtf8(documentError::renamed(documentError::fileTooLarge(data, maxProjectFileMegabytes),
+                                                                  data, entry.displayName.toStdString())
+                                               .what());
             } else {
                 try {
-                    document->read(bytes, entry.displayName, projectType());
+                    document->read(*bytes, entry.displayName, projectType());
                     read = true;
                 } catch (const std::exception& e) {
                     reason = QString::fromUtf8(e.what());

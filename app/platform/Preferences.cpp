@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -108,9 +107,17 @@ void Preferences::load()
     unreadable_ = false;
     std::ifstream in(file_, std::ios::binary);
     if (!in) return; // no file yet: every key at its default
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    auto parsed = nlohmann::json::parse(bytes.str(), nullptr, false);
+    // Read no further than the limit, whatever the file claims to be (it may not end at all).
+    std::string bytes;
+    std::vector<char> chunk(64 * 1024);
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        bytes.append(chunk.data(), static_cast<size_t>(in.gcount()));
+        if (bytes.size() > maxFileBytes) {
+            unreadable_ = true;
+            return;
+        }
+    }
+    auto parsed = nlohmann::json::parse(bytes, nullptr, false);
     if (parsed.is_object()) values_ = std::move(parsed);
     else unreadable_ = true;
 }

@@ -67,6 +67,10 @@ public:
     // something (output.display, remote.key, profiles.v1, the output geometry keys).
     static std::optional<nlohmann::json> defaultValue(std::string_view key);
 
+    // A file larger than this is no preferences of ours (they take a few kilobytes): it is
+    // treated as unreadable, unread, and set aside on the next write like any unreadable file.
+    static constexpr size_t maxFileBytes = size_t{4} << 20;
+
     // Reads another file from now on (tests point the shared store at a scratch file).
     void open(std::filesystem::path file);
     std::filesystem::path path() const;

@@ -155,10 +155,16 @@ std::vector<RecoveredDocument> RecoveryStore::entries() const
         if (known->second) continue;
         // Any number may stand there: one out of the integers' range would not convert.
         const double order = record.value(QStringLiteral("order")).toDouble();
-        found.push_back({info.completeBaseName(), record.value(QStringLiteral("filePath")).toString(),
-                         record.value(QStringLiteral("displayName")).toString(), data,
+        // A file is named by a whole path. Anything else (a relative or resource path, a NUL
+        // that would cut the path short) would be resolved somewhere no one chose: the copy
+        // comes back untitled instead, to be saved where the operator says.
+        QString filePath = record.value(QStringLiteral("filePath")).toString();
+        const bool named = filePath.startsWith(u'/') && !filePath.contains(QChar(0));
+        if (!named) filePath.clear();
+        found.push_back({info.completeBaseName(), filePath, record.value(QStringLiteral("displayName")).toString(), data,
                          std::isfinite(order) ? qint64(std::clamp(order, -9.0e18, 9.0e18)) : 0,
-                         DiskVersion::fromJson(record.value(QStringLiteral("diskVersion")).toObject())});
+                         named ? DiskVersion::fromJson(record.value(QStringLiteral("diskVersion")).toObject())
+                               : std::nullopt});
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
     return found;

@@ -40,10 +40,13 @@ bool SingleInstance::handOver(const QStringList& files, int timeoutMs)
     for (const QString& file : files) list.append(file);
     socket.write(QJsonDocument(list).toJson(QJsonDocument::Compact) + '\n');
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    // Whoever answers is read no further than our acknowledgement's length: a peer that streams
+    // without end is not ours.
     QByteArray reply;
     while (!reply.contains('\n')) {
-        if (!socket.waitForReadyRead(timeoutMs)) return false;
-        reply += socket.readAll();
+        if (reply.size() >= acknowledgement.size()) return false;
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(timeoutMs)) return false;
+        reply += socket.read(acknowledgement.size() - reply.size());
     }
     return reply == acknowledgement;
 }

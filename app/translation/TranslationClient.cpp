@@ -159,12 +159,21 @@ std::function<void()> TranslationClient::send(const TranslationRequest& request,
     QNetworkReply* reply = request.body ? network_->sendCustomRequest(wire, request.method, encodedBody(request))
                                         : network_->sendCustomRequest(wire, request.method);
     auto cancelled = std::make_shared<bool>(false);
+    auto tooLarge = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply, tooLarge](qint64 received, qint64 total) {
+        if (*tooLarge || (received <= maxReplyBytes && total <= maxReplyBytes)) return;
+        *tooLarge = true;
+        reply->abort();
+    });
     const QString key = request.key;
-    connect(reply, &QNetworkReply::finished, this, [reply, cancelled, key, service, done = std::move(done)] {
+    connect(reply, &QNetworkReply::finished, this, [reply, cancelled, tooLarge, key, service, done = std::move(done)] {
         reply->deleteLater();
+        if (*cancelled) return done(TranslationError::cancellation());
+        if (*tooLarge)
+            //: A web service answered with far more data than a translation; %1 is the service ("DeepL")
+            return done(TranslationError(tr("%1 sent a reply far larger than any translation.").arg(nameOf(service))));
         const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (*cancelled) return done(TranslationError::cancellation());
         if (status.isValid() && status.toInt() > 0) {
             const int code = status.toInt();
             if (code >= 200 && code <= 299) return done(body);

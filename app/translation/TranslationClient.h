@@ -86,6 +86,10 @@ public:
     int idleTimeoutMs() const { return idleTimeoutMs_; }
     void setIdleTimeoutMs(int ms);
 
+    // A reply larger than this is no translation nor list of models (a batch's translation takes
+    // a few kilobytes): the request is cut off as the reply passes it, never read whole.
+    static constexpr qint64 maxReplyBytes = qint64{8} << 20;
+
 private:
     QNetworkAccessManager* network_;
     int idleTimeoutMs_ = defaultIdleTimeoutMs;

@@ -3,6 +3,7 @@
 #include "app/document/ScriptDocument.h"
 #include "app/platform/DocumentController.h"
 #include "app/platform/DocumentTypes.h"
+#include "app/platform/RecoveryStore.h"
 
 #include "ScriptedPrompter.h"
 #include "tests/support/FullDisk.h"
@@ -550,6 +551,41 @@ TEST_F(DocumentControllerTest, EditedDocumentsAreRestoredAfterACrash)
     prompter.saveAnswers = {Answer::dontSave};
     EXPECT_TRUE(controller->closeAll());
     EXPECT_TRUE(controller->recovery().entries().empty());
+}
+
+TEST_F(DocumentControllerTest, ARecoveredCopyIsTiedOnlyToAFileNamedByAWholePath)
+{
+    const QString whole = path("play.lumetra");
+    writeFile(whole, projectFile(u"Saved"));
+    struct Record {
+        QString filePath;
+        QString restoredPath;
+        QString restoredName;
+    };
+    const std::vector<Record> records = {
+        {whole, QFileInfo(whole).canonicalFilePath(), "play.lumetra"},
+        {"play.lumetra", "", "copy 1"},
+        {"../play.lumetra", "", "copy 2"},
+        {":/play.lumetra", "", "copy 3"},
+        {whole + QChar(0) + ".txt", "", "copy 4"},
+    };
+    {
+        // Copies left by a run that ended.
+        RecoveryStore left(dir.filePath("recovery"));
+        for (size_t i = 0; i < records.size(); ++i)
+            ASSERT_TRUE(left.save(QStringLiteral("copy%1").arg(i), projectFile(u"Kept"), records[i].filePath,
+                                  QStringLiteral("copy %1").arg(i), qint64(i)));
+    }
+    auto controller = makeController();
+    const auto restored = controller->offerRecovery();
+    ASSERT_EQ(restored.size(), records.size()) << "every copy comes back";
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(restored[i]->filePath(), records[i].restoredPath);
+        EXPECT_EQ(restored[i]->displayName(), records[i].restoredName);
+        EXPECT_EQ(project(restored[i]).project().scriptName, u"Kept");
+    }
+    EXPECT_EQ(readAll(whole), projectFile(u"Saved"));
 }
 
 TEST_F(DocumentControllerTest, DeclinedRecoveryDiscardsTheCopies)

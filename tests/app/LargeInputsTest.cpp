@@ -2,14 +2,19 @@
 // each is refused with a clear message, or handled, within bounded memory.
 #include "app/document/ProjectFile.h"
 #include "app/platform/DocumentController.h"
+#include "app/platform/RecoveryStore.h"
 #include "app/project/LumetraDocument.h"
+#include "app/window/WindowModel.h"
+#include "engine/Alignment.h"
 
+#include "AppFixture.h"
 #include "ScriptedPrompter.h"
 #include "tests/support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -18,6 +23,23 @@ namespace lumetra {
 namespace {
 
 constexpr long megabyte = 1L << 20;
+
+// A play of `count` short speeches among three characters, the first spoken by `first`.
+QByteArray speeches(size_t count, const char* first)
+{
+    const char* names[] = {"ANNA", "BEN", "CARL"};
+    QByteArray text;
+    for (size_t i = 0; i < count; ++i)
+        text += QByteArray(i == 0 ? first : names[i % 3]) + ": Line " + QByteArray::number(qulonglong(i)) + ".\n\n";
+    return text;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
 
 class LargeInputs : public ::testing::Test {
 protected:
@@ -53,6 +75,87 @@ TEST_F(LargeInputs, AProjectOf200MegabytesIsRefusedUnread)
     });
     ASSERT_TRUE(growth.has_value()) << "refused with its message";
     EXPECT_LT(*growth, 32 * megabyte);
+}
+
+TEST_F(LargeInputs, ARecoveryCopyOf200MegabytesIsKeptAsideUnread)
+{
+    {
+        // A copy left by a run that ended, grown past any project (sparse: nothing on the disk).
+        RecoveryStore left(dir.filePath("recovery"));
+        ASSERT_TRUE(left.save(QStringLiteral("huge"), "{\"titles\": [", QString(), QStringLiteral("Huge"), 1));
+        ASSERT_TRUE(QFile::resize(dir.filePath("recovery/huge.data"), 200 * megabyte));
+    }
+    const auto growth = testing::peakGrowthHere([&] {
+        auto controller = makeController();
+        return controller->offerRecovery().empty();
+    });
+    ASSERT_TRUE(growth.has_value()) << "nothing restored";
+    EXPECT_LT(*growth, 32 * megabyte);
+    EXPECT_EQ(prompter.errors,
+              QStringList{"The document “Huge” could not be restored. | The file “Huge” couldn’t be opened because it is "
+                          "larger than 100 MB, far more than any play.\n\nThe copy is kept as “"
+                          + dir.filePath("recovery/unreadable/huge.lumetra") + "”."});
+    EXPECT_EQ(QFileInfo(dir.filePath("recovery/unreadable/huge.lumetra")).size(), 200 * megabyte);
+}
+
+// 100,000 speeches: the pairing of two such scripts once asked for 40 GB and aborted the app on
+// every open. The script imports through the window, a spoken script it cannot be paired with is
+// refused with a message, and the project of the script (with that spoken script) opens.
+TEST_F(LargeInputs, AScriptOf100000SpeechesImportsAndOpensWithItsPairingRefused)
+{
+    constexpr size_t count = 100000;
+    const QString script = dir.filePath("long.txt"), spoken = dir.filePath("long spoken.txt");
+    writeFile(script, speeches(count, "ANNA"));
+    writeFile(spoken, speeches(count, "DORA"));
+    const QString tooMany = QString::fromUtf8(AlignmentTooLarge().what());
+    const QString saved = dir.filePath("long.lumetra");
+    constexpr int minutes = 10 * 60 * 1000;
+
+    const auto importing = testing::peakGrowthHere([&] {
+        LumetraDocument document;
+        WindowModel window(document, WindowServices::application());
+        window.appeared();
+        window.importScriptFile(script, "long.txt");
+        EXPECT_TRUE(testing::waitUntil([&] { return !window.state().working; }, minutes));
+        EXPECT_EQ(window.state().importError, std::nullopt);
+        EXPECT_EQ(window.project().titles.size(), count);
+
+        window.importSpokenScriptFile(spoken, "long spoken.txt");
+        EXPECT_TRUE(testing::waitUntil([&] { return !window.state().working; }, minutes));
+        EXPECT_EQ(window.state().importError, tooMany);
+        EXPECT_EQ(window.project().spokenScriptText, std::nullopt) << "the project stays as it was";
+
+        // As a version without the limit saved it: with a spoken script it cannot pair, the
+        // script itself with another first speaker.
+        Project project = window.project();
+        std::u16string text = project.scriptText;
+        const size_t first = text.find(u"ANNA");
+        if (first == std::u16string::npos) return false;
+        project.spokenScriptText = text.replace(first, 4, u"DORA");
+        writeFile(saved, QByteArray::fromStdString(encodeProject(project)));
+        window.windowClosed();
+        return !::testing::Test::HasFailure();
+    });
+    ASSERT_TRUE(importing.has_value());
+    // Some 800 MB under the sanitizers (whose quarantine keeps freed memory resident): the window
+    // holds several copies of 100,000 titles. The pairing the alignment once tried took 40 GB.
+    EXPECT_LT(*importing, 2048 * megabyte);
+
+    const auto opening = testing::peakGrowthHere([&] {
+        auto controller = makeController();
+        auto* document = static_cast<LumetraDocument*>(controller->openFile(saved));
+        if (!document) return false;
+        EXPECT_EQ(document->project().titles.size(), count);
+        WindowModel window(*document, WindowServices::application());
+        window.appeared();
+        EXPECT_TRUE(testing::waitUntil([&] { return !window.spokenPairing() && window.spokenBuilds() > 0; }, minutes));
+        EXPECT_TRUE(window.spoken().tooManySpeeches) << "the inspector says why nothing is paired";
+        window.windowClosed();
+        return !::testing::Test::HasFailure();
+    });
+    ASSERT_TRUE(opening.has_value());
+    EXPECT_LT(*opening, 1024 * megabyte);
+    EXPECT_TRUE(prompter.errors.isEmpty()) << prompter.errors.join('\n').toStdString();
 }
 
 } // namespace

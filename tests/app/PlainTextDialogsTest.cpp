@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -92,6 +94,26 @@ TEST_F(PlainTextDialogs, OpenErrorShowsTheFileNameAsWritten)
         EXPECT_EQ(watcher.boxes[0].text.toStdString(), QStringLiteral("The document “%1” could not be opened.").arg(name).toStdString());
         EXPECT_FALSE(watcher.boxes[0].informative.isEmpty());
     }
+}
+
+TEST_F(PlainTextDialogs, AnErrorOverAClosingWindowGoesWithIt)
+{
+    QFile file(dir.filePath("broken.lumetra"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ not a project");
+    file.close();
+    // The active window is on its way out: deleted on the next turn of an event loop, which is the
+    // error box's own when it was let go outside any (as at launch, before the app's loop runs).
+    QPointer<QMainWindow> window = new QMainWindow;
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_EQ(QApplication::activeWindow(), window.data());
+    window->deleteLater();
+
+    auto controller = makeController();
+    BoxWatcher watcher;
+    EXPECT_FALSE(controller->openFile(file.fileName()));
+    EXPECT_FALSE(window) << "the window went while its error was up";
 }
 
 TEST_F(PlainTextDialogs, RecoveryOfferAndErrorShowTheRecordNameAsWritten)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 
 #include <future>
@@ -51,6 +52,30 @@ TEST(SingleInstance, ASecondLaunchHandsItsFilesToTheFirst)
 
     SingleInstance second(name);
     EXPECT_FALSE(second.listen()) << "the first instance keeps its socket";
+}
+
+TEST(SingleInstance, ALaunchReadsNoMoreOfAnAnswerThanOursCanBe)
+{
+    // Something else listens under our name and answers without end: the launch gives up on it
+    // long before the answer ends, instead of gathering it.
+    QTemporaryDir dir;
+    const QString name = dir.filePath("lumetra.socket");
+    QLocalServer stranger;
+    ASSERT_TRUE(stranger.listen(name));
+    constexpr qint64 endless = qint64{64} << 20;
+    qint64 sent = 0;
+    QObject::connect(&stranger, &QLocalServer::newConnection, [&] {
+        QLocalSocket* socket = stranger.nextPendingConnection();
+        const auto feed = [&, socket] {
+            if (sent >= endless) return socket->disconnectFromServer();
+            if (socket->bytesToWrite() > 0) return;
+            sent += socket->write(QByteArray(64 * 1024, 'x'));
+        };
+        QObject::connect(socket, &QLocalSocket::bytesWritten, socket, feed);
+        feed();
+    });
+    EXPECT_FALSE(handOverFromAnotherLaunch(name, {"/tmp/a.lumetra"}));
+    EXPECT_LT(sent, endless);
 }
 
 TEST(SingleInstance, ASocketLeftByACrashIsTakenOver)

@@ -1,6 +1,7 @@
 #include "app/platform/Preferences.h"
 
 #include "engine/Text.h"
+#include "tests/support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,21 @@ TEST_F(PreferencesFile, AnUnreadableFileIsKeptAsideNotLost)
     std::ifstream kept(file.string() + ".unreadable");
     std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "{ not json");
+}
+
+TEST_F(PreferencesFile, AHugeFileIsSetAsideUnread)
+{
+    // Sparse: 200 MB on paper, nothing on the disk.
+    write("{\"show.keepAwake\": false, ");
+    fs::resize_file(file, 200 << 20);
+    const auto growth = testing::peakGrowth([&] {
+        Preferences store(file);
+        if (store.boolean("show.keepAwake") != true) return false;
+        store.set("show.keepAwake", false);
+        return fs::file_size(file.string() + ".unreadable") == 200u << 20 && Preferences(file).boolean("show.keepAwake") == false;
+    });
+    ASSERT_TRUE(growth.has_value()) << "read as unreadable, kept aside";
+    EXPECT_LT(*growth, 32L << 20);
 }
 
 TEST_F(PreferencesFile, ObserversHearEachChangedKey)

@@ -2,6 +2,7 @@
 
 #include "engine/Fitting.h"
 #include "engine/Text.h"
+#include "tests/support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,43 @@ TEST(Resplit, RunningMinimumMatchesFullSearch)
         const std::u16string text = text::join(words, u" ");
         ASSERT_EQ(resplitText(text, weights), referenceDivision(words, weights)) << utf8(text);
     }
+}
+
+TEST(Resplit, AHugeDivisionTakesBoundedMemoryAndStillCutsAtGoodBreaks)
+{
+    // 200,000 words over 500 titles: the full search would hold a table of 400 MB.
+    const std::vector<std::u16string> vocabulary = {u"the", u"night,", u"falls", u"softly", u"on", u"us.",
+                                                    u"and", u"we",     u"wait;", u"because", u"her", u"quiet?"};
+    std::u16string text;
+    for (size_t i = 0; i < 200000; ++i) {
+        if (i) text += u' ';
+        text += vocabulary[(i * 5 + i / 7) % vocabulary.size()];
+    }
+    Weights weights(500);
+    for (size_t i = 0; i < weights.size(); ++i) weights[i] = 40 + static_cast<int64_t>(i % 13) * 3;
+    double Q = 0;
+    for (auto w : weights) Q += static_cast<double>(w);
+
+    const auto growth = lumetra::testing::peakGrowth([&] {
+        const Pieces pieces = resplitText(text, weights);
+        if (pieces.size() != weights.size()) return false;
+        if (text::join(pieces, u" ") != text) return false;
+        const double L = static_cast<double>(text.size()), scale = L / static_cast<double>(weights.size());
+        double prefix = 0, end = -1;
+        for (size_t k = 0; k + 1 < pieces.size(); ++k) {
+            // Each cut at a sentence end, within half a title of its share.
+            prefix += static_cast<double>(weights[k]);
+            end += 1 + static_cast<double>(pieces[k].size());
+            const bool sentence = text::endsWith(pieces[k], u".") || text::endsWith(pieces[k], u"?");
+            if (!sentence || std::abs(end - prefix / Q * L) > scale / 2) {
+                std::fprintf(stderr, "piece %zu ends at %.0f, after \"%s\"\n", k, end, utf8(pieces[k].substr(pieces[k].size() - 8)).c_str());
+                return false;
+            }
+        }
+        return !pieces.back().empty();
+    });
+    ASSERT_TRUE(growth.has_value()) << "every title gets its share";
+    EXPECT_LT(*growth, 64L << 20);
 }
 
 TEST(Resplit, FillsTitlesFromAlignedScript)

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace lumetra::testing {
 
@@ -49,6 +50,29 @@ inline std::optional<long> peakGrowth(const std::function<bool()>& work)
     if (::wait4(child, &status, 0, &usage) != child) return std::nullopt;
     if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return usage.ru_maxrss * 1024L - start;
+}
+
+inline long peakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024L;
+    return 0;
+}
+
+// The same, in this process: for work that needs the threads this process runs (a forked child
+// has none of them). The high-water mark is reset to the resident memory first, so only what
+// `work` adds above the memory in use counts.
+inline std::optional<long> peakGrowthHere(const std::function<bool()>& work)
+{
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";
+    }
+    const long start = residentBytes();
+    if (!work()) return std::nullopt;
+    return peakResidentBytes() - start;
 }
 
 } // namespace lumetra::testing

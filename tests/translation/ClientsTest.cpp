@@ -289,6 +289,24 @@ TEST_F(Clients, ARequestWaitsOutSilenceUpToItsLimit)
     EXPECT_TRUE(runUntil([&] { return fake.requests.size() == 2 && fake.requests[1].dropped; })) << "the client hung up";
 }
 
+TEST_F(Clients, AReplyFarLargerThanAnyTranslationIsCutOff)
+{
+    TranslationRequest request;
+    request.url = serviceUrl(translationHosts().claude, "/v1/models");
+    for (const qint64 size : {TranslationClient::maxReplyBytes, TranslationClient::maxReplyBytes + 1}) {
+        SCOPED_TRACE(size);
+        fake.handler = [size](const RecordedRequest&) { return FakeReply{200, "{}" + QByteArray(size - 2, ' ')}; };
+        std::optional<TranslationResult<QByteArray>> result;
+        client.send(request, TranslationService::claude, [&](TranslationResult<QByteArray> r) { result = std::move(r); });
+        ASSERT_TRUE(runUntil([&] { return result.has_value(); }));
+        if (size <= TranslationClient::maxReplyBytes) {
+            EXPECT_EQ(value(std::move(*result)).size(), size);
+        } else {
+            EXPECT_EQ(error(std::move(*result)).message, "Claude sent a reply far larger than any translation.");
+        }
+    }
+}
+
 TEST_F(Clients, ModelLists)
 {
     // Without a key, and for DeepL even with one: [] and nothing sent.
