@@ -48,7 +48,8 @@ TEST_F(PhoneServerRoutes, AnswerEveryRouteWithExactBytes)
         {"GET", "/remote/state", forbidden},
         {"GET", "/remote/state?k=", forbidden},
         {"GET", "/remote/state?k=" + key.left(15), forbidden},
-        {"GET", "/remote/state?k=" + key.left(15) + "x", forbidden},
+        // One character off (a random key may itself end in x).
+        {"GET", "/remote/state?k=" + key.left(15) + (key.endsWith('x') ? "y" : "x"), forbidden},
         {"GET", "/remote/state?k=" + key, plain("200 OK", noOwnerState, "application/json")},
         // The query is decoded before the comparison.
         {"GET", "/remote/state?k=%" + QByteArray::number(key[0], 16) + key.mid(1), plain("200 OK", noOwnerState, "application/json")},
