@@ -9,7 +9,7 @@
 #include "app/editor/TitleFits.h"
 #include "app/editor/TitlesDelegate.h"
 #include "app/editor/TitlesModel.h"
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "bench/support/Application.h"
 #include "bench/support/GeneratedPlay.h"
 #include "engine/Utilities.h"

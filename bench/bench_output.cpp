@@ -116,7 +116,7 @@ void BM_GoToPainted(benchmark::State& state)
     controller.setGeometry(warpedTitle().geometry);
     manager.setOwner(&controller);
     controller.setEditing(false);
-    controller.setSelectedID(titles[0].id);
+    controller.setPlayheadID(titles[0].id);
     auto* window = qobject_cast<OutputView*>(manager.titlesWindow());
     if (!window || window->size() != QSize(1920, 1080)) {
         state.SkipWithError("no titles window of 1920 x 1080");
@@ -127,7 +127,7 @@ void BM_GoToPainted(benchmark::State& state)
     for (auto _ : state) {
         const size_t live = i++ % titles.size();
         controller.go(titles[live].id);
-        controller.setSelectedID(titles[(live + 1) % titles.size()].id);
+        controller.setPlayheadID(titles[(live + 1) % titles.size()].id);
         window->repaint();
         state.PauseTiming();
         QCoreApplication::processEvents(); // the wait for the next cue

@@ -6,7 +6,7 @@
 // four languages (goal: under 5 ms, every 5 s while the operator edits), beside the whole copy
 // (encoding and writing it to the disk), which runs on a worker.
 
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/document/ProjectFile.h"
 #include "app/platform/DocumentController.h"
 #include "app/platform/DocumentPrompter.h"

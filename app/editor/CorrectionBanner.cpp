@@ -1,6 +1,6 @@
 #include "app/editor/CorrectionBanner.h"
 
-#include "app/editor/Symbols.h"
+#include "app/widgets/Symbols.h"
 
 #include <QCoreApplication>
 #include <algorithm>

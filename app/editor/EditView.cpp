@@ -6,7 +6,7 @@
 #include "app/editor/StatusBar.h"
 #include "app/editor/TitlesDelegate.h"
 #include "app/editor/TitlesModel.h"
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/document/TitleEditing.h"
 #include "engine/Utilities.h"
 #include "app/platform/Preferences.h"

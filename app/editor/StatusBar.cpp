@@ -1,7 +1,7 @@
 #include "app/editor/StatusBar.h"
 
-#include "app/editor/Symbols.h"
-#include "app/editor/TitleMarks.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TitleMarks.h"
 #include "app/editor/TitlesDelegate.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "app/editor/TitlesDelegate.h"
 
-#include "app/editor/Symbols.h"
+#include "app/widgets/Symbols.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

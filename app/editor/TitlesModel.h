@@ -5,7 +5,7 @@
 // rows are gathered into one dataChanged range on the next turn of the event loop.
 
 #include "app/editor/TitleFits.h"
-#include "app/editor/TitleMarks.h"
+#include "app/widgets/TitleMarks.h"
 
 #include <QAbstractTableModel>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/inspector/InspectorBlocks.h"
 
-#include "app/editor/Symbols.h"
+#include "app/widgets/Symbols.h"
 #include "app/platform/PlainText.h"
 
 #include <QActionGroup>

@@ -88,13 +88,10 @@ using namespace inspector;
 namespace {
 
 // The open state of each section, in the panel's order: preference key, default.
-struct SectionKey {
-    const char* key;
-    bool open;
-};
-constexpr SectionKey sectionKeys[] = {{"inspector.projection", true}, {"inspector.text", true},
-                                      {"inspector.device", true},     {"inspector.venue", false},
-                                      {"inspector.scripts", true},    {"inspector.spoken", true}};
+// Whether each section is open, in the column's order.
+constexpr const PreferenceKey<bool>* sectionKeys[] = {&preference::inspectorProjection, &preference::inspectorText,
+                                                      &preference::inspectorDevice,     &preference::inspectorVenue,
+                                                      &preference::inspectorScripts,    &preference::inspectorSpoken};
 
 QString enDash() { return QStringLiteral("\u2013"); }
 
@@ -236,7 +233,7 @@ void InspectorView::build()
         //: Inspector section: the script as spoken on stage
         tr("Spoken Script")};
     for (size_t i = 0; i < std::size(sectionKeys); ++i) {
-        const QString key = QString::fromLatin1(sectionKeys[i].key);
+        const QString key = preferenceKey(sectionKeys[i]->key);
         auto* section = new InspectorSection(titles[i]);
         section->setObjectName(key);
         connect(section, &InspectorSection::expandRequested, this,
@@ -677,10 +674,8 @@ void InspectorView::renderSpoken()
 
 void InspectorView::renderSections()
 {
-    for (const SectionKey& entry : sectionKeys) {
-        const QString key = QString::fromLatin1(entry.key);
-        sections_.at(key)->setExpanded(preferences_.store().boolean(entry.key).value_or(entry.open));
-    }
+    for (const PreferenceKey<bool>* entry : sectionKeys)
+        sections_.at(preferenceKey(entry->key))->setExpanded(preferences_.store().value(*entry));
 }
 
 void InspectorView::renderText()

@@ -68,7 +68,7 @@ public:
         LanguagesInfo languages;
         std::optional<std::u16string> spokenLanguage;
         std::optional<InspectorDisplay> titlesDisplay;
-        // The translation services that can add a language, macOS first, each with its targets.
+        // The translation services that can add a language, the on-device one first, each with its targets.
         std::vector<std::pair<TranslationService, std::vector<std::u16string>>> translationTargets;
     };
 

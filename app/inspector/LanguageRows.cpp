@@ -1,7 +1,7 @@
 #include "app/inspector/LanguageRows.h"
 
 #include "app/document/Languages.h"
-#include "app/editor/Symbols.h"
+#include "app/widgets/Symbols.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

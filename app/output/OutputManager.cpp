@@ -1,6 +1,7 @@
 #include "app/output/OutputManager.h"
 
 #include "app/output/KeepAwake.h"
+#include "app/output/OnAir.h"
 #include "app/output/OutputGeometryStore.h"
 #include "app/output/OutputView.h"
 #include "app/output/ShowController.h"
@@ -134,11 +135,6 @@ void OutputManager::start()
     refreshDisplays();
 }
 
-bool OutputManager::boolPreference(const char* key, bool fallback) const
-{
-    return preferences_.store().boolPreference(key, fallback);
-}
-
 void OutputManager::setTarget(std::optional<ConnectedDisplay> target)
 {
     if (target_ == target) return;
@@ -180,7 +176,7 @@ void OutputManager::followOwner()
     ShowController* owner = owner_.data();
     if (!owner) return;
     for (auto signal : {&ShowController::liveIDChanged, &ShowController::blackoutChanged,
-                        &ShowController::selectedIDChanged, &ShowController::projectedChanged,
+                        &ShowController::playheadIDChanged, &ShowController::projectedChanged,
                         &ShowController::titlesChanged, &ShowController::settingsChanged,
                         &ShowController::geometryChanged, &ShowController::editingChanged})
         ownerConnections_.push_back(connect(owner, signal, this, &OutputManager::pictureChanged));
@@ -246,7 +242,7 @@ void OutputManager::refresh()
 {
     ++refreshCount_;
     updateWindow();
-    if (window_ && !boolPreference("show.hidePointer", true)) window_->setPointerHidden(false);
+    if (window_ && !preferences_.store().value(preference::hidePointer)) window_->setPointerHidden(false);
     else if (window_) window_->setPointerHidden(true);
     moveWindowsOffTarget();
     askWhichDisplay();
@@ -256,17 +252,9 @@ void OutputManager::refresh()
         lastLive_ = live;
         emit showLiveChanged(live);
     }
-    emit statusChanged();
 }
 
-bool OutputManager::isShowLive() const { return showLive_ || (owner_ && !owner_->editing()); }
-
-void OutputManager::setShowLive(bool live)
-{
-    if (showLive_ == live) return;
-    showLive_ = live;
-    emit showLiveChanged(isShowLive());
-}
+bool OutputManager::isShowLive() const { return owner_ && !owner_->editing(); }
 
 bool OutputManager::mayTakeDisplay(const ShowController* controller) const
 {
@@ -276,9 +264,7 @@ bool OutputManager::mayTakeDisplay(const ShowController* controller) const
 bool OutputManager::showsTitles() const
 {
     if (adjustMode_) return true;
-    if (!owner_) return false;
-    if (!owner_->editing()) return true;
-    return boolPreference("output.inEdit", false);
+    return owner_ && audienceFollows(owner_->editing(), preferences_.store().value(preference::outputInEdit));
 }
 
 std::vector<ConnectedDisplay> OutputManager::candidateDisplays() const
@@ -384,11 +370,8 @@ std::vector<std::u16string> OutputManager::displayedLines() const
     const bool showing = owner_ && !owner_->editing();
     if (adjustMode_ && !showing) return adjustmentSample();
     if (!owner_) return {};
-    if (owner_->editing())
-        return boolPreference("output.inEdit", false) ? owner_->lines(ShowController::Which::playhead, owner_->projected())
-                                                      : std::vector<std::u16string>{};
-    if (owner_->blackout()) return {};
-    return owner_->liveLines(owner_->projected());
+    const bool editing = owner_->editing();
+    return owner_->linesOf(owner_->onAirID(editing, preferences_.store().value(preference::outputInEdit)), owner_->projected());
 }
 
 std::vector<std::vector<std::u16string>> OutputManager::upcomingLines() const
@@ -400,7 +383,7 @@ std::vector<std::vector<std::u16string>> OutputManager::upcomingLines() const
         return id ? std::find_if(titles.begin(), titles.end(), [&](const TitleItem& t) { return t.id == *id; })
                   : titles.end();
     };
-    if (const auto playhead = find(owner_->selectedID()); playhead != titles.end())
+    if (const auto playhead = find(owner_->playheadID()); playhead != titles.end())
         result.push_back(playhead->linesIn(owner_->projected()));
     if (const auto live = find(owner_->liveID()); live != titles.end() && std::next(live) != titles.end())
         result.push_back(std::next(live)->linesIn(owner_->projected()));
@@ -428,7 +411,7 @@ void OutputManager::updateWindow()
             // on its screen, the one request it honours.
             if (!window_) {
                 window_ = new OutputView(*this, OutputView::Kind::titles);
-                window_->setPointerHidden(boolPreference("show.hidePointer", true));
+                window_->setPointerHidden(preferences_.store().value(preference::hidePointer));
             }
             if (screen && window_->screen() != screen) window_->setScreen(screen);
             if (!window_->isFullScreen() || !window_->isVisible()) window_->showFullScreen();
@@ -438,7 +421,7 @@ void OutputManager::updateWindow()
             window_ = new OutputView(*this, OutputView::Kind::titles);
             if (screen) window_->setScreen(screen);
             window_->setGeometry(target_->frame);
-            window_->setPointerHidden(boolPreference("show.hidePointer", true));
+            window_->setPointerHidden(preferences_.store().value(preference::hidePointer));
             window_->show();
         } else {
             // Moved, never rebuilt: the picture on air stays up through a display change.
@@ -518,7 +501,7 @@ bool OutputManager::isKeepAwakeUnavailable() const { return keepAwake_.isUnavail
 
 void OutputManager::updateKeepAwake()
 {
-    const bool wanted = owner_ && !owner_->editing() && boolPreference("show.keepAwake", true);
+    const bool wanted = owner_ && !owner_->editing() && preferences_.store().value(preference::keepAwake);
     //: Why the displays are kept awake.
     if (wanted && !keepAwake_.isActive()) keepAwake_.begin(tr("Show running"));
     else if (!wanted && keepAwake_.isActive()) keepAwake_.end();

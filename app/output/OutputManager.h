@@ -101,7 +101,6 @@ public:
 
     // A window's show controller drives the display and is out of Edit mode.
     bool isShowLive() const;
-    void setShowLive(bool live);
 
     // Whether the titles window must be up: while adjusting; else the owner is in Show, or in Edit
     // with the preference "output.inEdit".
@@ -150,7 +149,8 @@ public:
 
 signals:
     void showLiveChanged(bool live);
-    // The owner, the displays, the target, the lost display, the warnings or the keep-awake changed.
+    // The owner, the displays, the target, the lost display, the warnings, the preview or the
+    // keep-awake changed; emitted only when one of them did.
     void statusChanged();
     void ownerChanged();
     void adjustModeChanged();
@@ -168,7 +168,6 @@ private:
     void placeAllWindows();
     void commitGeometry();
     void followOwner();
-    bool boolPreference(const char* key, bool fallback) const;
 
     QtPreferences& preferences_;
     OutputGeometryStore& geometryStore_;
@@ -178,7 +177,6 @@ private:
     std::function<QWidget*()> hostFinder_;
 
     bool started_ = false;
-    bool showLive_ = false;
     bool lastLive_ = false;
     std::vector<ConnectedDisplay> displays_;
     std::optional<ConnectedDisplay> target_;

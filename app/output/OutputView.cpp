@@ -2,7 +2,7 @@
 
 #include "app/output/OutputManager.h"
 #include "app/output/OutputSurface.h"
-#include "app/output/ShowView.h"
+#include "app/output/ShowRules.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

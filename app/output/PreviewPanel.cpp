@@ -1,6 +1,6 @@
 #include "app/output/PreviewPanel.h"
 
-#include "app/editor/TitleMarks.h"
+#include "app/widgets/TitleMarks.h"
 #include "app/output/TitleText.h"
 
 #include <QPainter>

@@ -1,5 +1,6 @@
 #include "app/output/ShowController.h"
 
+#include "app/output/OnAir.h"
 #include "app/output/OutputManager.h"
 
 #include <algorithm>
@@ -81,9 +82,9 @@ void ShowController::setEditing(bool editing)
     output().refresh();
 }
 
-void ShowController::setSelectedID(std::optional<Uuid> id)
+void ShowController::setPlayheadID(std::optional<Uuid> id)
 {
-    if (assign(selectedID_, std::move(id))) emit selectedIDChanged();
+    if (assign(playheadID_, std::move(id))) emit playheadIDChanged();
 }
 
 void ShowController::go(const Uuid& id)
@@ -100,32 +101,35 @@ void ShowController::go(const Uuid& id)
 
 TitleLines ShowController::lines(Which which, const LanguageCode& language) const
 {
-    const std::optional<Uuid>& id = which == Which::live ? liveID_ : selectedID_;
+    return linesOf(which == Which::live ? liveID_ : playheadID_, language);
+}
+
+TitleLines ShowController::linesOf(const std::optional<Uuid>& id, const LanguageCode& language) const
+{
     if (!id) return {};
     const auto title = std::find_if(titles_->begin(), titles_->end(), [&](const TitleItem& t) { return t.id == *id; });
     if (title == titles_->end()) return {};
     return title->linesIn(language);
 }
 
-std::optional<Uuid> ShowController::phoneTitle(bool editing, bool inEdit) const
+std::optional<Uuid> ShowController::onAirID(bool editing, bool inEdit) const
 {
-    if (editing) return inEdit ? selectedID_ : std::nullopt;
-    return blackout_ ? std::nullopt : liveID_;
+    return titleOnAir({.editing = editing, .inEdit = inEdit, .blackout = blackout_, .liveID = liveID_,
+                       .playheadID = playheadID_});
 }
 
 std::map<LanguageCode, TitleLines> ShowController::linesByLanguage(bool editing, bool inEdit) const
 {
     std::map<LanguageCode, TitleLines> result;
-    const bool shown = editing ? inEdit : !blackout_;
-    const Which which = editing ? Which::playhead : Which::live;
-    for (const LanguageCode& language : languages_) result[language] = shown ? lines(which, language) : TitleLines{};
+    const std::optional<Uuid> id = onAirID(editing, inEdit);
+    for (const LanguageCode& language : languages_) result[language] = linesOf(id, language);
     return result;
 }
 
 TitleLines ShowController::spokenLines(bool editing, bool inEdit) const
 {
     if (!spokenForPhones_) return {};
-    const std::optional<Uuid> id = phoneTitle(editing, inEdit);
+    const std::optional<Uuid> id = onAirID(editing, inEdit);
     if (!id) return {};
     const auto it = spokenForPhones_->byTitle.find(*id);
     return it == spokenForPhones_->byTitle.end() ? TitleLines{} : it->second;

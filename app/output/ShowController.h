@@ -80,8 +80,8 @@ public:
     bool editing() const { return editing_; }
     void setEditing(bool editing);
     // The playhead: the title selected in the window.
-    const std::optional<Uuid>& selectedID() const { return selectedID_; }
-    void setSelectedID(std::optional<Uuid> id);
+    const std::optional<Uuid>& playheadID() const { return playheadID_; }
+    void setPlayheadID(std::optional<Uuid> id);
 
     // Puts a title live, ends a blackout and takes the titles display unless another window is
     // running a show on it. Neither checks the id nor moves the playhead.
@@ -92,6 +92,10 @@ public:
     // that names no title.
     TitleLines lines(Which which, const LanguageCode& language) const;
     TitleLines liveLines(const LanguageCode& language) const { return lines(Which::live, language); }
+    // The lines of any title in a language, by the same rule; empty for none or an unknown id.
+    TitleLines linesOf(const std::optional<Uuid>& id, const LanguageCode& language) const;
+    // The title the display and the phones show, given the owner's mode and "output.inEdit".
+    std::optional<Uuid> onAirID(bool editing, bool inEdit) const;
     // What the phones show in every offered language, given the owner's mode and "output.inEdit".
     std::map<LanguageCode, TitleLines> linesByLanguage(bool editing, bool inEdit) const;
     // The spoken script's lines of the title the phones show.
@@ -108,7 +112,7 @@ signals:
     void titlesLanguageChanged();
     void spokenForPhonesChanged();
     void editingChanged();
-    void selectedIDChanged();
+    void playheadIDChanged();
 
     // A command of the phone remote for this controller's Show screen; sent only to the owner of
     // the titles display while it is in Show.
@@ -116,9 +120,6 @@ signals:
 
 private:
     OutputManager* output_ = nullptr;
-    // The title the phones show: the playhead in Edit with "output.inEdit", the live one in Show
-    // outside a blackout, else none.
-    std::optional<Uuid> phoneTitle(bool editing, bool inEdit) const;
 
     std::optional<Uuid> liveID_;
     bool blackout_ = false;
@@ -131,7 +132,7 @@ private:
     LanguageCode titlesLanguage_;
     std::optional<SpokenForPhones> spokenForPhones_;
     bool editing_ = true;
-    std::optional<Uuid> selectedID_;
+    std::optional<Uuid> playheadID_;
 };
 
 } // namespace lumetra

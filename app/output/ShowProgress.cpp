@@ -1,6 +1,6 @@
 #include "app/output/ShowProgress.h"
 
-#include "app/editor/TitleMarks.h"
+#include "app/widgets/TitleMarks.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "app/output/ShowRow.h"
 
-#include "app/editor/Symbols.h"
-#include "app/editor/TitleMarks.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TitleMarks.h"
 #include "app/editor/TitlesDelegate.h"
-#include "app/output/ShowView.h"
+#include "app/output/ShowRules.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -92,7 +92,7 @@ QString notProjectedHelp()
                                        "Not translated into the projected language: the display stays empty for this title");
 }
 
-ShowListModel::ShowListModel(const ShowView& view, QObject* parent) : QAbstractListModel(parent), view_(view) {}
+ShowListModel::ShowListModel(const ShowRules& view, QObject* parent) : QAbstractListModel(parent), view_(view) {}
 
 int ShowListModel::rowCount(const QModelIndex& parent) const
 {
@@ -152,7 +152,7 @@ void ShowListModel::setMarginHeight(int height)
     emit dataChanged(margin, margin, {Qt::SizeHintRole});
 }
 
-ShowRowDelegate::ShowRowDelegate(const ShowView& view, QObject* parent) : QStyledItemDelegate(parent), view_(view) {}
+ShowRowDelegate::ShowRowDelegate(const ShowRules& view, QObject* parent) : QStyledItemDelegate(parent), view_(view) {}
 
 QSize ShowRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {

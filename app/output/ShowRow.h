@@ -12,7 +12,7 @@
 
 namespace lumetra {
 
-class ShowView;
+class ShowRules;
 
 struct ShowRowText {
     enum class Kind {
@@ -38,7 +38,7 @@ class ShowListModel : public QAbstractListModel {
 public:
     enum Role { TitleIndexRole = Qt::UserRole + 1, IsLiveRole, IsPlayheadRole, IsMarginRole };
 
-    explicit ShowListModel(const ShowView& view, QObject* parent = nullptr);
+    explicit ShowListModel(const ShowRules& view, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -52,20 +52,20 @@ public:
     int marginHeight() const { return marginHeight_; }
 
 private:
-    const ShowView& view_;
+    const ShowRules& view_;
     int marginHeight_ = 0;
 };
 
 class ShowRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit ShowRowDelegate(const ShowView& view, QObject* parent = nullptr);
+    explicit ShowRowDelegate(const ShowRules& view, QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    const ShowView& view_;
+    const ShowRules& view_;
 };
 
 } // namespace lumetra

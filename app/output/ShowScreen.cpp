@@ -2,8 +2,8 @@
 
 #include "app/document/Languages.h"
 #include "app/editor/ScriptPane.h"
-#include "app/editor/Symbols.h"
-#include "app/editor/TitleMarks.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TitleMarks.h"
 #include "app/output/LiveNextLayout.h"
 #include "app/output/PreviewPanel.h"
 #include "app/output/ShowProgress.h"
@@ -85,7 +85,7 @@ std::optional<QString> languageLabelText(const ShowController& controller)
     return ShowScreen::tr("Language of the titles");
 }
 
-ShowList::ShowList(ShowView& view, QWidget* parent) : QListView(parent), view_(view)
+ShowList::ShowList(ShowRules& view, QWidget* parent) : QListView(parent), view_(view)
 {
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -137,10 +137,10 @@ void ShowList::resizeEvent(QResizeEvent* event)
     if (auto* rows = qobject_cast<ShowListModel*>(model())) rows->setMarginHeight(viewport()->height() / 2);
 }
 
-ShowScreen::ShowScreen(ShowController& controller, ShowView::Playhead playhead, bool separatePlayhead, QWidget* parent)
+ShowScreen::ShowScreen(ShowController& controller, ShowRules::Playhead playhead, bool separatePlayhead, QWidget* parent)
     : QWidget(parent)
 {
-    view_ = new ShowView(controller, std::move(playhead), separatePlayhead, this);
+    view_ = new ShowRules(controller, std::move(playhead), separatePlayhead, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -275,7 +275,7 @@ ShowScreen::ShowScreen(ShowController& controller, ShowView::Playhead playhead, 
         shownPlayhead_.reset();
         refresh();
     });
-    connect(&controller, &ShowController::selectedIDChanged, this, &ShowScreen::playheadMoved);
+    connect(&controller, &ShowController::playheadIDChanged, this, &ShowScreen::playheadMoved);
     // Only this controller's remote commands reach this screen.
     connect(&controller, &ShowController::remoteCommand, this, [this](RemoteCommand command) {
         view_->handleRemoteCommand(command);

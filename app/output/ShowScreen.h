@@ -2,10 +2,10 @@
 
 // The screen of a window in Show mode: the LIVE (or BLACKOUT) and NEXT previews, the list of
 // titles with the playhead, and the control bar: GO (Space), Blackout/Restore (b), Back to Live
-// (l), the progress, the projected language and the phones connected. Every rule is ShowView's;
+// (l), the progress, the projected language and the phones connected. Every rule is ShowRules's;
 // this only draws and forwards. No button takes the keyboard focus, so Space always means GO.
 
-#include "app/output/ShowView.h"
+#include "app/output/ShowRules.h"
 
 #include <QListView>
 #include <QWidget>
@@ -46,7 +46,7 @@ std::optional<QString> languageLabelText(const ShowController& controller);
 class ShowList : public QListView {
     Q_OBJECT
 public:
-    explicit ShowList(ShowView& view, QWidget* parent = nullptr);
+    explicit ShowList(ShowRules& view, QWidget* parent = nullptr);
 
 protected:
     bool event(QEvent* event) override;
@@ -54,16 +54,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    ShowView& view_;
+    ShowRules& view_;
 };
 
 class ShowScreen : public QWidget {
     Q_OBJECT
 public:
-    ShowScreen(ShowController& controller, ShowView::Playhead playhead, bool separatePlayhead, QWidget* parent = nullptr);
+    ShowScreen(ShowController& controller, ShowRules::Playhead playhead, bool separatePlayhead, QWidget* parent = nullptr);
     ~ShowScreen() override;
 
-    ShowView& view() { return *view_; }
+    ShowRules& view() { return *view_; }
     void setSeparatePlayhead(bool on);
     void setPhoneStatus(const PhoneStatus& status);
     // One line while nothing keeps the displays awake during the show.
@@ -94,7 +94,7 @@ private:
     void playheadMoved();
     void scrollToPlayhead(bool animated);
 
-    ShowView* view_;
+    ShowRules* view_;
     ShowListModel* model_;
     ShowList* list_;
     QWidget* previews_;

@@ -99,7 +99,7 @@ RemoteState makeRemoteState(const ShowController* owner, bool separatePlayhead)
     const auto& titles = owner->titles();
     const size_t count = titles.size();
     const auto live = indexOf(titles, owner->liveID());
-    const auto playhead = indexOf(titles, owner->selectedID());
+    const auto playhead = indexOf(titles, owner->playheadID());
     const auto projected = owner->projected();
 
     std::optional<size_t> next;

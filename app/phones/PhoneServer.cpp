@@ -7,7 +7,6 @@
 #include "engine/Text.h"
 
 #include <QHash>
-#include <QMetaMethod>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -65,8 +64,8 @@ const QByteArray& pageAnswer(const QByteArray& page)
 PhoneServer::PhoneServer(QtPreferences& preferences, OutputManager& output, PhoneServerLimits limits, QObject* parent)
     : QObject(parent), preferences_(preferences), output_(output), limits_(std::move(limits))
 {
-    enabled_ = preferences_.store().boolPreference("phones.enabled", false);
-    remoteEnabled_ = preferences_.store().boolPreference("remote.enabled", false);
+    enabled_ = preferences_.store().value(preference::phonesEnabled);
+    remoteEnabled_ = preferences_.store().value(preference::remoteEnabled);
     remoteKey_ = loadRemoteKey();
     heartbeat_.setInterval(limits_.keepAlive);
     connect(&heartbeat_, &QTimer::timeout, this, &PhoneServer::sendKeepAlive);
@@ -107,8 +106,8 @@ void PhoneServer::start()
     }
     lastSent_.reset();
     lastRemoteState_.reset();
-    lastOutputInEdit_ = preferences_.store().boolPreference("output.inEdit", false);
-    lastSeparatePlayhead_ = preferences_.store().boolPreference("show.separatePlayhead", true);
+    lastOutputInEdit_ = preferences_.store().value(preference::outputInEdit);
+    lastSeparatePlayhead_ = preferences_.store().value(preference::separatePlayhead);
     prefsObserver_ = connect(&preferences_, &QtPreferences::changed, this, &PhoneServer::preferencesChanged);
     ownerObserver_ = connect(&output_, &OutputManager::statusChanged, this, &PhoneServer::watchOwner);
     watchOwner();
@@ -452,19 +451,17 @@ PhoneTitle PhoneServer::currentTitle() const { return makePhoneTitle(output_.own
 RemoteState PhoneServer::currentRemoteState() const
 {
     if (!isListening())
-        return makeRemoteState(output_.owner(), preferences_.store().boolPreference("show.separatePlayhead", true));
+        return makeRemoteState(output_.owner(), preferences_.store().value(preference::separatePlayhead));
     return makeRemoteState(output_.owner(), lastSeparatePlayhead_);
 }
 
 void PhoneServer::preferencesChanged()
 {
-    const bool inEdit = preferences_.store().boolPreference("output.inEdit", false);
-    const bool separate = preferences_.store().boolPreference("show.separatePlayhead", true);
+    const bool inEdit = preferences_.store().value(preference::outputInEdit);
+    const bool separate = preferences_.store().value(preference::separatePlayhead);
     if (inEdit == lastOutputInEdit_ && separate == lastSeparatePlayhead_) return;
     lastOutputInEdit_ = inEdit;
     lastSeparatePlayhead_ = separate;
-    ++prefsRevision_;
-    emit prefsRevisionChanged();
     scheduleBroadcast();
 }
 
@@ -476,14 +473,15 @@ void PhoneServer::watchOwner()
         ownerSignals_.clear();
         watchedOwner_ = owner;
         if (owner) {
-            // Every notify signal of the owner, whatever it is named: the records are compared
-            // afterwards, so a signal that changes nothing the phones see sends nothing.
-            const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("scheduleBroadcast()"));
-            const QMetaObject* type = owner->metaObject();
-            for (int i = QObject::staticMetaObject.methodCount(); i < type->methodCount(); ++i) {
-                const QMetaMethod method = type->method(i);
-                if (method.methodType() == QMetaMethod::Signal) ownerSignals_.push_back(connect(owner, method, this, slot));
-            }
+            // The fields the phones' title and remote records are made of (see PhoneEvents); the
+            // display's settings and geometry are not among them. The records are compared
+            // afterwards, so a change the phones do not see sends nothing.
+            for (auto signal : {&ShowController::liveIDChanged, &ShowController::blackoutChanged,
+                                &ShowController::titlesChanged, &ShowController::projectedChanged,
+                                &ShowController::languagesChanged, &ShowController::titlesLanguageChanged,
+                                &ShowController::spokenForPhonesChanged, &ShowController::editingChanged,
+                                &ShowController::playheadIDChanged})
+                ownerSignals_.push_back(connect(owner, signal, this, &PhoneServer::scheduleBroadcast));
             ownerSignals_.push_back(connect(owner, &QObject::destroyed, this, &PhoneServer::scheduleBroadcast));
         }
     }

@@ -82,8 +82,6 @@ public:
     bool isEnabled() const { return enabled_; }
     bool isRemoteEnabled() const { return remoteEnabled_; }
     QString remoteKey() const { return remoteKey_; }
-    // Raised when "output.inEdit" or "show.separatePlayhead" changes.
-    int prefsRevision() const { return prefsRevision_; }
 
     // Listens on the first free port of the range; does nothing while listening.
     void start();
@@ -120,7 +118,6 @@ signals:
     void enabledChanged();
     void remoteEnabledChanged();
     void remoteKeyChanged();
-    void prefsRevisionChanged();
 
 private slots:
     // Any change of the owner's state: one comparison on the next turn of the event loop.
@@ -193,7 +190,6 @@ private:
     bool broadcastQueued_ = false;
     bool lastOutputInEdit_ = false;
     bool lastSeparatePlayhead_ = true;
-    int prefsRevision_ = 0;
     bool enabled_ = false;
     bool remoteEnabled_ = false;
     QString remoteKey_;

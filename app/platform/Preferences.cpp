@@ -27,6 +27,21 @@ void writeAtomically(const std::filesystem::path& file, const std::string& data)
     }
 }
 
+// The store's Boolean conversion, for a value of any type.
+bool asBoolean(const nlohmann::json& value)
+{
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0.0;
+    if (!value.is_string()) return false;
+    const std::string& textValue = value.get_ref<const std::string&>();
+    size_t i = 0;
+    while (i < textValue.size() && (textValue[i] == ' ' || textValue[i] == '\t')) ++i;
+    if (i < textValue.size() && std::string_view("YyTt").find(textValue[i]) != std::string_view::npos) return true;
+    if (i < textValue.size() && (textValue[i] == '+' || textValue[i] == '-')) ++i;
+    while (i < textValue.size() && textValue[i] == '0') ++i;
+    return i < textValue.size() && textValue[i] >= '1' && textValue[i] <= '9';
+}
+
 } // namespace
 
 Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) { load(); }
@@ -51,27 +66,21 @@ std::filesystem::path Preferences::standardPath()
 
 std::optional<nlohmann::json> Preferences::defaultValue(std::string_view key)
 {
-    static const std::map<std::string, nlohmann::json, std::less<>> defaults = {
-        {"text.minLetterWidthPx", 6.0},
-        {"output.inEdit", false},
-        {"structure.notSpokenColored", true},
-        {"structure.notSpokenColor", "#30B0C7"},
-        {"show.separatePlayhead", true},
-        {"show.keepAwake", true},
-        {"show.hidePointer", true},
-        {"show.spokenScript", true},
-        {"inspector.tab", "info"},
-        {"inspector.projection", true},
-        {"inspector.text", true},
-        {"inspector.device", true},
-        {"inspector.venue", false},
-        {"inspector.scripts", true},
-        {"inspector.spoken", true},
-        {"phones.enabled", false},
-        {"remote.enabled", false},
-    };
+    using namespace preference;
+    static const std::map<std::string, nlohmann::json, std::less<>> defaults = [] {
+        std::map<std::string, nlohmann::json, std::less<>> table;
+        for (const auto* p : {&outputInEdit, &notSpokenColored, &separatePlayhead, &keepAwake, &hidePointer,
+                              &spokenScript, &inspectorProjection, &inspectorText, &inspectorDevice, &inspectorVenue,
+                              &inspectorScripts, &inspectorSpoken, &phonesEnabled, &remoteEnabled,
+                              &automaticUpdateChecks})
+            table.emplace(p->key, p->fallback);
+        for (const auto* p : {&notSpokenColor, &inspectorTab})
+            table.emplace(p->key, text::toUtf8(std::u16string(p->fallback)));
+        table.emplace(preference::minLetterWidthPx.key, preference::minLetterWidthPx.fallback);
+        return table;
+    }();
     if (auto it = defaults.find(key); it != defaults.end()) return it->second;
-    if (key.starts_with("translation.model.") && key.size() > std::string_view("translation.model.").size())
+    if (key.starts_with(translationModelPrefix) && key.size() > translationModelPrefix.size())
         return nlohmann::json("");
     return std::nullopt;
 }
@@ -162,14 +171,24 @@ std::optional<double> Preferences::number(const std::string& key) const
     });
 }
 
-double Preferences::minLetterWidthPx() const { return number(std::string(minLetterWidthKey)).value_or(defaultMinLetterWidthPx); }
-
 std::optional<bool> Preferences::boolean(const std::string& key) const
 {
-    return typed(key, [](const nlohmann::json& v) -> std::optional<bool> {
-        if (!v.is_boolean()) return std::nullopt;
-        return v.get<bool>();
-    });
+    return typed(key, [](const nlohmann::json& v) -> std::optional<bool> { return asBoolean(v); });
+}
+
+bool Preferences::value(const PreferenceKey<bool>& preference) const
+{
+    return boolean(std::string(preference.key)).value_or(preference.fallback);
+}
+
+double Preferences::value(const PreferenceKey<double>& preference) const
+{
+    return number(std::string(preference.key)).value_or(preference.fallback);
+}
+
+std::u16string Preferences::value(const PreferenceKey<std::u16string_view>& preference) const
+{
+    return string(std::string(preference.key)).value_or(std::u16string(preference.fallback));
 }
 
 std::optional<std::u16string> Preferences::string(const std::string& key) const
@@ -178,22 +197,6 @@ std::optional<std::u16string> Preferences::string(const std::string& key) const
         if (!v.is_string()) return std::nullopt;
         return text::fromUtf8(v.get_ref<const std::string&>());
     });
-}
-
-bool Preferences::boolPreference(const std::string& key, bool fallback) const
-{
-    const auto value = stored(key);
-    if (!value) return fallback;
-    if (value->is_boolean()) return value->get<bool>();
-    if (value->is_number()) return value->get<double>() != 0.0;
-    if (!value->is_string()) return false;
-    const std::string& textValue = value->get_ref<const std::string&>();
-    size_t i = 0;
-    while (i < textValue.size() && (textValue[i] == ' ' || textValue[i] == '\t')) ++i;
-    if (i < textValue.size() && std::string_view("YyTt").find(textValue[i]) != std::string_view::npos) return true;
-    if (i < textValue.size() && (textValue[i] == '+' || textValue[i] == '-')) ++i;
-    while (i < textValue.size() && textValue[i] == '0') ++i;
-    return i < textValue.size() && textValue[i] >= '1' && textValue[i] <= '9';
 }
 
 void Preferences::set(const std::string& key, nlohmann::json value)

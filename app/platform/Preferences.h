@@ -21,6 +21,39 @@
 
 namespace lumetra {
 
+// A preference that reads as a default while nothing is stored under its key.
+template <class T>
+struct PreferenceKey {
+    std::string_view key;
+    T fallback;
+};
+
+// Every preference with a default, declared once: read them through Preferences::value. Keys
+// whose absence means something (output.display, remote.key, profiles.v1, the output geometry
+// keys) are read with `stored` and `string`.
+namespace preference {
+inline constexpr PreferenceKey<double> minLetterWidthPx{"text.minLetterWidthPx", 6.0}; // 0: no limit
+inline constexpr PreferenceKey<bool> outputInEdit{"output.inEdit", false};
+inline constexpr PreferenceKey<bool> notSpokenColored{"structure.notSpokenColored", true};
+inline constexpr PreferenceKey<std::u16string_view> notSpokenColor{"structure.notSpokenColor", u"#30B0C7"};
+inline constexpr PreferenceKey<bool> separatePlayhead{"show.separatePlayhead", true};
+inline constexpr PreferenceKey<bool> keepAwake{"show.keepAwake", true};
+inline constexpr PreferenceKey<bool> hidePointer{"show.hidePointer", true};
+inline constexpr PreferenceKey<bool> spokenScript{"show.spokenScript", true};
+inline constexpr PreferenceKey<std::u16string_view> inspectorTab{"inspector.tab", u"info"};
+inline constexpr PreferenceKey<bool> inspectorProjection{"inspector.projection", true};
+inline constexpr PreferenceKey<bool> inspectorText{"inspector.text", true};
+inline constexpr PreferenceKey<bool> inspectorDevice{"inspector.device", true};
+inline constexpr PreferenceKey<bool> inspectorVenue{"inspector.venue", false};
+inline constexpr PreferenceKey<bool> inspectorScripts{"inspector.scripts", true};
+inline constexpr PreferenceKey<bool> inspectorSpoken{"inspector.spoken", true};
+inline constexpr PreferenceKey<bool> phonesEnabled{"phones.enabled", false};
+inline constexpr PreferenceKey<bool> remoteEnabled{"remote.enabled", false};
+inline constexpr PreferenceKey<bool> automaticUpdateChecks{"updates.automaticChecks", false};
+// "translation.model.<service>" reads as "" for every service.
+inline constexpr std::string_view translationModelPrefix = "translation.model.";
+} // namespace preference
+
 class Preferences : public ValueStore {
 public:
     explicit Preferences(std::filesystem::path file);
@@ -45,22 +78,24 @@ public:
     // What is stored under the key, of whatever type; absent when nothing is.
     std::optional<nlohmann::json> stored(const std::string& key) const override;
     bool contains(const std::string& key) const { return stored(key).has_value(); }
-    // The stored value when it has the type asked for, else the key's default when that has
-    // it, else absent. A stored integer counts as a number.
+    // A number or a text: the stored value when it has the type asked for, else the key's
+    // default when that has it, else absent. A stored integer counts as a number.
     std::optional<double> number(const std::string& key) const;
-    std::optional<bool> boolean(const std::string& key) const;
     std::optional<std::u16string> string(const std::string& key) const;
-    // How the models (output manager, phone server) read a Boolean: `fallback` while nothing is
-    // stored; otherwise the stored value read as a Boolean, whatever its type (a number is true
-    // unless 0; a text is true when it starts with Y, y, T, t or a digit 1 to 9 after optional
-    // spaces, a sign and zeros; anything else is false).
-    bool boolPreference(const std::string& key, bool fallback) const;
+    // A Boolean: the stored value read as a Boolean whatever its type (a number is true unless 0;
+    // a text is true when it starts with Y, y, T, t or a digit 1 to 9 after optional spaces, a
+    // sign and zeros; anything else is false), else the key's default, else absent.
+    std::optional<bool> boolean(const std::string& key) const;
 
-    // The narrowest average letter width the cutting measures with (text.minLetterWidthPx): 6
-    // unless a number is stored; 0 turns the limit off.
-    static constexpr std::string_view minLetterWidthKey = "text.minLetterWidthPx";
-    static constexpr double defaultMinLetterWidthPx = 6.0;
-    double minLetterWidthPx() const;
+    // A declared preference, read as above, its default while nothing readable is stored.
+    bool value(const PreferenceKey<bool>& preference) const;
+    double value(const PreferenceKey<double>& preference) const;
+    std::u16string value(const PreferenceKey<std::u16string_view>& preference) const;
+
+    // The narrowest average letter width the cutting measures with; 0 turns the limit off.
+    static constexpr std::string_view minLetterWidthKey = preference::minLetterWidthPx.key;
+    static constexpr double defaultMinLetterWidthPx = preference::minLetterWidthPx.fallback;
+    double minLetterWidthPx() const { return value(preference::minLetterWidthPx); }
 
     // Writing never fails loudly: when the file cannot be written the value still holds for
     // this run.

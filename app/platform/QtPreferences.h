@@ -11,6 +11,9 @@
 
 namespace lumetra {
 
+// A declared preference's key as `changed` names it.
+inline QString preferenceKey(std::string_view key) { return QString::fromLatin1(key.data(), qsizetype(key.size())); }
+
 class QtPreferences : public QObject {
     Q_OBJECT
 public:

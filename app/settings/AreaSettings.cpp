@@ -3,7 +3,7 @@
 #include "app/output/GeometryCanvases.h"
 #include "app/output/OutputManager.h"
 #include "app/settings/AreaCanvas.h"
-#include "app/settings/PreferenceControls.h"
+#include "app/widgets/PreferenceControls.h"
 
 #include <QButtonGroup>
 #include <QFrame>

@@ -2,7 +2,7 @@
 
 #include "app/output/OutputManager.h"
 #include "app/platform/QtPreferences.h"
-#include "app/settings/PreferenceControls.h"
+#include "app/widgets/PreferenceControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,7 +20,7 @@
 namespace lumetra {
 namespace {
 
-const QString letterKey = QStringLiteral("text.minLetterWidthPx");
+const QString letterKey = preferenceKey(preference::minLetterWidthPx.key);
 
 void clear(QLayout* layout)
 {
@@ -49,7 +49,7 @@ DisplaysSettings::DisplaysSettings(QtPreferences& preferences, OutputManager& ou
     column->addLayout(pickerBox_);
     //: Settings > Displays: toggle
     inEdit_ = preferenceToggle(tr("Show the selected title on the display while editing"), preferences_,
-                               QStringLiteral("output.inEdit"), false, [this](bool) { output_.refresh(); });
+                               preference::outputInEdit, [this](bool) { output_.refresh(); });
     column->addWidget(inEdit_);
 
     auto* letterRow = new QHBoxLayout;
@@ -213,7 +213,7 @@ void DisplaysSettings::rebuildDisplays()
 
 double DisplaysSettings::letterWidth() const
 {
-    return preferences_.store().number(letterKey.toStdString()).value_or(6.0);
+    return preferences_.store().value(preference::minLetterWidthPx);
 }
 
 void DisplaysSettings::setLetterWidth(double value)

@@ -1,8 +1,8 @@
 #include "app/settings/EditSettings.h"
 
 #include "app/platform/QtPreferences.h"
-#include "app/settings/ColorHex.h"
-#include "app/settings/PreferenceControls.h"
+#include "app/widgets/ColorHex.h"
+#include "app/widgets/PreferenceControls.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -17,7 +17,7 @@
 namespace lumetra {
 namespace {
 
-const QString coloredKey = QStringLiteral("structure.notSpokenColored");
+const QString coloredKey = preferenceKey(preference::notSpokenColored.key);
 const QString colourKey = QStringLiteral("structure.notSpokenColor");
 const QString defaultColour = QStringLiteral("#30B0C7");
 
@@ -47,7 +47,7 @@ EditSettings::EditSettings(QtPreferences& preferences, QWidget* parent)
     auto* section = new QGroupBox(tr("Structure"));
     auto* form = new QVBoxLayout(section);
     //: Settings > Edit: colour the label of paragraphs that are not spoken
-    colored_ = preferenceToggle(tr("Colour “Not Spoken”"), preferences_, coloredKey, true);
+    colored_ = preferenceToggle(tr("Colour “Not Spoken”"), preferences_, preference::notSpokenColored);
     form->addWidget(colored_);
     auto* row = new QFormLayout;
     colourButton_ = new QPushButton;
@@ -108,7 +108,7 @@ void EditSettings::storePickedColor()
 
 void EditSettings::updateControls()
 {
-    const bool colored = preferences_.store().boolean(coloredKey.toStdString()).value_or(true);
+    const bool colored = preferences_.store().value(preference::notSpokenColored);
     colourButton_->setEnabled(colored);
     colourButton_->setIcon(swatch(picked_));
     colourButton_->setText(hexFromColor(picked_));

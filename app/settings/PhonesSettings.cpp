@@ -1,7 +1,7 @@
 #include "app/settings/PhonesSettings.h"
 
 #include "app/phones/PhoneServer.h"
-#include "app/settings/PreferenceControls.h"
+#include "app/widgets/PreferenceControls.h"
 
 #include <QLabel>
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "app/document/ProfileStore.h"
 #include "app/platform/PlainText.h"
-#include "app/editor/Symbols.h"
-#include "app/settings/PreferenceControls.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/PreferenceControls.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/settings/SettingsView.h"
 
-#include "app/editor/Symbols.h"
+#include "app/widgets/Symbols.h"
 #include "app/settings/AreaSettings.h"
 #include "app/settings/DisplaysSettings.h"
 #include "app/settings/EditSettings.h"

@@ -3,7 +3,7 @@
 // The Settings window's content: eight tabs in a 640 x 600 frame, each handed the preferences and
 // the shared models it edits. The tabs never create models of their own.
 
-#include "app/window/WindowServices.h"
+#include "app/services/WindowServices.h"
 
 #include <QTabWidget>
 

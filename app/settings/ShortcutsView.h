@@ -4,7 +4,7 @@
 // The keys of menu items are read from the menu's own actions, so the table shows what the menus
 // really use; the keys that the titles list and the Show screen handle themselves are fixed here.
 
-#include "app/window/MenuCommands.h"
+#include "app/commands/MenuCommands.h"
 
 #include <QString>
 #include <QWidget>

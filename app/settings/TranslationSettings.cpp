@@ -1,7 +1,7 @@
 #include "app/settings/TranslationSettings.h"
 
 #include "app/platform/QtPreferences.h"
-#include "app/settings/PreferenceControls.h"
+#include "app/widgets/PreferenceControls.h"
 #include "app/translation/ModelLists.h"
 #include "app/translation/TranslationKeys.h"
 #include "app/translation/TranslationSetup.h"

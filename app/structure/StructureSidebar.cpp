@@ -1,6 +1,6 @@
 #include "app/structure/StructureSidebar.h"
 
-#include "app/editor/Symbols.h"
+#include "app/widgets/Symbols.h"
 #include "app/editor/TitlesDelegate.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "app/platform/QtPreferences.h"
 #include "app/platform/PlainText.h"
-#include "app/settings/ColorHex.h"
+#include "app/widgets/ColorHex.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -156,8 +156,8 @@ StructureView::~StructureView() = default;
 
 void StructureView::readColour()
 {
-    const bool colored = preferences_.store().boolean("structure.notSpokenColored").value_or(true);
-    const std::u16string hex = preferences_.store().string("structure.notSpokenColor").value_or(u"#30B0C7");
+    const bool colored = preferences_.store().value(preference::notSpokenColored);
+    const std::u16string hex = preferences_.store().value(preference::notSpokenColor);
     page_->setNotSpokenColor(colored ? std::optional<QColor>(colorFromHex(qstring(hex))) : std::nullopt);
 }
 

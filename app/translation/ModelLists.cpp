@@ -57,7 +57,7 @@ std::optional<TranslationRequest> modelListRequest(TranslationService service, c
         request.url = serviceUrl(translationHosts().gemini, "/v1beta/models?pageSize=200");
         request.headers = {{"x-goog-api-key", key.toUtf8()}};
         return request;
-    case TranslationService::macOS:
+    case TranslationService::onDevice:
     case TranslationService::deepL: return std::nullopt;
     }
     return std::nullopt;

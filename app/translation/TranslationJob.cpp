@@ -6,9 +6,7 @@
 #include "engine/Text.h"
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -184,7 +182,7 @@ bool WindowTranslation::startTranslation(TranslationJob job, std::vector<Speech>
     const QString source = QString::fromStdU16String(job_->source);
     const QString target = QString::fromStdU16String(job_->target);
     QPointer<WindowTranslation> self(this);
-    if (job_->service == TranslationService::macOS) {
+    if (job_->service == TranslationService::onDevice) {
         OnDeviceTranslationRequest request{Uuid::generate(), source, target, {}, progress_.get()};
         for (const Speech& speech : speeches) request.texts << speech.text;
         onDevice_.run(request, [self, number](const OnDeviceTranslationRequest&, TranslationOutcome outcome) {
@@ -216,23 +214,17 @@ void WindowTranslation::finishTranslation(quint64 jobNumber, TranslationOutcome 
     case TranslationOutcome::Kind::stopped: return clear(std::nullopt, std::nullopt);
     case TranslationOutcome::Kind::translated: break;
     }
-    merging_ = true;
     const Project copy = hooks_.project();
-    auto* watcher = new QFutureWatcher<Project>(this);
-    QPointer<WindowTranslation> self(this);
     const QStringList texts = outcome.texts;
     const MeasureContext measure = hooks_.measureContext();
-    connect(watcher, &QFutureWatcher<Project>::finished, this, [self, watcher, copy, job, texts, measure] {
-        watcher->deleteLater();
-        if (!self || self->closed_) return;
-        self->merging_ = false;
-        Project merged = watcher->result();
-        // Edits made meanwhile stay: the texts go into the project as it is now.
-        if (self->hooks_.project() != copy) merged = mergeTranslation(self->hooks_.project(), job, texts, measure);
-        self->hooks_.store(std::move(merged), undoName(job));
-        self->clear(std::nullopt, std::optional(job.store));
-    });
-    watcher->setFuture(QtConcurrent::run([copy, job, texts, measure] { return mergeTranslation(copy, job, texts, measure); }));
+    merge_.start([copy, job, texts, measure] { return mergeTranslation(copy, job, texts, measure); },
+                 [this, copy, job, texts, measure](Project merged) {
+                     if (closed_) return;
+                     // Edits made meanwhile stay: the texts go into the project as it is now.
+                     if (hooks_.project() != copy) merged = mergeTranslation(hooks_.project(), job, texts, measure);
+                     hooks_.store(std::move(merged), undoName(job));
+                     clear(std::nullopt, std::optional(job.store));
+                 });
 }
 
 void WindowTranslation::clear(std::optional<QString> error, std::optional<std::optional<std::u16string>> show)

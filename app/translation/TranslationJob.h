@@ -5,6 +5,7 @@
 // as it is when the result arrives; a title the operator changed meanwhile keeps the change.
 
 #include "app/document/Project.h"
+#include "app/platform/BackgroundJob.h"
 #include "app/translation/ModelTranslation.h"
 #include "app/translation/Translation.h"
 #include "app/translation/TranslationService.h"
@@ -87,7 +88,7 @@ public:
     WindowTranslation(TranslationServices services, OnDeviceTranslator& onDevice, Hooks hooks,
                       QObject* parent = nullptr);
 
-    bool running() const { return job_.has_value() || merging_; }
+    bool running() const { return job_.has_value() || merge_.isRunning(); }
     const std::optional<TranslationJob>& job() const { return job_; }
     TranslationProgress* progress() const { return progress_.get(); }
 
@@ -111,7 +112,7 @@ private:
     std::optional<TranslationJob> job_;
     std::shared_ptr<TranslationProgress> progress_;
     quint64 jobNumber_ = 0;
-    bool merging_ = false;
+    BackgroundJob<Project> merge_{this};
     bool closed_ = false;
 };
 

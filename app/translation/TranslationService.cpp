@@ -7,7 +7,7 @@ namespace lumetra {
 std::string_view rawValue(TranslationService service)
 {
     switch (service) {
-    case TranslationService::macOS: return "macOS";
+    case TranslationService::onDevice: return "macOS";
     case TranslationService::claude: return "claude";
     case TranslationService::openAI: return "openAI";
     case TranslationService::deepL: return "deepL";
@@ -27,7 +27,7 @@ std::optional<TranslationService> translationServiceFromRaw(std::string_view raw
 std::u16string_view serviceName(TranslationService service)
 {
     switch (service) {
-    case TranslationService::macOS: return u"On-device";
+    case TranslationService::onDevice: return u"On-device";
     case TranslationService::claude: return u"Claude";
     case TranslationService::openAI: return u"ChatGPT";
     case TranslationService::deepL: return u"DeepL";

@@ -12,10 +12,10 @@ namespace lumetra {
 
 class Preferences;
 
-enum class TranslationService { macOS, claude, openAI, deepL, gemini };
+enum class TranslationService { onDevice, claude, openAI, deepL, gemini };
 
 inline constexpr std::array<TranslationService, 5> allTranslationServices = {
-    TranslationService::macOS, TranslationService::claude, TranslationService::openAI,
+    TranslationService::onDevice, TranslationService::claude, TranslationService::openAI,
     TranslationService::deepL, TranslationService::gemini};
 
 // The web services, in the order of the translation setup.

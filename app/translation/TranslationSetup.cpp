@@ -80,7 +80,7 @@ void TranslationSetup::loadOnce()
 QStringList TranslationSetup::targets(TranslationService service) const
 {
     switch (service) {
-    case TranslationService::macOS: return onDevice_.targets();
+    case TranslationService::onDevice: return onDevice_.targets();
     case TranslationService::deepL: return deepLTargets_;
     case TranslationService::claude:
     case TranslationService::openAI:
@@ -93,7 +93,7 @@ QStringList TranslationSetup::targets(TranslationService service) const
 
 std::vector<TranslationService> TranslationSetup::services(const QString& translatingInto) const
 {
-    std::vector<TranslationService> candidates{TranslationService::macOS};
+    std::vector<TranslationService> candidates{TranslationService::onDevice};
     candidates.insert(candidates.end(), configured_.begin(), configured_.end());
     std::vector<TranslationService> offered;
     for (TranslationService service : candidates) {

@@ -163,7 +163,7 @@ std::function<void()> translateBatch(const TranslationServices& services, const 
         return translateWithModel(services.client, services.preferences, kept, source, target, service, key,
                                   std::move(spread));
     }
-    case TranslationService::macOS: break;
+    case TranslationService::onDevice: break;
     }
     failLater(&services.client, [spread = std::move(spread)] {
         //: The on-device service was asked to translate through the web path

@@ -15,7 +15,7 @@
 namespace lumetra {
 namespace {
 
-const std::string automaticChecksKey = "updates.automaticChecks";
+const std::string automaticChecksKey(preference::automaticUpdateChecks.key);
 
 QString orQuestionMark(const QString& text) { return text.isEmpty() ? QStringLiteral("?") : text; }
 
@@ -99,7 +99,7 @@ Updater& DirectDistribution::updater()
     return *updater_;
 }
 
-bool DirectDistribution::automaticChecks() const { return preferences_.boolean(automaticChecksKey).value_or(false); }
+bool DirectDistribution::automaticChecks() const { return preferences_.value(preference::automaticUpdateChecks); }
 
 void DirectDistribution::setAutomaticChecks(bool on) { preferences_.set(automaticChecksKey, on); }
 

@@ -1,7 +1,7 @@
 #include "app/updates/UpdatesSettings.h"
 
 #include "app/output/OutputManager.h"
-#include "app/settings/PreferenceControls.h"
+#include "app/widgets/PreferenceControls.h"
 #include "app/updates/DirectDistribution.h"
 
 #include <QCheckBox>

@@ -10,8 +10,6 @@
 #include "engine/Script.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QtConcurrent>
 
 namespace lumetra {
 
@@ -43,24 +41,7 @@ void WindowModel::readScriptInBackground(const QString& path, const QString& nam
     if (closed_ || state_.working || importing_) return;
     importing_ = true;
     setState([&](State& s) { s.working = analysingText(name); });
-    auto* watcher = new QFutureWatcher<AddedScriptOutcome>(this);
-    QPointer<WindowModel> self(this);
     const FailedJob job = addLanguage ? FailedJob::addLanguage : FailedJob::importSpokenScript;
-    connect(watcher, &QFutureWatcher<AddedScriptOutcome>::finished, this, [self, watcher, finish, job] {
-        watcher->deleteLater();
-        if (!self || self->closed_) return;
-        self->importing_ = false;
-        const AddedScriptOutcome outcome = watcher->result();
-        if (outcome.error) {
-            self->setState([&](State& s) {
-                s.importError = *outcome.error;
-                s.failedJob = job;
-                s.working.reset();
-            });
-            return;
-        }
-        finish(outcome);
-    });
     std::optional<Project> base;
     std::optional<MeasureContext> measure;
     std::optional<std::u16string> titlesScript;
@@ -70,9 +51,9 @@ void WindowModel::readScriptInBackground(const QString& path, const QString& nam
     } else if (!project().scriptText.empty()) {
         titlesScript = project().scriptText;
     }
-    watcher->setFuture(QtConcurrent::run([file = std::filesystem::path(path.toStdString()), name = name.toStdU16String(),
-                                          base = std::move(base), measure = std::move(measure),
-                                          titlesScript = std::move(titlesScript)] {
+    addedScript_.start([file = std::filesystem::path(path.toStdString()), name = name.toStdU16String(),
+                        base = std::move(base), measure = std::move(measure),
+                        titlesScript = std::move(titlesScript)] {
         AddedScriptOutcome outcome;
         try {
             outcome.script = readAddedScript(file, name);
@@ -91,7 +72,18 @@ void WindowModel::readScriptInBackground(const QString& path, const QString& nam
             outcome.error = QString::fromUtf8(error.what());
         }
         return outcome;
-    }));
+    }, [this, finish, job](const AddedScriptOutcome& outcome) {
+        importing_ = false;
+        if (outcome.error) {
+            setState([&](State& s) {
+                s.importError = *outcome.error;
+                s.failedJob = job;
+                s.working.reset();
+            });
+            return;
+        }
+        finish(outcome);
+    });
 }
 
 void WindowModel::importSpokenScript()

@@ -3,7 +3,7 @@
 #include "app/output/OutputManager.h"
 #include "app/translation/TranslationSetup.h"
 #include "app/updates/DirectDistribution.h"
-#include "app/window/WindowServices.h"
+#include "app/services/WindowServices.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -17,7 +17,7 @@
 #include "app/platform/PlainText.h"
 #include "app/translation/TranslationProgressView.h"
 #include "app/translation/TranslationSetup.h"
-#include "app/editor/Symbols.h"
+#include "app/widgets/Symbols.h"
 #include "app/platform/QtPreferences.h"
 #include "app/structure/StructureView.h"
 #include "app/window/StructureFlows.h"
@@ -640,13 +640,13 @@ void DocumentWindow::renderShowScreen(MainContent content)
     }
     if (!showScreen_) {
         QPointer<WindowModel> model(model_);
-        ShowView::Playhead playhead{[model] { return model ? model->state().selection : std::nullopt; },
+        ShowRules::Playhead playhead{[model] { return model ? model->state().selection : std::nullopt; },
                                     [model](std::optional<Uuid> id) {
                                         if (model && !model->isClosed())
                                             model->setState([&](WindowModel::State& s) { s.selection = id; });
                                     }};
         const auto separate = [this] {
-            return services_.preferences.store().boolean("show.separatePlayhead").value_or(true);
+            return services_.preferences.store().value(preference::separatePlayhead);
         };
         showScreen_ = new ShowScreen(model_->show(), std::move(playhead), separate());
         showScreen_->setObjectName(QStringLiteral("showScreen"));
@@ -734,9 +734,9 @@ void DocumentWindow::renderInspector()
         inputs.titlesDisplay = InspectorDisplay{display->name, display->pixelWidth, display->pixelHeight};
     // The on-device service first, then the web services that have a key.
     const TranslationSetup& setup = services_.translationSetup;
-    std::vector<TranslationService> offered{TranslationService::macOS};
+    std::vector<TranslationService> offered{TranslationService::onDevice};
     for (TranslationService service : setup.configured())
-        if (service != TranslationService::macOS) offered.push_back(service);
+        if (service != TranslationService::onDevice) offered.push_back(service);
     for (TranslationService service : offered) {
         std::vector<std::u16string> targets;
         for (const QString& code : setup.targets(service)) targets.push_back(code.toStdU16String());

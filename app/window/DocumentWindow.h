@@ -7,8 +7,8 @@
 // into the pages it keeps for them.
 
 #include "app/window/WindowModel.h"
-#include "app/window/FocusedValues.h"
-#include "app/window/MenuCommands.h"
+#include "app/commands/FocusedValues.h"
+#include "app/commands/MenuCommands.h"
 
 #include <QMainWindow>
 #include <QMessageBox>

@@ -7,7 +7,7 @@
 #include "app/updates/UpdateDialogs.h"
 #include "app/window/DialogPrompter.h"
 #include "app/window/DocumentWindow.h"
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 
 #include <QAction>
 #include <QApplication>

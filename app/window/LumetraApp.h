@@ -9,7 +9,7 @@
 #include "app/platform/SingleInstance.h"
 #include "app/window/AppDelegate.h"
 #include "app/window/AppShell.h"
-#include "app/window/WindowServices.h"
+#include "app/services/WindowServices.h"
 
 #include <QObject>
 #include <QPointer>

@@ -6,7 +6,7 @@
 // ids it flags. A run whose key was superseded, or whose window closed, stores nothing.
 
 #include "app/document/Project.h"
-#include "app/window/FocusedValues.h"
+#include "app/commands/FocusedValues.h"
 
 #include <QObject>
 #include <QTimer>

@@ -6,29 +6,10 @@
 #include "app/window/WindowModel.h"
 #include "engine/Alignment.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent>
 
 namespace lumetra {
-namespace {
-
-// Runs `work` off the main thread and hands its result to `apply` on the main thread, unless the
-// flows object is gone by then. The watcher belongs to the flows object, hence to the window.
-template <class Work, class Apply>
-void runInBackground(StructureFlows* owner, Work work, Apply apply)
-{
-    using Result = decltype(work());
-    auto* watcher = new QFutureWatcher<Result>(owner);
-    QObject::connect(watcher, &QFutureWatcher<Result>::finished, owner, [watcher, apply = std::move(apply)] {
-        watcher->deleteLater();
-        apply(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
-
-} // namespace
 
 StructureFlows::StructureFlows(WindowModel& window) : QObject(&window), window_(window) {}
 
@@ -117,15 +98,13 @@ void StructureFlows::askRemakeTitles(Action then)
         window_.setState([&](WindowModel::State& s) { s.afterRemake = then; });
         return;
     }
-    const quint64 run = ++titlesCheck_;
     QPointer<StructureFlows> self(this);
-    runInBackground(
-        this,
+    titlesCheck_.start(
         [p = window_.project(), base = *base, measure = window_.measureContext()] {
             return sameTitleTexts(makeTitles(base, measure), p.titles);
         },
-        [self, run, then](bool unchanged) {
-            if (!self || !self->alive() || run != self->titlesCheck_) return;
+        [self, then](bool unchanged) {
+            if (!self || !self->alive()) return;
             if (unchanged) self->remakeTitles(then);
             else self->window_.setState([&](WindowModel::State& s) { s.afterRemake = then; });
         });
@@ -134,10 +113,8 @@ void StructureFlows::askRemakeTitles(Action then)
 void StructureFlows::askRemakeLanguages(Action then)
 {
     if (!alive()) return;
-    const quint64 run = ++languagesCheck_;
     QPointer<StructureFlows> self(this);
-    runInBackground(
-        this,
+    languagesCheck_.start(
         [p = window_.project(), bases = window_.state().languageBases, measure = window_.measureContext()] {
             try {
                 return languagesChangedByHand(p, bases, measure);
@@ -145,8 +122,8 @@ void StructureFlows::askRemakeLanguages(Action then)
                 return std::vector<std::u16string>(); // the remake itself reports it
             }
         },
-        [self, run, then](std::vector<std::u16string> codes) {
-            if (!self || !self->alive() || run != self->languagesCheck_) return;
+        [self, then](std::vector<std::u16string> codes) {
+            if (!self || !self->alive()) return;
             if (codes.empty()) self->remakeLanguages(then);
             else self->window_.setState([&](WindowModel::State& s) { s.pendingLanguages = PendingLanguages{codes, then}; });
         });
@@ -174,16 +151,15 @@ void StructureFlows::remakeTitles(Action then)
 {
     if (!alive()) return;
     window_.endEditing();
-    const quint64 run = ++job_;
     //: Busy text while the titles are cut again from the corrected script
     window_.setState([](WindowModel::State& s) { s.working = tr("Making the titles…"); });
     QPointer<StructureFlows> self(this);
-    runInBackground(
-        this, [script = window_.project().scriptText, measure = window_.measureContext()] {
+    titlesJob_.start(
+        [script = window_.project().scriptText, measure = window_.measureContext()] {
             return makeTitles(script, measure);
         },
-        [self, run, then](std::vector<TitleItem> titles) {
-            if (!self || !self->alive() || run != self->job_) return;
+        [self, then](std::vector<TitleItem> titles) {
+            if (!self || !self->alive()) return;
             // Stored into the project as it is now: only the titles and what follows from them change.
             Project p = self->window_.project();
             p.titles = std::move(titles);
@@ -213,17 +189,15 @@ void StructureFlows::resplitAll()
     if (!alive()) return;
     window_.endEditing();
     const Project& current = window_.project();
-    const quint64 run = ++job_;
     //: Busy text while every title is split again for the current device and text
     window_.setState([](WindowModel::State& s) { s.working = tr("Splitting the script…"); });
     QPointer<StructureFlows> self(this);
-    runInBackground(
-        this,
+    titlesJob_.start(
         [titles = current.titles, script = current.scriptText, measure = window_.measureContext()] {
             return lumetra::remakeTitles(titles, script, measure);
         },
-        [self, run](std::vector<TitleItem> titles) {
-            if (!self || !self->alive() || run != self->job_) return;
+        [self](std::vector<TitleItem> titles) {
+            if (!self || !self->alive()) return;
             Project p = self->window_.project();
             p.titles = std::move(titles);
             //: Undo name: every title was split again

@@ -7,12 +7,13 @@
 // and dropped when a newer run superseded them or the window closed.
 
 #include "app/document/Project.h"
-#include "app/window/FocusedValues.h"
+#include "app/platform/BackgroundJob.h"
+#include "app/commands/FocusedValues.h"
 
 #include <QObject>
 
-#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 
@@ -42,10 +43,12 @@ private:
     bool alive() const;
 
     WindowModel& window_;
-    // Each background run takes a new number; a result whose number is no longer current is dropped.
-    quint64 titlesCheck_ = 0;
-    quint64 languagesCheck_ = 0;
-    quint64 job_ = 0;
+    // Whether remade titles would differ from the present ones.
+    BackgroundJob<bool> titlesCheck_{this};
+    // The corrected languages whose titles were changed by hand.
+    BackgroundJob<std::vector<std::u16string>> languagesCheck_{this};
+    // Making or re-splitting the titles: a new run of either drops the other's result.
+    BackgroundJob<std::vector<TitleItem>> titlesJob_{this};
 };
 
 } // namespace lumetra

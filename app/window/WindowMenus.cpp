@@ -1,6 +1,6 @@
 #include "app/window/WindowMenus.h"
 
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/output/OutputManager.h"
 #include "app/platform/DocumentController.h"
 #include "app/platform/DocumentTypes.h"

@@ -5,8 +5,8 @@
 // command groups (Import, Find, View, Show) take theirs from the focused values through
 // MenuCommands; the window's own items (File, Edit, Help) from the document and the services.
 
-#include "app/window/MenuCommands.h"
-#include "app/window/WindowServices.h"
+#include "app/commands/MenuCommands.h"
+#include "app/services/WindowServices.h"
 
 #include <QObject>
 

@@ -28,7 +28,6 @@
 #include <QWidget>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <set>
@@ -42,7 +41,7 @@ std::filesystem::path filePath(const QString& path) { return std::filesystem::pa
 
 InspectorTab storedInspectorTab(QtPreferences& preferences)
 {
-    const auto raw = preferences.store().string("inspector.tab");
+    const auto raw = preferences.store().value(preference::inspectorTab);
     return raw == u"script" ? InspectorTab::script : InspectorTab::info;
 }
 
@@ -74,13 +73,13 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
     : QObject(parent), document_(document), services_(services)
 {
     state_.inspectorTab = storedInspectorTab(services_.preferences);
-    state_.scriptInShow = services_.preferences.store().boolean("show.spokenScript").value_or(true);
+    state_.scriptInShow = services_.preferences.store().value(preference::spokenScript);
     show_.setOutput(services_.output);
     structure_ = new StructureFlows(*this);
     // Every window shares the script toggle of Show mode.
     connect(&services_.preferences, &QtPreferences::changed, this, [this](const QString& key) {
         if (key != QStringLiteral("show.spokenScript") || closed_) return;
-        const bool shown = services_.preferences.store().boolean("show.spokenScript").value_or(true);
+        const bool shown = services_.preferences.store().value(preference::spokenScript);
         if (shown != state_.scriptInShow) setState([&](State& s) { s.scriptInShow = shown; });
     });
     // The preview window is app-wide: a toggle in any window, or its own close button, changes the
@@ -159,7 +158,7 @@ void WindowModel::runStateHandlers(const State& old)
         if (state_.correction) recomputeFilter();
     }
     if (old.selection != state_.selection) {
-        show_.setSelectedID(state_.selection);
+        show_.setPlayheadID(state_.selection);
         OutputManager& output = services_.output;
         if (state_.mode == Mode::edit && output.owner() != &show_ && output.mayTakeDisplay(&show_)) {
             services_.output.setOwner(&show_);
@@ -251,7 +250,7 @@ void WindowModel::rebuildSpoken()
         analyseSpokenInBackground();
         return;
     }
-    ++spokenAnalysisRun_;
+    spokenAnalysis_.cancel();
     spokenPairing_ = false;
     spokenPairingTexts_ = {};
     spoken_ = analysis ? SpokenScript(p, *analysis) : SpokenScript(p);
@@ -260,22 +259,19 @@ void WindowModel::rebuildSpoken()
 
 void WindowModel::analyseSpokenInBackground()
 {
-    const quint64 run = ++spokenAnalysisRun_;
     spokenPairing_ = true;
     const auto [scriptText, spokenText] = spokenTexts(project());
     spokenPairingTexts_ = {std::u16string(scriptText), std::u16string(spokenText)};
-    auto* watcher = new QFutureWatcher<std::shared_ptr<const SpokenAnalysis>>(this);
-    connect(watcher, &QFutureWatcher<std::shared_ptr<const SpokenAnalysis>>::finished, this, [this, watcher, run] {
-        watcher->deleteLater();
-        // Texts changed since, or the window closed: a newer run (or none) follows.
-        if (closed_ || run != spokenAnalysisRun_) return;
-        spokenPairing_ = false;
-        spokenPairingTexts_ = {};
-        spoken_ = SpokenScript(project(), *watcher->result());
-        ++spokenBuilds_;
-        emit stateChanged();
-    });
-    watcher->setFuture(QtConcurrent::run([texts = spokenPairingTexts_] { return spokenAnalysis(texts.first, texts.second); }));
+    // Texts changed since, or the window closed: a newer run (or none) superseded this one.
+    spokenAnalysis_.start([texts = spokenPairingTexts_] { return spokenAnalysis(texts.first, texts.second); },
+                          [this](std::shared_ptr<const SpokenAnalysis> analysis) {
+                              if (closed_) return;
+                              spokenPairing_ = false;
+                              spokenPairingTexts_ = {};
+                              spoken_ = SpokenScript(project(), *analysis);
+                              ++spokenBuilds_;
+                              emit stateChanged();
+                          });
 }
 
 // Writing the controller's mode refreshes the titles display.
@@ -562,7 +558,7 @@ void WindowModel::setUp()
     }
     show_.shareTitles(sharedTitles());
     syncShowLanguages();
-    show_.setSelectedID(state_.selection);
+    show_.setPlayheadID(state_.selection);
     services_.output.start();
     if (!services_.output.owner()) {
         services_.output.setOwner(&show_);
@@ -582,10 +578,12 @@ void WindowModel::windowClosed()
     // Clearing the pending script deletes its copy.
     if (!documentGone_ && document_.pendingScript()) document_.clearPendingScript();
     closed_ = true;
-    ++spokenAnalysisRun_;
+    spokenAnalysis_.cancel();
     translation_->close();
     spelling_->stop();
-    ++spokenGeneration_;
+    spokenForPhones_.cancel();
+    scriptImport_.cancel();
+    addedScript_.cancel();
     toolbarTimer_.stop();
     if (services_.output.owner() == &show_) {
         services_.output.setOwner(nullptr);
@@ -628,7 +626,7 @@ void WindowModel::startSpellingCheck()
 
 void WindowModel::startSpokenForPhones()
 {
-    const quint64 generation = ++spokenGeneration_;
+    spokenForPhones_.cancel();
     const Project& p = project();
     if (!p.spokenScriptText || p.spokenScriptText->empty()) {
         show_.setSpokenForPhones(std::nullopt);
@@ -639,14 +637,8 @@ void WindowModel::startSpokenForPhones()
         show_.setSpokenForPhones(std::nullopt);
         return;
     }
-    auto* watcher = new QFutureWatcher<SpokenForPhones>(this);
-    connect(watcher, &QFutureWatcher<SpokenForPhones>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        // A newer key superseded this run, or the window closed: the result is dropped.
-        if (closed_ || generation != spokenGeneration_) return;
-        show_.setSpokenForPhones(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run([copy = p, code] {
+    // A newer key supersedes this run, and closing the window cancels it: the result is dropped.
+    spokenForPhones_.start([copy = p, code] {
         SpokenForPhones spoken{code, {}};
         std::vector<std::u16string> texts;
         try {
@@ -658,7 +650,9 @@ void WindowModel::startSpokenForPhones()
             if (!texts[i].empty()) spoken.byTitle[copy.titles[i].id] = {texts[i]};
         }
         return spoken;
-    }));
+    }, [this](SpokenForPhones spoken) {
+        if (!closed_) show_.setSpokenForPhones(std::move(spoken));
+    });
 }
 
 void WindowModel::startToolbarTuning()
@@ -684,16 +678,7 @@ void WindowModel::importScriptFile(const QString& path, const QString& name, Act
     importing_ = true;
     setState([&](State& s) { s.working = analysingText(name); });
     const MeasureContext measure = measureContext();
-    auto* watcher = new QFutureWatcher<ImportOutcome>(this);
-    QPointer<WindowModel> self(this);
-    connect(watcher, &QFutureWatcher<ImportOutcome>::finished, this, [self, watcher, name, then] {
-        watcher->deleteLater();
-        if (!self || self->closed_) return;
-        self->importing_ = false;
-        self->finishImport(watcher->result(), name);
-        if (then && !self->closed_) then();
-    });
-    watcher->setFuture(QtConcurrent::run([file = filePath(path), name = name.toStdU16String(), measure] {
+    scriptImport_.start([file = filePath(path), name = name.toStdU16String(), measure] {
         ImportOutcome outcome;
         try {
             outcome.script = readImportedScript(file, name, measure);
@@ -701,7 +686,11 @@ void WindowModel::importScriptFile(const QString& path, const QString& name, Act
             outcome.error = QString::fromUtf8(error.what());
         }
         return outcome;
-    }));
+    }, [self = QPointer<WindowModel>(this), name, then](const ImportOutcome& outcome) {
+        self->importing_ = false;
+        self->finishImport(outcome, name);
+        if (then && self && !self->closed_) then();
+    });
 }
 
 void WindowModel::finishImport(const ImportOutcome& outcome, const QString& name)

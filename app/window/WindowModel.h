@@ -5,20 +5,20 @@
 // jobs and the alerts the flows leave for the operator. The application's services are handed in.
 // DocumentWindow draws what this object decides; tests drive it offscreen.
 
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/document/Project.h"
 #include "app/document/SpokenScript.h"
 #include "app/exchange/TitlesExport.h"
 #include "app/output/ShowController.h"
+#include "app/platform/BackgroundJob.h"
 #include "app/translation/TranslationJob.h"
 #include "app/translation/TranslationService.h"
-#include "app/window/FocusedValues.h"
+#include "app/commands/FocusedValues.h"
 #include "app/window/Find.h"
 #include "app/window/WindowAlerts.h"
 #include "app/window/WindowState.h"
-#include "app/window/WindowServices.h"
+#include "app/services/WindowServices.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -287,17 +287,19 @@ private:
     bool documentGone_ = false;
     SpokenScript spoken_ = SpokenScript::empty();
     int spokenBuilds_ = 0;
-    quint64 spokenAnalysisRun_ = 0;
+    BackgroundJob<std::shared_ptr<const SpokenAnalysis>> spokenAnalysis_{this};
     bool spokenPairing_ = false;
     std::pair<std::u16string, std::u16string> spokenPairingTexts_;
 
     // Keyed tasks: a new key cancels the run of the old one, whose result is then dropped.
     std::optional<SpokenForPhonesKey> spokenKey_;
-    quint64 spokenGeneration_ = 0;
+    BackgroundJob<SpokenForPhones> spokenForPhones_{this};
     std::optional<std::optional<std::u16string>> translatorKey_;
     QTimer toolbarTimer_;
     bool searchItemEnabled_ = true;
-    bool importing_ = false;
+    bool importing_ = false; // one script read at a time: the titles' script or an added one
+    BackgroundJob<ImportOutcome> scriptImport_{this};
+    BackgroundJob<AddedScriptOutcome> addedScript_{this};
     WindowTranslation* translation_ = nullptr;
     StructureFlows* structure_ = nullptr;
     SpellingTask* spelling_ = nullptr;

@@ -7,7 +7,7 @@
 #include "app/document/Uuid.h"
 #include "app/editor/CorrectionMode.h"
 #include "app/translation/TranslationProgress.h"
-#include "app/window/FocusedValues.h"
+#include "app/commands/FocusedValues.h"
 
 #include <QString>
 

@@ -63,8 +63,8 @@ LUMETRA_FUZZ_TARGET(preferences_file)
         preferences.number(key);
         preferences.boolean(key);
         preferences.string(key);
-        preferences.boolPreference(key, true);
     }
+    preferences.value(preference::keepAwake);
     preferences.minLetterWidthPx();
     const ProfileStore profiles(preferences);
     for (const DisplayDevice& device : profiles.devices()) (void)device.name.size();

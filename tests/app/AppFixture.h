@@ -3,7 +3,7 @@
 // A whole application for a test: its own recovery folder and instance socket, scripted questions,
 // no autosave timer.
 
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/platform/DocumentController.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"

@@ -2,7 +2,7 @@
 #include "app/platform/DiskVersion.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 
 #include "AppFixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/editor/SpellChecker.h"
 #include "app/output/OutputManager.h"
 #include "app/window/Correction.h"

@@ -3,7 +3,7 @@
 #include "app/document/ProjectFile.h"
 #include "app/platform/DocumentController.h"
 #include "app/platform/RecoveryStore.h"
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/window/WindowModel.h"
 #include "engine/Alignment.h"
 

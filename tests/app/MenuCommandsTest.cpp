@@ -1,4 +1,4 @@
-#include "app/window/MenuCommands.h"
+#include "app/commands/MenuCommands.h"
 
 #include <gtest/gtest.h>
 

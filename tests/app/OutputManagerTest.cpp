@@ -198,7 +198,7 @@ TEST_F(OutputManagerTest, WhatTheTitlesPictureShows)
     EXPECT_EQ(manager->displayedLines(), titles[1].lines) << "the owner's longest title as the sample";
     EXPECT_EQ(manager->surfaceContent().guide, AdjustMode::area);
 
-    controller.setSelectedID(titles[2].id);
+    controller.setPlayheadID(titles[2].id);
     manager->setAdjustMode(std::nullopt);
     EXPECT_TRUE(manager->displayedLines().empty()) << "Edit without output.inEdit";
     store.set("output.inEdit", true);
@@ -269,7 +269,7 @@ TEST_F(OutputManagerTest, TheNextTitleIsDrawnAheadOnceTheLiveOneIsPainted)
     const TitleImages& images = window->surface().titleImages();
 
     controller.setLiveID(titles[0].id);
-    controller.setSelectedID(titles[1].id);
+    controller.setPlayheadID(titles[1].id);
     EXPECT_EQ(images.made(), 0) << "nothing is drawn ahead of the live title";
     window->repaint();
     EXPECT_EQ(images.made(), 1);
@@ -277,7 +277,7 @@ TEST_F(OutputManagerTest, TheNextTitleIsDrawnAheadOnceTheLiveOneIsPainted)
     EXPECT_EQ(images.made(), 2) << "the playhead's title, also the one after the live title";
 
     controller.setLiveID(titles[1].id);
-    controller.setSelectedID(titles[2].id);
+    controller.setPlayheadID(titles[2].id);
     window->repaint();
     EXPECT_EQ(images.made(), 2) << "the GO found its title drawn";
     QCoreApplication::processEvents();
@@ -341,6 +341,25 @@ TEST_F(OutputManagerTest, KeepAwakeWhileAShowIsLive)
     manager->refresh();
     EXPECT_EQ(keepAwake.begins, 2);
     EXPECT_EQ(keepAwake.ends, 2);
+}
+
+TEST_F(OutputManagerTest, TheStatusIsAnnouncedOnlyWhenItChanges)
+{
+    displays.list = {laptop, display("2-2-2", 1440)};
+    manager->start();
+    int announced = 0;
+    QObject::connect(manager.get(), &OutputManager::statusChanged, [&] { ++announced; });
+    manager->setOwner(&controller);
+    EXPECT_EQ(announced, 1);
+    controller.setEditing(false); // the titles come up
+    const int settled = announced;
+    manager->refresh();
+    manager->refresh();
+    store.set("titles.fontSize", 40);
+    EXPECT_EQ(announced, settled) << "refreshes that change nothing announce nothing";
+    displays.set({laptop});
+    EXPECT_GT(announced, settled) << "the titles display was unplugged";
+    manager->setOwner(nullptr);
 }
 
 TEST_F(OutputManagerTest, PixelSizeAndPreviewProportions)

@@ -3,7 +3,7 @@
 #include "app/platform/DocumentController.h"
 #include "app/platform/RecoveryStore.h"
 #include "app/window/DialogPrompter.h"
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 
 #include "tests/support/ShownText.h"
 

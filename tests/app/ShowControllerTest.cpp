@@ -29,7 +29,7 @@ struct Notifications {
             {"titlesLanguage", &ShowController::titlesLanguageChanged},
             {"spokenForPhones", &ShowController::spokenForPhonesChanged},
             {"editing", &ShowController::editingChanged},
-            {"selectedID", &ShowController::selectedIDChanged},
+            {"playheadID", &ShowController::playheadIDChanged},
         };
         for (const auto& [name, signal] : notifiers) {
             count[name] = 0;
@@ -57,7 +57,7 @@ TEST_F(ShowControllerTest, StartsInEditWithNothingLive)
     EXPECT_TRUE(c.editing());
     EXPECT_FALSE(c.liveID());
     EXPECT_FALSE(c.blackout());
-    EXPECT_FALSE(c.selectedID());
+    EXPECT_FALSE(c.playheadID());
     EXPECT_EQ(c.settings(), ProjectSettings::defaultSettings());
     EXPECT_FALSE(c.geometry());
     EXPECT_TRUE(c.titles().empty());
@@ -87,7 +87,7 @@ TEST_F(ShowControllerTest, EachSetterNotifiesOnlyOnARealChange)
         c.setProjected(u"fr");
         c.setLanguages({std::nullopt, u"fr"});
         c.setTitlesLanguage(u"en");
-        c.setSelectedID(b.id);
+        c.setPlayheadID(b.id);
         c.setSpokenForPhones(spoken);
     }
     for (const auto& [name, count] : n.count) {
@@ -157,7 +157,7 @@ TEST_F(ShowControllerTest, GoPutsTheTitleLiveEndsTheBlackoutAndTakesTheDisplay)
     EXPECT_EQ(n.count["blackout"], 1);
     EXPECT_FALSE(c.blackout());
     EXPECT_EQ(output.refreshCount(), before + 1) << "no refresh while it already owns the display";
-    EXPECT_FALSE(c.selectedID()) << "go never moves the playhead";
+    EXPECT_FALSE(c.playheadID()) << "go never moves the playhead";
 }
 
 TEST_F(ShowControllerTest, GoTakesTheDisplayOfTheManagerItWasHanded)
@@ -186,7 +186,7 @@ TEST_F(ShowControllerTest, LinesNeverFallBackToTheOwnLines)
     EXPECT_EQ(c.liveLines(u"fr"), TitleLines{u"Bonjour."});
     EXPECT_TRUE(c.liveLines(u"de").empty()) << "a missing translation is empty, not the own lines";
 
-    c.setSelectedID(blankOwn.id);
+    c.setPlayheadID(blankOwn.id);
     EXPECT_TRUE(c.lines(ShowController::Which::playhead, std::nullopt).empty()) << "own lines, even empty";
     EXPECT_EQ(c.lines(ShowController::Which::playhead, u"fr"), TitleLines{u"Oui."});
 
@@ -202,7 +202,7 @@ TEST_F(ShowControllerTest, PhonesGetTheTitleOfTheModeInEveryLanguage)
     c.setTitles({live, playhead});
     c.setLanguages({std::nullopt, u"fr", u"fr"});
     c.setLiveID(live.id);
-    c.setSelectedID(playhead.id);
+    c.setPlayheadID(playhead.id);
     c.setSpokenForPhones(SpokenForPhones{u"de", {{live.id, {u"Gesprochen."}}, {playhead.id, {u"Weiter."}}}});
     using Map = std::map<LanguageCode, TitleLines>;
 

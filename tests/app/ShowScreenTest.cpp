@@ -38,7 +38,7 @@ protected:
     static std::unique_ptr<ShowScreen> makeScreen(ShowController& c)
     {
         auto made = std::make_unique<ShowScreen>(
-            c, ShowView::Playhead{[&c] { return c.selectedID(); }, [&c](std::optional<Uuid> id) { c.setSelectedID(id); }},
+            c, ShowRules::Playhead{[&c] { return c.playheadID(); }, [&c](std::optional<Uuid> id) { c.setPlayheadID(id); }},
             true);
         made->resize(1000, 700);
         made->show();
@@ -63,16 +63,16 @@ TEST_F(ShowScreenTest, KeysInTheListRunTheShowAndNoButtonTakesTheFocus)
 
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(controller.liveID(), titles[0].id) << "Space in the list means GO";
-    EXPECT_EQ(controller.selectedID(), titles[1].id);
+    EXPECT_EQ(controller.playheadID(), titles[1].id);
     EXPECT_EQ(OutputManager::shared().owner(), &controller);
 
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down);
-    EXPECT_EQ(controller.selectedID(), titles[3].id);
+    EXPECT_EQ(controller.playheadID(), titles[3].id);
     auto* back = screen->findChild<QPushButton*>(QStringLiteral("backToLive"));
     EXPECT_TRUE(back->isEnabled());
     QTest::keyClick(list, Qt::Key_L);
-    EXPECT_EQ(controller.selectedID(), titles[1].id) << "l: back to live";
+    EXPECT_EQ(controller.playheadID(), titles[1].id) << "l: back to live";
     EXPECT_FALSE(back->isEnabled());
 
     QTest::keyClick(list, Qt::Key_B);
@@ -98,15 +98,15 @@ TEST_F(ShowScreenTest, AHeldKeyIsOnePressExceptForTheArrows)
     };
     hold(Qt::Key_Space, QStringLiteral(" "), 5);
     EXPECT_EQ(controller.liveID(), titles[0].id) << "one GO, not a run through the play";
-    EXPECT_EQ(controller.selectedID(), titles[1].id);
+    EXPECT_EQ(controller.playheadID(), titles[1].id);
     hold(Qt::Key_B, QStringLiteral("b"), 3);
     EXPECT_TRUE(controller.blackout()) << "one blackout, no flicker";
     hold(Qt::Key_B, QStringLiteral("b"), 0);
     EXPECT_FALSE(controller.blackout());
     hold(Qt::Key_Down, {}, 1);
-    EXPECT_EQ(controller.selectedID(), titles[3].id) << "the arrows repeat";
+    EXPECT_EQ(controller.playheadID(), titles[3].id) << "the arrows repeat";
     hold(Qt::Key_L, QStringLiteral("l"), 2);
-    EXPECT_EQ(controller.selectedID(), titles[1].id);
+    EXPECT_EQ(controller.playheadID(), titles[1].id);
     EXPECT_EQ(controller.liveID(), titles[0].id);
 }
 
@@ -160,10 +160,10 @@ TEST_F(ShowScreenTest, OnlyTheOwnControllersRemoteCommandsAreObeyed)
     emit other.remoteCommand(RemoteCommand::blackout);
     EXPECT_FALSE(controller.liveID());
     EXPECT_FALSE(controller.blackout());
-    EXPECT_FALSE(controller.selectedID());
+    EXPECT_FALSE(controller.playheadID());
 
     emit controller.remoteCommand(RemoteCommand::next);
-    EXPECT_EQ(controller.selectedID(), titles[0].id);
+    EXPECT_EQ(controller.playheadID(), titles[0].id);
     emit controller.remoteCommand(RemoteCommand::go);
     EXPECT_EQ(controller.liveID(), titles[0].id);
 }
@@ -176,7 +176,7 @@ TEST_F(ShowScreenTest, ClickingARowMovesThePlayheadAndWithoutASeparatePlayheadGo
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     };
     click(2);
-    EXPECT_EQ(controller.selectedID(), titles[2].id);
+    EXPECT_EQ(controller.playheadID(), titles[2].id);
     EXPECT_FALSE(controller.liveID());
     screen->setSeparatePlayhead(false);
     click(1);

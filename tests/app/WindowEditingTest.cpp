@@ -1,4 +1,4 @@
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/editor/EditView.h"
 #include "app/editor/InlineTitleField.h"
 #include "app/platform/Preferences.h"

@@ -1,6 +1,6 @@
 #include "app/document/ProjectFile.h"
 #include "app/output/OutputManager.h"
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/window/WindowModel.h"
 #include "app/editor/EditView.h"
 #include "app/exchange/ExportChoice.h"
@@ -401,7 +401,7 @@ TEST_F(WindowModelTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
 
     second.setState([&](WindowModel::State& s) { s.selection = p.titles.front().id; });
     EXPECT_EQ(OutputManager::shared().owner(), &second.show()) << "a selection in Edit takes it over";
-    EXPECT_EQ(second.show().selectedID(), p.titles.front().id);
+    EXPECT_EQ(second.show().playheadID(), p.titles.front().id);
 
     second.windowClosed();
     EXPECT_EQ(OutputManager::shared().owner(), nullptr) << "closing the owner leaves the display dark";

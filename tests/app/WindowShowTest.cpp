@@ -1,4 +1,4 @@
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/output/OutputManager.h"
 #include "app/editor/ScriptPane.h"
 #include "app/output/ShowScreen.h"
@@ -7,7 +7,7 @@
 #include "app/platform/QtPreferences.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
-#include "app/window/MenuCommands.h"
+#include "app/commands/MenuCommands.h"
 #include "app/window/WindowModel.h"
 
 #include "AppFixture.h"
@@ -62,7 +62,7 @@ TEST_F(WindowShowTest, EnteringShowClearsTheShowAndPutsThePlayheadOnTheFirstTitl
     EXPECT_FALSE(show.blackout());
     EXPECT_EQ(OutputManager::shared().owner(), &show);
     EXPECT_EQ(model.state().selection, titles[0].id);
-    EXPECT_EQ(show.selectedID(), titles[0].id);
+    EXPECT_EQ(show.playheadID(), titles[0].id);
     EXPECT_FALSE(model.state().searchPresented);
     EXPECT_TRUE(model.state().searchText.isEmpty());
     EXPECT_TRUE(window->modeButton(Mode::show)->isChecked());

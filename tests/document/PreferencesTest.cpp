@@ -64,10 +64,10 @@ TEST_F(PreferencesFile, ValuesKeepTheirJsonTypes)
     write(R"({"text.minLetterWidthPx": "7", "show.keepAwake": 0, "output.inEdit": true,
               "custom.count": 7, "output.corners": [0, 0, 1, 0, 1, 1, 0, 1]})");
     Preferences store(file);
-    // A string under a number key, a number under a Boolean key: the defaults apply.
+    // A string under a number key: the default applies. A Boolean reads whatever is stored.
     EXPECT_EQ(store.number("text.minLetterWidthPx"), 6.0);
     EXPECT_EQ(store.stored("text.minLetterWidthPx"), nlohmann::json("7"));
-    EXPECT_EQ(store.boolean("show.keepAwake"), true);
+    EXPECT_EQ(store.boolean("show.keepAwake"), false);
     EXPECT_EQ(store.boolean("output.inEdit"), true);
     EXPECT_EQ(store.number("custom.count"), 7.0); // an integer is a number
     EXPECT_TRUE(store.stored("output.corners")->is_array());
@@ -232,12 +232,13 @@ TEST_F(PreferencesFile, EveryKeyReadsItsDefaultAndWritesBack)
     for (const auto& [key, fallback, value] : keys) EXPECT_EQ(read(again, key, value), value) << key << " after a restart";
 }
 
-TEST_F(PreferencesFile, BoolPreferenceReadsWhateverIsStored)
+TEST_F(PreferencesFile, ABooleanReadsWhateverIsStoredOneWay)
 {
     using nlohmann::json;
     Preferences store(file);
-    EXPECT_TRUE(store.boolPreference("show.keepAwake", true)) << "absent: the caller's default";
-    EXPECT_FALSE(store.boolPreference("output.inEdit", false));
+    EXPECT_TRUE(store.value(preference::keepAwake)) << "absent: the declared default";
+    EXPECT_FALSE(store.value(preference::outputInEdit));
+    EXPECT_EQ(store.boolean("custom.flag"), std::nullopt) << "an undeclared key has no default";
     const std::vector<std::pair<json, bool>> cases = {
         {true, true},     {false, false},  {0, false},       {2, true},        {0.5, true},
         {"YES", true},    {"true", true},  {" t", true},     {"1", true},      {"-007", true},
@@ -246,7 +247,8 @@ TEST_F(PreferencesFile, BoolPreferenceReadsWhateverIsStored)
     };
     for (const auto& [value, expected] : cases) {
         store.set("show.keepAwake", value);
-        EXPECT_EQ(store.boolPreference("show.keepAwake", !expected), expected) << value.dump();
+        EXPECT_EQ(store.value(preference::keepAwake), expected) << value.dump();
+        EXPECT_EQ(store.boolean("show.keepAwake"), expected) << value.dump();
     }
 }
 

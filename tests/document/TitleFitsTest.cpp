@@ -117,7 +117,9 @@ TEST(TitleFits, AChangeTouchesOnlyItsTitles)
         c.apply(p.titles);
         const auto touched = changedTitles(base.titles, p.titles);
         EXPECT_EQ(touched, c.touched) << c.change;
-        if (touched) EXPECT_EQ(changedTitles(p.titles, base.titles), touched->reversed()) << c.change;
+        if (touched) {
+            EXPECT_EQ(changedTitles(p.titles, base.titles), touched->reversed()) << c.change;
+        }
 
         Counting counting;
         TitleFits fits(counting.factory());

@@ -1,4 +1,4 @@
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/exchange/ExchangePanels.h"
 #include "app/exchange/ExportChoice.h"
 #include "app/exchange/ExportOptionsView.h"

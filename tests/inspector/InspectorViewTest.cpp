@@ -364,7 +364,7 @@ TEST_F(InspectorViewTest, TitlesListEveryLanguageWithItsSource)
 TEST_F(InspectorViewTest, AddLanguageOffersEachServicesTargetsNotTakenYet)
 {
     inputs.languages.taken = {u"en", u"fr"};
-    inputs.translationTargets = {{TranslationService::macOS, {u"fr"}},
+    inputs.translationTargets = {{TranslationService::onDevice, {u"fr"}},
                                  {TranslationService::deepL, {u"fr", u"de", u"nl", u"en", u"es"}}};
     view->setInputs(inputs);
     QMenu* menu = view->addLanguageMenu()->preparedMenu();

@@ -1,4 +1,4 @@
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/document/ProjectFile.h"
 #include "app/editor/EditView.h"
 #include "app/inspector/InspectorBlocks.h"

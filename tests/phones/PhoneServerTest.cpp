@@ -3,6 +3,7 @@
 #include "app/output/ShowController.h"
 #include "app/phones/PhonePages.h"
 #include "engine/Text.h"
+#include "tests/support/Titles.h"
 
 #include <QElapsedTimer>
 
@@ -47,7 +48,8 @@ TEST_F(PhoneServerRoutes, AnswerEveryRouteWithExactBytes)
         {"GET", "/remote/state", forbidden},
         {"GET", "/remote/state?k=", forbidden},
         {"GET", "/remote/state?k=" + key.left(15), forbidden},
-        {"GET", "/remote/state?k=" + key.left(15) + "x", forbidden},
+        // One character off (a random key may itself end in x).
+        {"GET", "/remote/state?k=" + key.left(15) + (key.endsWith('x') ? "y" : "x"), forbidden},
         {"GET", "/remote/state?k=" + key, plain("200 OK", noOwnerState, "application/json")},
         // The query is decoded before the comparison.
         {"GET", "/remote/state?k=%" + QByteArray::number(key[0], 16) + key.mid(1), plain("200 OK", noOwnerState, "application/json")},
@@ -387,19 +389,6 @@ TEST_F(PhoneServerLifeCycle, NoFreePortIsAProblemThatTheNextStartClears)
     EXPECT_FALSE(server->port().has_value());
 }
 
-TEST_F(PhoneServerLifeCycle, OnlyTheTwoWatchedPreferencesRaiseTheRevision)
-{
-    startServer();
-    EXPECT_EQ(server->prefsRevision(), 0);
-    preferences->set("titles.fontSize", 40);
-    EXPECT_EQ(server->prefsRevision(), 0);
-    preferences->set("output.inEdit", true);
-    EXPECT_EQ(server->prefsRevision(), 1);
-    preferences->set("output.inEdit", true);
-    preferences->set("show.separatePlayhead", false);
-    EXPECT_EQ(server->prefsRevision(), 2);
-}
-
 TEST(PhoneRemoteKey, UniformOverItsAlphabet)
 {
     const QString alphabet = QStringLiteral("23456789abcdefghjkmnpqrstuvwxyz");
@@ -484,7 +473,7 @@ TEST_F(PhoneServerStreams, EventsOnlyForRecordsThatChanged)
     EXPECT_TRUE(phone.received().endsWith(QByteArray(titleEvent(makePhoneTitle(&owner, false)).c_str())));
 
     // The playhead changes the remote's state only.
-    owner.setSelectedID(titles[3].id);
+    owner.setPlayheadID(titles[3].id);
     EXPECT_TRUE(waitFor([&] { return events(remote.received()) == 3; }));
     // A title far outside the rows, neither live nor next, changes nothing sent.
     titles[50].lines = {u"Changed"};
@@ -499,6 +488,27 @@ TEST_F(PhoneServerStreams, EventsOnlyForRecordsThatChanged)
     output.setOwner(nullptr);
     EXPECT_TRUE(waitFor([&] { return events(phone.received()) == 3 && events(remote.received()) == 5; }))
         << events(phone.received()) << " " << events(remote.received());
+}
+
+// "output.inEdit" is watched: in Edit, turning it on sends the phones the playhead's title.
+TEST_F(PhoneServerStreams, ShowingTheTitleInEditReachesThePhones)
+{
+    ShowController owner;
+    const std::vector<TitleItem> titles{title({u"First."}), title({u"Second."})};
+    owner.setTitles(titles);
+    owner.setPlayheadID(titles[1].id);
+    output.setOwner(&owner);
+    startServer();
+    Client phone(port());
+    phone.send("GET /events HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return events(phone.received()) == 1; }));
+
+    preferences->set("titles.fontSize", 40);
+    preferences->set("output.inEdit", true);
+    ASSERT_TRUE(waitFor([&] { return events(phone.received()) == 2; }));
+    EXPECT_TRUE(phone.received().endsWith(QByteArray(titleEvent(makePhoneTitle(&owner, true)).c_str())));
+    EXPECT_EQ(makePhoneTitle(&owner, true).lines, TitleLines{u"Second."});
+    output.setOwner(nullptr);
 }
 
 } // namespace

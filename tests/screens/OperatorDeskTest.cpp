@@ -72,9 +72,9 @@ TEST_F(OperatorDesk, TheTitlesPreviewKeepsClearOfThePanelsAndLeavesTheKeysToTheS
     QTest::keyClick(preview, Qt::Key_B);
     EXPECT_TRUE(show.blackout());
     QTest::keyClick(preview, Qt::Key_Down);
-    EXPECT_EQ(show.selectedID(), titles[3].id);
+    EXPECT_EQ(show.playheadID(), titles[3].id);
     QTest::keyClick(preview, Qt::Key_L);
-    EXPECT_EQ(show.selectedID(), titles[2].id);
+    EXPECT_EQ(show.playheadID(), titles[2].id);
 }
 
 // Each panel keeps the display's shape and shows all of its box and border, whatever the window's

@@ -1,5 +1,5 @@
 #include "app/output/OutputManager.h"
-#include "app/settings/ColorHex.h"
+#include "app/widgets/ColorHex.h"
 #include "app/settings/EditSettings.h"
 #include "app/settings/ShowSettings.h"
 #include "app/structure/ScriptPage.h"

@@ -6,7 +6,7 @@
 #include "app/document/ProfileStore.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/QtPreferences.h"
-#include "app/window/WindowServices.h"
+#include "app/services/WindowServices.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

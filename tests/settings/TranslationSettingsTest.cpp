@@ -86,7 +86,7 @@ TEST_F(TranslationSettingsTest, WithoutKeysFourSectionsAskForOne)
         EXPECT_FALSE(section->saveButton()->isEnabled());
         EXPECT_FALSE(section->removeButton()->isVisible());
     }
-    EXPECT_FALSE(tab.section(TranslationService::macOS));
+    EXPECT_FALSE(tab.section(TranslationService::onDevice));
     EXPECT_EQ(modelRequests(), 0);
 }
 

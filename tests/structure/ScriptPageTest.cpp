@@ -196,7 +196,7 @@ TEST(ScriptPage, TheToCheckMarkExplainsItself)
     ASSERT_TRUE(p.paragraph(6).toCheck);
     const auto hover = [&](QPoint at) {
         QToolTip::hideText();
-        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+        (void)QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000); // the hover below tells
         QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
         QApplication::sendEvent(viewport, &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();

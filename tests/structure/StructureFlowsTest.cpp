@@ -1,4 +1,4 @@
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/document/ProjectLanguages.h"
 #include "app/document/TitleMaking.h"
 #include "app/output/OutputManager.h"
@@ -9,7 +9,7 @@
 #include "app/window/StructureFlows.h"
 #include "app/window/WindowAlerts.h"
 #include "engine/fonts/Fonts.h"
-#include "app/window/WindowServices.h"
+#include "app/services/WindowServices.h"
 #include "engine/Text.h"
 #include "tests/app/AppFixture.h"
 

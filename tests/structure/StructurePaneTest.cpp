@@ -1,6 +1,6 @@
 #include "app/structure/StructurePane.h"
 
-#include "app/settings/ColorHex.h"
+#include "app/widgets/ColorHex.h"
 #include "engine/Text.h"
 #include "tests/support/Titles.h"
 

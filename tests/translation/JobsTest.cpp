@@ -257,7 +257,7 @@ TEST_F(Jobs, SetupOffersTheConfiguredServicesForALanguage)
     EXPECT_TRUE(none.configured().empty());
     EXPECT_TRUE(none.services("fr").empty());
     onDevice.setTargets({"fr"});
-    EXPECT_EQ(none.services("fr"), std::vector{TranslationService::macOS});
+    EXPECT_EQ(none.services("fr"), std::vector{TranslationService::onDevice});
 
     fake.hold = true;
     storeTranslationKey(keys, "gemini", QStringLiteral("g"));
@@ -277,7 +277,7 @@ TEST_F(Jobs, SetupOffersTheConfiguredServicesForALanguage)
     runUntil([] { return false; }, 100);
     EXPECT_EQ(setup.deepLTargets(), QStringList({"de", "zh-Hant"}));
     EXPECT_EQ(setup.services("zh-Hant"), (std::vector{TranslationService::deepL}));
-    EXPECT_EQ(setup.services("fr"), (std::vector{TranslationService::macOS, TranslationService::claude, TranslationService::gemini}));
+    EXPECT_EQ(setup.services("fr"), (std::vector{TranslationService::onDevice, TranslationService::claude, TranslationService::gemini}));
     EXPECT_EQ(setup.services("de"), (std::vector{TranslationService::claude, TranslationService::deepL, TranslationService::gemini}));
     EXPECT_EQ(changes, 2);
     setup.reload(); // same keys, list still pending: nothing changes yet
@@ -401,7 +401,7 @@ TEST_F(WindowJobs, FailureShowsItsMessageStopChangesNothing)
     EXPECT_FALSE(project.titles[0].translations);
 
     // On-device jobs fail here with the reworded explanation.
-    window->translate(missingRows(project, u"fr"), u"fr", TranslationService::macOS);
+    window->translate(missingRows(project, u"fr"), u"fr", TranslationService::onDevice);
     ASSERT_TRUE(runUntil([&] { return ends == 3; }));
     EXPECT_EQ(error, onDeviceFailureMessage());
 }

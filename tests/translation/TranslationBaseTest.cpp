@@ -26,7 +26,7 @@ TEST(TranslationService, RawValuesNamesAndModelChoice)
     EXPECT_EQ(translationServiceFromRaw("claude"), TranslationService::claude);
     for (const char* raw : {"Claude", "deepl", "", "MacOS"}) EXPECT_EQ(translationServiceFromRaw(raw), std::nullopt) << raw;
     EXPECT_EQ(serviceName(TranslationService::gemini), u"Gemini");
-    EXPECT_EQ(rawValue(TranslationService::macOS), "macOS"); // stored in older files
+    EXPECT_EQ(rawValue(TranslationService::onDevice), "macOS"); // stored in older files
     std::vector<TranslationService> choosing;
     for (TranslationService s : allTranslationServices)
         if (hasModelChoice(s)) choosing.push_back(s);

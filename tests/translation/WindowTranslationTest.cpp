@@ -1,13 +1,13 @@
 #include "FakeService.h"
 
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/output/OutputManager.h"
 #include "app/translation/SecretStore.h"
 #include "app/translation/TranslationKeys.h"
 #include "app/translation/TranslationSetup.h"
 #include "app/window/WindowAlerts.h"
 #include "app/window/WindowModel.h"
-#include "app/window/WindowServices.h"
+#include "app/services/WindowServices.h"
 
 #include <QUndoStack>
 

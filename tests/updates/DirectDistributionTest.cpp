@@ -1,10 +1,11 @@
-#include "app/window/LumetraDocument.h"
+#include "app/project/LumetraDocument.h"
 #include "app/output/OutputManager.h"
+#include "app/output/ShowController.h"
 #include "app/platform/Preferences.h"
 #include "app/updates/DirectDistribution.h"
 #include "app/updates/UpdatesSettings.h"
 #include "app/window/WindowModel.h"
-#include "app/window/WindowServices.h"
+#include "app/services/WindowServices.h"
 
 #include "UpdateFixtures.h"
 
@@ -461,10 +462,13 @@ TEST(UpdatesSettings, TheToggleWritesEachChangeAndCheckNowWaitsForTheShowsEnd)
     EXPECT_TRUE(UpdatesSettings::noteText({}).contains(QLatin1String("no update server")));
 
     EXPECT_TRUE(view.checkNowButton()->isEnabled());
-    output.setShowLive(true);
+    ShowController show;
+    output.setOwner(&show);
+    show.setEditing(false);
     EXPECT_FALSE(view.checkNowButton()->isEnabled());
-    output.setShowLive(false);
+    show.setEditing(true);
     EXPECT_TRUE(view.checkNowButton()->isEnabled());
+    output.setOwner(nullptr);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "app/updates/DirectDistribution.h"
 #include "app/updates/UpdateDialogs.h"
 #include "app/window/DocumentWindow.h"
-#include "app/window/WindowServices.h"
+#include "app/services/WindowServices.h"
 #include "tests/app/AppFixture.h"
 
 #include "UpdateFixtures.h"

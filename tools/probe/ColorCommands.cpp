@@ -1,6 +1,6 @@
 #include "tools/probe/Probe.h"
 
-#include "app/settings/ColorHex.h"
+#include "app/widgets/ColorHex.h"
 
 namespace lumetra::probe {
 namespace {

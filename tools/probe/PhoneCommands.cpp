@@ -72,7 +72,7 @@ const Registrar phoneState("phone-state", [](const Args&, std::istream& in, std:
         languages.emplace_back();
     }
     owner.setLiveID(titleAt(input, "live", titles));
-    owner.setSelectedID(titleAt(input, "playhead", titles));
+    owner.setPlayheadID(titleAt(input, "playhead", titles));
     if (input.contains("spoken") && !input.at("spoken").is_null()) {
         const auto& spoken = input.at("spoken");
         SpokenForPhones forPhones;

@@ -1,7 +1,7 @@
 #include "tools/probe/Probe.h"
 
 #include "app/output/ShowController.h"
-#include "app/output/ShowView.h"
+#include "app/output/ShowRules.h"
 #include "engine/Text.h"
 
 #include <QGuiApplication>
@@ -64,7 +64,7 @@ const Registrar show("show", [](const Args& args, std::istream& in, std::ostream
 
     std::optional<Uuid> playhead;
     if (const auto start = index(input, "playhead", titles.size())) playhead = titles[*start].id;
-    ShowView screen(controller, playhead, separate == "on");
+    ShowRules screen(controller, playhead, separate == "on");
 
     const auto position = [&](const std::optional<size_t>& i) { return i ? json(*i) : json(nullptr); };
     auto states = json::array();

@@ -13,7 +13,7 @@ TranslationService serviceArgument(const Args& a)
 {
     const std::string& raw = a.at(0, "SERVICE");
     const auto service = translationServiceFromRaw(raw);
-    if (!service || *service == TranslationService::macOS)
+    if (!service || *service == TranslationService::onDevice)
         throw Failure("SERVICE must be deepL, claude, openAI or gemini: " + raw);
     return *service;
 }

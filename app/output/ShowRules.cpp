@@ -1,4 +1,4 @@
-#include "app/output/ShowView.h"
+#include "app/output/ShowRules.h"
 
 #include <QPointer>
 
@@ -6,14 +6,14 @@
 
 namespace lumetra {
 
-ShowView::ShowView(ShowController& controller, Playhead playhead, bool separatePlayhead, QObject* parent)
+ShowRules::ShowRules(ShowController& controller, Playhead playhead, bool separatePlayhead, QObject* parent)
     : QObject(parent), controller_(controller), playhead_(std::move(playhead)), separatePlayhead_(separatePlayhead)
 {
     rebuildIndex();
 }
 
-ShowView::ShowView(ShowController& controller, std::optional<Uuid> playhead, bool separatePlayhead, QObject* parent)
-    : ShowView(controller, Playhead{}, separatePlayhead, parent)
+ShowRules::ShowRules(ShowController& controller, std::optional<Uuid> playhead, bool separatePlayhead, QObject* parent)
+    : ShowRules(controller, Playhead{}, separatePlayhead, parent)
 {
     ownPlayhead_ = std::move(playhead);
     playhead_ = {[this] { return ownPlayhead_; },
@@ -24,7 +24,7 @@ ShowView::ShowView(ShowController& controller, std::optional<Uuid> playhead, boo
                  }};
 }
 
-std::optional<size_t> ShowView::indexOf(const std::optional<Uuid>& id) const
+std::optional<size_t> ShowRules::indexOf(const std::optional<Uuid>& id) const
 {
     if (!id) return std::nullopt;
     const auto& list = titles();
@@ -36,7 +36,7 @@ std::optional<size_t> ShowView::indexOf(const std::optional<Uuid>& id) const
     return static_cast<size_t>(found - list.begin());
 }
 
-void ShowView::rebuildIndex()
+void ShowRules::rebuildIndex()
 {
     std::unordered_map<Uuid, size_t> index;
     const auto& list = titles();
@@ -45,7 +45,7 @@ void ShowView::rebuildIndex()
     indexByID_ = std::move(index);
 }
 
-std::optional<size_t> ShowView::afterLiveIndex() const
+std::optional<size_t> ShowRules::afterLiveIndex() const
 {
     if (!separatePlayhead_) return std::nullopt;
     const auto live = liveIndex();
@@ -53,15 +53,15 @@ std::optional<size_t> ShowView::afterLiveIndex() const
     return std::min(*live + 1, titles().size() - 1);
 }
 
-bool ShowView::canGoBackToLive() const
+bool ShowRules::canGoBackToLive() const
 {
     const auto after = afterLiveIndex();
     return after && after != playheadIndex();
 }
 
-TitleLines ShowView::textOf(const TitleItem& title) const { return title.linesIn(controller_.projected()); }
+TitleLines ShowRules::textOf(const TitleItem& title) const { return title.linesIn(controller_.projected()); }
 
-TitleLines ShowView::nextLines() const
+TitleLines ShowRules::nextLines() const
 {
     const auto& list = titles();
     if (separatePlayhead_) {
@@ -74,14 +74,14 @@ TitleLines ShowView::nextLines() const
     return textOf(list[*live + 1]);
 }
 
-TitleLines ShowView::liveLines() const
+TitleLines ShowRules::liveLines() const
 {
     return controller_.blackout() ? TitleLines{} : controller_.liveLines(controller_.projected());
 }
 
-void ShowView::setPlayheadAt(size_t index) { playhead_.set(titles()[index].id); }
+void ShowRules::setPlayheadAt(size_t index) { playhead_.set(titles()[index].id); }
 
-void ShowView::go()
+void ShowRules::go()
 {
     const auto& list = titles();
     if (list.empty()) return;
@@ -101,7 +101,7 @@ void ShowView::go()
     }
 }
 
-void ShowView::movePlayhead(int step)
+void ShowRules::movePlayhead(int step)
 {
     const auto& list = titles();
     if (list.empty()) return;
@@ -111,14 +111,14 @@ void ShowView::movePlayhead(int step)
     setPlayheadAt(static_cast<size_t>(target));
 }
 
-void ShowView::backToLive()
+void ShowRules::backToLive()
 {
     if (const auto after = afterLiveIndex()) setPlayheadAt(*after);
 }
 
-void ShowView::toggleBlackout() { controller_.setBlackout(!controller_.blackout()); }
+void ShowRules::toggleBlackout() { controller_.setBlackout(!controller_.blackout()); }
 
-void ShowView::playheadChanged(const std::optional<Uuid>& playhead)
+void ShowRules::playheadChanged(const std::optional<Uuid>& playhead)
 {
     if (separatePlayhead_) return;
     const auto index = indexOf(playhead);
@@ -148,7 +148,7 @@ std::optional<RemoteCommand> showKeyCommand(int key, Qt::KeyboardModifiers modif
     return RemoteCommand::live;
 }
 
-void ShowView::handleRemoteCommand(RemoteCommand command)
+void ShowRules::handleRemoteCommand(RemoteCommand command)
 {
     switch (command) {
     case RemoteCommand::go: go(); return;
@@ -159,9 +159,9 @@ void ShowView::handleRemoteCommand(RemoteCommand command)
     }
 }
 
-ShowActions ShowView::showActions()
+ShowActions ShowRules::showActions()
 {
-    QPointer<ShowView> self(this);
+    QPointer<ShowRules> self(this);
     ShowActions actions;
     actions.go = [self] {
         if (self) self->go();

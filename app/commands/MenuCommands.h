@@ -4,7 +4,7 @@
 // enabling and tick are derived from the focused values at the moment they are asked for, and
 // choosing an item reads the values again and calls the recorded action.
 
-#include "app/window/FocusedValues.h"
+#include "app/commands/FocusedValues.h"
 
 #include <QString>
 

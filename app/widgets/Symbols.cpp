@@ -1,4 +1,4 @@
-#include "app/editor/Symbols.h"
+#include "app/widgets/Symbols.h"
 
 #include <QFile>
 #include <QHash>

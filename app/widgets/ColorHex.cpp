@@ -1,4 +1,4 @@
-#include "app/settings/ColorHex.h"
+#include "app/widgets/ColorHex.h"
 
 #include <cmath>
 

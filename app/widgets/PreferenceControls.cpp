@@ -1,6 +1,6 @@
-#include "app/settings/PreferenceControls.h"
+#include "app/widgets/PreferenceControls.h"
 
-#include "app/editor/Symbols.h"
+#include "app/widgets/Symbols.h"
 #include "app/platform/QtPreferences.h"
 
 #include <cmath>
@@ -14,12 +14,12 @@
 
 namespace lumetra {
 
-QCheckBox* preferenceToggle(const QString& title, QtPreferences& preferences, const QString& key, bool fallback,
+QCheckBox* preferenceToggle(const QString& title, QtPreferences& preferences, const PreferenceKey<bool>& preference,
                             std::function<void(bool)> changed)
 {
     auto* box = new QCheckBox(title);
-    const std::string name = key.toStdString();
-    auto read = [&preferences, name, fallback] { return preferences.store().boolean(name).value_or(fallback); };
+    const QString key = preferenceKey(preference.key);
+    auto read = [&preferences, preference] { return preferences.store().value(preference); };
     box->setChecked(read());
     // `toggled` also fires for the outside writes below, which are blocked: only the operator's
     // clicks reach the store.

@@ -4,6 +4,8 @@
 // absent), write it when the operator changes them, and follow every later write to the key from
 // anywhere in the application.
 
+#include "app/platform/Preferences.h"
+
 #include <QString>
 
 #include <functional>
@@ -17,7 +19,7 @@ namespace lumetra {
 class QtPreferences;
 
 // `changed` runs after the operator's change has been stored, never for outside writes.
-QCheckBox* preferenceToggle(const QString& title, QtPreferences& preferences, const QString& key, bool fallback,
+QCheckBox* preferenceToggle(const QString& title, QtPreferences& preferences, const PreferenceKey<bool>& preference,
                             std::function<void(bool)> changed = {});
 
 // The text under a key, its default while absent, else empty.

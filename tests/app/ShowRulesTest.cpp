@@ -1,5 +1,5 @@
 #include "app/output/OutputManager.h"
-#include "app/output/ShowView.h"
+#include "app/output/ShowRules.h"
 
 #include "ShowTitles.h"
 
@@ -38,13 +38,13 @@ struct Scenario {
     std::vector<Step> steps;
 };
 
-class ShowViewTest : public ::testing::Test {
+class ShowRulesTest : public ::testing::Test {
 protected:
     void SetUp() override { OutputManager::shared().setOwner(nullptr); }
     void TearDown() override { OutputManager::shared().setOwner(nullptr); }
 };
 
-TEST_F(ShowViewTest, TheRulesOfGoThePlayheadAndBackToLive)
+TEST_F(ShowRulesTest, TheRulesOfGoThePlayheadAndBackToLive)
 {
     const std::vector<Scenario> scenarios = {
         {"separate: GO walks from the second of three, stays on the last, ends a blackout", true, 3, 1, none, false,
@@ -84,7 +84,7 @@ TEST_F(ShowViewTest, TheRulesOfGoThePlayheadAndBackToLive)
         controller.setBlackout(s.blackout);
         std::optional<Uuid> playhead;
         if (s.playhead != none) playhead = titles[size_t(s.playhead)].id;
-        ShowView screen(controller, playhead, s.separate);
+        ShowRules screen(controller, playhead, s.separate);
 
         int stepNumber = 0;
         for (const Step& step : s.steps) {
@@ -111,13 +111,13 @@ TEST_F(ShowViewTest, TheRulesOfGoThePlayheadAndBackToLive)
     }
 }
 
-TEST_F(ShowViewTest, NextIsEmptyBeforeThePlayheadAndTheFirstTitleWhenNothingIsLive)
+TEST_F(ShowRulesTest, NextIsEmptyBeforeThePlayheadAndTheFirstTitleWhenNothingIsLive)
 {
     const std::vector<TitleItem> titles = testing::showTitles(3);
     ShowController controller;
     controller.setTitles(titles);
     std::optional<Uuid> playhead;
-    ShowView screen(controller, {[&] { return playhead; }, [&](std::optional<Uuid> id) { playhead = id; }}, true);
+    ShowRules screen(controller, {[&] { return playhead; }, [&](std::optional<Uuid> id) { playhead = id; }}, true);
     EXPECT_TRUE(screen.nextLines().empty());
     screen.setSeparatePlayhead(false);
     EXPECT_EQ(screen.nextLines(), titles[0].lines);
@@ -130,13 +130,13 @@ TEST_F(ShowViewTest, NextIsEmptyBeforeThePlayheadAndTheFirstTitleWhenNothingIsLi
     EXPECT_FALSE(controller.liveID());
 }
 
-TEST_F(ShowViewTest, AStaleIndexNeverGivesAWrongPosition)
+TEST_F(ShowRulesTest, AStaleIndexNeverGivesAWrongPosition)
 {
     std::vector<TitleItem> titles = testing::showTitles(4);
     ShowController controller;
     controller.setTitles(titles);
     std::optional<Uuid> playhead;
-    ShowView screen(controller, {[&] { return playhead; }, [&](std::optional<Uuid> id) { playhead = id; }}, true);
+    ShowRules screen(controller, {[&] { return playhead; }, [&](std::optional<Uuid> id) { playhead = id; }}, true);
     std::swap(titles[0], titles[3]);
     titles.erase(titles.begin() + 1);
     controller.setTitles(titles);
@@ -147,14 +147,14 @@ TEST_F(ShowViewTest, AStaleIndexNeverGivesAWrongPosition)
     EXPECT_EQ(screen.indexOf(titles[1].id), 1u);
 }
 
-TEST_F(ShowViewTest, TheShowMenuRecordFollowsTheStateAndOutlivesNoScreen)
+TEST_F(ShowRulesTest, TheShowMenuRecordFollowsTheStateAndOutlivesNoScreen)
 {
     const std::vector<TitleItem> titles = testing::showTitles(3);
     ShowController controller;
     controller.setTitles(titles);
     std::optional<Uuid> playhead = titles[0].id;
-    auto screen = std::make_unique<ShowView>(
-        controller, ShowView::Playhead{[&] { return playhead; }, [&](std::optional<Uuid> id) { playhead = id; }}, true);
+    auto screen = std::make_unique<ShowRules>(
+        controller, ShowRules::Playhead{[&] { return playhead; }, [&](std::optional<Uuid> id) { playhead = id; }}, true);
     ShowActions actions = screen->showActions();
     EXPECT_FALSE(actions.isBlackout);
     EXPECT_FALSE(actions.backToLive);

@@ -1,4 +1,4 @@
-#include "app/window/WindowServices.h"
+#include "app/services/WindowServices.h"
 
 #include "app/document/ProfileStore.h"
 #include "app/output/OutputManager.h"

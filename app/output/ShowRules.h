@@ -8,7 +8,7 @@
 // without a separate playhead that puts the new playhead's title on the display.
 
 #include "app/output/ShowController.h"
-#include "app/window/FocusedValues.h"
+#include "app/commands/FocusedValues.h"
 #include "engine/Network.h"
 
 #include <QObject>
@@ -25,7 +25,7 @@ namespace lumetra {
 std::optional<RemoteCommand> showKeyCommand(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat);
 bool isShowKey(int key, Qt::KeyboardModifiers modifiers);
 
-class ShowView : public QObject {
+class ShowRules : public QObject {
     Q_OBJECT
 public:
     // A two-way binding to the window's selected title.
@@ -35,10 +35,10 @@ public:
     };
 
     // The titles are the controller's, which the window keeps equal to the project's.
-    ShowView(ShowController& controller, Playhead playhead, bool separatePlayhead, QObject* parent = nullptr);
+    ShowRules(ShowController& controller, Playhead playhead, bool separatePlayhead, QObject* parent = nullptr);
     // A screen without a window keeps a playhead of its own; every change of it runs
     // playheadChanged.
-    ShowView(ShowController& controller, std::optional<Uuid> playhead, bool separatePlayhead, QObject* parent = nullptr);
+    ShowRules(ShowController& controller, std::optional<Uuid> playhead, bool separatePlayhead, QObject* parent = nullptr);
 
     ShowController& controller() const { return controller_; }
     const std::vector<TitleItem>& titles() const { return controller_.titles(); }

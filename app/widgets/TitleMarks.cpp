@@ -1,6 +1,4 @@
-#include "app/editor/TitleMarks.h"
-
-#include "app/editor/TitleFits.h"
+#include "app/widgets/TitleMarks.h"
 
 #include <QCoreApplication>
 
