@@ -30,6 +30,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include "bench/support/ProcStatus.h"
+
 #include <string>
 #include <vector>
 
@@ -38,23 +40,7 @@ namespace {
 char programPath[4096];
 constexpr double goalRatio = 10;
 
-// A status line of this process, in kilobytes.
-long statusKilobytes(const char* field)
-{
-    std::FILE* status = std::fopen("/proc/self/status", "re");
-    if (!status) return -1;
-    char line[256];
-    long value = -1;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
-            value = std::strtol(line + length + 1, nullptr, 10);
-            break;
-        }
-    }
-    std::fclose(status);
-    return value;
-}
+using lumetra::bench::statusKilobytes;
 
 // The child: the application started with `files`; once its window shows and every job has been
 // quiet for a while, it prints its peak resident size in kilobytes and the number of titles.

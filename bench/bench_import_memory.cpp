@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include "bench/support/ProcStatus.h"
+
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,23 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A status line of this process, in kilobytes.
-long statusKilobytes(const char* field)
-{
-    std::FILE* status = std::fopen("/proc/self/status", "re");
-    if (!status) return -1;
-    char line[256];
-    long value = -1;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
-            value = std::strtol(line + length + 1, nullptr, 10);
-            break;
-        }
-    }
-    std::fclose(status);
-    return value;
-}
+using lumetra::bench::statusKilobytes;
 
 // The script file of about `megabytes` of UTF-8 text.
 fs::path scriptFile(int megabytes)
