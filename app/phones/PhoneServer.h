@@ -3,12 +3,15 @@
 // The one phone server: a small HTTP/1.1 server on the local network that serves the live title to
 // spectators' phones as server-sent events and takes the commands of the operator's phone remote.
 //
-// It runs on the main thread without ever blocking it: sockets are non-blocking, a request head is
-// read in bounded pieces, a body is never read, and every connection has a deadline or a stream.
+// Its sockets live on a thread of their own (PhoneSockets), so that no phone, however many and
+// however hostile, holds up the operator's window. Sockets are non-blocking, a request head is read
+// in bounded pieces, a body is never read, and every connection has a deadline or a stream.
 // Hundreds of phones, some asleep and some hostile, share a fixed number of connection places; a
 // phone that stops reading is dropped once its unsent data passes a bound, so it cannot grow memory
 // or hold back the others. The spectators' streams may not take every place: the operator's remote
-// always finds one, however full the house and however many clients stall.
+// always finds one, however full the house and however many clients stall. This object stays on the
+// window's thread: it watches the show, hands the socket side what to send as immutable values and
+// carries the remote's commands to the show.
 
 #include "app/phones/PhoneEvents.h"
 #include "app/phones/PhoneRequests.h"
@@ -21,22 +24,20 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
+#include <QThread>
 
 #include <chrono>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
-
-class QTcpServer;
-class QTcpSocket;
 
 namespace lumetra {
 
 class OutputManager;
+class PhoneSockets;
 class QtPreferences;
+struct PhoneSocketFigures;
 
 struct PhoneServerLimits {
     QHostAddress address = QHostAddress::AnyIPv4; // phones reach it by its IPv4 address
@@ -55,7 +56,7 @@ struct PhoneServerLimits {
     qint64 discardChunk = 64 * 1024;                // what a stream or an answered client sends is dropped in these
     qint64 maxUnsentBytes = 256 * 1024;             // a stream further behind than this is dropped
     int socketSendBuffer = 64 * 1024;               // the kernel's share: events are small, phones many
-    int sendSlice = 64;                             // streams written per turn of the event loop; 0: all at once
+    int sendSlice = 64;                             // streams written per turn of the sockets' loop; 0: all at once
     // The local network address the links publish; the system's when empty.
     std::function<std::optional<QString>()> localAddress;
 };
@@ -76,7 +77,7 @@ public:
     int phoneCount() const { return phoneCount_; }
     int remoteCount() const { return remoteCount_; }
     // Connections holding one of the places: streams, heads being read, answers being sent.
-    int openConnections() const { return static_cast<int>(connections_.size()); }
+    int openConnections() const;
     // The last start-up or listener failure.
     std::optional<QString> problem() const { return problem_; }
     bool isEnabled() const { return enabled_; }
@@ -124,42 +125,27 @@ private slots:
     void scheduleBroadcast();
 
 private:
-    enum class Stage { pending, phone, remote, closing };
-    struct Connection {
-        Stage stage = Stage::pending;
-        RequestHead head;
-        QTimer* deadline = nullptr; // owned by the socket
-        QHostAddress peer;
-        quint64 order = 0;          // of acceptance: the oldest gives its place up first
-        bool stalled = false;       // its head is late
-    };
+    enum class Streams { phone, remote };
 
-    void switchService(const char* key, bool& field, void (PhoneServer::*changed)(), Stage streams, bool enabled);
-    void accept(qintptr descriptor);
-    void readable(QTcpSocket* socket);
-    void receiveHead(QTcpSocket* socket, Connection& connection);
-    void deadlinePassed(QTcpSocket* socket);
-    bool evictOne();
-    void route(QTcpSocket* socket, std::string_view head);
-    void respond(QTcpSocket* socket, const QByteArray& response);
-    void openEventStream(QTcpSocket* socket, const std::string& firstEvent, Stage stage);
-    void send(QTcpSocket* socket, const QByteArray& bytes);
-    void sendTo(Stage stage, const QByteArray& bytes);
-    void sendSlice();
-    void removeConnection(QTcpSocket* socket);
-    void closeAll(Stage stage);
-    std::vector<QTcpSocket*> connectionsAt(Stage stage) const;
-    void listenerFailed();
+    void endSocketThread();
+    void switchService(const char* key, bool& field, void (PhoneServer::*changed)(), Streams streams, bool enabled);
+    void publishServices();
+    void closeStreams(Streams streams);
+    void countsReported();
+    void remoteCommand(RemoteCommand command, quint64 ticket);
+    void listenerFailed(const QString& error);
     void preferencesChanged();
-    void sendKeepAlive();
     void watchOwner();
     void broadcast();
     bool postRemoteCommand(RemoteCommand command);
     QString loadRemoteKey();
+    // Runs `order` on the sockets' thread after every earlier one.
+    template <typename Order>
+    void post(Order order);
 
     void setPort(std::optional<quint16> port);
     void setProblem(std::optional<QString> problem);
-    void updateCounts();
+    void setCounts(int phones, int remotes);
 
     QtPreferences& preferences_;
     OutputManager& output_;
@@ -169,20 +155,14 @@ private:
     int phoneCount_ = 0;
     int remoteCount_ = 0;
     std::optional<QString> problem_;
-    QTcpServer* listener_ = nullptr;
-    std::unordered_map<QTcpSocket*, Connection> connections_;
-    quint64 accepted_ = 0;
-    // Texts on their way to many streams, oldest first; each remembers whom it is still for.
-    struct Outgoing {
-        QByteArray bytes;
-        std::vector<std::pair<QTcpSocket*, quint64>> to;
-        size_t next = 0;
-    };
-    std::deque<Outgoing> outgoing_;
-    bool sliceQueued_ = false;
+    std::unique_ptr<PhoneSocketFigures> figures_;
+    PhoneSockets* sockets_ = nullptr; // lives on socketThread_, deleted there when it ends
+    QThread socketThread_;
+    // Orders that change the counts are numbered: figures from before the last one are stale.
+    quint64 orders_ = 0;
+    quint64 lastCountingOrder_ = 0;
     std::optional<PhoneTitle> lastSent_;
     std::optional<RemoteState> lastRemoteState_;
-    QTimer heartbeat_;
     QMetaObject::Connection prefsObserver_;
     QMetaObject::Connection ownerObserver_;
     std::vector<QMetaObject::Connection> ownerSignals_;

@@ -513,3 +513,64 @@ TEST_F(PhoneServerStreams, ShowingTheTitleInEditReachesThePhones)
 
 } // namespace
 } // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// The operator's window is busy for a while (here the handling of a remote's GO): phones are still
+// served meanwhile from what was on air, and the remote is answered once the show has moved.
+TEST_F(PhoneServerStreams, PhonesAreServedWhileTheWindowIsBusy)
+{
+    ShowController owner;
+    const std::vector<TitleItem> titles{title({u"First."}), title({u"Second."})};
+    owner.setTitles(titles);
+    output.setOwner(&owner);
+    owner.setEditing(false);
+    owner.go(titles[0].id);
+    startServer();
+    const QByteArray key = server->remoteKey().toUtf8();
+    const QByteArray onAir = opening + titleEvent(server->currentTitle()).c_str();
+    const QByteArray stateOnAir =
+        plain("200 OK", QByteArray::fromStdString(remoteStateJSON(server->currentRemoteState())), "application/json");
+
+    RawClient remote(port(), "127.0.0.1", "POST /remote/command?c=go&k=" + key + " HTTP/1.1\r\n\r\n");
+    std::unique_ptr<RawClient> phone;
+    QByteArray stateWhileBusy;
+    QByteArray remoteWhileBusy;
+    int commands = 0;
+    QObject::connect(&owner, &ShowController::remoteCommand, [&](RemoteCommand) {
+        ++commands;
+        // Holds the window's thread until both answers are in, three seconds at most.
+        phone = std::make_unique<RawClient>(port(), "127.0.0.1", "GET /events HTTP/1.1\r\n\r\n");
+        RawClient state(port(), "127.0.0.1", "GET /remote/state?k=" + key + " HTTP/1.1\r\n\r\n");
+        QElapsedTimer clock;
+        clock.start();
+        bool stateClosed = false;
+        while (clock.elapsed() < 3000 && !(stateClosed && phone->received().size() >= onAir.size())) {
+            phone->poll();
+            stateClosed = state.poll();
+            ::usleep(5000);
+        }
+        stateWhileBusy = state.received();
+        remote.poll();
+        remoteWhileBusy = remote.received();
+        owner.go(titles[1].id);
+    });
+
+    ASSERT_TRUE(waitFor([&] { return remote.poll(); }));
+    EXPECT_EQ(commands, 1);
+    ASSERT_TRUE(phone);
+    EXPECT_EQ(phone->received(), onAir);
+    EXPECT_EQ(stateWhileBusy, stateOnAir);
+    EXPECT_EQ(remoteWhileBusy, QByteArray());
+    EXPECT_EQ(remote.received(), plain("204 No Content", ""));
+    EXPECT_EQ(owner.liveID(), titles[1].id);
+    EXPECT_TRUE(waitFor([&] {
+        phone->poll();
+        return phone->received().endsWith(QByteArray(titleEvent(server->currentTitle()).c_str()))
+               && phone->received().contains("Second.");
+    }));
+}
+
+} // namespace
+} // namespace lumetra::testing

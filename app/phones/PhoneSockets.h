@@ -1,0 +1,127 @@
+#pragma once
+
+// The phone server's socket side. It lives on a thread of its own, so that hundreds of phones,
+// some asleep and some hostile, never hold up the operator's window: it accepts, reads heads,
+// routes them, writes the events and enforces every limit and deadline. It never sees the show:
+// the window's side hands it what to send as immutable values, and a remote's command goes back
+// to the window's side and waits for its verdict without holding up any other client.
+
+#include "app/phones/PhoneRequests.h"
+#include "app/phones/PhoneServer.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace lumetra {
+
+// What the phones are sent now, encoded once on the window's side and never changed afterwards.
+struct PhoneBroadcast {
+    QByteArray titleEvent;  // the spectators' event
+    QByteArray remoteEvent; // the remote's event
+    QByteArray remoteStateAnswer; // the whole answer to the remote's state request
+};
+
+// Figures the socket side keeps current for the window's side to read.
+struct PhoneSocketFigures {
+    std::atomic<int> phones{0};
+    std::atomic<int> remotes{0};
+    std::atomic<int> open{0};
+    // The last of the window's orders that the socket side has carried out.
+    std::atomic<quint64> carriedOut{0};
+    std::atomic<bool> reportQueued{false};
+};
+
+class PhoneSockets : public QObject {
+    Q_OBJECT
+public:
+    // Called on the socket thread; each only posts to the window's side.
+    struct Hooks {
+        std::function<void()> countsChanged; // read the figures again
+        std::function<void(RemoteCommand, quint64 ticket)> command; // answer with commandDecided
+        std::function<void(QString)> listenerFailed;
+    };
+
+    enum class Stream { phone, remote };
+
+    PhoneSockets(PhoneServerLimits limits, PhoneSocketFigures& figures, Hooks hooks);
+    ~PhoneSockets() override;
+
+    // Each of these runs on the socket thread; `order` is the number of the window's order that
+    // asked for it, published once carried out.
+    void listen(qintptr descriptor, quint64 order);
+    void stop(quint64 order);
+    void setServices(PhoneServices services);
+    void closeStreams(Stream stream, quint64 order);
+    // The records to send from now on; the events that changed go out to their streams.
+    void publish(std::shared_ptr<const PhoneBroadcast> broadcast, bool titleChanged, bool remoteChanged);
+    // The window's answer to a remote command: 204 when it was taken, else 409.
+    void commandDecided(quint64 ticket, bool taken);
+
+private:
+    enum class Stage { pending, deciding, phone, remote, closing };
+    struct Connection {
+        Stage stage = Stage::pending;
+        RequestHead head;
+        QTimer* deadline = nullptr; // owned by the socket
+        QHostAddress peer;
+        quint64 order = 0;          // of acceptance: the oldest gives its place up first
+        bool stalled = false;       // its head is late
+    };
+
+    void accept(qintptr descriptor);
+    void readable(QTcpSocket* socket);
+    void receiveHead(QTcpSocket* socket, Connection& connection);
+    void deadlinePassed(QTcpSocket* socket);
+    bool evictOne();
+    void route(QTcpSocket* socket, Connection& connection, std::string_view head);
+    void respond(QTcpSocket* socket, const QByteArray& response);
+    void openEventStream(QTcpSocket* socket, const QByteArray& firstEvent, Stage stage);
+    void send(QTcpSocket* socket, const QByteArray& bytes);
+    void sendTo(Stage stage, const QByteArray& bytes);
+    void sendSlice();
+    void removeConnection(QTcpSocket* socket);
+    void closeAll(Stage stage);
+    std::vector<QTcpSocket*> connectionsAt(Stage stage) const;
+    void acceptFailed();
+    void sendKeepAlive();
+    void updateCounts(bool report = false);
+    void carriedOut(quint64 order);
+
+    const PhoneServerLimits limits_;
+    PhoneSocketFigures& figures_;
+    Hooks hooks_;
+    PhoneServices services_;
+    std::shared_ptr<const PhoneBroadcast> broadcast_;
+
+    QTcpServer* listener_ = nullptr;
+    std::unordered_map<QTcpSocket*, Connection> connections_;
+    quint64 accepted_ = 0;
+    int phones_ = 0;
+    int remotes_ = 0;
+    // Texts on their way to many streams, oldest first; each remembers whom it is still for.
+    struct Outgoing {
+        QByteArray bytes;
+        std::vector<std::pair<QTcpSocket*, quint64>> to;
+        size_t next = 0;
+    };
+    std::deque<Outgoing> outgoing_;
+    bool sliceQueued_ = false;
+    QTimer* heartbeat_ = nullptr;
+};
+
+} // namespace lumetra
