@@ -111,7 +111,7 @@ int PhoneServer::openConnections() const { return isListening() ? figures_->open
 
 void PhoneServer::start()
 {
-    if (port_) return;
+    if (port_ || !sockets_) return; // listening, or the application is quitting
     setProblem(std::nullopt);
     int descriptor = -1;
     quint16 candidate = 0;
@@ -300,7 +300,8 @@ void PhoneServer::broadcast()
 
 void PhoneServer::remoteCommand(RemoteCommand command, quint64 ticket)
 {
-    const bool taken = postRemoteCommand(command);
+    // The remote was switched off (or the server stopped) while the command crossed: it is not run.
+    const bool taken = isListening() && remoteEnabled_ && postRemoteCommand(command);
     // The records the command changed go across before its answer, so a remote that asks for the
     // state once answered sees the show as it moved.
     if (broadcastQueued_) {
