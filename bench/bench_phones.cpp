@@ -1,11 +1,12 @@
 // The phone server at its cap: 300 spectators' event streams on loopback, a new title put live,
 // the event delivered to every phone. Reports the delivery time from GO to each phone (p50, p99),
-// the longest single turn of the server's event loop meanwhile (the operator's window shares it),
-// the longest turn while the 300 phones connect, and the memory the process gained with 300 phones
-// connected. Aims: p99 under 20 ms, no turn caused by the phones over 5 ms, under 10 MB. The
-// argument is the number of streams written per turn (0: all in one turn, as before slicing).
+// the longest single turn of the operator's window's event loop meanwhile (the thread this program
+// turns, where the show runs), the longest such turn while the 300 phones connect, and the memory
+// the process gained with 300 phones connected. Aims: p99 under 20 ms, no turn caused by the phones
+// over 5 ms, under 10 MB. The argument is the number of streams written per turn of the sockets'
+// loop (0: all in one turn).
 // A second benchmark floods the server with junk over short connections and reports the share of
-// a core the server's thread spends on it.
+// a core the window's thread and the sockets' thread spend on it.
 
 #include "app/output/OutputManager.h"
 #include "app/output/ShowController.h"
@@ -18,8 +19,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -150,6 +153,13 @@ double threadSeconds()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double processSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
@@ -290,7 +300,10 @@ void BM_JunkFlood(benchmark::State& state)
     for (auto _ : state) {
         std::atomic<bool> stop{false};
         std::atomic<long long> sent{0};
+        std::atomic<double> floodCpu{0};
+        const double processBefore = processSeconds();
         std::thread flood([&] {
+            const double floodBefore = threadSeconds();
             std::string junk(64 * 1024, '\0');
             for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 131) % 251);
             while (!stop) {
@@ -305,15 +318,22 @@ void BM_JunkFlood(benchmark::State& state)
                 }
                 ::close(fd);
             }
+            floodCpu = threadSeconds() - floodBefore;
         });
         const double cpuBefore = threadSeconds();
         const auto start = Clock::now();
-        while (Clock::now() - start < std::chrono::seconds(2)) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Waits for events as the application does, so the share is work and not polling.
+        QEventLoop loop;
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
         const double cpu = threadSeconds() - cpuBefore;
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         stop = true;
         flood.join();
+        // The process's time less this thread's and the flood's: the sockets' thread, in the main.
+        const double others = processSeconds() - processBefore - cpu - floodCpu.load();
         state.counters["core_share"] = cpu / wall;
+        state.counters["socket_thread_core_share"] = std::max(0.0, others) / wall;
         state.counters["flood_MB"] = static_cast<double>(sent.load()) / (1024.0 * 1024.0);
     }
     server.stop();
