@@ -572,5 +572,30 @@ TEST_F(PhoneServerStreams, PhonesAreServedWhileTheWindowIsBusy)
     }));
 }
 
+
+// A count the sockets' thread reported just before a service was switched off arrives afterwards:
+// it must not bring back streams that are already closed.
+TEST_F(PhoneServerStreams, ACountFromBeforeASwitchIsNeverShown)
+{
+    startServer();
+    std::vector<int> shown;
+    QObject::connect(server.get(), &PhoneServer::phoneCountChanged, [&] { shown.push_back(server->phoneCount()); });
+    RawClient phone(port(), "127.0.0.1", "GET /events HTTP/1.1\r\n\r\n");
+    // The stream is open (and counted on the other side) while this thread has read no report yet.
+    QElapsedTimer clock;
+    clock.start();
+    while (!phone.received().contains("data: ") && clock.elapsed() < 3000) {
+        phone.poll();
+        ::usleep(1000);
+    }
+    ASSERT_TRUE(phone.received().contains("data: "));
+    server->setPhonesEnabled(false);
+    EXPECT_EQ(server->phoneCount(), 0);
+    EXPECT_TRUE(waitFor([&] { return phone.poll(); }));
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(server->phoneCount(), 0);
+    EXPECT_EQ(shown, std::vector<int>());
+}
+
 } // namespace
 } // namespace lumetra::testing
