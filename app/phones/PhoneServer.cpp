@@ -73,12 +73,6 @@ PhoneServer::PhoneServer(QtPreferences& preferences, OutputManager& output, Phon
 
 PhoneServer::~PhoneServer() { stop(); }
 
-PhoneServer& PhoneServer::shared()
-{
-    static PhoneServer* server = new PhoneServer(QtPreferences::shared(), OutputManager::shared());
-    return *server;
-}
-
 // ---- Life cycle
 
 void PhoneServer::start()

@@ -31,13 +31,20 @@ class LumetraAppTest : public testing::AppFixture {};
 
 TEST_F(LumetraAppTest, StartsDarkWithServicesAndOneUntitledWindow)
 {
-    auto app = makeApp();
+    // The application makes its own services when none are handed in.
+    LumetraApp::Options options;
+    options.prompter = &prompter;
+    options.recoveryFolder = dir.filePath("recovery");
+    options.instanceName = dir.filePath("socket");
+    options.autosaveDelayMs = -1;
+    auto app = std::make_unique<LumetraApp>(options);
     ASSERT_TRUE(app->start({}));
     EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
     EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 180);
-    EXPECT_TRUE(OutputManager::shared().isStarted());
-    EXPECT_TRUE(DirectDistribution::shared().isStarted());
+    EXPECT_NE(&app->services().output, &services.output());
+    EXPECT_TRUE(app->services().output.isStarted());
+    EXPECT_TRUE(app->services().updates.isStarted());
     EXPECT_TRUE(app->instance().isListening());
 
     ASSERT_EQ(app->controller().documents().size(), 1u);
@@ -59,10 +66,10 @@ TEST_F(LumetraAppTest, TranslationKeysAreReadOnceTheFirstWindowIsOnScreen)
     UnavailableOnDeviceTranslation none;
     OnDeviceTranslator onDevice{none};
     TranslationSetup setup{keys, client, onDevice};
-    const WindowServices shared = WindowServices::application();
+    const WindowServices& shared = services.window();
     {
         auto app = makeApp(WindowServices{shared.output, shared.phones, shared.preferences, shared.translator, setup,
-                                          client, keys, shared.updates, shared.profiles});
+                                          client, keys, shared.updates, shared.profiles, shared.spelling});
         ASSERT_TRUE(app->start({}));
         EXPECT_EQ(keys.reads, 0);
         ASSERT_TRUE(testing::waitUntil([&] { return !setup.configured().empty(); }, 5000));
