@@ -10,6 +10,7 @@
 #include "app/platform/Preferences.h"
 #include "app/platform/QtPreferences.h"
 #include "bench/support/Application.h"
+#include "bench/support/OutputStandIns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,27 +64,6 @@ void BM_PaintWarpedTitleFromImage(benchmark::State& state)
 }
 BENCHMARK(BM_PaintWarpedTitleFromImage)->Unit(benchmark::kMillisecond);
 
-class NoDisplays : public DisplayProvider {
-public:
-    ConnectedDisplay titles;
-    std::vector<ConnectedDisplay> displays() const override { return {main, titles}; }
-    bool isAnyDisplayMirroring() const override { return false; }
-    QScreen* screen(const ConnectedDisplay&) const override { return nullptr; }
-    ConnectedDisplay main;
-};
-
-class NoKeepAwake : public KeepAwake {
-public:
-    void begin(const QString&) override {}
-    void end() override {}
-    bool isActive() const override { return false; }
-};
-
-class NoQuestion : public DisplayQuestion {
-public:
-    void ask(QWidget*, const QStringList&, std::function<void(int)>) override {}
-};
-
 // GO on a title through the owner, as the Show screen does it (the title goes live, the playhead
 // moves to the next one), until the real titles window has painted the warped title at 1920 x
 // 1080. The pause between two cues, when the next title is drawn ahead, is not timed.
@@ -94,16 +74,15 @@ void BM_GoToPainted(benchmark::State& state)
     Preferences store(dir.filePath("preferences.json").toStdString());
     QtPreferences preferences(store);
     OutputGeometryStore geometry(store);
-    NoDisplays displays;
+    bench::NoDisplays displays;
     displays.main = {"1-1-1", 0, "Main", 1440, 900, true, true, QRect(0, 0, 1440, 900)};
     displays.titles = {"2-2-2", 0, "Projector", 1920, 1080, false, false, QRect(1440, 0, 1920, 1080)};
-    NoKeepAwake keepAwake;
-    NoQuestion question;
+    bench::NoKeepAwake keepAwake;
+    bench::NoQuestion question;
     OutputManager manager(preferences, geometry, displays, keepAwake, question);
     manager.start();
 
-    ShowController controller;
-    controller.setOutput(manager);
+    ShowController controller{&manager};
     std::vector<TitleItem> titles;
     for (int i = 0; i < 1000; ++i) {
         TitleItem t;

@@ -13,6 +13,7 @@
 #include "app/phones/PhoneServer.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/QtPreferences.h"
+#include "bench/support/OutputStandIns.h"
 #include "engine/Text.h"
 
 #include <benchmark/benchmark.h>
@@ -174,7 +175,8 @@ void BM_TitleToThreeHundredPhones(benchmark::State& state)
     lumetra::Preferences store((folder.path() + QStringLiteral("/preferences.json")).toStdString());
     lumetra::QtPreferences preferences(store);
     store.set("phones.enabled", true);
-    lumetra::OutputManager output;
+    lumetra::bench::StandInOutput standIn(preferences);
+    lumetra::OutputManager& output = standIn.manager;
     lumetra::ShowController owner;
     std::vector<lumetra::TitleItem> titles;
     for (int i = 0; i < 500; ++i) {
@@ -283,7 +285,8 @@ void BM_JunkFlood(benchmark::State& state)
     lumetra::Preferences store((folder.path() + QStringLiteral("/preferences.json")).toStdString());
     lumetra::QtPreferences preferences(store);
     store.set("phones.enabled", true);
-    lumetra::OutputManager output;
+    lumetra::bench::StandInOutput standIn(preferences);
+    lumetra::OutputManager& output = standIn.manager;
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     lumetra::PhoneServerLimits limits;

@@ -101,7 +101,7 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
     host.fitsChanged = [this](const Uuid& id) { fitsChanged(id); };
     host.barsChanged = [this] { refreshBars(); };
     host.rowHeightChanged = [this](int row) { updateRowHeights(row, row); };
-    host.spelling = [this]() -> SpellChecker& { return spelling_ ? *spelling_ : SpellChecker::shared(); };
+    host.spelling = [this] { return spelling_; };
     inline_ = new InlineEditing(std::move(host), this);
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &EditView::tableSelectionChanged);

@@ -77,7 +77,7 @@ public:
     void setCorrection(std::optional<CorrectionMode> mode, std::optional<std::unordered_set<Uuid>> shownIDs,
                        bool listStale);
     void setSpellingCount(std::optional<int64_t> count);
-    // The checker that underlines words in the inline field (the application's by default).
+    // The checker that underlines words in the inline field; without one nothing is underlined.
     void setSpellChecker(SpellChecker& checker) { spelling_ = &checker; }
     // The narrowest letter width the fits measure with (the preference's default until the window
     // hands its own); a change measures again.

@@ -99,9 +99,9 @@ void InlineEditing::createField()
     callbacks.onCommit = [this, id, language](const QString& text) { commitEdit(id, text, language); };
     callbacks.onCancel = [this, id] { cancelEdit(id); };
     auto* field = new InlineTitleField(draft_, cursorAtStart_, std::move(callbacks));
-    if (host_.spelling) {
+    if (SpellChecker* spelling = host_.spelling ? host_.spelling() : nullptr) {
         const Project& project = host_.project.get();
-        field->setSpelling(host_.spelling(), spellingLanguage(project, language), namesOfThePlay(project));
+        field->setSpelling(*spelling, spellingLanguage(project, language), namesOfThePlay(project));
     }
     field_ = field;
     fieldId_ = id;

@@ -47,8 +47,8 @@ public:
         std::function<void()> barsChanged;
         // Lays out the height of that row again.
         std::function<void(int row)> rowHeightChanged;
-        // The checker that underlines unknown words while the field has the focus.
-        std::function<SpellChecker&()> spelling;
+        // The checker that underlines unknown words while the field has the focus; none: no underlines.
+        std::function<SpellChecker*()> spelling;
     };
 
     explicit InlineEditing(Host host, QObject* parent = nullptr);

@@ -203,22 +203,43 @@ void InspectorView::build()
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
-    // The preview and the measuring summary.
-    {
-        auto* block = new QWidget;
-        auto* layout = new QVBoxLayout(block);
-        layout->setContentsMargins(4, 0, 4, 4);
-        layout->setSpacing(6);
-        preview_ = new TitlePreview;
-        layout->addWidget(preview_);
-        summary_ = secondaryLabel();
-        QFont small = summary_->font();
-        small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
-        summary_->setFont(small);
-        layout->addWidget(summary_);
-        column->addWidget(block);
-    }
+    buildPreview(column);
+    buildSections(column);
+    buildText();
+    buildDevice();
+    buildVenue();
+    buildProjection();
+    buildTitles();
+    buildSpoken();
+    buildAdvice(column);
+    column->addStretch(1);
 
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    outer->addWidget(divider);
+
+    outer->addWidget(buildBar());
+}
+
+void InspectorView::buildPreview(QVBoxLayout* column)
+{
+    auto* block = new QWidget;
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(4, 0, 4, 4);
+    layout->setSpacing(6);
+    preview_ = new TitlePreview;
+    layout->addWidget(preview_);
+    summary_ = secondaryLabel();
+    QFont small = summary_->font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
+    summary_->setFont(small);
+    layout->addWidget(summary_);
+    column->addWidget(block);
+}
+
+void InspectorView::buildSections(QVBoxLayout* column)
+{
     const QString titles[] = {
         //: Inspector section: the language on the titles display
         tr("Projection"),
@@ -241,273 +262,270 @@ void InspectorView::build()
         sections_[key] = section;
         column->addWidget(section);
     }
+}
 
-    // Text.
-    {
-        InspectorSection* text = section(QStringLiteral("inspector.text"));
-        fontRows_ = new FontRows(fonts_);
-        connect(fontRows_, &FontRows::chosen, this,
-                [this](const std::u16string& name) { writeStyle([&](TextStyle& s) { s.fontName = name; }); });
-        text->addRow(fontRows_);
+void InspectorView::buildText()
+{
+    InspectorSection* text = section(QStringLiteral("inspector.text"));
+    fontRows_ = new FontRows(fonts_);
+    connect(fontRows_, &FontRows::chosen, this,
+            [this](const std::u16string& name) { writeStyle([&](TextStyle& s) { s.fontName = name; }); });
+    text->addRow(fontRows_);
 
-        auto slider = [this](SliderValue::Scale scale, const QString& field, std::function<void(TextStyle&, double)> set) {
-            auto* widget = new SliderValue(std::move(scale));
-            connect(widget->slider(), &QSlider::sliderPressed, this, [this, field] { sessions_.erase(field); });
-            connect(widget, &SliderValue::edited, this, [this, field, set](double value, bool continuing) {
-                // One drag is one undo step.
-                const QString key = continuing ? nextSession(field) : QString();
-                if (!continuing) sessions_.erase(field);
-                writeStyle([&](TextStyle& s) { set(s, value); }, key);
-            });
-            return widget;
-        };
-        size_ = slider({6, 400, 1, 0, tr("px"), NumberRule::positive}, QStringLiteral("size"),
-                       [](TextStyle& s, double v) { s.fontSizePx = v; });
-        //: Inspector row: the font size in pixels
-        text->addRow(new InspectorRow(tr("Size"), size_));
-        lineSpacing_ = slider({1.0, 2.0, 0.05, 2, {}, NumberRule::any}, QStringLiteral("lineSpacing"),
-                              [](TextStyle& s, double v) { s.lineSpacing = v; });
-        //: Inspector row: the line spacing
-        text->addRow(new InspectorRow(tr("Line Spacing"), lineSpacing_));
-        margins_ = slider({0, 20, 0.5, 1, QStringLiteral("%"), NumberRule::any}, QStringLiteral("margins"),
-                          [](TextStyle& s, double v) { s.sideMarginPercent = v; });
-        //: Inspector row: the side margins
-        auto* marginsRow = new InspectorRow(tr("Margins"), margins_);
-        //: Help text of the Margins row
-        marginsRow->setToolTip(tr("Left and right margin, as a share of the width"));
-        text->addRow(marginsRow);
-
-        limit_ = new QCheckBox;
-        //: Hidden label of the title-length toggle
-        limit_->setAccessibleName(tr("Limit"));
-        connect(limit_, &QCheckBox::clicked, this, [this](bool on) {
-            writeStyle([&](TextStyle& s) { s.maxTitleChars = titleLengthToggled(on, s.maxTitleChars); });
+    auto slider = [this](SliderValue::Scale scale, const QString& field, std::function<void(TextStyle&, double)> set) {
+        auto* widget = new SliderValue(std::move(scale));
+        connect(widget->slider(), &QSlider::sliderPressed, this, [this, field] { sessions_.erase(field); });
+        connect(widget, &SliderValue::edited, this, [this, field, set](double value, bool continuing) {
+            // One drag is one undo step.
+            const QString key = continuing ? nextSession(field) : QString();
+            if (!continuing) sessions_.erase(field);
+            writeStyle([&](TextStyle& s) { set(s, value); }, key);
         });
-        //: Title Length row while there is no cap
-        noLimit_ = secondaryLabel(tr("No limit"));
-        maxChars_ = new ValueField(36, {});
-        connect(maxChars_, &ValueField::committed, this, [this](const QString& typed) {
-            // An emptied field removes the cap; text that is not a whole number changes nothing.
-            if (typed.trimmed().isEmpty()) {
-                writeStyle([](TextStyle& s) { s.maxTitleChars.reset(); });
-            } else if (const auto value = parseInteger(typed, QLocale())) {
-                writeStyle([&](TextStyle& s) { s.maxTitleChars = *value; });
+        return widget;
+    };
+    size_ = slider({6, 400, 1, 0, tr("px"), NumberRule::positive}, QStringLiteral("size"),
+                   [](TextStyle& s, double v) { s.fontSizePx = v; });
+    //: Inspector row: the font size in pixels
+    text->addRow(new InspectorRow(tr("Size"), size_));
+    lineSpacing_ = slider({1.0, 2.0, 0.05, 2, {}, NumberRule::any}, QStringLiteral("lineSpacing"),
+                          [](TextStyle& s, double v) { s.lineSpacing = v; });
+    //: Inspector row: the line spacing
+    text->addRow(new InspectorRow(tr("Line Spacing"), lineSpacing_));
+    margins_ = slider({0, 20, 0.5, 1, QStringLiteral("%"), NumberRule::any}, QStringLiteral("margins"),
+                      [](TextStyle& s, double v) { s.sideMarginPercent = v; });
+    //: Inspector row: the side margins
+    auto* marginsRow = new InspectorRow(tr("Margins"), margins_);
+    //: Help text of the Margins row
+    marginsRow->setToolTip(tr("Left and right margin, as a share of the width"));
+    text->addRow(marginsRow);
+
+    limit_ = new QCheckBox;
+    //: Hidden label of the title-length toggle
+    limit_->setAccessibleName(tr("Limit"));
+    connect(limit_, &QCheckBox::clicked, this, [this](bool on) {
+        writeStyle([&](TextStyle& s) { s.maxTitleChars = titleLengthToggled(on, s.maxTitleChars); });
+    });
+    //: Title Length row while there is no cap
+    noLimit_ = secondaryLabel(tr("No limit"));
+    maxChars_ = new ValueField(36, {});
+    connect(maxChars_, &ValueField::committed, this, [this](const QString& typed) {
+        // An emptied field removes the cap; text that is not a whole number changes nothing.
+        if (typed.trimmed().isEmpty()) {
+            writeStyle([](TextStyle& s) { s.maxTitleChars.reset(); });
+        } else if (const auto value = parseInteger(typed, QLocale())) {
+            writeStyle([&](TextStyle& s) { s.maxTitleChars = *value; });
+        }
+    });
+    //: Unit after the cap on a title's characters
+    characters_ = secondaryLabel(tr("characters"));
+    //: Inspector row: the optional cap on a title's characters
+    auto* lengthRow = new InspectorRow(tr("Title Length"), trailing({limit_, noLimit_, maxChars_, characters_}, 6));
+    //: Help text of the Title Length row
+    lengthRow->setToolTip(tr("Optional cap on the characters of a title, for reading comfort"));
+    text->addRow(lengthRow);
+}
+
+void InspectorView::buildDevice()
+{
+    InspectorSection* device = section(QStringLiteral("inspector.device"));
+    deviceProfiles_ = new ProfileMenu;
+    //: Inspector row: the saved profiles
+    device->addRow(new InspectorRow(tr("Profile"), deviceProfiles_));
+    deviceName_ = new NameField;
+    connect(deviceName_, &QLineEdit::textEdited, this, [this](const QString& name) {
+        writeDevice([&](DisplayDevice& d) { d.name = name.toStdU16String(); }, nextSession(QStringLiteral("deviceName")));
+    });
+    connect(deviceName_, &QLineEdit::editingFinished, this, [this] { sessions_.erase(QStringLiteral("deviceName")); });
+    //: Inspector row: the name of the device or venue
+    device->addRow(new InspectorRow(tr("Name"), deviceName_));
+    deviceKind_ = new PopUp;
+    //: Inspector row: the kind of device
+    device->addRow(new InspectorRow(tr("Type"), deviceKind_));
+
+    auto integerField = [this](std::function<void(DisplayDevice&, int64_t)> set) {
+        auto* field = new ValueField(32, {});
+        connect(field, &ValueField::committed, this, [this, set](const QString& typed) {
+            if (const auto value = parseInteger(typed, QLocale())) writeDevice([&](DisplayDevice& d) { set(d, *value); });
+        });
+        return field;
+    };
+    pixelWidth_ = integerField([](DisplayDevice& d, int64_t v) { d.pixelWidth = v; });
+    pixelHeight_ = integerField([](DisplayDevice& d, int64_t v) { d.pixelHeight = v; });
+    //: Inspector row: the device's pixel size
+    device->addRow(new InspectorRow(tr("Resolution"), trailing({pixelWidth_, secondaryLabel(QStringLiteral("×")),
+                                                                  pixelHeight_, new UnitLabel(tr("px"))})));
+    useDisplay_ = new QPushButton;
+    useDisplay_->setFlat(true);
+    connect(useDisplay_, &QPushButton::clicked, this, [this] {
+        const auto& display = inputs_.titlesDisplay;
+        if (!display) return;
+        // Both sizes in one step: undoing gives back the device as it was.
+        writeDevice([&](DisplayDevice& d) {
+            d.pixelWidth = display->pixelWidth;
+            d.pixelHeight = display->pixelHeight;
+        });
+    });
+    useDisplayRow_ = new InspectorRow({}, useDisplay_);
+    device->addRow(useDisplayRow_);
+
+    imageWidth_ = new ValueField(48, enDash());
+    connect(imageWidth_, &ValueField::committed, this, [this](const QString& typed) {
+        if (typed.trimmed().isEmpty()) writeDevice([](DisplayDevice& d) { d.physicalWidthM.reset(); });
+        else if (const auto value = parseDecimal(typed, QLocale()))
+            writeDevice([&](DisplayDevice& d) { d.physicalWidthM = *value; });
+    });
+    //: Inspector row: the physical width of the picture
+    auto* widthRow = new InspectorRow(tr("Image Width"), trailing({imageWidth_, new UnitLabel(tr("m"))}));
+    //: Help text of the Image Width row
+    widthRow->setToolTip(
+        tr("Physical width of the image or of the LED strip: used to check legibility from the farthest seat."));
+    device->addRow(widthRow);
+    lines_ = new PopUp;
+    //: Inspector row: the most lines a title may have
+    device->addRow(new InspectorRow(tr("Lines"), lines_));
+}
+
+void InspectorView::buildVenue()
+{
+    InspectorSection* venue = section(QStringLiteral("inspector.venue"));
+    venueProfiles_ = new ProfileMenu;
+    venue->addRow(new InspectorRow(tr("Profile"), venueProfiles_));
+    venueName_ = new NameField;
+    connect(venueName_, &QLineEdit::textEdited, this, [this](const QString& name) {
+        writeVenue([&](Venue& v) { v.name = name.toStdU16String(); }, nextSession(QStringLiteral("venueName")));
+    });
+    connect(venueName_, &QLineEdit::editingFinished, this, [this] { sessions_.erase(QStringLiteral("venueName")); });
+    venue->addRow(new InspectorRow(tr("Name"), venueName_));
+    // A distance at or below 0 is refused like text that is no number: the last value stays.
+    auto seatField = [this](std::function<void(Venue&, std::optional<double>)> set) {
+        auto* field = new ValueField(48, enDash());
+        connect(field, &ValueField::committed, this, [this, set](const QString& typed) {
+            if (typed.trimmed().isEmpty()) writeVenue([&](Venue& v) { set(v, std::nullopt); });
+            else if (const auto value = parseDecimal(typed, QLocale(), NumberRule::positive))
+                writeVenue([&](Venue& v) { set(v, *value); });
+        });
+        return field;
+    };
+    farthest_ = seatField([](Venue& v, std::optional<double> m) { v.farthestSeatM = m; });
+    nearest_ = seatField([](Venue& v, std::optional<double> m) { v.nearestSeatM = m; });
+    //: Inspector row: distance to the farthest seat
+    venue->addRow(new InspectorRow(tr("Farthest Seat"), trailing({farthest_, new UnitLabel(tr("m"))})));
+    //: Inspector row: distance to the nearest seat
+    venue->addRow(new InspectorRow(tr("Nearest Seat"), trailing({nearest_, new UnitLabel(tr("m"))})));
+    angle_ = new ValueField(40, {});
+    connect(angle_, &ValueField::committed, this, [this](const QString& typed) {
+        if (const auto value = parseDecimal(typed, QLocale(), NumberRule::positive))
+            writeVenue([&](Venue& v) { v.minVisualAngleArcmin = *value; });
+    });
+    //: Inspector row: the smallest visual angle of a capital
+    auto* angleRow = new InspectorRow(tr("Visual Angle"), trailing({angle_, new UnitLabel(tr("arcmin"))}));
+    //: Help text of the Visual Angle row
+    angleRow->setToolTip(tr("Minimum visual angle of capital letters at the farthest seat (16 reads easily)"));
+    venue->addRow(angleRow);
+}
+
+void InspectorView::buildProjection()
+{
+    InspectorSection* projection = section(QStringLiteral("inspector.projection"));
+    projectedName_ = secondaryLabel();
+    projected_ = new PopUp;
+    //: Inspector row: the language on the titles display
+    auto* row = new InspectorRow(tr("Language"), trailing({projectedName_, projected_}));
+    //: Help text of the projected language
+    row->setToolTip(tr("The language on the display; on their phones spectators choose among all the languages"));
+    projection->addRow(row);
+    untranslated_ = new InspectorNote;
+    projection->addRow(untranslated_);
+}
+
+void InspectorView::buildTitles()
+{
+    InspectorSection* titles = section(QStringLiteral("inspector.scripts"));
+    titlesRow_ = new TitleLanguageRow(false);
+    //: Help text of the titles' own language
+    titlesRow_->setToolTip(tr("The language the titles were made from, and its script: it decides how they are cut"));
+    connect(titlesRow_->popUp(), &LanguagePopUp::chosen, this, [this](const std::u16string& code) {
+        if (callbacks_.setTitlesLanguage) callbacks_.setTitlesLanguage(code);
+    });
+    titles->addRow(titlesRow_);
+    languagesBox_ = new QWidget;
+    auto* rows = new QVBoxLayout(languagesBox_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(1);
+    titles->addRow(languagesBox_);
+    addLanguage_ = new PopUp;
+    //: Menu of the Titles section: add a language to the titles
+    addLanguage_->setTitle(tr("Add Language"));
+    //: Help text of the Add Language menu
+    addLanguage_->setToolTip(tr("Titles in another language: split from a translated script, or translated by "
+                                "machine as a draft to correct title by title"));
+    addLanguage_->setFiller([this](QMenu* menu) { fillAddLanguage(menu); });
+    titles->addRow(new InspectorRow({}, addLanguage_));
+}
+
+void InspectorView::buildSpoken()
+{
+    InspectorSection* spoken = section(QStringLiteral("inspector.spoken"));
+    //: Button of the Spoken Script section
+    importSpoken_ = new QPushButton(tr("Import…"));
+    connect(importSpoken_, &QPushButton::clicked, this, [this] {
+        if (callbacks_.importSpoken) callbacks_.importSpoken();
+    });
+    spokenName_ = new MiddleElidedLabel;
+    //: Inspector row: the spoken script's file
+    auto* scriptRow = new InspectorRow(tr("Script"), trailing({importSpoken_, spokenName_}));
+    //: Help text of the spoken script's row
+    scriptRow->setToolTip(
+        tr("The same play in the language of the performance, to read in the Script tab and under Next in Show"));
+    spoken->addRow(scriptRow);
+    spokenLanguage_ = new LanguagePopUp;
+    connect(spokenLanguage_, &LanguagePopUp::chosen, this, [this](const std::u16string& code) {
+        if (callbacks_.setSpokenLanguage) callbacks_.setSpokenLanguage(code);
+    });
+    spokenLanguageRow_ = new InspectorRow(tr("Language"), spokenLanguage_);
+    spoken->addRow(spokenLanguageRow_);
+    //: Button of the Spoken Script section: import another spoken script
+    replaceSpoken_ = new QPushButton(tr("Replace…"));
+    connect(replaceSpoken_, &QPushButton::clicked, this, [this] {
+        if (callbacks_.importSpoken) callbacks_.importSpoken();
+    });
+    //: Button of the Spoken Script section
+    removeSpoken_ = new QPushButton(tr("Remove"));
+    connect(removeSpoken_, &QPushButton::clicked, this, [this] {
+        if (callbacks_.removeSpoken) callbacks_.removeSpoken();
+    });
+    spokenButtonsRow_ = new InspectorRow({}, trailing({replaceSpoken_, removeSpoken_}, 6));
+    spoken->addRow(spokenButtonsRow_);
+    spokenNote_ = new InspectorNote;
+    spoken->addRow(spokenNote_);
+}
+
+void InspectorView::buildAdvice(QVBoxLayout* column)
+{
+    auto* block = new QWidget;
+    block->setObjectName(QStringLiteral("advice"));
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->setSpacing(8);
+    capitals_ = new AdviceLine(true, {});
+    layout->addWidget(capitals_);
+    adviceButton_ = new QPushButton;
+    connect(adviceButton_, &QPushButton::clicked, this, [this] {
+        for (const AdviceItem& item : advice_)
+            if (item.kind == AdviceItem::Kind::sizeButton) {
+                const double size = item.sizePx;
+                writeStyle([&](TextStyle& s) { s.fontSizePx = size; });
+                return;
             }
-        });
-        //: Unit after the cap on a title's characters
-        characters_ = secondaryLabel(tr("characters"));
-        //: Inspector row: the optional cap on a title's characters
-        auto* lengthRow = new InspectorRow(tr("Title Length"), trailing({limit_, noLimit_, maxChars_, characters_}, 6));
-        //: Help text of the Title Length row
-        lengthRow->setToolTip(tr("Optional cap on the characters of a title, for reading comfort"));
-        text->addRow(lengthRow);
-    }
+    });
+    layout->addWidget(adviceButton_, 0, Qt::AlignLeft);
+    letters_ = new AdviceLine(false, {});
+    layout->addWidget(letters_);
+    column->addWidget(block);
+}
 
-    // Device.
-    {
-        InspectorSection* device = section(QStringLiteral("inspector.device"));
-        deviceProfiles_ = new ProfileMenu;
-        //: Inspector row: the saved profiles
-        device->addRow(new InspectorRow(tr("Profile"), deviceProfiles_));
-        deviceName_ = new NameField;
-        connect(deviceName_, &QLineEdit::textEdited, this, [this](const QString& name) {
-            writeDevice([&](DisplayDevice& d) { d.name = name.toStdU16String(); }, nextSession(QStringLiteral("deviceName")));
-        });
-        connect(deviceName_, &QLineEdit::editingFinished, this, [this] { sessions_.erase(QStringLiteral("deviceName")); });
-        //: Inspector row: the name of the device or venue
-        device->addRow(new InspectorRow(tr("Name"), deviceName_));
-        deviceKind_ = new PopUp;
-        //: Inspector row: the kind of device
-        device->addRow(new InspectorRow(tr("Type"), deviceKind_));
-
-        auto integerField = [this](std::function<void(DisplayDevice&, int64_t)> set) {
-            auto* field = new ValueField(32, {});
-            connect(field, &ValueField::committed, this, [this, set](const QString& typed) {
-                if (const auto value = parseInteger(typed, QLocale())) writeDevice([&](DisplayDevice& d) { set(d, *value); });
-            });
-            return field;
-        };
-        pixelWidth_ = integerField([](DisplayDevice& d, int64_t v) { d.pixelWidth = v; });
-        pixelHeight_ = integerField([](DisplayDevice& d, int64_t v) { d.pixelHeight = v; });
-        //: Inspector row: the device's pixel size
-        device->addRow(new InspectorRow(tr("Resolution"), trailing({pixelWidth_, secondaryLabel(QStringLiteral("×")),
-                                                                      pixelHeight_, new UnitLabel(tr("px"))})));
-        useDisplay_ = new QPushButton;
-        useDisplay_->setFlat(true);
-        connect(useDisplay_, &QPushButton::clicked, this, [this] {
-            const auto& display = inputs_.titlesDisplay;
-            if (!display) return;
-            // Both sizes in one step: undoing gives back the device as it was.
-            writeDevice([&](DisplayDevice& d) {
-                d.pixelWidth = display->pixelWidth;
-                d.pixelHeight = display->pixelHeight;
-            });
-        });
-        useDisplayRow_ = new InspectorRow({}, useDisplay_);
-        device->addRow(useDisplayRow_);
-
-        imageWidth_ = new ValueField(48, enDash());
-        connect(imageWidth_, &ValueField::committed, this, [this](const QString& typed) {
-            if (typed.trimmed().isEmpty()) writeDevice([](DisplayDevice& d) { d.physicalWidthM.reset(); });
-            else if (const auto value = parseDecimal(typed, QLocale()))
-                writeDevice([&](DisplayDevice& d) { d.physicalWidthM = *value; });
-        });
-        //: Inspector row: the physical width of the picture
-        auto* widthRow = new InspectorRow(tr("Image Width"), trailing({imageWidth_, new UnitLabel(tr("m"))}));
-        //: Help text of the Image Width row
-        widthRow->setToolTip(
-            tr("Physical width of the image or of the LED strip: used to check legibility from the farthest seat."));
-        device->addRow(widthRow);
-        lines_ = new PopUp;
-        //: Inspector row: the most lines a title may have
-        device->addRow(new InspectorRow(tr("Lines"), lines_));
-    }
-
-    // Location.
-    {
-        InspectorSection* venue = section(QStringLiteral("inspector.venue"));
-        venueProfiles_ = new ProfileMenu;
-        venue->addRow(new InspectorRow(tr("Profile"), venueProfiles_));
-        venueName_ = new NameField;
-        connect(venueName_, &QLineEdit::textEdited, this, [this](const QString& name) {
-            writeVenue([&](Venue& v) { v.name = name.toStdU16String(); }, nextSession(QStringLiteral("venueName")));
-        });
-        connect(venueName_, &QLineEdit::editingFinished, this, [this] { sessions_.erase(QStringLiteral("venueName")); });
-        venue->addRow(new InspectorRow(tr("Name"), venueName_));
-        // A distance at or below 0 is refused like text that is no number: the last value stays.
-        auto seatField = [this](std::function<void(Venue&, std::optional<double>)> set) {
-            auto* field = new ValueField(48, enDash());
-            connect(field, &ValueField::committed, this, [this, set](const QString& typed) {
-                if (typed.trimmed().isEmpty()) writeVenue([&](Venue& v) { set(v, std::nullopt); });
-                else if (const auto value = parseDecimal(typed, QLocale(), NumberRule::positive))
-                    writeVenue([&](Venue& v) { set(v, *value); });
-            });
-            return field;
-        };
-        farthest_ = seatField([](Venue& v, std::optional<double> m) { v.farthestSeatM = m; });
-        nearest_ = seatField([](Venue& v, std::optional<double> m) { v.nearestSeatM = m; });
-        //: Inspector row: distance to the farthest seat
-        venue->addRow(new InspectorRow(tr("Farthest Seat"), trailing({farthest_, new UnitLabel(tr("m"))})));
-        //: Inspector row: distance to the nearest seat
-        venue->addRow(new InspectorRow(tr("Nearest Seat"), trailing({nearest_, new UnitLabel(tr("m"))})));
-        angle_ = new ValueField(40, {});
-        connect(angle_, &ValueField::committed, this, [this](const QString& typed) {
-            if (const auto value = parseDecimal(typed, QLocale(), NumberRule::positive))
-                writeVenue([&](Venue& v) { v.minVisualAngleArcmin = *value; });
-        });
-        //: Inspector row: the smallest visual angle of a capital
-        auto* angleRow = new InspectorRow(tr("Visual Angle"), trailing({angle_, new UnitLabel(tr("arcmin"))}));
-        //: Help text of the Visual Angle row
-        angleRow->setToolTip(tr("Minimum visual angle of capital letters at the farthest seat (16 reads easily)"));
-        venue->addRow(angleRow);
-    }
-
-    // Projection.
-    {
-        InspectorSection* projection = section(QStringLiteral("inspector.projection"));
-        projectedName_ = secondaryLabel();
-        projected_ = new PopUp;
-        //: Inspector row: the language on the titles display
-        auto* row = new InspectorRow(tr("Language"), trailing({projectedName_, projected_}));
-        //: Help text of the projected language
-        row->setToolTip(tr("The language on the display; on their phones spectators choose among all the languages"));
-        projection->addRow(row);
-        untranslated_ = new InspectorNote;
-        projection->addRow(untranslated_);
-    }
-
-    // Titles.
-    {
-        InspectorSection* titles = section(QStringLiteral("inspector.scripts"));
-        titlesRow_ = new TitleLanguageRow(false);
-        //: Help text of the titles' own language
-        titlesRow_->setToolTip(tr("The language the titles were made from, and its script: it decides how they are cut"));
-        connect(titlesRow_->popUp(), &LanguagePopUp::chosen, this, [this](const std::u16string& code) {
-            if (callbacks_.setTitlesLanguage) callbacks_.setTitlesLanguage(code);
-        });
-        titles->addRow(titlesRow_);
-        languagesBox_ = new QWidget;
-        auto* rows = new QVBoxLayout(languagesBox_);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(1);
-        titles->addRow(languagesBox_);
-        addLanguage_ = new PopUp;
-        //: Menu of the Titles section: add a language to the titles
-        addLanguage_->setTitle(tr("Add Language"));
-        //: Help text of the Add Language menu
-        addLanguage_->setToolTip(tr("Titles in another language: split from a translated script, or translated by "
-                                    "machine as a draft to correct title by title"));
-        addLanguage_->setFiller([this](QMenu* menu) { fillAddLanguage(menu); });
-        titles->addRow(new InspectorRow({}, addLanguage_));
-    }
-
-    // Spoken Script.
-    {
-        InspectorSection* spoken = section(QStringLiteral("inspector.spoken"));
-        //: Button of the Spoken Script section
-        importSpoken_ = new QPushButton(tr("Import…"));
-        connect(importSpoken_, &QPushButton::clicked, this, [this] {
-            if (callbacks_.importSpoken) callbacks_.importSpoken();
-        });
-        spokenName_ = new MiddleElidedLabel;
-        //: Inspector row: the spoken script's file
-        auto* scriptRow = new InspectorRow(tr("Script"), trailing({importSpoken_, spokenName_}));
-        //: Help text of the spoken script's row
-        scriptRow->setToolTip(
-            tr("The same play in the language of the performance, to read in the Script tab and under Next in Show"));
-        spoken->addRow(scriptRow);
-        spokenLanguage_ = new LanguagePopUp;
-        connect(spokenLanguage_, &LanguagePopUp::chosen, this, [this](const std::u16string& code) {
-            if (callbacks_.setSpokenLanguage) callbacks_.setSpokenLanguage(code);
-        });
-        spokenLanguageRow_ = new InspectorRow(tr("Language"), spokenLanguage_);
-        spoken->addRow(spokenLanguageRow_);
-        //: Button of the Spoken Script section: import another spoken script
-        replaceSpoken_ = new QPushButton(tr("Replace…"));
-        connect(replaceSpoken_, &QPushButton::clicked, this, [this] {
-            if (callbacks_.importSpoken) callbacks_.importSpoken();
-        });
-        //: Button of the Spoken Script section
-        removeSpoken_ = new QPushButton(tr("Remove"));
-        connect(removeSpoken_, &QPushButton::clicked, this, [this] {
-            if (callbacks_.removeSpoken) callbacks_.removeSpoken();
-        });
-        spokenButtonsRow_ = new InspectorRow({}, trailing({replaceSpoken_, removeSpoken_}, 6));
-        spoken->addRow(spokenButtonsRow_);
-        spokenNote_ = new InspectorNote;
-        spoken->addRow(spokenNote_);
-    }
-
-    // The advice.
-    {
-        auto* block = new QWidget;
-        block->setObjectName(QStringLiteral("advice"));
-        auto* layout = new QVBoxLayout(block);
-        layout->setContentsMargins(4, 4, 4, 0);
-        layout->setSpacing(8);
-        capitals_ = new AdviceLine(true, {});
-        layout->addWidget(capitals_);
-        adviceButton_ = new QPushButton;
-        connect(adviceButton_, &QPushButton::clicked, this, [this] {
-            for (const AdviceItem& item : advice_)
-                if (item.kind == AdviceItem::Kind::sizeButton) {
-                    const double size = item.sizePx;
-                    writeStyle([&](TextStyle& s) { s.fontSizePx = size; });
-                    return;
-                }
-        });
-        layout->addWidget(adviceButton_, 0, Qt::AlignLeft);
-        letters_ = new AdviceLine(false, {});
-        layout->addWidget(letters_);
-        column->addWidget(block);
-    }
-    column->addStretch(1);
-
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    outer->addWidget(divider);
-
+QWidget* InspectorView::buildBar()
+{
     auto* bar = new QWidget;
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(10, 8, 10, 8);
@@ -526,7 +544,7 @@ void InspectorView::build()
         if (callbacks_.resplit) callbacks_.resplit();
     });
     barLayout->addWidget(resplit_);
-    outer->addWidget(bar);
+    return bar;
 }
 
 QString InspectorView::measureSummaryText() const { return summary_->text(); }

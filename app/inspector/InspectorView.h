@@ -141,7 +141,19 @@ public:
     QPushButton* resplitButton() const { return resplit_; }
 
 private:
+    // The scroll column, each section's widgets (filled by the section's render function below)
+    // and the button bar.
     void build();
+    void buildPreview(QVBoxLayout* column);
+    void buildSections(QVBoxLayout* column);
+    void buildText();
+    void buildDevice();
+    void buildVenue();
+    void buildProjection();
+    void buildTitles();
+    void buildSpoken();
+    void buildAdvice(QVBoxLayout* column);
+    QWidget* buildBar();
     void render();
     void renderSections();
     void renderText();

@@ -53,16 +53,6 @@ OutputGeometryStore::OutputGeometryStore(Preferences& preferences, int saveDelay
         connect(app, &QCoreApplication::aboutToQuit, this, &OutputGeometryStore::flush);
 }
 
-OutputGeometryStore& OutputGeometryStore::shared()
-{
-    static OutputGeometryStore* store = [] {
-        auto* s = new OutputGeometryStore(Preferences::shared());
-        if (auto* app = QCoreApplication::instance()) s->moveToThread(app->thread());
-        return s;
-    }();
-    return *store;
-}
-
 OutputGeometry OutputGeometryStore::load(const Preferences& preferences)
 {
     OutputGeometry g;

@@ -29,9 +29,6 @@ public:
     // Loads the stored geometry. `saveDelayMs` is the debounce of saving.
     explicit OutputGeometryStore(Preferences& preferences, int saveDelayMs = 300, QObject* parent = nullptr);
 
-    // Over the application's preferences, made on first use.
-    static OutputGeometryStore& shared();
-
     const OutputGeometry& geometry() const { return geometry_; }
     // Notifies only on change; schedules the save either way. A geometry holding a number that is
     // not finite is refused: nothing changes and nothing is scheduled.

@@ -25,31 +25,6 @@
 namespace lumetra {
 namespace {
 
-// The question as a window-modal alert on the document window.
-class AlertDisplayQuestion : public DisplayQuestion {
-public:
-    void ask(QWidget* host, const QStringList& names, std::function<void(int)> answer) override
-    {
-        auto* box = new QMessageBox(host);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::WindowModal);
-        //: The question asked when two or more displays could show the titles.
-        box->setText(OutputManager::tr("Which display shows the titles?"));
-        //: Below the question which display shows the titles.
-        box->setInformativeText(OutputManager::tr("Lumetra remembers your choice. You can change it in Settings > Displays."));
-        std::vector<QAbstractButton*> buttons;
-        for (const QString& name : names)
-            buttons.push_back(box->addButton(plainText::menuText(name), QMessageBox::AcceptRole));
-        //: The button that leaves the titles display unchosen for now.
-        buttons.push_back(box->addButton(OutputManager::tr("Not Now"), QMessageBox::RejectRole));
-        QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answer = std::move(answer)](int) {
-            const auto it = std::find(buttons.begin(), buttons.end(), box->clickedButton());
-            answer(1000 + int(it == buttons.end() ? buttons.size() - 1 : it - buttons.begin()));
-        });
-        box->open();
-    }
-};
-
 // The first visible document window with no dialog open on it.
 QWidget* firstDocumentWindow()
 {
@@ -65,6 +40,27 @@ QWidget* firstDocumentWindow()
 bool sameDisplays(const std::vector<ConnectedDisplay>& a, const std::vector<ConnectedDisplay>& b) { return a == b; }
 
 } // namespace
+
+void AlertDisplayQuestion::ask(QWidget* host, const QStringList& names, std::function<void(int)> answer)
+{
+    auto* box = new QMessageBox(host);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    //: The question asked when two or more displays could show the titles.
+    box->setText(OutputManager::tr("Which display shows the titles?"));
+    //: Below the question which display shows the titles.
+    box->setInformativeText(OutputManager::tr("Lumetra remembers your choice. You can change it in Settings > Displays."));
+    std::vector<QAbstractButton*> buttons;
+    for (const QString& name : names)
+        buttons.push_back(box->addButton(plainText::menuText(name), QMessageBox::AcceptRole));
+    //: The button that leaves the titles display unchosen for now.
+    buttons.push_back(box->addButton(OutputManager::tr("Not Now"), QMessageBox::RejectRole));
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answer = std::move(answer)](int) {
+        const auto it = std::find(buttons.begin(), buttons.end(), box->clickedButton());
+        answer(1000 + int(it == buttons.end() ? buttons.size() - 1 : it - buttons.begin()));
+    });
+    box->open();
+}
 
 OutputManager::OutputManager(QtPreferences& preferences, OutputGeometryStore& geometryStore,
                              DisplayProvider& displays, KeepAwake& keepAwake, DisplayQuestion& question,
@@ -86,41 +82,6 @@ OutputManager::~OutputManager()
 {
     delete window_.data();
     delete previewWindow_.data();
-}
-
-namespace {
-
-// Services of the application's lifetime, made on first use.
-ScreenDisplayProvider& applicationDisplays()
-{
-    static auto* displays = new ScreenDisplayProvider;
-    return *displays;
-}
-
-KeepAwake& applicationKeepAwake()
-{
-    static auto* keepAwake = ShowKeepAwake::forThisSession();
-    return *keepAwake;
-}
-
-AlertDisplayQuestion& applicationQuestion()
-{
-    static AlertDisplayQuestion question;
-    return question;
-}
-
-} // namespace
-
-OutputManager::OutputManager(QObject* parent)
-    : OutputManager(QtPreferences::shared(), OutputGeometryStore::shared(), applicationDisplays(),
-                    applicationKeepAwake(), applicationQuestion(), parent)
-{
-}
-
-OutputManager& OutputManager::shared()
-{
-    static auto* manager = new OutputManager;
-    return *manager;
 }
 
 void OutputManager::start()

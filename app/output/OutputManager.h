@@ -40,18 +40,19 @@ public:
     virtual void ask(QWidget* host, const QStringList& names, std::function<void(int response)> answer) = 0;
 };
 
+// The question as a window-modal alert on the document window.
+class AlertDisplayQuestion : public DisplayQuestion {
+public:
+    void ask(QWidget* host, const QStringList& names, std::function<void(int response)> answer) override;
+};
+
 class OutputManager : public QObject {
     Q_OBJECT
 public:
     // The services are the caller's and outlive the manager.
     OutputManager(QtPreferences& preferences, OutputGeometryStore& geometryStore, DisplayProvider& displays,
                   KeepAwake& keepAwake, DisplayQuestion& question, QObject* parent = nullptr);
-    // Over the application's own services (its screens, preferences and stored geometry).
-    explicit OutputManager(QObject* parent = nullptr);
     ~OutputManager() override;
-
-    // Over the application's screens and preferences, made on first use.
-    static OutputManager& shared();
 
     // Once per run (later calls return at once): drops the obsolete output preference keys,
     // follows screen changes and reads the displays.

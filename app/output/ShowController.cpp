@@ -74,12 +74,10 @@ void ShowController::setSpokenForPhones(std::optional<SpokenForPhones> spoken)
     emit spokenForPhonesChanged();
 }
 
-OutputManager& ShowController::output() const { return output_ ? *output_ : OutputManager::shared(); }
-
 void ShowController::setEditing(bool editing)
 {
     if (assign(editing_, editing)) emit editingChanged();
-    output().refresh();
+    if (output_) output_->refresh();
 }
 
 void ShowController::setPlayheadID(std::optional<Uuid> id)
@@ -91,11 +89,10 @@ void ShowController::go(const Uuid& id)
 {
     setLiveID(id);
     setBlackout(false);
-    OutputManager& output = this->output();
     // Another window's live show keeps the display; this window's own show goes on without it.
-    if (output.owner() != this && output.mayTakeDisplay(this)) {
-        output.setOwner(this);
-        output.refresh();
+    if (output_ && output_->owner() != this && output_->mayTakeDisplay(this)) {
+        output_->setOwner(this);
+        output_->refresh();
     }
 }
 

@@ -41,12 +41,12 @@ public:
     // Which title `lines` reads: the one on the display or the playhead's.
     enum class Which { live, playhead };
 
-    explicit ShowController(QObject* parent = nullptr) : QObject(parent) {}
-
-    // The output manager GO takes the titles display of: the window's, handed in; the
-    // application's when none is.
-    void setOutput(OutputManager& output) { output_ = &output; }
-    OutputManager& output() const;
+    // `output` is the manager whose titles display GO takes and which follows Edit and Show; a
+    // controller without one drives no display (a phone or probe rig).
+    explicit ShowController(OutputManager* output = nullptr, QObject* parent = nullptr)
+        : QObject(parent), output_(output)
+    {
+    }
 
     const std::optional<Uuid>& liveID() const { return liveID_; }
     void setLiveID(std::optional<Uuid> id);

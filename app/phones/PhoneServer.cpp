@@ -93,12 +93,6 @@ void PhoneServer::endSocketThread()
     sockets_ = nullptr;
 }
 
-PhoneServer& PhoneServer::shared()
-{
-    static PhoneServer* server = new PhoneServer(QtPreferences::shared(), OutputManager::shared());
-    return *server;
-}
-
 template <typename Order>
 void PhoneServer::post(Order order)
 {

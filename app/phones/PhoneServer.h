@@ -68,9 +68,6 @@ public:
                 QObject* parent = nullptr);
     ~PhoneServer() override;
 
-    // The application's server, over the shared preferences and output manager.
-    static PhoneServer& shared();
-
     // Absent while not listening: the server listens exactly while a port is set.
     std::optional<quint16> port() const { return port_; }
     bool isListening() const { return port_.has_value(); }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The application-wide services a document window works with. Whoever makes the window hands
-// them in (the application its one of each, a test what it needs); nothing below the window
-// reaches for them on its own.
+// them in (the application those of its ApplicationServices, a test what it needs); nothing below
+// the window reaches for them on its own.
 
 namespace lumetra {
 
@@ -27,12 +27,8 @@ struct WindowServices {
     SecretStore& translationKeys;
     DirectDistribution& updates;
     ProfileStore& profiles;
-    // The spell checker of the titles; the application's when none is handed in.
-    SpellChecker* spelling = nullptr;
-
-    SpellChecker& spellChecker() const;
-    // The application's own services.
-    static WindowServices application();
+    // The spell checker of the titles.
+    SpellChecker& spelling;
 };
 
 } // namespace lumetra

@@ -57,13 +57,6 @@ OnDeviceTranslator::OnDeviceTranslator(OnDeviceTranslation& facility, QObject* p
 {
 }
 
-OnDeviceTranslator& OnDeviceTranslator::shared()
-{
-    static UnavailableOnDeviceTranslation facility;
-    static OnDeviceTranslator translator(facility);
-    return translator;
-}
-
 void OnDeviceTranslator::setTargets(QStringList targets)
 {
     if (targets == targets_) return;

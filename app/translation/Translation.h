@@ -86,8 +86,6 @@ class OnDeviceTranslator : public QObject {
     Q_OBJECT
 public:
     explicit OnDeviceTranslator(OnDeviceTranslation& facility, QObject* parent = nullptr);
-    // Over the system's facility (none on Linux).
-    static OnDeviceTranslator& shared();
 
     // Loads the targets for the source; nothing for none, for the source last asked for, or
     // without the facility. Only the newest load stores its list.

@@ -137,12 +137,6 @@ void TranslationClient::setIdleTimeoutMs(int ms)
     network_->setTransferTimeout(ms);
 }
 
-TranslationClient& TranslationClient::shared()
-{
-    static auto* client = new TranslationClient(QCoreApplication::instance());
-    return *client;
-}
-
 std::function<void()> TranslationClient::send(const TranslationRequest& request, TranslationService service, Done done)
 {
     QNetworkRequest wire(request.url);

@@ -71,9 +71,6 @@ public:
     explicit TranslationClient(QObject* parent = nullptr);
     ~TranslationClient() override;
 
-    // The application's client, created on first use on the main thread.
-    static TranslationClient& shared();
-
     using Done = std::function<void(TranslationResult<QByteArray>)>;
     // Sends the request once. `done` runs exactly once on this thread: with the body of a 2xx
     // reply, a service error by status, a transport error, or a cancellation. The returned function

@@ -7,7 +7,6 @@
 #include "app/translation/TranslationClient.h"
 #include "app/translation/TranslationKeys.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 namespace lumetra {
@@ -17,22 +16,6 @@ TranslationSetup::TranslationSetup(SecretStore& keys, TranslationClient& client,
     : QObject(parent), keys_(keys), client_(client), onDevice_(onDevice)
 {
     connect(&onDevice_, &OnDeviceTranslator::targetsChanged, this, &TranslationSetup::changed);
-}
-
-SecretStore& TranslationSetup::sharedKeys()
-{
-    static KeyringSecretStore keyring;
-    return keyring;
-}
-
-TranslationSetup& TranslationSetup::shared()
-{
-    static auto* setup = [] {
-        // Each key read is a round trip to the desktop's keyring: left for loadOnce.
-        return new TranslationSetup(sharedKeys(), TranslationClient::shared(), OnDeviceTranslator::shared(),
-                                    QCoreApplication::instance());
-    }();
-    return *setup;
 }
 
 void TranslationSetup::setConfigured(std::vector<TranslationService> services)

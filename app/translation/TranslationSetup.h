@@ -21,11 +21,8 @@ class TranslationSetup : public QObject {
 public:
     TranslationSetup(SecretStore& keys, TranslationClient& client, OnDeviceTranslator& onDevice,
                      QObject* parent = nullptr);
-    // Over the desktop keyring, the shared client and the on-device translator. Its keys are read
-    // once the first window is on screen (loadOnce), not when it is made.
-    static TranslationSetup& shared();
-    // The desktop keyring the shared setup reads.
-    static SecretStore& sharedKeys();
+    // Reads no key when made: the application reads them once its first window is on screen
+    // (loadOnce), since each read is a round trip to the desktop's keyring.
 
     // claude, openAI, deepL, gemini with a non-empty key, in that order.
     const std::vector<TranslationService>& configured() const { return configured_; }

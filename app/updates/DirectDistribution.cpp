@@ -1,6 +1,5 @@
 #include "app/updates/DirectDistribution.h"
 
-#include "app/output/OutputManager.h"
 #include "app/platform/Preferences.h"
 #include "app/updates/BuildSettings.h"
 
@@ -72,18 +71,6 @@ DirectDistribution::DirectDistribution(Preferences& preferences, std::function<b
 }
 
 DirectDistribution::~DirectDistribution() = default;
-
-DirectDistribution& DirectDistribution::shared()
-{
-    static auto* distribution = [] {
-        OutputManager& output = OutputManager::shared();
-        auto* made = new DirectDistribution(Preferences::shared(), [&output] { return output.isShowLive(); },
-                                            UpdaterSettings::fromBuild());
-        connect(&output, &OutputManager::showLiveChanged, made, &DirectDistribution::showLiveChanged);
-        return made;
-    }();
-    return *distribution;
-}
 
 Updater& DirectDistribution::updater()
 {
@@ -283,7 +270,5 @@ void DirectDistribution::sendFeedback()
     if (hooks_.hasMailProgram && hooks_.hasMailProgram() && hooks_.openMail && hooks_.openMail(mail)) return;
     if (hooks_.showFeedbackAddress) hooks_.showFeedbackAddress(info.address);
 }
-
-bool isShowLive() { return OutputManager::shared().isShowLive(); }
 
 } // namespace lumetra

@@ -72,8 +72,6 @@ public:
                        QObject* parent = nullptr);
     ~DirectDistribution() override;
 
-    static DirectDistribution& shared();
-
     void setHooks(UpdateHooks hooks) { hooks_ = std::move(hooks); }
     // The clock of the daily check (the wall clock unless set); the caller's, set before start().
     void setClock(UpdateClock& clock) { clock_ = &clock; }
@@ -153,6 +151,5 @@ private:
 };
 
 // The output manager has an owner that is not in Edit mode.
-bool isShowLive();
 
 } // namespace lumetra

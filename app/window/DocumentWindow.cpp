@@ -203,7 +203,7 @@ void DocumentWindow::buildContent()
         callbacks.updateList = [this] { model_->correctionFilter(); };
         callbacks.correct = [this](std::optional<CorrectionMode> mode) { model_->setCorrection(mode); };
         editView_ = new EditView(document_, std::move(callbacks));
-        editView_->setSpellChecker(services_.spellChecker());
+        editView_->setSpellChecker(services_.spelling);
         editView_->setMinLetterWidthPx(model_->minLetterWidthPx());
         connect(&services_.preferences, &QtPreferences::changed, editView_, [this](const QString& key) {
             if (key.toStdString() == Preferences::minLetterWidthKey) editView_->setMinLetterWidthPx(model_->minLetterWidthPx());

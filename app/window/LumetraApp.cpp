@@ -4,6 +4,7 @@
 #include "app/document/ProfileStore.h"
 #include "app/settings/SettingsView.h"
 #include "app/settings/ShortcutsView.h"
+#include "app/updates/DirectDistribution.h"
 #include "app/updates/UpdateDialogs.h"
 #include "app/window/DialogPrompter.h"
 #include "app/window/DocumentWindow.h"
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -53,8 +55,9 @@ private:
 } // namespace
 
 LumetraApp::LumetraApp(Options options)
-    : options_(std::move(options)), services_(options_.services.value_or(WindowServices::application())),
-      instance_(options_.instanceName)
+    : options_(std::move(options)),
+      ownServices_(options_.services ? nullptr : std::make_unique<ApplicationServices>()),
+      services_(options_.services ? *options_.services : ownServices_->window()), instance_(options_.instanceName)
 {
     DocumentPrompter* prompter = options_.prompter;
     if (!prompter) {
@@ -76,6 +79,8 @@ LumetraApp::LumetraApp(Options options)
 LumetraApp::~LumetraApp()
 {
     for (auto& [document, window] : windows_) delete window.data();
+    // A closed window still waiting for its deferred delete works over the services too.
+    for (const QPointer<DocumentWindow>& window : closing_) delete window.data();
     delete settings_.data();
     delete shortcuts_.data();
 }
@@ -86,9 +91,9 @@ int LumetraApp::main(const QStringList& arguments)
     for (const QString& argument : arguments.mid(1)) {
         if (!argument.startsWith(u'-')) files << QFileInfo(argument).absoluteFilePath();
     }
-    // The running application's dialogs answer for updates and feedback (tests give their own).
-    DirectDistribution::shared().setHooks(updateDialogs());
     LumetraApp app;
+    // The running application's dialogs answer for updates and feedback (tests give their own).
+    app.services().updates.setHooks(updateDialogs());
     // `--check-start` (scripts/package-check): once the first window is up, say so and quit as the
     // Quit command does; no window within a minute fails.
     if (arguments.contains(QStringLiteral("--check-start"))) {
@@ -167,6 +172,8 @@ void LumetraApp::closeWindow(Document* document)
         window->windowClosed();
         window->hide();
         window->deleteLater();
+        closing_.erase(std::remove_if(closing_.begin(), closing_.end(), [](const auto& w) { return !w; }), closing_.end());
+        closing_.emplace_back(window);
     }
     windows_.erase(it);
 }

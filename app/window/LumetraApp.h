@@ -1,14 +1,16 @@
 #pragma once
 
-// The application: hands a launch over to the user's running instance or becomes it, lets the
-// delegate make everything dark and start the app-wide services, then opens the document windows
-// (restored documents after a crash, the files named at launch, else a new untitled document).
-// Besides the document windows it keeps the single Settings and Keyboard Shortcuts windows.
+// The application: makes its services once, hands a launch over to the user's running instance or
+// becomes it, lets the delegate make everything dark and start the app-wide services, then opens
+// the document windows (restored documents after a crash, the files named at launch, else a new
+// untitled document). Besides the document windows it keeps the single Settings and Keyboard
+// Shortcuts windows.
 
 #include "app/platform/DocumentController.h"
 #include "app/platform/SingleInstance.h"
 #include "app/window/AppDelegate.h"
 #include "app/window/AppShell.h"
+#include "app/services/ApplicationServices.h"
 #include "app/services/WindowServices.h"
 
 #include <QObject>
@@ -18,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace lumetra {
 
@@ -31,7 +34,7 @@ public:
         QString recoveryFolder;              // the standard folder when empty
         QString instanceName = SingleInstance::standardName();
         int autosaveDelayMs = 5000;
-        std::optional<WindowServices> services; // the application's own when absent
+        std::optional<WindowServices> services; // the application makes its own when absent
     };
 
     explicit LumetraApp(Options options);
@@ -46,6 +49,7 @@ public:
     bool start(const QStringList& files);
 
     DocumentController& controller() { return *controller_; }
+    const WindowServices& services() const { return services_; }
     SingleInstance& instance() { return instance_; }
     DocumentWindow* windowOf(Document* document) const;
     QWidget* settingsWindow() const { return settings_; }
@@ -71,12 +75,15 @@ private:
     void fillShortcuts();
 
     Options options_;
+    // Outlives every window and dialog made over it.
+    std::unique_ptr<ApplicationServices> ownServices_;
     WindowServices services_;
     std::unique_ptr<DocumentPrompter> ownPrompter_;
     AppDelegate delegate_;
     SingleInstance instance_;
     std::unique_ptr<DocumentController> controller_;
     std::map<Document*, QPointer<DocumentWindow>> windows_;
+    std::vector<QPointer<DocumentWindow>> closing_;
     QPointer<QWidget> settings_;
     QPointer<QWidget> shortcuts_;
     bool announcedFirstWindow_ = false;

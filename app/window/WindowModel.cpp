@@ -70,11 +70,10 @@ struct WindowModel::ImportOutcome {
 };
 
 WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QObject* parent)
-    : QObject(parent), document_(document), services_(services)
+    : QObject(parent), document_(document), show_(&services.output), services_(services)
 {
     state_.inspectorTab = storedInspectorTab(services_.preferences);
     state_.scriptInShow = services_.preferences.store().value(preference::spokenScript);
-    show_.setOutput(services_.output);
     structure_ = new StructureFlows(*this);
     // Every window shares the script toggle of Show mode.
     connect(&services_.preferences, &QtPreferences::changed, this, [this](const QString& key) {
@@ -100,7 +99,7 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
         if (closed_) return;
         setState([&](State& s) { s.spellingIDs = std::move(ids); });
     };
-    spelling_ = new SpellingTask(services_.spellChecker(), std::move(spelling), this);
+    spelling_ = new SpellingTask(services_.spelling, std::move(spelling), this);
     connect(&document, &LumetraDocument::projectChanged, this, &WindowModel::projectChanged);
     WindowTranslation::Hooks translation;
     translation.project = [this]() -> const Project& { return project(); };
@@ -361,7 +360,7 @@ void WindowModel::recomputeFilter()
         state_.filtered.clear();
     } else {
         state_.filtered = correctionList(project(), *state_.correction, state_.editLanguage,
-                                         measureContext(), services_.spellChecker());
+                                         measureContext(), services_.spelling);
     }
     state_.filterStale = false;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-// A whole application for a test: its own recovery folder and instance socket, scripted questions,
-// no autosave timer.
+// A whole application for a test: its own services, recovery folder and instance socket, scripted
+// questions, no autosave timer.
 
 #include "app/project/LumetraDocument.h"
 #include "app/platform/DocumentController.h"
+#include "app/services/ApplicationServices.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
 
@@ -49,17 +50,19 @@ inline bool activate(QWidget* window)
 
 class AppFixture : public ::testing::Test {
 protected:
-    // Over the application's own services unless others are given.
-    std::unique_ptr<LumetraApp> makeApp(std::optional<WindowServices> services = std::nullopt)
+    // Over the fixture's services unless others are given.
+    std::unique_ptr<LumetraApp> makeApp(std::optional<WindowServices> given = std::nullopt)
     {
         LumetraApp::Options options;
         options.prompter = &prompter;
         options.recoveryFolder = dir.filePath("recovery");
         options.instanceName = dir.filePath("socket");
         options.autosaveDelayMs = -1;
-        if (services) options.services.emplace(*services);
+        options.services.emplace(given ? *given : services.window());
         return std::make_unique<LumetraApp>(options);
     }
+    // Made before the application and its windows, gone after them.
+    ApplicationServices services;
     QTemporaryDir dir;
     ScriptedPrompter prompter;
 };

@@ -1,6 +1,7 @@
 #include "app/project/LumetraDocument.h"
 #include "app/editor/SpellChecker.h"
 #include "app/output/OutputManager.h"
+#include "app/services/ApplicationServices.h"
 #include "app/window/Correction.h"
 #include "app/window/Find.h"
 #include "app/window/SpellingTask.h"
@@ -185,9 +186,8 @@ class WindowFindTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OutputManager::shared().setOwner(nullptr);
         document.setProject(play(), QStringLiteral("Setup"));
-        model = std::make_unique<WindowModel>(document, WindowServices::application());
+        model = std::make_unique<WindowModel>(document, services.window());
         model->spellingTask().setWaitMs(0);
         model->appeared();
     }
@@ -202,6 +202,7 @@ protected:
     }
     std::optional<int64_t> selected() const { return model->selectedIndex(); }
 
+    ApplicationServices services;
     LumetraDocument document;
     std::unique_ptr<WindowModel> model;
 };

@@ -4,6 +4,7 @@
 #include "app/platform/DocumentController.h"
 #include "app/platform/RecoveryStore.h"
 #include "app/project/LumetraDocument.h"
+#include "app/services/ApplicationServices.h"
 #include "app/window/WindowModel.h"
 #include "engine/Alignment.h"
 
@@ -51,6 +52,7 @@ protected:
         options.autosaveDelayMs = -1;
         return std::make_unique<DocumentController>(prompter, options);
     }
+    ApplicationServices services;
     QTemporaryDir dir;
     testing::ScriptedPrompter prompter;
 };
@@ -113,7 +115,7 @@ TEST_F(LargeInputs, AScriptOf100000SpeechesImportsAndOpensWithItsPairingRefused)
 
     const auto importing = testing::peakGrowthHere([&] {
         LumetraDocument document;
-        WindowModel window(document, WindowServices::application());
+        WindowModel window(document, services.window());
         window.appeared();
         window.importScriptFile(script, "long.txt");
         EXPECT_TRUE(testing::waitUntil([&] { return !window.state().working; }, minutes));
@@ -146,7 +148,7 @@ TEST_F(LargeInputs, AScriptOf100000SpeechesImportsAndOpensWithItsPairingRefused)
         auto* document = static_cast<LumetraDocument*>(controller->openFile(saved));
         if (!document) return false;
         EXPECT_EQ(document->project().titles.size(), count);
-        WindowModel window(*document, WindowServices::application());
+        WindowModel window(*document, services.window());
         window.appeared();
         EXPECT_TRUE(testing::waitUntil([&] { return !window.spokenPairing() && window.spokenBuilds() > 0; }, minutes));
         EXPECT_TRUE(window.spoken().tooManySpeeches) << "the inspector says why nothing is paired";

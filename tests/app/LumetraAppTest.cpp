@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -27,17 +28,30 @@
 namespace lumetra {
 namespace {
 
-class LumetraAppTest : public testing::AppFixture {};
+class LumetraAppTest : public testing::AppFixture {
+protected:
+    // An application that makes its own services, as the running one does.
+    std::unique_ptr<LumetraApp> makeAppWithItsOwnServices()
+    {
+        LumetraApp::Options options;
+        options.prompter = &prompter;
+        options.recoveryFolder = dir.filePath("recovery");
+        options.instanceName = dir.filePath("socket");
+        options.autosaveDelayMs = -1;
+        return std::make_unique<LumetraApp>(options);
+    }
+};
 
 TEST_F(LumetraAppTest, StartsDarkWithServicesAndOneUntitledWindow)
 {
-    auto app = makeApp();
+    auto app = makeAppWithItsOwnServices();
     ASSERT_TRUE(app->start({}));
     EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
     EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 180);
-    EXPECT_TRUE(OutputManager::shared().isStarted());
-    EXPECT_TRUE(DirectDistribution::shared().isStarted());
+    EXPECT_NE(&app->services().output, &services.output());
+    EXPECT_TRUE(app->services().output.isStarted());
+    EXPECT_TRUE(app->services().updates.isStarted());
     EXPECT_TRUE(app->instance().isListening());
 
     ASSERT_EQ(app->controller().documents().size(), 1u);
@@ -47,6 +61,23 @@ TEST_F(LumetraAppTest, StartsDarkWithServicesAndOneUntitledWindow)
     EXPECT_EQ(window->minimumSize(), QSize(760, 480));
     window->resize(300, 200);
     EXPECT_EQ(window->size(), QSize(760, 480));
+}
+
+// A window closed as the application goes, its delete still deferred, goes with the application
+// and before the services it works over.
+TEST_F(LumetraAppTest, AWindowClosedAsTheApplicationGoesGoesBeforeItsServices)
+{
+    auto app = makeAppWithItsOwnServices();
+    ASSERT_TRUE(app->start({}));
+    app->controller().newDocument();
+    Document* second = app->controller().documents().back();
+    QPointer<DocumentWindow> window = app->windowOf(second);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(app->controller().close(second));
+    ASSERT_TRUE(window) << "its delete waits for the event loop";
+    app.reset();
+    EXPECT_FALSE(window);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The keyring answers one round trip per service: the first window does not wait for it, and the
@@ -59,10 +90,10 @@ TEST_F(LumetraAppTest, TranslationKeysAreReadOnceTheFirstWindowIsOnScreen)
     UnavailableOnDeviceTranslation none;
     OnDeviceTranslator onDevice{none};
     TranslationSetup setup{keys, client, onDevice};
-    const WindowServices shared = WindowServices::application();
+    const WindowServices& shared = services.window();
     {
         auto app = makeApp(WindowServices{shared.output, shared.phones, shared.preferences, shared.translator, setup,
-                                          client, keys, shared.updates, shared.profiles});
+                                          client, keys, shared.updates, shared.profiles, shared.spelling});
         ASSERT_TRUE(app->start({}));
         EXPECT_EQ(keys.reads, 0);
         ASSERT_TRUE(testing::waitUntil([&] { return !setup.configured().empty(); }, 5000));

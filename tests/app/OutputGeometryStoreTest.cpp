@@ -4,6 +4,7 @@
 #include "app/platform/Preferences.h"
 
 #include "AppFixture.h"
+#include "tests/support/OutputFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,8 @@ TEST_F(OutputGeometryStoreTest, ANumberThatIsNotFiniteNeverEntersTheStore)
 
 TEST(OutputManagerGeometry, AnEditInsideTheDebounceReachesTheProjectWhenFlushedOrWhenTheOwnerChanges)
 {
-    OutputManager& output = OutputManager::shared();
+    testing::OutputRig rig;
+    OutputManager& output = *rig.manager;
     ShowController first, second;
     std::vector<OutputGeometry> firstSaved, secondSaved;
     first.setSaveGeometry([&](const OutputGeometry& g) { firstSaved.push_back(g); });
@@ -133,16 +135,15 @@ TEST(OutputManagerGeometry, AnEditInsideTheDebounceReachesTheProjectWhenFlushedO
     output.flushGeometry();
     ASSERT_EQ(secondSaved.size(), 1u);
     EXPECT_EQ(secondSaved.front(), g);
-    EXPECT_FALSE(OutputGeometryStore::shared().isSavePending());
+    EXPECT_FALSE(rig.geometry.isSavePending());
     output.flushGeometry();
     EXPECT_EQ(secondSaved.size(), 1u);
 
     output.setOwner(nullptr);
     g.maskLeft = 0.3;
     output.setGeometry(g);
-    EXPECT_EQ(OutputGeometryStore::shared().geometry(), g) << "without an owner only the store changes";
+    EXPECT_EQ(rig.geometry.geometry(), g) << "without an owner only the store changes";
     EXPECT_EQ(output.currentGeometry(), g);
-    OutputGeometryStore::shared().flush();
 }
 
 TEST(AdjustModeTest, RawValuesAreExact)

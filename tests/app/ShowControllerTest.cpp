@@ -47,8 +47,7 @@ struct Notifications {
 
 class ShowControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override { OutputManager::shared().setOwner(nullptr); }
-    void TearDown() override { OutputManager::shared().setOwner(nullptr); }
+    testing::OutputRig rig;
 };
 
 TEST_F(ShowControllerTest, StartsInEditWithNothingLive)
@@ -124,9 +123,9 @@ TEST_F(ShowControllerTest, AGeometryWithANumberThatIsNotFiniteIsRefused)
 
 TEST_F(ShowControllerTest, EditingRefreshesTheOutputOnEveryWrite)
 {
-    ShowController c;
+    ShowController c{rig.manager.get()};
     Notifications n(c);
-    OutputManager& output = OutputManager::shared();
+    OutputManager& output = *rig.manager;
     const int before = output.refreshCount();
     c.setEditing(true);
     EXPECT_EQ(n.count["editing"], 0);
@@ -138,8 +137,8 @@ TEST_F(ShowControllerTest, EditingRefreshesTheOutputOnEveryWrite)
 
 TEST_F(ShowControllerTest, GoPutsTheTitleLiveEndsTheBlackoutAndTakesTheDisplay)
 {
-    OutputManager& output = OutputManager::shared();
-    ShowController other, c;
+    OutputManager& output = *rig.manager;
+    ShowController other, c{&output};
     output.setOwner(&other);
     const TitleItem a = title({u"One."}, u"ANNA");
     c.setTitles({a});
@@ -160,17 +159,17 @@ TEST_F(ShowControllerTest, GoPutsTheTitleLiveEndsTheBlackoutAndTakesTheDisplay)
     EXPECT_FALSE(c.playheadID()) << "go never moves the playhead";
 }
 
-TEST_F(ShowControllerTest, GoTakesTheDisplayOfTheManagerItWasHanded)
+TEST_F(ShowControllerTest, AControllerWithoutAManagerRunsItsShowAndDrivesNoDisplay)
 {
-    testing::OutputRig rig;
     ShowController c;
-    c.setOutput(*rig.manager);
     const TitleItem a = title({u"One."}, u"ANNA");
     c.setTitles({a});
-    ShowController* before = OutputManager::shared().owner();
+    c.setEditing(false);
     c.go(a.id);
-    EXPECT_EQ(rig.manager->owner(), &c);
-    EXPECT_EQ(OutputManager::shared().owner(), before) << "the application's manager is not touched";
+    EXPECT_EQ(c.liveID(), a.id);
+    EXPECT_FALSE(c.editing());
+    EXPECT_EQ(rig.manager->owner(), nullptr);
+    EXPECT_EQ(rig.manager->refreshCount(), 0);
 }
 
 TEST_F(ShowControllerTest, LinesNeverFallBackToTheOwnLines)

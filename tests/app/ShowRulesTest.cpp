@@ -2,6 +2,7 @@
 #include "app/output/ShowRules.h"
 
 #include "ShowTitles.h"
+#include "tests/support/OutputFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,7 @@ struct Scenario {
 
 class ShowRulesTest : public ::testing::Test {
 protected:
-    void SetUp() override { OutputManager::shared().setOwner(nullptr); }
-    void TearDown() override { OutputManager::shared().setOwner(nullptr); }
+    testing::OutputRig rig;
 };
 
 TEST_F(ShowRulesTest, TheRulesOfGoThePlayheadAndBackToLive)
@@ -77,7 +77,7 @@ TEST_F(ShowRulesTest, TheRulesOfGoThePlayheadAndBackToLive)
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.name);
         const std::vector<TitleItem> titles = testing::showTitles(s.count);
-        ShowController controller;
+        ShowController controller{rig.manager.get()};
         controller.setTitles(titles);
         controller.setEditing(false);
         if (s.live != none) controller.setLiveID(titles[size_t(s.live)].id);
@@ -114,7 +114,7 @@ TEST_F(ShowRulesTest, TheRulesOfGoThePlayheadAndBackToLive)
 TEST_F(ShowRulesTest, NextIsEmptyBeforeThePlayheadAndTheFirstTitleWhenNothingIsLive)
 {
     const std::vector<TitleItem> titles = testing::showTitles(3);
-    ShowController controller;
+    ShowController controller{rig.manager.get()};
     controller.setTitles(titles);
     std::optional<Uuid> playhead;
     ShowRules screen(controller, {[&] { return playhead; }, [&](std::optional<Uuid> id) { playhead = id; }}, true);
@@ -133,7 +133,7 @@ TEST_F(ShowRulesTest, NextIsEmptyBeforeThePlayheadAndTheFirstTitleWhenNothingIsL
 TEST_F(ShowRulesTest, AStaleIndexNeverGivesAWrongPosition)
 {
     std::vector<TitleItem> titles = testing::showTitles(4);
-    ShowController controller;
+    ShowController controller{rig.manager.get()};
     controller.setTitles(titles);
     std::optional<Uuid> playhead;
     ShowRules screen(controller, {[&] { return playhead; }, [&](std::optional<Uuid> id) { playhead = id; }}, true);
@@ -150,7 +150,7 @@ TEST_F(ShowRulesTest, AStaleIndexNeverGivesAWrongPosition)
 TEST_F(ShowRulesTest, TheShowMenuRecordFollowsTheStateAndOutlivesNoScreen)
 {
     const std::vector<TitleItem> titles = testing::showTitles(3);
-    ShowController controller;
+    ShowController controller{rig.manager.get()};
     controller.setTitles(titles);
     std::optional<Uuid> playhead = titles[0].id;
     auto screen = std::make_unique<ShowRules>(
@@ -160,7 +160,7 @@ TEST_F(ShowRulesTest, TheShowMenuRecordFollowsTheStateAndOutlivesNoScreen)
     EXPECT_FALSE(actions.backToLive);
     actions.go();
     EXPECT_EQ(controller.liveID(), titles[0].id);
-    EXPECT_EQ(OutputManager::shared().owner(), &controller) << "GO takes the display";
+    EXPECT_EQ(rig.manager->owner(), &controller) << "GO takes the display";
     actions.toggleBlackout();
     EXPECT_TRUE(screen->showActions().isBlackout);
 

@@ -7,6 +7,7 @@
 #include "app/editor/TitlesDelegate.h"
 
 #include "ShowTitles.h"
+#include "tests/support/OutputFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@ class ShowScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OutputManager::shared().setOwner(nullptr);
         titles = testing::showTitles(4);
         controller.setTitles(titles);
         controller.setEditing(false);
@@ -33,7 +33,6 @@ protected:
     void TearDown() override
     {
         screen.reset();
-        OutputManager::shared().setOwner(nullptr);
     }
     static std::unique_ptr<ShowScreen> makeScreen(ShowController& c)
     {
@@ -50,8 +49,9 @@ protected:
         if (!box || box->isHidden()) return {};
         return box->findChildren<QLabel*>().back()->text();
     }
+    testing::OutputRig rig;
     std::vector<TitleItem> titles;
-    ShowController controller;
+    ShowController controller{rig.manager.get()};
     std::unique_ptr<ShowScreen> screen;
 };
 
@@ -64,7 +64,7 @@ TEST_F(ShowScreenTest, KeysInTheListRunTheShowAndNoButtonTakesTheFocus)
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(controller.liveID(), titles[0].id) << "Space in the list means GO";
     EXPECT_EQ(controller.playheadID(), titles[1].id);
-    EXPECT_EQ(OutputManager::shared().owner(), &controller);
+    EXPECT_EQ(rig.manager->owner(), &controller);
 
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down);

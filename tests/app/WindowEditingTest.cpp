@@ -149,9 +149,9 @@ TEST_F(WindowWithKeysTest, TranslateIsOfferedOnlyWhenTheProjectHasAnAddedLanguag
 {
     storeTranslationKey(keys, "claude", QStringLiteral("key"));
     setup.reload();
-    const WindowServices app = WindowServices::application();
+    const WindowServices& app = services.window();
     DocumentWindow* window = openVisit(WindowServices{app.output, app.phones, app.preferences, app.translator, setup, client,
-                                                      keys, app.updates, app.profiles});
+                                                      keys, app.updates, app.profiles, app.spelling});
     ASSERT_NE(window, nullptr);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

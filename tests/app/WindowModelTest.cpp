@@ -1,6 +1,7 @@
 #include "app/document/ProjectFile.h"
 #include "app/output/OutputManager.h"
 #include "app/project/LumetraDocument.h"
+#include "app/services/ApplicationServices.h"
 #include "app/window/WindowModel.h"
 #include "app/editor/EditView.h"
 #include "app/exchange/ExportChoice.h"
@@ -66,8 +67,7 @@ class WindowModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OutputManager::shared().setOwner(nullptr);
-        model = std::make_unique<WindowModel>(document, WindowServices::application());
+        model = std::make_unique<WindowModel>(document, services.window());
         model->appeared();
     }
     void TearDown() override
@@ -81,6 +81,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !model->state().working; }));
     }
 
+    ApplicationServices services;
     LumetraDocument document;
     std::unique_ptr<WindowModel> model;
 };
@@ -117,7 +118,7 @@ TEST_F(WindowModelTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
     for (const char* name : {"visit.txt", "visit.fountain", "visit.docx"}) {
         SCOPED_TRACE(name);
         LumetraDocument doc;
-        WindowModel content(doc, WindowServices::application());
+        WindowModel content(doc, services.window());
         content.appeared();
         content.importScriptFile(fixture(name), QString::fromLatin1(name));
         ASSERT_TRUE(waitUntil([&] { return !content.state().working; }));
@@ -388,23 +389,23 @@ TEST_F(WindowModelTest, HandlersRunOnlyForRealChanges)
 
 TEST_F(WindowModelTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
 {
-    EXPECT_EQ(OutputManager::shared().owner(), &model->show()) << "the first window takes the free display";
+    EXPECT_EQ(services.output().owner(), &model->show()) << "the first window takes the free display";
 
     LumetraDocument doc;
     Project p = projectWithTitles();
     p.titlesNeedRemake = true;
     doc.setProject(p, "Typing");
-    WindowModel second(doc, WindowServices::application());
+    WindowModel second(doc, services.window());
     second.appeared();
     EXPECT_EQ(second.state().pane, EditPane::structure);
-    EXPECT_EQ(OutputManager::shared().owner(), &model->show());
+    EXPECT_EQ(services.output().owner(), &model->show());
 
     second.setState([&](WindowModel::State& s) { s.selection = p.titles.front().id; });
-    EXPECT_EQ(OutputManager::shared().owner(), &second.show()) << "a selection in Edit takes it over";
+    EXPECT_EQ(services.output().owner(), &second.show()) << "a selection in Edit takes it over";
     EXPECT_EQ(second.show().playheadID(), p.titles.front().id);
 
     second.windowClosed();
-    EXPECT_EQ(OutputManager::shared().owner(), nullptr) << "closing the owner leaves the display dark";
+    EXPECT_EQ(services.output().owner(), nullptr) << "closing the owner leaves the display dark";
 }
 
 TEST_F(WindowModelTest, TheInspectorColumnShowsOnlyInEditOnTheTitlesPane)
@@ -422,7 +423,7 @@ TEST_F(WindowModelTest, TheInspectorColumnShowsOnlyInEditOnTheTitlesPane)
 
 TEST_F(WindowModelTest, StatusRowsFollowTheOutputManager)
 {
-    OutputManager& output = OutputManager::shared();
+    OutputManager& output = services.output();
     output.setLostName(QString("Beamer"));
     output.setWarnings({"Two displays share a name."});
     // In Edit without "output.inEdit" the display shows no titles: its loss is not reported.

@@ -47,7 +47,7 @@ TEST_F(WindowShowTest, EnteringShowClearsTheShowAndPutsThePlayheadOnTheFirstTitl
     show.setLiveID(titles[1].id);
     show.setBlackout(true);
     ShowController other;
-    OutputManager::shared().setOwner(&other);
+    services.output().setOwner(&other);
     model.setState([](WindowModel::State& s) {
         s.searchPresented = true;
         s.searchText = QStringLiteral("visit");
@@ -60,7 +60,7 @@ TEST_F(WindowShowTest, EnteringShowClearsTheShowAndPutsThePlayheadOnTheFirstTitl
     EXPECT_FALSE(show.editing());
     EXPECT_FALSE(show.liveID()) << "nothing is live until GO";
     EXPECT_FALSE(show.blackout());
-    EXPECT_EQ(OutputManager::shared().owner(), &show);
+    EXPECT_EQ(services.output().owner(), &show);
     EXPECT_EQ(model.state().selection, titles[0].id);
     EXPECT_EQ(show.playheadID(), titles[0].id);
     EXPECT_FALSE(model.state().searchPresented);
@@ -89,10 +89,9 @@ TEST_F(WindowShowTest, EnteringShowClearsTheShowAndPutsThePlayheadOnTheFirstTitl
     EXPECT_EQ(model.state().mode, Mode::edit);
     EXPECT_EQ(window->showScreen(), nullptr) << "no screen, so no remote command is obeyed in Edit";
     EXPECT_FALSE(window->focusedValues().showActions);
-    EXPECT_EQ(OutputManager::shared().owner(), &show) << "leaving Show keeps the display";
+    EXPECT_EQ(services.output().owner(), &show) << "leaving Show keeps the display";
     emit show.remoteCommand(RemoteCommand::go);
     EXPECT_EQ(show.liveID(), titles[1].id);
-    OutputManager::shared().setOwner(nullptr);
 }
 
 // The way the titles once vanished mid-show: Ctrl+Z in Show took back "Import Script".
@@ -151,7 +150,6 @@ TEST_F(WindowShowTest, ShowModeEditsNothingUntilTheWindowIsBackInEdit)
     EXPECT_TRUE(item("Revert")->isEnabled());
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(document->project().titles.empty()) << "Ctrl+Z in Edit takes the import back";
-    OutputManager::shared().setOwner(nullptr);
 }
 
 // A project without script text shows its window the Show screen in Edit mode; its Space must not
@@ -165,7 +163,7 @@ TEST_F(WindowShowTest, ALiveShowKeepsItsDisplayFromAnotherWindow)
     ASSERT_FALSE(running.editing());
     commands::perform(Command::go, first->focusedValues());
     ASSERT_TRUE(running.liveID());
-    OutputManager& output = OutputManager::shared();
+    OutputManager& output = services.output();
     ASSERT_EQ(output.owner(), &running);
 
     app->controller().newDocument();
@@ -205,7 +203,7 @@ TEST_F(WindowShowTest, ClosingTheShowsWindowFreesTheDisplay)
     ASSERT_NE(first, nullptr);
     first->modeButton(Mode::show)->click();
     commands::perform(Command::go, first->focusedValues());
-    OutputManager& output = OutputManager::shared();
+    OutputManager& output = services.output();
     const ShowController* running = &first->model().show();
     ASSERT_EQ(output.owner(), running);
 
@@ -236,11 +234,11 @@ TEST_F(WindowShowTest, ClosingTheShowsWindowFreesTheDisplay)
 TEST_F(WindowShowTest, TheShowScreenSaysWhenTheDisplaysMaySleep)
 {
     testing::OutputRig rig;
-    const WindowServices shared = WindowServices::application();
+    const WindowServices& shared = services.window();
     DocumentWindow* window =
         openVisit(WindowServices{*rig.manager, shared.phones, shared.preferences, shared.translator,
                                  shared.translationSetup, shared.translationClient, shared.translationKeys,
-                                 shared.updates, shared.profiles});
+                                 shared.updates, shared.profiles, shared.spelling});
     ASSERT_NE(window, nullptr);
     window->modeButton(Mode::show)->click();
     ShowScreen* screen = window->showScreen();
@@ -303,7 +301,6 @@ TEST_F(WindowShowTest, TheModePickerShowsWhichModeIsOnAtAGlance)
     window->modeButton(Mode::show)->click();
     QApplication::processEvents();
     EXPECT_GT(std::abs(brightness(window->modeButton(Mode::show)) - brightness(window->modeButton(Mode::edit))), 40);
-    OutputManager::shared().setOwner(nullptr);
 }
 
 TEST_F(WindowShowTest, InspectorAndScriptShareTheSideColumn)
@@ -349,7 +346,6 @@ TEST_F(WindowShowTest, InspectorAndScriptShareTheSideColumn)
     commands::perform(Command::editMode, window->focusedValues());
     EXPECT_FALSE(model.state().searchPresented);
     EXPECT_TRUE(model.state().searchText.isEmpty());
-    OutputManager::shared().setOwner(nullptr);
 }
 
 TEST_F(WindowShowTest, InShowTheScriptToggleIsTheSharedPreference)
@@ -370,7 +366,7 @@ TEST_F(WindowShowTest, InShowTheScriptToggleIsTheSharedPreference)
 
     // Another window follows the preference every window shares.
     LumetraDocument other;
-    WindowModel second(other, WindowServices::application());
+    WindowModel second(other, services.window());
     window->toolbarToggle(QStringLiteral("Script"))->click();
     EXPECT_EQ(QtPreferences::shared().store().boolean("show.spokenScript"), false);
     EXPECT_FALSE(model.state().scriptInShow);
@@ -380,7 +376,6 @@ TEST_F(WindowShowTest, InShowTheScriptToggleIsTheSharedPreference)
     window->toolbarToggle(QStringLiteral("Script"))->click();
     EXPECT_TRUE(screen->isScriptShown());
     second.windowClosed();
-    OutputManager::shared().setOwner(nullptr);
 }
 
 TEST_F(WindowShowTest, ThePreviewToggleFollowsTheOneAppWidePreview)
@@ -388,7 +383,7 @@ TEST_F(WindowShowTest, ThePreviewToggleFollowsTheOneAppWidePreview)
     DocumentWindow* window = openVisit();
     ASSERT_NE(window, nullptr);
     WindowModel& model = window->model();
-    OutputManager& output = OutputManager::shared();
+    OutputManager& output = services.output();
     QAbstractButton* toggle = window->toolbarToggle(QStringLiteral("Preview"));
     ASSERT_NE(toggle, nullptr);
     EXPECT_TRUE(toggle->isVisibleTo(window));
@@ -430,13 +425,14 @@ TEST_F(WindowShowTest, ThePhoneLabelsFollowTheServer)
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     limits.firstPort = probe.serverPort();
     probe.close();
-    PhoneServer phones(preferences, OutputManager::shared(), limits);
+    PhoneServer phones(preferences, services.output(), limits);
     phones.setPhonesEnabled(true);
     ASSERT_TRUE(phones.isListening());
-    const WindowServices shared = WindowServices::application();
+    const WindowServices& shared = services.window();
     DocumentWindow* window = openVisit(WindowServices{shared.output, phones, shared.preferences, shared.translator,
                                                       shared.translationSetup, shared.translationClient,
-                                                      shared.translationKeys, shared.updates, shared.profiles});
+                                                      shared.translationKeys, shared.updates, shared.profiles,
+                                                      shared.spelling});
     ASSERT_NE(window, nullptr);
     window->model().setMode(Mode::show);
     ShowScreen* screen = window->showScreen();
@@ -461,7 +457,6 @@ TEST_F(WindowShowTest, ThePhoneLabelsFollowTheServer)
     phones.setPhonesEnabled(false);
     EXPECT_EQ(label("phones"), QString());
     app.reset();
-    OutputManager::shared().setOwner(nullptr);
 }
 
 } // namespace

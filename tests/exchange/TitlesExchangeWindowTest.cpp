@@ -4,6 +4,7 @@
 #include "app/exchange/ExportOptionsView.h"
 #include "app/exchange/TitlesExport.h"
 #include "app/output/OutputManager.h"
+#include "app/services/ApplicationServices.h"
 #include "app/window/WindowAlerts.h"
 #include "app/window/WindowModel.h"
 #include "engine/Text.h"
@@ -31,11 +32,10 @@ class TitlesExchangeWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OutputManager::shared().setOwner(nullptr);
         document.setProject(testing::exchangeProject(), QStringLiteral("Set Up"));
         document.undoStack()->clear();
         initial = document.project();
-        view = std::make_unique<WindowModel>(document, WindowServices::application());
+        view = std::make_unique<WindowModel>(document, services.window());
         WindowModel::Hooks hooks;
         hooks.endEditing = [this] { ++endedEdits; };
         hooks.chooseExportFile = [this](ExportChoice& choice, const QString& name, const std::vector<ExportLanguage>&,
@@ -56,6 +56,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    ApplicationServices services;
     LumetraDocument document;
     Project initial;
     std::unique_ptr<WindowModel> view;

@@ -7,6 +7,7 @@
 #include "app/phones/PhoneServer.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/QtPreferences.h"
+#include "tests/support/OutputFakes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -158,7 +159,8 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<Preferences> store;
     std::unique_ptr<QtPreferences> preferences;
-    OutputManager output;
+    OutputRig rig;
+    OutputManager& output = *rig.manager;
     PhoneServerLimits limits;
     std::unique_ptr<PhoneServer> server;
 };

@@ -36,9 +36,8 @@ protected:
     }
     void TearDown() override
     {
-        if (QWidget* preview = OutputManager::shared().previewWindow()) preview->close();
+        if (QWidget* preview = services.output().previewWindow()) preview->close();
         app.reset();
-        OutputManager::shared().setOwner(nullptr);
     }
     static QRect globalRect(QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
 };
@@ -52,7 +51,7 @@ TEST_F(OperatorDesk, TheTitlesPreviewKeepsClearOfThePanelsAndLeavesTheKeysToTheS
     ASSERT_GE(titles.size(), 4u);
 
     window->toolbarToggle(QStringLiteral("Preview"))->click();
-    QWidget* preview = OutputManager::shared().previewWindow();
+    QWidget* preview = services.output().previewWindow();
     ASSERT_NE(preview, nullptr);
     waitUntil([] { return false; }, 100);
     EXPECT_EQ(QApplication::activeWindow(), window) << "the preview opens without taking the keyboard";

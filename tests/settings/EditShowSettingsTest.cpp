@@ -87,7 +87,7 @@ class ShowSettingsTest : public testing::SettingsFixture {};
 
 TEST_F(ShowSettingsTest, TogglesStoreTheirKeysAndFollowOtherWindows)
 {
-    OutputManager& output = OutputManager::shared();
+    OutputManager& output = application.output();
     ShowSettings tab(*preferences, output);
     ShowSettings other(*preferences, output);
     struct Case {

@@ -1,6 +1,7 @@
 #include "app/settings/PhonesSettings.h"
 
 #include "app/document/ProfileStore.h"
+#include "app/services/ApplicationServices.h"
 #include "app/settings/SettingsView.h"
 
 #include "tests/phones/PhoneTestSupport.h"
@@ -140,11 +141,12 @@ TEST_F(PhonesSettingsTest, ShowsWhatIsTrueWhenShownAgain)
     std::optional<QString> lan;
     limits.localAddress = [&] { return lan; };
     PhoneServer& phones = startServer(true, true);
-    const WindowServices app = WindowServices::application();
+    ApplicationServices application;
+    const WindowServices& app = application.window();
     ProfileStore profiles(*store);
     const WindowServices services{app.output,          phones,          *preferences, app.translator,
                                   app.translationSetup, app.translationClient, app.translationKeys, app.updates,
-                                  profiles};
+                                  profiles,            app.spelling};
     SettingsView view(services, profiles);
     view.show();
     auto* tab = view.page<PhonesSettings>(SettingsView::Tab::phones);

@@ -6,6 +6,7 @@
 #include "app/document/ProfileStore.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/QtPreferences.h"
+#include "app/services/ApplicationServices.h"
 #include "app/services/WindowServices.h"
 
 #include <QCoreApplication>
@@ -37,11 +38,12 @@ protected:
     }
     WindowServices services()
     {
-        const WindowServices app = WindowServices::application();
-        return {app.output, app.phones, *preferences, app.translator, app.translationSetup, app.translationClient,
-                app.translationKeys, app.updates, *profiles};
+        const WindowServices& app = application.window();
+        return {app.output,          app.phones,   *preferences, app.translator, app.translationSetup,
+                app.translationClient, app.translationKeys, app.updates, *profiles, app.spelling};
     }
 
+    ApplicationServices application;
     QTemporaryDir dir;
     std::unique_ptr<Preferences> store;
     std::unique_ptr<QtPreferences> preferences;

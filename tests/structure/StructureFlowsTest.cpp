@@ -2,6 +2,7 @@
 #include "app/document/ProjectLanguages.h"
 #include "app/document/TitleMaking.h"
 #include "app/output/OutputManager.h"
+#include "app/services/ApplicationServices.h"
 #include "app/window/WindowModel.h"
 #include "app/structure/StructureView.h"
 #include "app/window/DocumentWindow.h"
@@ -31,8 +32,7 @@ protected:
     {
         document.setProject(std::move(p), "Open");
         document.undoStack()->clear();
-        OutputManager::shared().setOwner(nullptr);
-        view = std::make_unique<WindowModel>(document, WindowServices::application());
+        view = std::make_unique<WindowModel>(document, services.window());
         view->appeared();
         view->structure().revealDelayMs = 0;
     }
@@ -60,6 +60,7 @@ protected:
         view->setState([&](WindowModel::State& s) { s.structureChosen = std::move(id); });
     }
 
+    ApplicationServices services;
     LumetraDocument document;
     std::unique_ptr<WindowModel> view;
 };

@@ -2,6 +2,7 @@
 
 #include "app/project/LumetraDocument.h"
 #include "app/output/OutputManager.h"
+#include "app/services/ApplicationServices.h"
 #include "app/translation/SecretStore.h"
 #include "app/translation/TranslationKeys.h"
 #include "app/translation/TranslationSetup.h"
@@ -43,11 +44,10 @@ protected:
         }
         document.setProject(p, QStringLiteral("Setup"));
         document.undoStack()->clear();
-        OutputManager::shared().setOwner(nullptr);
-        const WindowServices app = WindowServices::application();
+        const WindowServices app = services.window();
         model = std::make_unique<WindowModel>(
             document, WindowServices{app.output, app.phones, app.preferences, app.translator, setup, client, keys, app.updates,
-                                     app.profiles});
+                                     app.profiles, app.spelling});
         model->appeared();
     }
     void TearDown() override
@@ -57,6 +57,7 @@ protected:
         resetTranslationHosts();
     }
 
+    ApplicationServices services;
     FakeService fake;
     TranslationClient client;
     MemorySecretStore keys;

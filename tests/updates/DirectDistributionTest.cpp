@@ -2,12 +2,14 @@
 #include "app/output/OutputManager.h"
 #include "app/output/ShowController.h"
 #include "app/platform/Preferences.h"
+#include "app/services/ApplicationServices.h"
 #include "app/updates/DirectDistribution.h"
 #include "app/updates/UpdatesSettings.h"
 #include "app/window/WindowModel.h"
 #include "app/services/WindowServices.h"
 
 #include "UpdateFixtures.h"
+#include "tests/support/OutputFakes.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -223,9 +225,10 @@ TEST(DirectDistribution, AWindowLeavingShowRunsTheHeldBackCheck)
     d.answer = false;
     d.preferences.set("updates.automaticChecks", true);
     LumetraDocument document;
-    const WindowServices app = WindowServices::application();
+    ApplicationServices services;
+    const WindowServices& app = services.window();
     WindowModel model(document, {app.output, app.phones, app.preferences, app.translator, app.translationSetup,
-                                 app.translationClient, app.translationKeys, d.updates, app.profiles});
+                                 app.translationClient, app.translationKeys, d.updates, app.profiles, app.spelling});
     model.appeared();
     d.live = false;
     d.updates.start();
@@ -451,7 +454,8 @@ TEST(UpdatesSettings, TheToggleWritesEachChangeAndCheckNowWaitsForTheShowsEnd)
 {
     Distribution d;
     d.preferences.set("updates.automaticChecks", true);
-    OutputManager& output = OutputManager::shared();
+    testing::OutputRig rig;
+    OutputManager& output = *rig.manager;
     UpdatesSettings view(d.updates, output);
     EXPECT_TRUE(view.automaticToggle()->isChecked());
     view.automaticToggle()->setChecked(false);
@@ -462,13 +466,12 @@ TEST(UpdatesSettings, TheToggleWritesEachChangeAndCheckNowWaitsForTheShowsEnd)
     EXPECT_TRUE(UpdatesSettings::noteText({}).contains(QLatin1String("no update server")));
 
     EXPECT_TRUE(view.checkNowButton()->isEnabled());
-    ShowController show;
+    ShowController show{&output};
     output.setOwner(&show);
     show.setEditing(false);
     EXPECT_FALSE(view.checkNowButton()->isEnabled());
     show.setEditing(true);
     EXPECT_TRUE(view.checkNowButton()->isEnabled());
-    output.setOwner(nullptr);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ protected:
         server.serve(FeedEntry{.package = QByteArray(100000, 'p')}, key);
         server.service.hold = true;
         preferences.set("updates.automaticChecks", false);
-        QObject::connect(&OutputManager::shared(), &OutputManager::showLiveChanged, &updates,
+        QObject::connect(&services.output(), &OutputManager::showLiveChanged, &updates,
                          &DirectDistribution::showLiveChanged);
         UpdateHooks hooks = updateDialogs();
         hooks.openPackage = [this](const QString& path) {
@@ -46,7 +46,7 @@ protected:
 
     DocumentWindow* open()
     {
-        const WindowServices shared = WindowServices::application();
+        const WindowServices& shared = services.window();
         return openVisit(WindowServices{shared.output, shared.phones, shared.preferences, shared.translator,
                                         shared.translationSetup, shared.translationClient, shared.translationKeys,
                                         updates, shared.profiles, shared.spelling});
@@ -66,7 +66,7 @@ protected:
     ReleaseKey key;
     UpdateServer server;
     Preferences preferences{std::filesystem::path(scratch.filePath(QStringLiteral("preferences.json")).toStdString())};
-    DirectDistribution updates{preferences, [] { return OutputManager::shared().isShowLive(); },
+    DirectDistribution updates{preferences, [this] { return services.output().isShowLive(); },
                                server.settings(key, downloads)};
     std::vector<QString> opened;
 };
@@ -96,7 +96,7 @@ TEST_F(UpdatesInShowTest, TheUpdatesDialogsAndDownloadWaitWhileTheWindowIsInShow
 
     // The offer goes as the window enters Show, and comes again when it is back in Edit.
     window->modeButton(Mode::show)->click();
-    ASSERT_TRUE(OutputManager::shared().isShowLive());
+    ASSERT_TRUE(services.output().isShowLive());
     EXPECT_TRUE(waitUntil([] { return updateDialogsShown().empty(); }));
     window->modeButton(Mode::edit)->click();
     answer(1);
