@@ -3,7 +3,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <utility>
@@ -17,15 +19,52 @@ void KeepAwakeMeans::setState(State state)
     emit stateChanged();
 }
 
-LogindInhibitor::LogindInhibitor(QDBusConnection bus, QObject* parent) : KeepAwakeMeans(parent), bus_(std::move(bus)) {}
+BusConnection::BusConnection(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {}
+
+BusConnection::BusConnection(std::function<QDBusConnection()> makeConnection, QObject* parent) : QObject(parent)
+{
+    // The watcher goes with this object, so a connection made after it is gone reaches nobody.
+    auto* watcher = new QFutureWatcher<QDBusConnection>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        bus_ = watcher->result();
+        watcher->deleteLater();
+        emit ready();
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(makeConnection)));
+}
+
+LogindInhibitor::LogindInhibitor(QDBusConnection bus, QObject* parent)
+    : LogindInhibitor(new BusConnection(std::move(bus)), parent)
+{
+}
+
+LogindInhibitor::LogindInhibitor(BusConnection* bus, QObject* parent) : KeepAwakeMeans(parent), bus_(bus)
+{
+    bus_->setParent(this);
+    connect(bus_, &BusConnection::ready, this, &LogindInhibitor::busReady);
+}
 
 LogindInhibitor::~LogindInhibitor() = default; // dropping the descriptor releases the lock
+
+void LogindInhibitor::busReady()
+{
+    if (!waitingForBus_) return;
+    const QString reason = *std::exchange(waitingForBus_, std::nullopt);
+    setState(State::off);
+    begin(reason);
+}
 
 void LogindInhibitor::begin(const QString& reason)
 {
     wanted_ = true;
     if (state() == State::held || state() == State::pending) return;
-    if (!bus_.isConnected()) {
+    if (!bus_->connection()) {
+        waitingForBus_ = reason;
+        setState(State::pending);
+        return;
+    }
+    const QDBusConnection& bus = *bus_->connection();
+    if (!bus.isConnected()) {
         setState(State::failed);
         return;
     }
@@ -35,7 +74,7 @@ void LogindInhibitor::begin(const QString& reason)
     // "block": idle and sleep wait until the lock is released, not just for a delay.
     call << QStringLiteral("idle:sleep") << QStringLiteral("Lumetra") << reason << QStringLiteral("block");
     setState(State::pending);
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
@@ -57,7 +96,8 @@ void LogindInhibitor::end()
 {
     wanted_ = false;
     lock_ = QDBusUnixFileDescriptor();
-    if (state() != State::pending) setState(State::off);
+    // A call under way ends in its own answer; one still waiting for the bus is simply not made.
+    if (state() != State::pending || std::exchange(waitingForBus_, std::nullopt)) setState(State::off);
 }
 
 namespace {
@@ -72,8 +112,22 @@ QDBusMessage screenSaverCall(const QString& method)
 } // namespace
 
 ScreenSaverInhibitor::ScreenSaverInhibitor(QDBusConnection bus, QObject* parent)
-    : KeepAwakeMeans(parent), bus_(std::move(bus))
+    : ScreenSaverInhibitor(new BusConnection(std::move(bus)), parent)
 {
+}
+
+ScreenSaverInhibitor::ScreenSaverInhibitor(BusConnection* bus, QObject* parent) : KeepAwakeMeans(parent), bus_(bus)
+{
+    bus_->setParent(this);
+    connect(bus_, &BusConnection::ready, this, &ScreenSaverInhibitor::busReady);
+}
+
+void ScreenSaverInhibitor::busReady()
+{
+    if (!waitingForBus_) return;
+    const QString reason = *std::exchange(waitingForBus_, std::nullopt);
+    setState(State::off);
+    begin(reason);
 }
 
 ScreenSaverInhibitor::~ScreenSaverInhibitor()
@@ -84,8 +138,14 @@ ScreenSaverInhibitor::~ScreenSaverInhibitor()
 void ScreenSaverInhibitor::begin(const QString& reason)
 {
     wanted_ = true;
-    if (cookie_ || pending_) return;
-    if (!bus_.isConnected()) {
+    if (cookie_ || pending_ || waitingForBus_) return;
+    if (!bus_->connection()) {
+        waitingForBus_ = reason;
+        setState(State::pending);
+        return;
+    }
+    const QDBusConnection& bus = *bus_->connection();
+    if (!bus.isConnected()) {
         setState(State::failed);
         return;
     }
@@ -93,7 +153,7 @@ void ScreenSaverInhibitor::begin(const QString& reason)
     call << QStringLiteral("Lumetra") << reason;
     pending_ = true;
     setState(State::pending);
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         pending_ = false;
@@ -116,16 +176,19 @@ void ScreenSaverInhibitor::begin(const QString& reason)
 void ScreenSaverInhibitor::end()
 {
     wanted_ = false;
+    waitingForBus_.reset();
     if (cookie_) release(*std::exchange(cookie_, std::nullopt));
     if (!pending_) setState(State::off);
 }
 
 void ScreenSaverInhibitor::release(std::uint32_t cookie)
 {
-    if (!bus_.isConnected()) return;
+    // A cookie only exists once the bus answered.
+    const QDBusConnection& bus = *bus_->connection();
+    if (!bus.isConnected()) return;
     QDBusMessage call = screenSaverCall(QStringLiteral("UnInhibit"));
     call << cookie;
-    bus_.asyncCall(call);
+    bus.asyncCall(call);
 }
 
 ShowKeepAwake::ShowKeepAwake(std::vector<KeepAwakeMeans*> means, QObject* parent)
@@ -141,8 +204,8 @@ ShowKeepAwake* ShowKeepAwake::forThisSession(QObject* parent)
 {
     std::optional<QByteArray> display;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) display = qgetenv("DISPLAY");
-    return new ShowKeepAwake({new LogindInhibitor(QDBusConnection::systemBus()),
-                              new ScreenSaverInhibitor(QDBusConnection::sessionBus()),
+    return new ShowKeepAwake({new LogindInhibitor(new BusConnection([] { return QDBusConnection::systemBus(); })),
+                              new ScreenSaverInhibitor(new BusConnection([] { return QDBusConnection::sessionBus(); })),
                               new X11ScreenSaverSuspender(display)},
                              parent);
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,19 +60,44 @@ private:
     State state_ = State::off;
 };
 
+// A bus connection for the means below: at hand at once, or being made on a worker thread.
+// Connecting is synchronous (and a bus daemon that does not answer holds its caller up to D-Bus's
+// time-out), so the application's start never waits for it.
+class BusConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit BusConnection(QDBusConnection bus, QObject* parent = nullptr);
+    // Runs `connect` on a worker thread; `ready` follows on this object's thread.
+    explicit BusConnection(std::function<QDBusConnection()> makeConnection, QObject* parent = nullptr);
+
+    // None until the connection was made (or failed: then a connection that is not connected).
+    const std::optional<QDBusConnection>& connection() const { return bus_; }
+
+signals:
+    void ready();
+
+private:
+    std::optional<QDBusConnection> bus_;
+};
+
 // systemd-logind's inhibitor lock on idle and sleep, held as long as its file descriptor is open.
 class LogindInhibitor : public KeepAwakeMeans {
     Q_OBJECT
 public:
     explicit LogindInhibitor(QDBusConnection bus, QObject* parent = nullptr);
+    // `bus` becomes a child of this object.
+    explicit LogindInhibitor(BusConnection* bus, QObject* parent = nullptr);
     ~LogindInhibitor() override;
 
     void begin(const QString& reason) override;
     void end() override;
 
 private:
-    QDBusConnection bus_;
+    void busReady();
+
+    BusConnection* bus_;
     bool wanted_ = false;
+    std::optional<QString> waitingForBus_; // begun before the bus was at hand: the reason
     QDBusUnixFileDescriptor lock_;
 };
 
@@ -80,16 +106,20 @@ class ScreenSaverInhibitor : public KeepAwakeMeans {
     Q_OBJECT
 public:
     explicit ScreenSaverInhibitor(QDBusConnection bus, QObject* parent = nullptr);
+    // `bus` becomes a child of this object.
+    explicit ScreenSaverInhibitor(BusConnection* bus, QObject* parent = nullptr);
     ~ScreenSaverInhibitor() override;
 
     void begin(const QString& reason) override;
     void end() override;
 
 private:
+    void busReady();
     void release(std::uint32_t cookie);
 
-    QDBusConnection bus_;
+    BusConnection* bus_;
     bool wanted_ = false;
+    std::optional<QString> waitingForBus_; // begun before the bus was at hand: the reason
     bool pending_ = false;                 // an Inhibit call has not answered yet
     std::optional<std::uint32_t> cookie_;  // the inhibition in force
 };
@@ -118,7 +148,8 @@ class ShowKeepAwake : public KeepAwake {
     Q_OBJECT
 public:
     explicit ShowKeepAwake(std::vector<KeepAwakeMeans*> means, QObject* parent = nullptr);
-    // Over the system and session buses and, under X11, the application's X display.
+    // Over the system and session buses (connected on a worker thread) and, under X11, the
+    // application's X display.
     static ShowKeepAwake* forThisSession(QObject* parent = nullptr);
 
     void begin(const QString& reason) override;

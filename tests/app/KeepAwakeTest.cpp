@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <future>
 #include <unistd.h>
 
 #include <optional>
@@ -239,6 +240,59 @@ TEST_F(KeepAwakeTest, UnavailableOnlyWhenNothingCouldBeHad)
                                new X11ScreenSaverSuspender(std::nullopt)});
     unconnected.begin(QStringLiteral("Show running"));
     EXPECT_TRUE(unconnected.isUnavailable());
+}
+
+TEST_F(KeepAwakeTest, AShowBegunBeforeTheBusesAreConnectedIsKeptAwakeOnceTheyAre)
+{
+    offerLogind();
+    offerScreenSaver();
+    // The buses are connected on a worker, held back here until the show has begun (and, the
+    // second time, ended again).
+    auto connectLater = [&](std::shared_future<void> go, const QString& name) {
+        const QString address = bus.address;
+        const QString unique = name + QString::number(reinterpret_cast<quintptr>(this));
+        bus.connections << unique;
+        return new BusConnection([go, address, unique] {
+            go.wait();
+            return QDBusConnection::connectToBus(address, unique);
+        });
+    };
+    {
+        std::promise<void> connect;
+        const std::shared_future<void> go = connect.get_future().share();
+        ShowKeepAwake awake({new LogindInhibitor(connectLater(go, QStringLiteral("system"))),
+                             new ScreenSaverInhibitor(connectLater(go, QStringLiteral("session"))),
+                             new X11ScreenSaverSuspender(std::nullopt)});
+        awake.begin(QStringLiteral("Show running"));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(logind.lastCall.isEmpty());
+        EXPECT_FALSE(awake.isUnavailable()) << "waiting for a bus is not being refused";
+
+        connect.set_value();
+        ASSERT_TRUE(waitUntil([&] { return logind.lockHeld() && !screenSaver.inhibited.isEmpty(); }));
+        EXPECT_EQ(logind.lastCall, (QStringList{"idle:sleep", "Lumetra", "Show running", "block"}));
+        awake.end();
+        EXPECT_TRUE(waitUntil([&] { return !logind.lockHeld() && screenSaver.released == QList<uint>{42}; }));
+    }
+    logind.lastCall.clear();
+    screenSaver.inhibited.clear();
+    {
+        // Ended before the buses came: nothing is asked of them at all.
+        std::promise<void> connect;
+        const std::shared_future<void> go = connect.get_future().share();
+        auto* logindBus = connectLater(go, QStringLiteral("system2"));
+        auto* sessionBus = connectLater(go, QStringLiteral("session2"));
+        ShowKeepAwake awake({new LogindInhibitor(logindBus), new ScreenSaverInhibitor(sessionBus),
+                             new X11ScreenSaverSuspender(std::nullopt)});
+        awake.begin(QStringLiteral("Show running"));
+        awake.end();
+        connect.set_value();
+        ASSERT_TRUE(waitUntil([&] { return logindBus->connection() && sessionBus->connection(); }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(logind.lastCall.isEmpty());
+        EXPECT_TRUE(screenSaver.inhibited.isEmpty());
+        EXPECT_FALSE(awake.isActive());
+    }
 }
 
 } // namespace
