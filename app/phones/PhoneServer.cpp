@@ -75,7 +75,7 @@ PhoneServer::PhoneServer(QtPreferences& preferences, OutputManager& output, Phon
     socketThread_.setObjectName(QStringLiteral("phone sockets"));
     socketThread_.start();
     publishServices();
-    // The application's server is never deleted: its thread ends with the event loop.
+    // Whoever owns the server, its thread ends with the event loop.
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &PhoneServer::endSocketThread);
 }
