@@ -201,7 +201,6 @@ void OutputManager::refreshDisplays()
 
 void OutputManager::refresh()
 {
-    ++refreshCount_;
     updateWindow();
     if (window_ && !preferences_.store().value(preference::hidePointer)) window_->setPointerHidden(false);
     else if (window_) window_->setPointerHidden(true);

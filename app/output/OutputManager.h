@@ -83,7 +83,6 @@ public:
     void refreshDisplays();
     // Re-applies everything that depends on the owner, the mode and the preferences.
     void refresh();
-    int refreshCount() const { return refreshCount_; }
     // Window placement: the operator's windows (document windows, Settings, the preview) live on
     // the main display, wholly. The first time it is seen visible, a window from another display,
     // or one given no place of its own, is centred there, shrunk to fit; one already placed on it
@@ -186,7 +185,6 @@ private:
     QPointer<ShowController> owner_;
     std::vector<QMetaObject::Connection> ownerConnections_;
     std::optional<AdjustMode> adjustMode_;
-    int refreshCount_ = 0;
     QTimer geometryCommit_;
     QPointer<ShowController> commitFor_; // the owner when the pending commit was scheduled
     bool asking_ = false;

@@ -173,14 +173,17 @@ void StructureFlows::remakeTitles(Action then)
                 });
                 return;
             }
-            self->window_.document().setProject(std::move(p), tr("Make Titles"));
-            self->window_.setState([](WindowModel::State& s) {
-                s.structureBase.reset();
-                s.languageBases.clear();
-                s.selection.reset();
+            // The new titles, the pane the flow goes on to and the end of the busy text in one render.
+            self->window_.batch([&] {
+                self->window_.document().setProject(std::move(p), tr("Make Titles"));
+                self->window_.setState([](WindowModel::State& s) {
+                    s.structureBase.reset();
+                    s.languageBases.clear();
+                    s.selection.reset();
+                });
+                if (then) then();
+                if (self && self->alive()) self->window_.setState([](WindowModel::State& s) { s.working.reset(); });
             });
-            if (then) then();
-            if (self && self->alive()) self->window_.setState([](WindowModel::State& s) { s.working.reset(); });
         });
 }
 

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace lumetra {
 namespace {
@@ -141,7 +142,26 @@ void WindowModel::setState(const std::function<void(State&)>& change)
     const State old = state_;
     change(state_);
     runStateHandlers(old);
-    emit stateChanged();
+    announce();
+}
+
+void WindowModel::batch(const std::function<void()>& changes)
+{
+    ++batching_;
+    struct End {
+        WindowModel& window;
+        ~End()
+        {
+            if (--window.batching_ == 0 && std::exchange(window.announceAfterBatch_, false)) emit window.stateChanged();
+        }
+    } end{*this};
+    changes();
+}
+
+void WindowModel::announce()
+{
+    if (batching_) announceAfterBatch_ = true;
+    else emit stateChanged();
 }
 
 // The handlers of the window's own fields, in the order they are attached.
@@ -215,7 +235,7 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
 
     runStateHandlers(before);
     startKeyedTasks();
-    emit stateChanged();
+    announce();
 }
 
 std::shared_ptr<const std::vector<TitleItem>> WindowModel::sharedTitles() const

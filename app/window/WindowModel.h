@@ -121,6 +121,9 @@ public:
     const State& state() const { return state_; }
     // Changes the state; the handlers of the fields that really changed run afterwards.
     void setState(const std::function<void(State&)>& change);
+    // Runs `changes` (writes of the state and the project) with the window told once, at the end,
+    // so it never draws a half-done step.
+    void batch(const std::function<void()>& changes);
 
     MainContent mainContent() const;
     // The banner rows, top to bottom.
@@ -255,6 +258,8 @@ private:
 
     void projectChanged(const Project& old, const Project& now);
     void runStateHandlers(const State& old);
+    // stateChanged, or a note to send it when the batch ends.
+    void announce();
     void syncShowLanguages();
     void rebuildSpoken();
     void analyseSpokenInBackground();
@@ -284,6 +289,8 @@ private:
     Hooks hooks_;
     bool appeared_ = false;
     bool closed_ = false;
+    int batching_ = 0;
+    bool announceAfterBatch_ = false;
     bool documentGone_ = false;
     SpokenScript spoken_ = SpokenScript::empty();
     int spokenBuilds_ = 0;

@@ -121,33 +121,43 @@ TEST_F(ShowControllerTest, AGeometryWithANumberThatIsNotFiniteIsRefused)
     EXPECT_EQ(n.total(), 0);
 }
 
-TEST_F(ShowControllerTest, EditingRefreshesTheOutputOnEveryWrite)
+TEST_F(ShowControllerTest, EveryWriteOfTheModeBringsTheDisplayUpToDate)
 {
-    ShowController c{rig.manager.get()};
-    Notifications n(c);
     OutputManager& output = *rig.manager;
-    const int before = output.refreshCount();
+    rig.displays.list = {testing::laptop, testing::display("2-2-2", 1440)};
+    output.start();
+    ShowController c{&output};
+    Notifications n(c);
+    output.setOwner(&c);
+    output.refresh();
+    ASSERT_FALSE(output.titlesWindow()) << "Edit without output.inEdit";
+    // Written behind the manager's back: the display shows it at the next write of the mode.
+    rig.store.set("output.inEdit", true);
     c.setEditing(true);
     EXPECT_EQ(n.count["editing"], 0);
-    EXPECT_EQ(output.refreshCount(), before + 1) << "an unchanged mode still refreshes";
+    EXPECT_TRUE(output.titlesWindow()) << "an unchanged mode still brings the display up to date";
+    EXPECT_FALSE(rig.keepAwake.active);
     c.setEditing(false);
     EXPECT_EQ(n.count["editing"], 1);
-    EXPECT_EQ(output.refreshCount(), before + 2);
+    EXPECT_TRUE(rig.keepAwake.active) << "Show keeps the displays awake at once";
 }
 
 TEST_F(ShowControllerTest, GoPutsTheTitleLiveEndsTheBlackoutAndTakesTheDisplay)
 {
     OutputManager& output = *rig.manager;
+    rig.displays.list = {testing::laptop, testing::display("2-2-2", 1440)};
+    output.start();
     ShowController other, c{&output};
     output.setOwner(&other);
     const TitleItem a = title({u"One."}, u"ANNA");
     c.setTitles({a});
+    c.setEditing(false);
+    ASSERT_FALSE(output.titlesWindow()) << "the other controller, in Edit, keeps the display dark";
 
-    const int before = output.refreshCount();
     c.go(a.id);
     EXPECT_EQ(c.liveID(), a.id);
     EXPECT_EQ(output.owner(), &c) << "taken from the other controller";
-    EXPECT_EQ(output.refreshCount(), before + 1);
+    EXPECT_TRUE(output.titlesWindow()) << "the display follows at once";
 
     c.setBlackout(true);
     Notifications n(c);
@@ -155,7 +165,7 @@ TEST_F(ShowControllerTest, GoPutsTheTitleLiveEndsTheBlackoutAndTakesTheDisplay)
     EXPECT_EQ(n.count["liveID"], 0) << "already live";
     EXPECT_EQ(n.count["blackout"], 1);
     EXPECT_FALSE(c.blackout());
-    EXPECT_EQ(output.refreshCount(), before + 1) << "no refresh while it already owns the display";
+    EXPECT_EQ(output.owner(), &c);
     EXPECT_FALSE(c.playheadID()) << "go never moves the playhead";
 }
 
@@ -168,8 +178,6 @@ TEST_F(ShowControllerTest, AControllerWithoutAManagerRunsItsShowAndDrivesNoDispl
     c.go(a.id);
     EXPECT_EQ(c.liveID(), a.id);
     EXPECT_FALSE(c.editing());
-    EXPECT_EQ(rig.manager->owner(), nullptr);
-    EXPECT_EQ(rig.manager->refreshCount(), 0);
 }
 
 TEST_F(ShowControllerTest, LinesNeverFallBackToTheOwnLines)

@@ -79,12 +79,17 @@ TEST_F(DisplaysSettingsTest, DetailLines)
 
 TEST_F(DisplaysSettingsTest, TheInEditToggleRefreshesTheOutputAtOnce)
 {
+    displays.list = {display("1-1-1", 0, true, true, 1440, 900), display("2-2-2", 1440)};
+    manager->start();
+    ShowController owner{manager.get()};
+    manager->setOwner(&owner);
+    manager->refresh();
     DisplaysSettings tab(preferences, *manager);
     EXPECT_FALSE(tab.inEditToggle()->isChecked());
-    const int refreshes = manager->refreshCount();
+    ASSERT_FALSE(manager->titlesWindow());
     tab.inEditToggle()->click();
     EXPECT_EQ(store.boolean("output.inEdit"), true);
-    EXPECT_GT(manager->refreshCount(), refreshes);
+    EXPECT_TRUE(manager->titlesWindow()) << "the titles come up in Edit at once";
 }
 
 TEST_F(DisplaysSettingsTest, TheNarrowestLetterStepsWithinZeroToThirtyAndTypesFreely)

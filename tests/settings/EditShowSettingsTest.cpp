@@ -1,4 +1,6 @@
+#include "app/output/OutputGeometryStore.h"
 #include "app/output/OutputManager.h"
+#include "app/output/ShowController.h"
 #include "app/widgets/ColorHex.h"
 #include "app/settings/EditSettings.h"
 #include "app/settings/ShowSettings.h"
@@ -6,6 +8,7 @@
 #include "app/structure/StructureView.h"
 
 #include "SettingsFixture.h"
+#include "tests/support/OutputFakes.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -87,28 +90,37 @@ class ShowSettingsTest : public testing::SettingsFixture {};
 
 TEST_F(ShowSettingsTest, TogglesStoreTheirKeysAndFollowOtherWindows)
 {
-    OutputManager& output = application.output();
+    // A live show on a manager over the same preferences.
+    OutputGeometryStore geometry(*store);
+    testing::FakeDisplays displays;
+    testing::FakeKeepAwake keepAwake;
+    testing::ScriptedQuestion question;
+    OutputManager output(*preferences, geometry, displays, keepAwake, question);
+    ShowController show{&output};
+    output.setOwner(&show);
+    show.setEditing(false);
+    ASSERT_TRUE(keepAwake.active);
     ShowSettings tab(*preferences, output);
     ShowSettings other(*preferences, output);
     struct Case {
         QCheckBox* toggle;
         QCheckBox* twin;
         const char* key;
-        bool refreshes;
+        bool keepsAwake; // the display's keep-awake follows the click at once
     };
     for (const Case& c : {Case{tab.separatePlayheadToggle(), other.separatePlayheadToggle(), "show.separatePlayhead", false},
                           Case{tab.keepAwakeToggle(), other.keepAwakeToggle(), "show.keepAwake", true},
                           Case{tab.hidePointerToggle(), other.hidePointerToggle(), "show.hidePointer", false}}) {
         EXPECT_TRUE(c.toggle->isChecked()) << c.key << " is on by default";
-        const int refreshes = output.refreshCount();
+        const bool awake = keepAwake.active;
         c.toggle->click();
         EXPECT_EQ(store->boolean(c.key), false) << c.key;
         EXPECT_FALSE(c.twin->isChecked()) << c.key << " reaches the other window at once";
-        EXPECT_EQ(output.refreshCount() - refreshes, c.refreshes ? 1 : 0) << c.key;
+        EXPECT_EQ(keepAwake.active, c.keepsAwake ? false : awake) << c.key;
         // An outside write moves the toggle without counting as the operator's change.
         preferences->set(c.key, true);
         EXPECT_TRUE(c.toggle->isChecked());
-        EXPECT_EQ(output.refreshCount() - refreshes, c.refreshes ? 1 : 0) << c.key;
+        EXPECT_EQ(keepAwake.active, c.keepsAwake ? false : awake) << c.key;
     }
 }
 

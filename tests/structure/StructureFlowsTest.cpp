@@ -19,6 +19,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 using namespace lumetra;
 using lumetra::testing::waitUntil;
 
@@ -272,4 +275,45 @@ TEST_F(StructureWindowTest, TheStructurePaneShowsTheReviewAndDoneLeadsBack)
     EXPECT_EQ(window->structureView(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return model.state().selection.has_value(); }));
     EXPECT_EQ(model.state().selection, model.project().titles.back().id);
+}
+
+// Leaving the structure for the titles makes them again; the window draws the new titles once, on
+// the titles pane with the busy text gone, before the reveal selects one.
+TEST_F(StructureWindowTest, RemadeTitlesComeUpInOneRender)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(app->start({}));
+    auto* document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
+    DocumentWindow* window = app->windowOf(document);
+    WindowModel& model = window->model();
+    Project p;
+    p.scriptText = play;
+    p.titles = makeTitles(play, deviceMeasureContext(p.settings.device, p.settings.style, 6.0));
+    document->setProject(p, "Open");
+    model.structure().revealDelayMs = 0;
+    model.setPane(EditPane::structure);
+    StructureView* screen = window->structureView();
+    ASSERT_NE(screen, nullptr);
+    screen->model().model().applyChange(ReviewParagraph::Role::speech(u"BORIS"), {0});
+    screen->setSelection({2});
+
+    struct Render {
+        EditPane pane;
+        bool working;
+        bool selected;
+    };
+    std::vector<Render> remade;
+    QObject::connect(&model, &WindowModel::stateChanged, window, [&] {
+        if (model.project().titles.front().who == u"BORIS")
+            remade.push_back({model.state().pane, model.state().working.has_value(), model.state().selection.has_value()});
+    });
+    auto* done = screen->findChild<QPushButton*>("structureDone");
+    ASSERT_NE(done, nullptr);
+    done->click();
+    ASSERT_TRUE(waitUntil([&] { return model.state().selection.has_value(); }));
+
+    ASSERT_FALSE(remade.empty());
+    EXPECT_EQ(remade.front().pane, EditPane::titles);
+    EXPECT_FALSE(remade.front().working);
+    EXPECT_EQ(std::count_if(remade.begin(), remade.end(), [](const Render& r) { return !r.selected; }), 1);
 }
