@@ -1,6 +1,7 @@
 #include "app/document/ScriptImport.h"
 
 #include "app/document/DocumentError.h"
+#include "app/document/TitleMaking.h"
 #include "engine/fonts/Fonts.h"
 #include "tests/document/DocumentFixtures.h"
 
@@ -57,6 +58,32 @@ TEST(ScriptImport, AScriptOfMoreTitlesThanAnImportMayMakeIsRefusedWhole)
         EXPECT_STREQ(error.what(), "The file \u201CVisit.txt\u201D couldn\u2019t be imported because it makes 3 titles, "
                                    "far more than any play: at most 2 can be imported at once.");
     }
+}
+
+// A refusal costs no more than the titles up to the limit: the cutting stops at the speech that
+// passes it, and the message names the titles made by then.
+TEST(ScriptImport, CuttingStopsAtTheSpeechThatPassesTheLimit)
+{
+    TempFolder folder;
+    std::string play;
+    for (int i = 0; i < 40; ++i) play += "ANNA\nGood morning.\n\nBEN\nNo.\n\n";
+    const auto path = folder.file("visit.txt", play);
+    EXPECT_EQ(errorOf(path, u"Visit.txt"), "");
+    const ProjectSettings& settings = ProjectSettings::defaultSettings();
+    const MeasureContext measure = deviceMeasureContext(settings.device, settings.style, 6.0);
+    try {
+        readImportedScript(path, u"Visit.txt", measure, 5);
+        ADD_FAILURE() << "refused";
+    } catch (const DocumentError& error) {
+        EXPECT_STREQ(error.what(), "The file \u201CVisit.txt\u201D couldn\u2019t be imported because it makes 6 titles, "
+                                   "far more than any play: at most 5 can be imported at once.");
+    }
+    const std::u16string text = readScriptText(path, u"Visit.txt");
+    const auto all = makeTitles(text, measure);
+    const auto first = makeTitles(text, measure, 5);
+    ASSERT_EQ(all.size(), 80u);
+    ASSERT_EQ(first.size(), 6u);
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].lines, all[i].lines) << i;
 }
 
 } // namespace
