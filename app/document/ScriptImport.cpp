@@ -32,7 +32,7 @@ ImportedScript readImportedScript(const std::filesystem::path& path, std::u16str
     // A script past the limit is refused as soon as the count passes it, not after a cut in full.
     script.titles = makeTitles(script.text, measure, titleLimit);
     if (script.titles.size() > titleLimit)
-        throw documentError::tooManyTitles(text::toUtf8(name), script.titles.size(), titleLimit);
+        throw documentError::tooManyTitles(text::toUtf8(name), titleLimit);
     return script;
 }
 

@@ -55,13 +55,13 @@ TEST(ScriptImport, AScriptOfMoreTitlesThanAnImportMayMakeIsRefusedWhole)
         readImportedScript(path, u"Visit.txt", measure, 2);
         ADD_FAILURE() << "refused";
     } catch (const DocumentError& error) {
-        EXPECT_STREQ(error.what(), "The file \u201CVisit.txt\u201D couldn\u2019t be imported because it makes 3 titles, "
-                                   "far more than any play: at most 2 can be imported at once.");
+        EXPECT_STREQ(error.what(), "The file \u201CVisit.txt\u201D couldn\u2019t be imported because it makes more than 2 "
+                                   "titles, far more than any play.");
     }
 }
 
 // A refusal costs no more than the titles up to the limit: the cutting stops at the speech that
-// passes it, and the message names the titles made by then.
+// passes it, and the message names the limit rather than a count the cutting never finished.
 TEST(ScriptImport, CuttingStopsAtTheSpeechThatPassesTheLimit)
 {
     TempFolder folder;
@@ -75,8 +75,8 @@ TEST(ScriptImport, CuttingStopsAtTheSpeechThatPassesTheLimit)
         readImportedScript(path, u"Visit.txt", measure, 5);
         ADD_FAILURE() << "refused";
     } catch (const DocumentError& error) {
-        EXPECT_STREQ(error.what(), "The file \u201CVisit.txt\u201D couldn\u2019t be imported because it makes 6 titles, "
-                                   "far more than any play: at most 5 can be imported at once.");
+        EXPECT_STREQ(error.what(), "The file \u201CVisit.txt\u201D couldn\u2019t be imported because it makes more than 5 "
+                                   "titles, far more than any play.");
     }
     const std::u16string text = readScriptText(path, u"Visit.txt");
     const auto all = makeTitles(text, measure);
