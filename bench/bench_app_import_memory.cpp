@@ -4,8 +4,8 @@
 // every job has settled the process reports its peak resident size; the same launch without a
 // file gives the idle application's peak, which is taken off. Both launches alternate, so the
 // machine's load weighs on both alike. A 21 MB play makes far more titles than an import takes
-// (maxImportedTitles): the application cuts it whole, then refuses it (refused=1). The 4 MB row
-// is a play the application takes, with everything the window then keeps.
+// (maxImportedTitles): the application cuts it until the count passes that, then refuses it
+// (refused=1). The 4 MB row is a play the application takes, with everything the window then keeps.
 
 #include "bench/support/ImportPlays.h"
 

@@ -74,6 +74,17 @@ double penaltyBetween(const words::Traits& p, const words::Traits& n)
     return penalty;
 }
 
+// A word's traits, found once per thread for each word: a play says the same words again and
+// again, and finding them costs more than looking them up.
+const words::Traits& knownTraits(std::u16string_view word)
+{
+    using Known = std::unordered_map<std::u16string, words::Traits, text::StringHash, std::equal_to<>>;
+    thread_local Known known;
+    if (const auto it = known.find(word); it != known.end()) return it->second;
+    if (known.size() >= 16384) known.clear(); // bounded, whatever the text
+    return known.emplace(std::u16string(word), words::traits(word)).first->second;
+}
+
 // The words of a text as ranges of it, with what the costs ask of each word, found once: the
 // cutting and the layouts work on word indices and never build a word's string.
 class Words {
@@ -90,7 +101,7 @@ public:
             Fact& f = facts_[i];
             f.trailing = static_cast<int64_t>(words::trailingWhiteSpace(w));
             maxTrailing_ = std::max(maxTrailing_, f.trailing);
-            f.traits = words::traits(w);
+            f.traits = knownTraits(w);
             int term = 0;
             if (f.traits.punctuationEnd) term += cost::punctuationLineEnd;
             if (f.traits.weakLineEnd) term += cost::weakLineEnd;
@@ -190,6 +201,8 @@ public:
     RunWidths(const Words& words, TextWidths& measure, double reach)
         : words_(words), measure_(measure), reach_(reach), rows_(words.size())
     {
+        // Room for the runs of a few words from every start: the rows are not copied as they grow.
+        widths_.reserve(words.size() * 8);
     }
 
     double width(size_t a, size_t b)
@@ -463,11 +476,16 @@ private:
         size_t bestEnd = 0;
         double bestCost = 0;
         for (size_t o = a + 1; o <= last; ++o) {
-            if (!p.lines.fits(o, b)) continue;
             const int64_t first = words.length(a, o);
             const int64_t second = words.length(o, b);
-            const double cost = cost::spreadWeight * static_cast<double>(std::max(first, second) - std::min(first, second))
-                                + static_cast<double>(words.term(o - 1));
+            const double spread = cost::spreadWeight * static_cast<double>(std::max(first, second) - std::min(first, second));
+            // Past the point where the first line grows longer than the second, the spread only
+            // grows: once even the best a word's end can earn cannot beat the best, nothing will.
+            if (found && first >= second && !(spread + cost::punctuationLineEnd < bestCost)) break;
+            const double cost = spread + static_cast<double>(words.term(o - 1));
+            // Measured only when it could win.
+            if (found && !(cost < bestCost)) continue;
+            if (!p.lines.fits(o, b)) continue;
             if (!found || cost < bestCost) {
                 found = true;
                 bestEnd = o;
@@ -689,6 +707,20 @@ std::vector<std::pair<size_t, size_t>> cutIntoTitles(Measured& m, const MeasureC
     return titles;
 }
 
+// Whether collapseWhiteSpace would give `s` back as it is: most speeches, which then need no copy.
+bool isCollapsed(std::u16string_view s)
+{
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (c == u' ') {
+            if (i == 0 || i + 1 == s.size() || s[i + 1] == u' ') return false;
+        } else if (c < 0x80 ? c >= 0x09 && c <= 0x0D : text::isWhiteSpace(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The cutting's reach: runs of words are measured up to the widest a title may be.
 double cutReach(const MeasureContext& context)
 {
@@ -714,7 +746,9 @@ std::vector<Title> makeTitles(const std::vector<SpeechBlock>& blocks, const Meas
     for (const auto& block : blocks) {
         // The lines of a title are runs of words the cutting has measured already: one measuring
         // of the speech serves both, and every string is measured once.
-        const std::u16string speech = text::collapseWhiteSpace(block.text);
+        std::u16string collapsed;
+        const std::u16string_view speech =
+            isCollapsed(block.text) ? std::u16string_view(block.text) : (collapsed = text::collapseWhiteSpace(block.text));
         if (speech.empty()) continue;
         Measured m(speech, context, cutReach(context));
         for (const auto& [a, b] : cutIntoTitles(m, context)) {

@@ -134,43 +134,79 @@ std::u16string colonSpeech(std::u16string_view t, const text::Match& m)
     return speech;
 }
 
-// Lines of plain text as paragraphs, their white space collapsed as the document readers do.
-std::vector<Paragraph> plainParagraphs(std::u16string_view text)
+// Whether a line reads the same with its white space collapsed: single spaces between words only.
+bool isCollapsed(std::u16string_view line)
 {
-    std::vector<Paragraph> paragraphs;
-    script::forEachScriptLine(text, [&](std::u16string_view line) {
-        std::u16string words;
-        words.reserve(line.size());
-        size_t i = 0;
-        while (i < line.size()) {
-            const char32_t c = text::codePointAt(line, i);
-            const size_t width = c > 0xFFFF ? 2 : 1;
-            if (text::isWhiteSpace(c)) {
-                if (!words.empty() && words.back() != u' ') words.push_back(u' ');
-            } else {
-                words.append(line, i, width);
-            }
-            i += width;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char16_t c = line[i];
+        if (c == u' ') {
+            if (i == 0 || i + 1 == line.size() || line[i + 1] == u' ') return false;
+        } else if (c < 0x80 ? (c >= u'\t' && c <= u'\r') : text::isWhiteSpace(c)) {
+            return false; // every white space character is in the basic plane
         }
-        if (!words.empty() && words.back() == u' ') words.pop_back();
-        paragraphs.push_back({std::move(words), false, {}});
-    });
-    return paragraphs;
+    }
+    return true;
 }
+
+// `line` with its white space collapsed as the document readers do, added to `out`.
+void appendCollapsed(std::u16string& out, std::u16string_view line)
+{
+    const size_t start = out.size();
+    size_t i = 0;
+    while (i < line.size()) {
+        const char32_t c = text::codePointAt(line, i);
+        const size_t width = c > 0xFFFF ? 2 : 1;
+        if (text::isWhiteSpace(c)) {
+            if (out.size() > start && out.back() != u' ') out.push_back(u' ');
+        } else {
+            out.append(line, i, width);
+        }
+        i += width;
+    }
+    if (out.size() > start && out.back() == u' ') out.pop_back();
+}
+
+// Lines of plain text as paragraphs, their white space collapsed: views of the text (or of
+// `storage`) where a line has nothing to collapse, else of `collapsed`. A long play is then not
+// copied line by line.
+std::vector<std::u16string_view> plainParagraphs(std::u16string_view text, std::u16string& storage,
+                                                 std::u16string& collapsed)
+{
+    std::vector<std::u16string_view> lines = script::scriptLineViews(text, storage);
+    size_t room = 0;
+    for (const auto line : lines)
+        if (!isCollapsed(line)) room += line.size();
+    // Collapsing never lengthens a line: the room is never outgrown, so the views stay valid.
+    collapsed.reserve(room);
+    for (auto& line : lines) {
+        if (isCollapsed(line)) continue;
+        const size_t start = collapsed.size();
+        appendCollapsed(collapsed, line);
+        line = std::u16string_view(collapsed).substr(start);
+    }
+    return lines;
+}
+
+// A paragraph of a document, or a line of plain text: no direction, no style.
+std::u16string_view textOf(const Paragraph& p) { return p.text; }
+std::u16string_view textOf(std::u16string_view line) { return line; }
+bool isDirectionOf(const Paragraph& p) { return p.isDirection; }
+bool isDirectionOf(std::u16string_view) { return false; }
+std::u16string_view styleOf(const Paragraph& p) { return p.style; }
+std::u16string_view styleOf(std::u16string_view) { return {}; }
 
 // Whether the speeches the script text reader finds account for the play: at least as many as
 // the speaker analysis finds cues of either convention outside the title page. A capital title
 // over a subtitle reads as one speech, and a document saved as text without blank lines reads as
 // one long speech; neither may hide the play's cues.
-bool scriptAccountsForPlay(size_t speeches, const std::vector<Paragraph>& paragraphs)
+bool scriptAccountsForPlay(size_t speeches, const std::vector<std::u16string_view>& paragraphs)
 {
     size_t start = 0;
-    if (!paragraphs.empty() && script::titlePagePattern().contains(paragraphs.front().text)) {
-        while (start < paragraphs.size() && !paragraphs[start].text.empty()) ++start;
+    if (!paragraphs.empty() && script::titlePagePattern().contains(paragraphs.front())) {
+        while (start < paragraphs.size() && !paragraphs[start].empty()) ++start;
     }
-    std::vector<std::u16string_view> texts;
-    texts.reserve(paragraphs.size() - start);
-    for (size_t i = start; i < paragraphs.size(); ++i) texts.push_back(paragraphs[i].text);
+    const std::vector<std::u16string_view> texts(paragraphs.begin() + static_cast<std::ptrdiff_t>(start),
+                                                 paragraphs.end());
     const SpeakerAnalysis analysis = analyzeSpeakers(texts);
     return speeches >= static_cast<size_t>(std::max(analysis.colonTotal, analysis.ownLineTotal));
 }
@@ -211,20 +247,26 @@ bool looksLikeMissedSpeech(std::u16string_view t, const NameSet& firstWords)
     return firstWords.contains(text::upper(letters)) && text::graphemeCount(first) < text::graphemeCount(t);
 }
 
-std::u16string importParagraphs(const std::vector<Paragraph>& paragraphs)
+namespace {
+
+template <typename Paragraphs>
+std::u16string importAll(const Paragraphs& paragraphs)
 {
     std::vector<std::u16string_view> texts;
     texts.reserve(paragraphs.size());
-    for (const auto& p : paragraphs) texts.push_back(p.text);
+    for (const auto& p : paragraphs) texts.push_back(textOf(p));
     const SpeakerAnalysis analysis = analyzeSpeakers(texts);
 
     // Each paragraph comes out about as long as it went in, with a few marks and blank lines around.
     size_t expected = 0;
-    for (const auto& p : paragraphs) expected += p.text.size() + 8;
+    for (const auto& p : paragraphs) expected += textOf(p).size() + 8;
     Output out(expected);
     bool continuing = false;
     bool dialogueStarted = false;
-    for (const auto& [t, isDirection, style] : paragraphs) {
+    for (const auto& p : paragraphs) {
+        const std::u16string_view t = textOf(p);
+        const bool isDirection = isDirectionOf(p);
+        const std::u16string_view style = styleOf(p);
         const bool wasContinuing = continuing;
         continuing = false;
         if (t.empty()) {
@@ -233,13 +275,13 @@ std::u16string importParagraphs(const std::vector<Paragraph>& paragraphs)
         }
         if ((actPattern().contains(t) && t.size() < 40) || heading1StylePattern().contains(style)) {
             out.empty();
-            out.line(u"#" + t);
+            out.line(std::u16string(u"#").append(t));
             out.empty();
             continue;
         }
         if ((scenePattern().contains(t) && t.size() < 40) || heading23StylePattern().contains(style)) {
             out.empty();
-            out.line(u"." + t);
+            out.line(std::u16string(u".").append(t));
             out.empty();
             continue;
         }
@@ -310,13 +352,22 @@ std::u16string importParagraphs(const std::vector<Paragraph>& paragraphs)
     return std::move(out).text();
 }
 
+} // namespace
+
+std::u16string importParagraphs(const std::vector<Paragraph>& paragraphs) { return importAll(paragraphs); }
+
 std::u16string importPlainText(std::u16string_view text)
 {
-    // Only the number of speeches is needed: the blocks are let go before the paragraphs are made.
-    const size_t speeches = parseScript(text).size();
-    const std::vector<Paragraph> paragraphs = plainParagraphs(text);
+    // Only the number of speeches is needed: no block is kept.
+    size_t speeches = 0;
+    forEachSpeechBlock(text, [&speeches](SpeechBlock&&) {
+        ++speeches;
+        return true;
+    });
+    std::u16string storage, collapsed;
+    const std::vector<std::u16string_view> paragraphs = plainParagraphs(text, storage, collapsed);
     if (speeches > 0 && scriptAccountsForPlay(speeches, paragraphs)) return std::u16string(text);
-    return importParagraphs(paragraphs);
+    return importAll(paragraphs);
 }
 
 } // namespace lumetra

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 
 namespace lumetra {
 
@@ -233,12 +232,21 @@ std::vector<std::u16string> titleTextsFromAlignedScript(const std::vector<std::o
     for (const auto& speech : otherSpeeches) others.push_back(speech.first);
     const std::vector<SpeechAlignment> alignment = alignSpeeches(speakers, others);
 
-    std::map<int64_t, std::vector<size_t>> groups;
+    // The titles of each speech, speeches in order, titles in order: one flat list rather than a
+    // list per speech.
+    std::vector<std::pair<int64_t, size_t>> placed;
     for (size_t i = 0; i < titleSpeeches.size(); ++i)
-        if (titleSpeeches[i]) groups[*titleSpeeches[i]].push_back(i);
+        if (titleSpeeches[i]) placed.emplace_back(*titleSpeeches[i], i);
+    std::sort(placed.begin(), placed.end());
 
     std::vector<std::u16string> texts(titleSpeeches.size());
-    for (const auto& [speech, titles] : groups) {
+    std::vector<size_t> titles;
+    for (size_t first = 0; first < placed.size();) {
+        const int64_t speech = placed[first].first;
+        size_t end = first;
+        titles.clear();
+        for (; end < placed.size() && placed[end].first == speech; ++end) titles.push_back(placed[end].second);
+        first = end;
         if (speech < 0 || static_cast<uint64_t>(speech) >= alignment.size()) continue;
         const auto& spoken = alignment[static_cast<size_t>(speech)].spoken;
         if (spoken.empty()) continue;

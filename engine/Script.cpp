@@ -55,7 +55,10 @@ std::vector<std::u16string> scriptLines(std::u16string_view text)
     return lines;
 }
 
-std::vector<std::u16string_view> scriptLineViews(std::u16string_view text, std::u16string& storage)
+namespace {
+
+// The text with its CRs and leading mark removed: `text` itself when it has none, else `storage`.
+std::u16string_view withoutCarriageReturns(std::u16string_view text, std::u16string& storage)
 {
     size_t skip = 0;
     while (skip < text.size() && text[skip] == u'\r') ++skip;
@@ -69,7 +72,14 @@ std::vector<std::u16string_view> scriptLineViews(std::u16string_view text, std::
         if (mark) storage.erase(0, 1);
         text = storage;
     }
-    return text::split(text, u'\n');
+    return text;
+}
+
+} // namespace
+
+std::vector<std::u16string_view> scriptLineViews(std::u16string_view text, std::u16string& storage)
+{
+    return text::split(withoutCarriageReturns(text, storage), u'\n');
 }
 
 namespace {
@@ -139,41 +149,104 @@ void from_json(const nlohmann::json& j, Title& t)
 std::vector<SpeechBlock> parseScript(std::u16string_view text)
 {
     std::vector<SpeechBlock> blocks;
-    forEachSpeechBlock(text, [&blocks](SpeechBlock&& block) { blocks.push_back(std::move(block)); });
+    forEachSpeechBlock(text, [&blocks](SpeechBlock&& block) {
+        blocks.push_back(std::move(block));
+        return true;
+    });
     return blocks;
 }
 
-void forEachSpeechBlock(std::u16string_view text, const std::function<void(SpeechBlock&&)>& visit)
+namespace {
+
+// The lines of a text one after another, each with its neighbours: a long play is read in place,
+// never as a list of all its lines. Lines are cut at LF as text::split cuts them.
+class LineWindow {
+public:
+    explicit LineWindow(std::u16string_view text) : text_(text)
+    {
+        hasCurrent_ = take(current_);
+        hasNext_ = hasCurrent_ && take(next_);
+    }
+
+    bool atEnd() const { return !hasCurrent_; }
+    std::u16string_view current() const { return current_; }
+
+    void advance()
+    {
+        previous_ = current_;
+        hasPrevious_ = true;
+        current_ = next_;
+        hasCurrent_ = hasNext_;
+        hasNext_ = hasCurrent_ && take(next_);
+    }
+
+    // The cue test on the current line, which sees the lines on either side of it.
+    std::optional<std::u16string> cue() const
+    {
+        struct Lines {
+            const std::u16string_view* items;
+            size_t count;
+            size_t size() const { return count; }
+            std::u16string_view operator[](size_t i) const { return items[i]; }
+        };
+        std::u16string_view around[3];
+        size_t count = 0;
+        if (hasPrevious_) around[count++] = previous_;
+        const size_t at = count;
+        around[count++] = current_;
+        if (hasNext_) around[count++] = next_;
+        return script::cueIn(Lines{around, count}, at);
+    }
+
+private:
+    bool take(std::u16string_view& line)
+    {
+        if (finished_) return false;
+        const size_t end = text_.find(u'\n', position_);
+        if (end == std::u16string_view::npos) {
+            line = text_.substr(position_);
+            finished_ = true;
+        } else {
+            line = text_.substr(position_, end - position_);
+            position_ = end + 1;
+        }
+        return true;
+    }
+
+    std::u16string_view text_;
+    size_t position_ = 0;
+    bool finished_ = false;
+    std::u16string_view previous_, current_, next_;
+    bool hasPrevious_ = false, hasCurrent_ = false, hasNext_ = false;
+};
+
+} // namespace
+
+void forEachSpeechBlock(std::u16string_view text, const std::function<bool(SpeechBlock&&)>& visit)
 {
     std::u16string storage;
-    const std::vector<std::u16string_view> lines = script::scriptLineViews(text, storage);
-    const size_t n = lines.size();
+    LineWindow lines(script::withoutCarriageReturns(text, storage));
     std::u16string act, scene;
-    size_t i = 0;
-    while (i < n) {
-        const std::u16string line = text::rightTrim(lines[i]);
+    while (!lines.atEnd()) {
+        const std::u16string line = text::rightTrim(lines.current());
         if (text::startsWith(line, u"/*")) break;
         if (auto heading = script::actHeading(line)) {
             act = std::move(*heading);
-            ++i;
+            lines.advance();
             continue;
         }
         if (auto heading = script::sceneHeading(line)) {
             scene = std::move(*heading);
-            ++i;
+            lines.advance();
             continue;
         }
-        auto who = script::cueAt(lines, i);
-        if (!who) {
-            ++i;
-            continue;
-        }
-        size_t e = i + 1;
-        while (e < n && !text::isBlank(lines[e])) ++e;
-        const std::vector<std::u16string> dialogue(lines.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                                                   lines.begin() + static_cast<std::ptrdiff_t>(e));
-        for (const auto& group : groupSpeechLines(dialogue)) visit({act, scene, *who, joinSpeechLines(group)});
-        i = e;
+        auto who = lines.cue();
+        lines.advance();
+        if (!who) continue;
+        std::vector<std::u16string> dialogue;
+        for (; !lines.atEnd() && !text::isBlank(lines.current()); lines.advance()) dialogue.emplace_back(lines.current());
+        for (const auto& group : groupSpeechLines(dialogue))
+            if (!visit({act, scene, *who, joinSpeechLines(group)})) return;
     }
 }
 

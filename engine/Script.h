@@ -72,7 +72,8 @@ using InlineItem = std::variant<std::u16string, InlineBreak>;
 
 std::vector<SpeechBlock> parseScript(std::u16string_view text);
 // The same blocks one at a time, in order, none kept: a long play's speeches are never all held.
-void forEachSpeechBlock(std::u16string_view text, const std::function<void(SpeechBlock&&)>& visit);
+// The reading stops when `visit` answers false.
+void forEachSpeechBlock(std::u16string_view text, const std::function<bool(SpeechBlock&&)>& visit);
 std::vector<std::vector<std::u16string>> groupSpeechLines(const std::vector<std::u16string>& lines);
 std::vector<InlineItem> splitInlineDirections(std::u16string_view line);
 std::u16string joinSpeechLines(const std::vector<std::u16string>& lines);

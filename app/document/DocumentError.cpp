@@ -36,11 +36,10 @@ DocumentError fileTooLarge(const std::filesystem::path& path, unsigned long long
                          + std::to_string(limitMegabytes) + " MB, far more than any play.");
 }
 
-DocumentError tooManyTitles(const std::string& name, size_t count, size_t limit)
+DocumentError tooManyTitles(const std::string& name, size_t limit)
 {
-    return DocumentError("The file " + quoted(name) + " couldn\u2019t be imported because it makes "
-                         + std::to_string(count) + " titles, far more than any play: at most "
-                         + std::to_string(limit) + " can be imported at once.");
+    return DocumentError("The file " + quoted(name) + " couldn\u2019t be imported because it makes more than "
+                         + std::to_string(limit) + " titles, far more than any play.");
 }
 
 DocumentError renamed(const DocumentError& error, const std::filesystem::path& path, const std::string& name)

@@ -26,8 +26,9 @@ DocumentError tooLarge(const std::filesystem::path& path);
 // The file itself is larger than any play; `limitMegabytes` is the limit it passed.
 DocumentError fileTooLarge(const std::filesystem::path& path, unsigned long long limitMegabytes);
 
-// The script would make `count` titles, more than the `limit` an import may make.
-DocumentError tooManyTitles(const std::string& name, size_t count, size_t limit);
+// The script would make more titles than the `limit` an import may make. Cutting stops once the
+// limit is passed, so the play's whole count is not known.
+DocumentError tooManyTitles(const std::string& name, size_t limit);
 
 // The same error naming the file `name` where it named the file at `path`: a reader given a
 // private copy reports the file the operator chose.

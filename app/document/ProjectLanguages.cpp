@@ -36,27 +36,44 @@ void setLanguageScript(Project& project, std::u16string_view scriptText, std::u1
 std::vector<std::u16string> translatedTexts(const Project& project, std::u16string_view otherScriptText)
 {
     if (project.titles.empty()) return {};
-    const auto blocks = parseScript(project.scriptText);
-    const auto indices = titleSpeechIndices(project.titles, blocks);
+    // The script's speeches are needed whole only when some title is placed by its text; otherwise
+    // their speakers do, and a long play's dialogue is not copied once more.
+    std::vector<std::optional<int64_t>> indices;
+    std::vector<std::u16string> speakers;
+    if (titlesPlacedByText(project.titles)) {
+        const auto blocks = parseScript(project.scriptText);
+        indices = titleSpeechIndices(project.titles, blocks);
+        speakers.reserve(blocks.size());
+        for (const auto& block : blocks) speakers.push_back(block.who);
+    } else {
+        indices = titleSpeechIndices(project.titles, {});
+        forEachSpeechBlock(project.scriptText, [&speakers](SpeechBlock&& block) {
+            speakers.push_back(std::move(block.who));
+            return true;
+        });
+    }
     std::vector<int64_t> lengths;
     lengths.reserve(project.titles.size());
     for (const auto& title : project.titles)
         lengths.push_back(static_cast<int64_t>(text::graphemeCount(text::join(title.lines, u" "))));
-    std::vector<std::u16string> speakers;
-    speakers.reserve(blocks.size());
-    for (const auto& block : blocks) speakers.push_back(block.who);
     std::vector<SpeakerText> others;
-    for (auto& block : parseScript(otherScriptText)) others.emplace_back(std::move(block.who), std::move(block.text));
+    forEachSpeechBlock(otherScriptText, [&others](SpeechBlock&& block) {
+        others.emplace_back(std::move(block.who), std::move(block.text));
+        return true;
+    });
     return titleTextsFromAlignedScript(indices, lengths, speakers, others);
 }
 
 void alignTranslatedScript(Project& project, std::u16string_view code, std::u16string_view scriptText,
                            const MeasureContext& measure)
 {
-    const auto texts = translatedTexts(project, scriptText);
+    auto texts = translatedTexts(project, scriptText);
     const std::u16string key(code);
     for (size_t i = 0; i < project.titles.size() && i < texts.size(); ++i) {
         const std::u16string text = text::collapseWhiteSpace(texts[i]);
+        // Each text goes once it is placed, so that the texts and the lines made of them are not all
+        // held at once.
+        std::u16string().swap(texts[i]);
         if (!text.empty()) project.titles[i].setLines(wrapTitle(text, measure), key);
     }
 }
@@ -73,8 +90,8 @@ void realignLanguage(Project& project, std::u16string_view code, const MeasureCo
 void realignAllLanguages(Project& project, const MeasureContext& measure)
 {
     if (!project.languages) return;
-    const std::vector<TitleLanguage> languages = *project.languages;
-    for (const auto& language : languages) {
+    // Only the titles change below: the languages, and their scripts, are read where they are.
+    for (const auto& language : *project.languages) {
         removeTranslations(project, language.code);
         if (language.scriptText) alignTranslatedScript(project, language.code, *language.scriptText, measure);
     }

@@ -27,10 +27,12 @@ ImportedScript readImportedScript(const std::filesystem::path& path, std::u16str
     ImportedScript script;
     script.text = readScriptText(path, name);
     script.language = dominantLanguage(script.text);
-    script.titles = makeTitles(script.text, measure);
-    if (script.titles.size() > titleLimit)
-        throw documentError::tooManyTitles(text::toUtf8(name), script.titles.size(), titleLimit);
+    // Counted before the titles are made, so that the count's own working memory does not add to theirs.
     script.toCheck = paragraphsToCheck(script.text);
+    // A script past the limit is refused as soon as the count passes it, not after a cut in full.
+    script.titles = makeTitles(script.text, measure, titleLimit);
+    if (script.titles.size() > titleLimit)
+        throw documentError::tooManyTitles(text::toUtf8(name), titleLimit);
     return script;
 }
 

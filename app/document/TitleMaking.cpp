@@ -6,6 +6,7 @@
 #include "engine/Resplit.h"
 #include "engine/Text.h"
 
+#include <algorithm>
 #include <set>
 
 namespace lumetra {
@@ -62,13 +63,16 @@ void recut(const std::vector<TitleItem>& titles, size_t lo, size_t hi, int64_t s
 
 } // namespace
 
-std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const MeasureContext& measure)
+std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const MeasureContext& measure, size_t limit)
 {
     std::vector<TitleItem> items;
     // Each speech is cut as it is read and let go, so that a long play is not held twice. A
     // first reading only adds up the speeches' length.
     size_t total = 0;
-    forEachSpeechBlock(scriptText, [&total](SpeechBlock&& block) { total += block.text.size(); });
+    forEachSpeechBlock(scriptText, [&total](SpeechBlock&& block) {
+        total += block.text.size();
+        return true;
+    });
     // Once a sixteenth of the speeches' text is cut, room is made for the titles of the rest as
     // those went, and a quarter more: a list grown by doubling would hold its old and its new
     // array at once, three times its size, and a long play's list is the import's largest part.
@@ -85,10 +89,17 @@ std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const MeasureC
         if (!reserved && done >= total / 16 && done > 0) {
             reserved = true;
             const double expected = static_cast<double>(items.size()) * static_cast<double>(total) / static_cast<double>(done);
-            items.reserve(static_cast<size_t>(expected * 1.25) + 64);
+            const double room = std::min(expected * 1.25 + 64.0, static_cast<double>(limit) + 64.0);
+            items.reserve(static_cast<size_t>(room));
         }
+        return items.size() <= limit;
     });
     return items;
+}
+
+bool titlesPlacedByText(const std::vector<TitleItem>& titles)
+{
+    return std::any_of(titles.begin(), titles.end(), [](const TitleItem& t) { return !t.who.empty() && !t.speech; });
 }
 
 std::vector<std::optional<int64_t>> titleSpeechIndices(const std::vector<TitleItem>& titles,
@@ -96,9 +107,7 @@ std::vector<std::optional<int64_t>> titleSpeechIndices(const std::vector<TitleIt
 {
     std::vector<std::optional<int64_t>> indices;
     indices.reserve(titles.size());
-    const bool byText = std::any_of(titles.begin(), titles.end(),
-                                    [](const TitleItem& t) { return !t.who.empty() && !t.speech; });
-    if (!byText) {
+    if (!titlesPlacedByText(titles)) {
         for (const auto& title : titles) indices.push_back(title.speech);
         return indices;
     }

@@ -6,7 +6,9 @@
 #include "app/document/Project.h"
 #include "engine/Script.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -14,7 +16,10 @@
 namespace lumetra {
 
 // Every speech cut on its own: titles with new ids, `speech` = the block's index, no translations.
-std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const MeasureContext& measure);
+// Cutting stops at the first speech that takes the count past `limit`: the list then holds more
+// than `limit` titles, but not all of the play's.
+std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const MeasureContext& measure,
+                                  size_t limit = std::numeric_limits<size_t>::max());
 
 // Runs of titles of one speech are cut again from their own text; titles of no speech, blank
 // titles and titles with text only in other languages stay as they are (same ids).
@@ -22,7 +27,9 @@ std::vector<TitleItem> remakeTitles(const std::vector<TitleItem>& titles, std::u
                                     const MeasureContext& measure);
 
 // The speech block each title belongs to: its own `speech`, unless some title with a speaker has
-// none; then every title is placed by its text among the blocks.
+// none (titlesPlacedByText); then every title is placed by its text among the blocks, which are
+// not read otherwise.
+bool titlesPlacedByText(const std::vector<TitleItem>& titles);
 std::vector<std::optional<int64_t>> titleSpeechIndices(const std::vector<TitleItem>& titles,
                                                        const std::vector<SpeechBlock>& blocks);
 

@@ -1,6 +1,7 @@
 #include "app/document/ScriptImport.h"
 
 #include "app/document/DocumentError.h"
+#include "app/document/TitleMaking.h"
 #include "engine/fonts/Fonts.h"
 #include "tests/document/DocumentFixtures.h"
 
@@ -54,9 +55,35 @@ TEST(ScriptImport, AScriptOfMoreTitlesThanAnImportMayMakeIsRefusedWhole)
         readImportedScript(path, u"Visit.txt", measure, 2);
         ADD_FAILURE() << "refused";
     } catch (const DocumentError& error) {
-        EXPECT_STREQ(error.what(), "The file \u201CVisit.txt\u201D couldn\u2019t be imported because it makes 3 titles, "
-                                   "far more than any play: at most 2 can be imported at once.");
+        EXPECT_STREQ(error.what(), "The file \u201CVisit.txt\u201D couldn\u2019t be imported because it makes more than 2 "
+                                   "titles, far more than any play.");
     }
+}
+
+// A refusal costs no more than the titles up to the limit: the cutting stops at the speech that
+// passes it, and the message names the limit rather than a count the cutting never finished.
+TEST(ScriptImport, CuttingStopsAtTheSpeechThatPassesTheLimit)
+{
+    TempFolder folder;
+    std::string play;
+    for (int i = 0; i < 40; ++i) play += "ANNA\nGood morning.\n\nBEN\nNo.\n\n";
+    const auto path = folder.file("visit.txt", play);
+    EXPECT_EQ(errorOf(path, u"Visit.txt"), "");
+    const ProjectSettings& settings = ProjectSettings::defaultSettings();
+    const MeasureContext measure = deviceMeasureContext(settings.device, settings.style, 6.0);
+    try {
+        readImportedScript(path, u"Visit.txt", measure, 5);
+        ADD_FAILURE() << "refused";
+    } catch (const DocumentError& error) {
+        EXPECT_STREQ(error.what(), "The file \u201CVisit.txt\u201D couldn\u2019t be imported because it makes more than 5 "
+                                   "titles, far more than any play.");
+    }
+    const std::u16string text = readScriptText(path, u"Visit.txt");
+    const auto all = makeTitles(text, measure);
+    const auto first = makeTitles(text, measure, 5);
+    ASSERT_EQ(all.size(), 80u);
+    ASSERT_EQ(first.size(), 6u);
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].lines, all[i].lines) << i;
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "engine/Fitting.h"
+#include "engine/Script.h"
 #include "engine/Text.h"
+
+#include "tests/support/Probe.h"
 
 #include <gtest/gtest.h>
 
@@ -510,4 +513,44 @@ TEST(Fitting, PreparedTextsMeasureTheSameRangesAsStrings)
                       layoutLines(start, k, words, words.size(), plain, plain.maxWidth + 1e-9))
                 << "round " << round;
     }
+}
+
+// A whole play cut as the import cuts it, every speech through one thread's words and prepared
+// widths, against the plain cutting: the same titles, speech after speech, whatever was learnt
+// from the speeches before.
+TEST(Fitting, MakeTitlesOfAWholePlayMatchTheUncachedCutting)
+{
+    const std::u16string corpus = utf16(lumetra::testing::readFile(LUMETRA_CORPUS "/shakespeare-excerpts.txt"));
+    // The corpus writes "Name:" on a line of its own, the speech on the lines below.
+    std::vector<SpeechBlock> blocks;
+    bool inSpeech = false;
+    for (const auto& line : script::scriptLines(corpus)) {
+        if (text::isBlank(line)) {
+            inSpeech = false;
+        } else if (!inSpeech && line.back() == u':') {
+            if (blocks.size() == 600) break;
+            blocks.push_back({u"I", u"1", line.substr(0, line.size() - 1), {}});
+            inSpeech = true;
+        } else if (inSpeech) {
+            blocks.back().text += (blocks.back().text.empty() ? u"" : u"\n") + line;
+        }
+    }
+    ASSERT_EQ(blocks.size(), 600u);
+    PreparableWidth preparable{proportional, [](std::u16string_view text) -> RangeWidthFunction {
+                                   return [text = std::u16string(text)](size_t begin, size_t end) {
+                                       return proportional(std::u16string_view(text).substr(begin, end - begin));
+                                   };
+                               }};
+    const MeasureContext context(36, 36.0, 2, MeasureContext::noTitleCap, std::move(preparable));
+    const std::vector<Title> titles = makeTitles(blocks, context);
+    size_t next = 0;
+    for (const auto& block : blocks) {
+        for (const auto& expected : reference::splitIntoTitles(text::collapseWhiteSpace(block.text), context)) {
+            ASSERT_LT(next, titles.size());
+            EXPECT_EQ(utf8(text::join(titles[next].lines, u" ")), utf8(expected)) << "title " << next;
+            EXPECT_EQ(titles[next].who, block.who);
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, titles.size());
 }
