@@ -315,7 +315,7 @@ void BM_EditorProjectCopy(benchmark::State& state)
     std::vector<Project> kept;
     for (auto _ : state) {
         kept.push_back(play);
-        benchmark::DoNotOptimize(kept.back().titles.data());
+        benchmark::DoNotOptimize(kept.back().titles);
     }
     state.counters["titles"] = double(playTitles);
 }
