@@ -307,7 +307,7 @@ BENCHMARK(BM_WindowEditOneTitle)->Unit(benchmark::kMillisecond);
 namespace {
 
 // The copy of the whole project every edit makes (the document keeps values, never changes one
-// in place): the floor under the window's edit while titles are not shared between versions.
+// in place). Versions share their titles and scripts, so this stays a few pointers.
 void BM_EditorProjectCopy(benchmark::State& state)
 {
     const Project play = importedPlay();
