@@ -307,7 +307,7 @@ BENCHMARK(BM_WindowEditOneTitle)->Unit(benchmark::kMillisecond);
 namespace {
 
 // The copy of the whole project every edit makes (the document keeps values, never changes one
-// in place): the floor under the window's edit while titles are not shared between versions.
+// in place). Versions share their titles and scripts, so this stays a few pointers.
 void BM_EditorProjectCopy(benchmark::State& state)
 {
     const Project play = importedPlay();
@@ -315,7 +315,7 @@ void BM_EditorProjectCopy(benchmark::State& state)
     std::vector<Project> kept;
     for (auto _ : state) {
         kept.push_back(play);
-        benchmark::DoNotOptimize(kept.back().titles.data());
+        benchmark::DoNotOptimize(kept.back().titles);
     }
     state.counters["titles"] = double(playTitles);
 }

@@ -106,7 +106,7 @@ Peaks importPeaks(const fs::path& file, bool withLanguage)
         startStep();
         lumetra::applyImportedScript(project, std::move(script), u"play.txt", lumetra::OutputGeometry(), measure);
         endStep(peaks.apply);
-        benchmark::DoNotOptimize(project.titles.data());
+        benchmark::DoNotOptimize(project.titles);
         peaks.titles = long(project.titles.size());
         peaks.whole = wholePeak - before;
         const bool sent = ::write(answer[1], &peaks, sizeof peaks) == sizeof peaks;

@@ -43,7 +43,7 @@ void BM_SpokenScriptAfterScriptEdit(benchmark::State& state)
     Project p = playWithTitles();
     int n = 0;
     for (auto _ : state) {
-        p.spokenScriptText = p.scriptText + u"\n" + std::u16string(size_t(++n % 50 + 1), u' ');
+        p.spokenScriptText = p.scriptText.str() + u"\n" + std::u16string(size_t(++n % 50 + 1), u' ');
         benchmark::DoNotOptimize(SpokenScript(p));
     }
 }

@@ -4,6 +4,8 @@
 // contexts are derived whenever they are needed and never stored.
 
 #include "app/document/OutputGeometry.h"
+#include "app/document/SharedText.h"
+#include "app/document/Titles.h"
 #include "app/document/Uuid.h"
 #include "engine/Display.h"
 #include "engine/Fitting.h"
@@ -49,10 +51,13 @@ struct TitleItem {
     std::optional<FallbackLines> fallbackLines(const std::optional<std::u16string>& requested) const;
 };
 
+// Copies of a project share their titles until one is changed.
+using Titles = SharedItems<TitleItem>;
+
 struct TitleLanguage {
     std::u16string code; // normalised by normalizedLanguageCode
     std::optional<std::u16string> scriptName;
-    std::optional<std::u16string> scriptText;
+    std::optional<SharedText> scriptText;
     std::optional<std::u16string> translatedBy; // "macOS", "Claude", "ChatGPT", "DeepL", "Gemini"
 
     bool operator==(const TitleLanguage&) const = default;
@@ -73,12 +78,12 @@ struct ProjectSettings {
 struct Project {
     std::u16string format = u"lumetra/1"; // kept as read; nothing compares it
     std::optional<std::u16string> scriptName;
-    std::u16string scriptText;
-    std::vector<TitleItem> titles; // show order; a title's number is its position from 1
+    SharedText scriptText;
+    Titles titles; // show order; a title's number is its position from 1
     ProjectSettings settings = ProjectSettings::defaultSettings();
     std::optional<std::u16string> titlesLanguage;
     std::optional<std::u16string> spokenScriptName;
-    std::optional<std::u16string> spokenScriptText;
+    std::optional<SharedText> spokenScriptText;
     std::optional<std::u16string> spokenLanguage;
     std::optional<OutputGeometry> geometry; // absent: the application's stored geometry applies
     std::optional<bool> titlesNeedRemake;   // cleared by storing absent, never false

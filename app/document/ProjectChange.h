@@ -25,7 +25,7 @@ struct TitlesChange {
 };
 
 // Absent when the two lists are equal.
-std::optional<TitlesChange> changedTitles(const std::vector<TitleItem>& before, const std::vector<TitleItem>& after);
+std::optional<TitlesChange> changedTitles(const Titles& before, const Titles& after);
 
 // Every title, for a change nobody measured (a file read).
 inline TitlesChange allTitles(size_t before, size_t after) { return {0, before, after}; }

@@ -23,7 +23,7 @@ constexpr size_t maxImportedTitles = 100000;
 // What an import read: the script text, its dominant language, its titles and how many
 // paragraphs the structure review flags as speeches whose character was not recognised.
 struct ImportedScript {
-    std::u16string text;
+    SharedText text;
     std::optional<std::u16string> language;
     std::vector<TitleItem> titles;
     int64_t toCheck = 0;

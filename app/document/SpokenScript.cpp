@@ -32,13 +32,13 @@ std::vector<std::u16string> speakers(const std::vector<SpeechBlock>& blocks)
 // The block index of every title, in title order: the stored ones, unless a spoken title lacks
 // one, in which case all titles are found again by their text.
 // Titles without a speech of their own are found in the script by their speaker and text.
-bool matchesByText(const std::vector<TitleItem>& titles)
+bool matchesByText(const Titles& titles)
 {
     return std::any_of(titles.begin(), titles.end(),
                        [](const TitleItem& title) { return !title.who.empty() && !title.speech; });
 }
 
-std::vector<std::optional<int64_t>> speechIndices(const std::vector<TitleItem>& titles,
+std::vector<std::optional<int64_t>> speechIndices(const Titles& titles,
                                                   const std::vector<SpeechBlock>& blocks)
 {
     if (!matchesByText(titles)) {
@@ -58,12 +58,14 @@ std::vector<std::optional<int64_t>> speechIndices(const std::vector<TitleItem>& 
 
 } // namespace
 
-bool sameSpokenPairing(const std::vector<TitleItem>& a, const std::vector<TitleItem>& b)
+bool sameSpokenPairing(const Titles& a, const Titles& b)
 {
     if (a.size() != b.size()) return false;
     const bool byText = matchesByText(a) || matchesByText(b);
     return std::equal(a.begin(), a.end(), b.begin(), [byText](const TitleItem& x, const TitleItem& y) {
-        return x.id == y.id && x.speech == y.speech && x.who == y.who && (!byText || x.lines == y.lines);
+        // Versions of a project share the titles no edit touched.
+        return &x == &y
+               || (x.id == y.id && x.speech == y.speech && x.who == y.who && (!byText || x.lines == y.lines));
     });
 }
 
@@ -83,12 +85,12 @@ std::shared_ptr<const SpokenAnalysis> rememberedSpokenAnalysis(std::u16string_vi
     return nullptr;
 }
 
-std::shared_ptr<const SpokenAnalysis> spokenAnalysis(std::u16string_view scriptText, std::u16string_view spokenText)
+std::shared_ptr<const SpokenAnalysis> spokenAnalysis(SharedText scriptText, SharedText spokenText)
 {
     if (auto remembered = rememberedSpokenAnalysis(scriptText, spokenText)) return remembered;
     auto analysis = std::make_shared<Analysis>();
-    analysis->scriptText = scriptText;
-    analysis->spokenText = spokenText;
+    analysis->scriptText = std::move(scriptText);
+    analysis->spokenText = std::move(spokenText);
     analysis->titleBlocks = parseScript(analysis->scriptText);
     analysis->page = scriptPageElements(analysis->spokenText);
     try {
@@ -105,9 +107,11 @@ std::shared_ptr<const SpokenAnalysis> spokenAnalysis(std::u16string_view scriptT
 
 SpokenScript::SpokenScript(const Project& project)
 {
-    const auto [scriptText, spokenText] = spokenTexts(project);
-    if (scriptText.empty()) return;
-    *this = SpokenScript(project, *spokenAnalysis(scriptText, spokenText));
+    if (project.scriptText.empty()) return;
+    // The project's own texts: the analysis keeps them without a copy.
+    const SharedText& spokenText =
+        project.spokenScriptText && !project.spokenScriptText->empty() ? *project.spokenScriptText : project.scriptText;
+    *this = SpokenScript(project, *spokenAnalysis(project.scriptText, spokenText));
 }
 
 SpokenScript::SpokenScript(const Project& project, const SpokenAnalysis& analysisRef)

@@ -22,8 +22,8 @@ namespace lumetra {
 
 // What the two texts alone decide.
 struct SpokenAnalysis {
-    std::u16string scriptText;
-    std::u16string spokenText;
+    SharedText scriptText;
+    SharedText spokenText;
     std::vector<SpeechBlock> titleBlocks;
     std::vector<ScriptElement> page;
     std::vector<SpeechAlignment> alignment; // one empty entry per title block when refused
@@ -58,7 +58,7 @@ struct SpokenScript {
 
 // Whether two lists of titles pair with the scripts alike: the same ids, speeches and speakers,
 // and the same text too where titles are matched to the script by their text.
-bool sameSpokenPairing(const std::vector<TitleItem>& a, const std::vector<TitleItem>& b);
+bool sameSpokenPairing(const Titles& a, const Titles& b);
 
 // The two texts a project's spoken script is built from: the titles' script, and the spoken script
 // or, without one, the titles' script again. Empty when the project has no titles' script.
@@ -66,7 +66,7 @@ std::pair<std::u16string_view, std::u16string_view> spokenTexts(const Project& p
 
 // The parse, page and alignment of two texts. Costly for long scripts and safe on any thread;
 // the result is remembered for the last pair of texts.
-std::shared_ptr<const SpokenAnalysis> spokenAnalysis(std::u16string_view scriptText, std::u16string_view spokenText);
+std::shared_ptr<const SpokenAnalysis> spokenAnalysis(SharedText scriptText, SharedText spokenText);
 // The remembered analysis of these texts, or nothing.
 std::shared_ptr<const SpokenAnalysis> rememberedSpokenAnalysis(std::u16string_view scriptText,
                                                                std::u16string_view spokenText);

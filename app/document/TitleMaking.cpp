@@ -26,7 +26,7 @@ TitleItem itemFrom(Title&& title, int64_t speech)
 }
 
 // The titles of one run, cut again from their joined own text, translations divided over them.
-void recut(const std::vector<TitleItem>& titles, size_t lo, size_t hi, int64_t speech, const MeasureContext& measure,
+void recut(const Titles& titles, size_t lo, size_t hi, int64_t speech, const MeasureContext& measure,
            std::vector<TitleItem>& out)
 {
     std::vector<std::u16string> ownLines;
@@ -97,12 +97,12 @@ std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const MeasureC
     return items;
 }
 
-bool titlesPlacedByText(const std::vector<TitleItem>& titles)
+bool titlesPlacedByText(const Titles& titles)
 {
     return std::any_of(titles.begin(), titles.end(), [](const TitleItem& t) { return !t.who.empty() && !t.speech; });
 }
 
-std::vector<std::optional<int64_t>> titleSpeechIndices(const std::vector<TitleItem>& titles,
+std::vector<std::optional<int64_t>> titleSpeechIndices(const Titles& titles,
                                                        const std::vector<SpeechBlock>& blocks)
 {
     std::vector<std::optional<int64_t>> indices;
@@ -119,7 +119,7 @@ std::vector<std::optional<int64_t>> titleSpeechIndices(const std::vector<TitleIt
     return matchTitlesToSpeechBlocks(titleTexts, blockTexts);
 }
 
-std::vector<TitleItem> remakeTitles(const std::vector<TitleItem>& titles, std::u16string_view scriptText,
+std::vector<TitleItem> remakeTitles(const Titles& titles, std::u16string_view scriptText,
                                     const MeasureContext& measure)
 {
     auto indices = titleSpeechIndices(titles, parseScript(scriptText));

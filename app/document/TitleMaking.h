@@ -23,14 +23,14 @@ std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const MeasureC
 
 // Runs of titles of one speech are cut again from their own text; titles of no speech, blank
 // titles and titles with text only in other languages stay as they are (same ids).
-std::vector<TitleItem> remakeTitles(const std::vector<TitleItem>& titles, std::u16string_view scriptText,
+std::vector<TitleItem> remakeTitles(const Titles& titles, std::u16string_view scriptText,
                                     const MeasureContext& measure);
 
 // The speech block each title belongs to: its own `speech`, unless some title with a speaker has
 // none (titlesPlacedByText); then every title is placed by its text among the blocks, which are
 // not read otherwise.
-bool titlesPlacedByText(const std::vector<TitleItem>& titles);
-std::vector<std::optional<int64_t>> titleSpeechIndices(const std::vector<TitleItem>& titles,
+bool titlesPlacedByText(const Titles& titles);
+std::vector<std::optional<int64_t>> titleSpeechIndices(const Titles& titles,
                                                        const std::vector<SpeechBlock>& blocks);
 
 } // namespace lumetra

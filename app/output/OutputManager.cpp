@@ -338,7 +338,7 @@ std::vector<std::vector<std::u16string>> OutputManager::upcomingLines() const
 {
     std::vector<std::vector<std::u16string>> result;
     if (!owner_ || owner_->editing() || owner_->blackout()) return result;
-    const std::vector<TitleItem>& titles = owner_->titles();
+    const Titles& titles = owner_->titles();
     const auto find = [&](const std::optional<Uuid>& id) {
         return id ? std::find_if(titles.begin(), titles.end(), [&](const TitleItem& t) { return t.id == *id; })
                   : titles.end();

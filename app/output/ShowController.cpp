@@ -40,12 +40,12 @@ void ShowController::setGeometry(std::optional<OutputGeometry> geometry)
     if (assign(geometry_, std::move(geometry))) emit geometryChanged();
 }
 
-void ShowController::setTitles(std::vector<TitleItem> titles)
+void ShowController::setTitles(Titles titles)
 {
-    shareTitles(std::make_shared<const std::vector<TitleItem>>(std::move(titles)));
+    shareTitles(std::make_shared<const Titles>(std::move(titles)));
 }
 
-void ShowController::shareTitles(std::shared_ptr<const std::vector<TitleItem>> titles)
+void ShowController::shareTitles(std::shared_ptr<const Titles> titles)
 {
     if (!titles || titles == titles_) return;
     const bool changed = *titles != *titles_;

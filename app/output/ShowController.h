@@ -61,11 +61,11 @@ public:
     // Writes a geometry back into the project; installed by the window.
     const std::function<void(const OutputGeometry&)>& saveGeometry() const { return saveGeometry_; }
     void setSaveGeometry(std::function<void(const OutputGeometry&)> hook) { saveGeometry_ = std::move(hook); }
-    const std::vector<TitleItem>& titles() const { return *titles_; }
-    void setTitles(std::vector<TitleItem> titles);
+    const Titles& titles() const { return *titles_; }
+    void setTitles(Titles titles);
     // The window hands over its project's titles as they are, shared rather than copied: an edit
     // of one title in a long play must not copy every title.
-    void shareTitles(std::shared_ptr<const std::vector<TitleItem>> titles);
+    void shareTitles(std::shared_ptr<const Titles> titles);
     // The language on the display and the phones' main text.
     const LanguageCode& projected() const { return projected_; }
     void setProjected(LanguageCode code);
@@ -126,7 +126,7 @@ private:
     ProjectSettings settings_ = ProjectSettings::defaultSettings();
     std::optional<OutputGeometry> geometry_;
     std::function<void(const OutputGeometry&)> saveGeometry_;
-    std::shared_ptr<const std::vector<TitleItem>> titles_ = std::make_shared<const std::vector<TitleItem>>();
+    std::shared_ptr<const Titles> titles_ = std::make_shared<const Titles>();
     LanguageCode projected_;
     std::vector<LanguageCode> languages_{std::nullopt};
     LanguageCode titlesLanguage_;

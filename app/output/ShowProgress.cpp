@@ -70,7 +70,7 @@ ShowProgress::ShowProgress(QWidget* parent) : QWidget(parent)
     set({}, std::nullopt);
 }
 
-void ShowProgress::set(const std::vector<TitleItem>& titles, std::optional<size_t> liveIndex)
+void ShowProgress::set(const Titles& titles, std::optional<size_t> liveIndex)
 {
     position_->setText(progressPositionText(titles.size(), liveIndex));
     const QString place = liveIndex && *liveIndex < titles.size() ? progressPlaceText(titles[*liveIndex]) : QString();

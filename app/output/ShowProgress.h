@@ -29,7 +29,7 @@ class ShowProgress : public QWidget {
 public:
     explicit ShowProgress(QWidget* parent = nullptr);
 
-    void set(const std::vector<TitleItem>& titles, std::optional<size_t> liveIndex);
+    void set(const Titles& titles, std::optional<size_t> liveIndex);
 
     QString positionText() const;
     QString placeText() const;

@@ -41,7 +41,7 @@ public:
     ShowRules(ShowController& controller, std::optional<Uuid> playhead, bool separatePlayhead, QObject* parent = nullptr);
 
     ShowController& controller() const { return controller_; }
-    const std::vector<TitleItem>& titles() const { return controller_.titles(); }
+    const Titles& titles() const { return controller_.titles(); }
     // The preference "show.separatePlayhead".
     bool separatePlayhead() const { return separatePlayhead_; }
     void setSeparatePlayhead(bool on) { separatePlayhead_ = on; }

@@ -14,7 +14,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Lines = std::vector<std::u16string>;
 
-std::optional<size_t> indexOf(const std::vector<TitleItem>& titles, const std::optional<Uuid>& id)
+std::optional<size_t> indexOf(const Titles& titles, const std::optional<Uuid>& id)
 {
     if (!id) return std::nullopt;
     for (size_t i = 0; i < titles.size(); ++i)

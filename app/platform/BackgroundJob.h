@@ -38,7 +38,8 @@ public:
                              watcher->deleteLater();
                              if (run != *current) return; // superseded or cancelled
                              running_ = false;
-                             done(watcher->result());
+                             // The watcher holds the only future of the run: its result is moved out.
+                             done(watcher->future().takeResult());
                          });
         watcher->setFuture(QtConcurrent::run(std::move(work)));
     }

@@ -112,7 +112,7 @@ void storeStructure(Project& project, std::u16string_view chosen, const std::u16
     project.titlesNeedRemake = true;
 }
 
-bool sameTitleTexts(const std::vector<TitleItem>& a, const std::vector<TitleItem>& b)
+bool sameTitleTexts(const Titles& a, const Titles& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TitleItem& x, const TitleItem& y) {
         return x.who == y.who && x.lines == y.lines;

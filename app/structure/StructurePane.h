@@ -41,7 +41,7 @@ void storeStructure(Project& project, std::u16string_view chosen, const std::u16
                     std::map<std::u16string, std::u16string>& languageBases);
 
 // Titles equal in who and lines, position by position: nothing was changed by hand.
-bool sameTitleTexts(const std::vector<TitleItem>& a, const std::vector<TitleItem>& b);
+bool sameTitleTexts(const Titles& a, const Titles& b);
 // The languages whose titles realigning from their base would change, in ascending order.
 std::vector<std::u16string> languagesChangedByHand(const Project& project,
                                                    const std::map<std::u16string, std::u16string>& languageBases,

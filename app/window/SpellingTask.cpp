@@ -9,7 +9,7 @@
 namespace lumetra {
 
 struct SpellingTask::Run {
-    std::shared_ptr<const std::vector<TitleItem>> titles;
+    std::shared_ptr<const Titles> titles;
     std::optional<std::u16string> editLanguage;
     std::optional<std::u16string> language;
     std::set<std::u16string> names;

@@ -23,16 +23,16 @@ class SpellChecker;
 
 struct SpellingKey {
     // Shared with the project the window shows, so that keying a run after an edit copies nothing.
-    std::shared_ptr<const std::vector<TitleItem>> titles;
+    std::shared_ptr<const Titles> titles;
     std::optional<std::u16string> language; // the edited language
     Mode mode = Mode::edit;
 
-    SpellingKey(std::shared_ptr<const std::vector<TitleItem>> titles, std::optional<std::u16string> language, Mode mode)
+    SpellingKey(std::shared_ptr<const Titles> titles, std::optional<std::u16string> language, Mode mode)
         : titles(std::move(titles)), language(std::move(language)), mode(mode)
     {
     }
-    SpellingKey(std::vector<TitleItem> titles, std::optional<std::u16string> language, Mode mode)
-        : SpellingKey(std::make_shared<const std::vector<TitleItem>>(std::move(titles)), std::move(language), mode)
+    SpellingKey(Titles titles, std::optional<std::u16string> language, Mode mode)
+        : SpellingKey(std::make_shared<const Titles>(std::move(titles)), std::move(language), mode)
     {
     }
 

@@ -238,7 +238,7 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
     announce();
 }
 
-std::shared_ptr<const std::vector<TitleItem>> WindowModel::sharedTitles() const
+std::shared_ptr<const Titles> WindowModel::sharedTitles() const
 {
     const std::shared_ptr<const Project> snapshot = document_.snapshot();
     return {snapshot, &snapshot->titles};
@@ -279,8 +279,10 @@ void WindowModel::rebuildSpoken()
 void WindowModel::analyseSpokenInBackground()
 {
     spokenPairing_ = true;
-    const auto [scriptText, spokenText] = spokenTexts(project());
-    spokenPairingTexts_ = {std::u16string(scriptText), std::u16string(spokenText)};
+    const Project& p = project();
+    // The project's own texts, shared with the run: a long script is not copied for it.
+    spokenPairingTexts_ = {p.scriptText, p.spokenScriptText && !p.spokenScriptText->empty() ? *p.spokenScriptText
+                                                                                            : p.scriptText};
     // Texts changed since, or the window closed: a newer run (or none) superseded this one.
     spokenAnalysis_.start([texts = spokenPairingTexts_] { return spokenAnalysis(texts.first, texts.second); },
                           [this](std::shared_ptr<const SpokenAnalysis> analysis) {
@@ -705,14 +707,14 @@ void WindowModel::importScriptFile(const QString& path, const QString& name, Act
             outcome.error = QString::fromUtf8(error.what());
         }
         return outcome;
-    }, [self = QPointer<WindowModel>(this), name, then](const ImportOutcome& outcome) {
+    }, [self = QPointer<WindowModel>(this), name, then](ImportOutcome outcome) {
         self->importing_ = false;
-        self->finishImport(outcome, name);
+        self->finishImport(std::move(outcome), name);
         if (then && self && !self->closed_) then();
     });
 }
 
-void WindowModel::finishImport(const ImportOutcome& outcome, const QString& name)
+void WindowModel::finishImport(ImportOutcome outcome, const QString& name)
 {
     const auto fail = [this](const QString& error) {
         setState([&](State& s) {
@@ -724,19 +726,21 @@ void WindowModel::finishImport(const ImportOutcome& outcome, const QString& name
     if (outcome.error) return fail(*outcome.error);
     // Read after the job: what changed meanwhile is kept.
     Project p = project();
+    const SharedText base = outcome.script.text; // the project's script and the structure's base, one text
+    const int64_t toCheck = outcome.script.toCheck;
     try {
-        applyImportedScript(p, outcome.script, name.toStdU16String(), services_.output.currentGeometry(),
+        applyImportedScript(p, std::move(outcome.script), name.toStdU16String(), services_.output.currentGeometry(),
                             measureContext());
     } catch (const AlignmentTooLarge& error) {
         // An added language's script cannot be paired with the new script: the project stays as it was.
         return fail(QString::fromUtf8(error.what()));
     }
     const bool noTitles = p.titles.empty();
-    setState([&](State& s) { s.structureBase = outcome.script.text; });
+    setState([&](State& s) { s.structureBase = base; });
     //: Undo name
     document_.setProject(std::move(p), tr("Import Script"));
     setState([&](State& s) {
-        if (outcome.script.toCheck > 0) s.toCheckAfterImport = outcome.script.toCheck;
+        if (toCheck > 0) s.toCheckAfterImport = toCheck;
         else if (noTitles) {
             s.importError = noDialogueText();
             s.failedJob = FailedJob::importScript;

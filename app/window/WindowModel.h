@@ -62,9 +62,9 @@ struct StatusRow {
 };
 
 struct SpokenForPhonesKey {
-    std::optional<std::u16string> spoken;
+    std::optional<SharedText> spoken;
     std::optional<std::u16string> language;
-    std::u16string script;
+    SharedText script;
     std::vector<Uuid> rows;
     bool operator==(const SpokenForPhonesKey&) const = default;
 };
@@ -106,7 +106,7 @@ public:
     LumetraDocument& document() { return document_; }
     const Project& project() const { return document_.project(); }
     // The project's titles, shared with the project rather than copied.
-    std::shared_ptr<const std::vector<TitleItem>> sharedTitles() const;
+    std::shared_ptr<const Titles> sharedTitles() const;
     // The project's settings of the moment with the operator's narrowest letter width.
     MeasureContext measureContext() const;
     // The same for settings being edited, before they are the project's.
@@ -272,7 +272,7 @@ private:
     void startSpellingCheck();
     void startSpokenForPhones();
     void startToolbarTuning();
-    void finishImport(const ImportOutcome& outcome, const QString& name);
+    void finishImport(ImportOutcome outcome, const QString& name);
     void resplitAll();
     struct AddedScriptOutcome;
     // Reads a script off the main thread; with `addLanguage`, also adds it as a language to a copy of
@@ -296,7 +296,7 @@ private:
     int spokenBuilds_ = 0;
     BackgroundJob<std::shared_ptr<const SpokenAnalysis>> spokenAnalysis_{this};
     bool spokenPairing_ = false;
-    std::pair<std::u16string, std::u16string> spokenPairingTexts_;
+    std::pair<SharedText, SharedText> spokenPairingTexts_;
 
     // Keyed tasks: a new key cancels the run of the old one, whose result is then dropped.
     std::optional<SpokenForPhonesKey> spokenKey_;

@@ -4,6 +4,7 @@
 // handlers of the fields that change; what the window shows and which alert it asks are functions
 // of it.
 
+#include "app/document/SharedText.h"
 #include "app/document/Uuid.h"
 #include "app/editor/CorrectionMode.h"
 #include "app/translation/TranslationProgress.h"
@@ -46,7 +47,7 @@ struct WindowState {
     std::optional<int64_t> toCheckAfterImport;
     EditPane pane = EditPane::titles;
     // The script text the structure flows compare against; set by an import.
-    std::optional<std::u16string> structureBase;
+    std::optional<SharedText> structureBase;
     // The script the Structure pane shows, "titles" or a language's code.
     std::u16string structureChosen = u"titles";
     // Each language's script before the structure flows changed it.

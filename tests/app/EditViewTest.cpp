@@ -534,7 +534,7 @@ TEST(EditView, UndoStepsRedoTheirTitlesAndAgreeWithAFreshList)
     RowSpy changed;
     QObject::connect(view.model(), &QAbstractItemModel::dataChanged,
                      [&](const QModelIndex& a, const QModelIndex& b) { changed.calls.emplace_back(a.row(), b.row()); });
-    auto edit = [&](const std::function<void(std::vector<TitleItem>&)>& change) {
+    auto edit = [&](const std::function<void(Titles&)>& change) {
         Project next = document.project();
         change(next.titles);
         view.project().set(std::move(next), "Edit Title");

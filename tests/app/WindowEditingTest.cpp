@@ -71,6 +71,45 @@ TEST_F(WindowEditingTest, SavingAndLeavingEditModeStoreTheTextBeingTyped)
     EXPECT_EQ(document->project().titles[1].lines, std::vector<std::u16string>{u"Quixote"});
 }
 
+// A title typed in place is a new version of the project that shares every other title with the
+// version before it; undo brings back exactly the old titles, and the old version never changes.
+TEST_F(WindowEditingTest, UndoAfterTypingInPlaceRestoresExactlyTheOldTitles)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    const Project before = document->project();
+    const std::vector<TitleItem> oldTitles = before.titles.toVector();
+    ASSERT_GE(oldTitles.size(), 3u);
+    EditView* list = window->editView();
+    list->beginEditing(oldTitles[1].id);
+    ASSERT_NE(list->field(), nullptr);
+    list->field()->selectAll();
+    QTest::keyClicks(list->field(), "Zanzibar at last");
+    QTest::keyClick(list->field(), Qt::Key_Return);
+    ASSERT_EQ(document->undoStack()->undoText(), "Edit Title");
+
+    const Titles& edited = document->project().titles;
+    EXPECT_EQ(edited[1].lines, std::vector<std::u16string>{u"Zanzibar at last"});
+    EXPECT_EQ(before.titles, oldTitles);
+    for (size_t i = 0; i < edited.size(); ++i) {
+        if (i != 1) {
+            EXPECT_EQ(&edited[i], &before.titles[i]) << "title " << i << " was copied by the edit";
+        }
+    }
+
+    QAction* undo = actionWithShortcut(window, "Ctrl+Z");
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
+    EXPECT_EQ(document->project().titles, oldTitles);
+    EXPECT_EQ(document->project(), before);
+    EXPECT_EQ(window->model().show().titles(), oldTitles); // the show follows the undo too
+    QAction* redo = actionWithShortcut(window, "Ctrl+Shift+Z");
+    ASSERT_NE(redo, nullptr);
+    redo->trigger();
+    EXPECT_EQ(document->project().titles[1].lines, std::vector<std::u16string>{u"Zanzibar at last"});
+    EXPECT_EQ(before.titles, oldTitles);
+}
+
 TEST_F(WindowEditingTest, TheTitlesListMeasuresWithTheWindowsLetterWidth)
 {
     DocumentWindow* window = openVisit();

@@ -211,7 +211,7 @@ TEST_F(WindowModelTest, AScriptWithoutDialogueIsStoredAndReported)
 {
     importAndWait(fixture("no-dialogue.txt"));
     EXPECT_TRUE(model->project().titles.empty());
-    EXPECT_NE(model->project().scriptText.find(u"The sun rises"), std::u16string::npos);
+    EXPECT_NE(model->project().scriptText.str().find(u"The sun rises"), std::u16string::npos);
     EXPECT_EQ(document.undoStack()->count(), 1);
     const auto alert = currentAlert(model->state());
     ASSERT_TRUE(alert.has_value());
@@ -336,7 +336,7 @@ TEST_F(WindowModelTest, MainContentFollowsItsRulesInOrder)
     model->setMode(Mode::edit);
 
     Project noScript = projectWithTitles();
-    noScript.scriptText.clear();
+    noScript.scriptText = u"";
     model->document().setProject(noScript, "Typing");
     EXPECT_EQ(model->mainContent(), MainContent::show) << "titles without a script text";
 

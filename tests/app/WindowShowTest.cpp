@@ -109,7 +109,7 @@ TEST_F(WindowShowTest, ShowModeEditsNothingUntilTheWindowIsBackInEdit)
     model.importScriptFile(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), QStringLiteral("visit.fountain"));
     ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
     ASSERT_EQ(document->undoStack()->undoText(), QStringLiteral("Import Script"));
-    const std::vector<TitleItem> titles = document->project().titles;
+    const std::vector<TitleItem> titles = document->project().titles.toVector();
     ASSERT_GE(titles.size(), 3u);
 
     ASSERT_TRUE(testing::activate(window));

@@ -99,7 +99,7 @@ TEST(TitleFits, AChangeTouchesOnlyItsTitles)
     const Project base = sampleProject();
     struct Case {
         const char* change;
-        std::function<void(std::vector<TitleItem>&)> apply;
+        std::function<void(Titles&)> apply;
         std::optional<TitlesChange> touched;
         bool inPlace;
     };

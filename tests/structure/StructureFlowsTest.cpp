@@ -200,7 +200,7 @@ TEST_F(StructureFlowsTest, ResplitOfFiveThousandTitlesIsOneUndoStepAndTheWindowS
     std::u16string big;
     for (int i = 0; i < 5000; ++i) big += u"ANNA\nLine " + utf16(std::to_string(i)) + u" of a long evening.\n\n";
     open(madeProject(big));
-    const std::vector<TitleItem> before = view->project().titles;
+    const std::vector<TitleItem> before = view->project().titles.toVector();
     ASSERT_EQ(before.size(), 5000u);
     view->setState([](WindowModel::State& s) { s.confirmResplit = true; });
 

@@ -25,7 +25,7 @@ std::optional<std::u16string> code(const nlohmann::json& input, const char* key)
     return utf16(input.at(key).get<std::string>());
 }
 
-std::optional<Uuid> titleAt(const nlohmann::json& input, const char* key, const std::vector<TitleItem>& titles)
+std::optional<Uuid> titleAt(const nlohmann::json& input, const char* key, const Titles& titles)
 {
     if (!input.contains(key) || input.at(key).is_null()) return std::nullopt;
     if (!input.at(key).is_number_integer()) throw Failure(std::string("\"") + key + "\" must be an index or null");
