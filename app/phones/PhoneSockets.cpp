@@ -57,8 +57,7 @@ const QByteArray& remoteAnswer()
 PhoneSockets::PhoneSockets(PhoneServerLimits limits, PhoneSocketFigures& figures, Hooks hooks)
     : limits_(std::move(limits)), figures_(figures), hooks_(std::move(hooks))
 {
-    // Made here, while the caller's thread may still touch them; the thread that runs the sockets
-    // owns them from the first order on.
+    // The pages' answers are made now rather than by the first phone that asks for one.
     spectatorAnswer();
     remoteAnswer();
     heartbeat_ = new QTimer(this);
