@@ -62,8 +62,9 @@ PhoneServer::PhoneServer(QtPreferences& preferences, OutputManager& output, Phon
     // The hooks run on the sockets' thread and only post to this one.
     PhoneSockets::Hooks hooks;
     hooks.countsChanged = [this] { QMetaObject::invokeMethod(this, [this] { countsReported(); }, Qt::QueuedConnection); };
-    hooks.command = [this](RemoteCommand command, quint64 ticket) {
-        QMetaObject::invokeMethod(this, [this, command, ticket] { remoteCommand(command, ticket); }, Qt::QueuedConnection);
+    hooks.command = [this](RemoteCommand command, quint64 ticket, std::u16string key) {
+        QMetaObject::invokeMethod(this, [this, command, ticket, key = std::move(key)] { remoteCommand(command, ticket, key); },
+                                  Qt::QueuedConnection);
     };
     hooks.listenerFailed = [this](QString error) {
         QMetaObject::invokeMethod(this, [this, error] { listenerFailed(error); }, Qt::QueuedConnection);
@@ -292,10 +293,11 @@ void PhoneServer::broadcast()
           remoteChanged]() mutable { sockets->publish(std::move(broadcast), titleChanged, remoteChanged); });
 }
 
-void PhoneServer::remoteCommand(RemoteCommand command, quint64 ticket)
+void PhoneServer::remoteCommand(RemoteCommand command, quint64 ticket, const std::u16string& key)
 {
-    // The remote was switched off (or the server stopped) while the command crossed: it is not run.
-    const bool taken = isListening() && remoteEnabled_ && postRemoteCommand(command);
+    // The remote was switched off, the server stopped or the key replaced while the command
+    // crossed: it is not run.
+    const bool taken = isListening() && remoteEnabled_ && key == remoteKey_.toStdU16String() && postRemoteCommand(command);
     // The records the command changed go across before its answer, so a remote that asks for the
     // state once answered sees the show as it moved.
     if (broadcastQueued_) {

@@ -129,7 +129,7 @@ private:
     void publishServices();
     void closeStreams(Streams streams);
     void countsReported();
-    void remoteCommand(RemoteCommand command, quint64 ticket);
+    void remoteCommand(RemoteCommand command, quint64 ticket, const std::u16string& key);
     void listenerFailed(const QString& error);
     void preferencesChanged();
     void watchOwner();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <limits>
+#include <utility>
 
 namespace lumetra {
 namespace {
@@ -57,8 +58,7 @@ const QByteArray& remoteAnswer()
 PhoneSockets::PhoneSockets(PhoneServerLimits limits, PhoneSocketFigures& figures, Hooks hooks)
     : limits_(std::move(limits)), figures_(figures), hooks_(std::move(hooks))
 {
-    // Made here, while the caller's thread may still touch them; the thread that runs the sockets
-    // owns them from the first order on.
+    // The pages' answers are made now rather than by the first phone that asks for one.
     spectatorAnswer();
     remoteAnswer();
     heartbeat_ = new QTimer(this);
@@ -120,9 +120,11 @@ void PhoneSockets::publish(std::shared_ptr<const PhoneBroadcast> broadcast, bool
 
 void PhoneSockets::commandDecided(quint64 ticket, bool taken)
 {
-    for (const auto& [socket, connection] : connections_) {
+    for (auto& [socket, connection] : connections_) {
         if (connection.order != ticket || connection.stage != Stage::deciding) continue;
         if (taken) return respond(socket, bytes(plainResponse("204 No Content", "text/plain", {})));
+        const PhoneRoute now = routeRequest(std::exchange(connection.request, {}), services_);
+        if (now.kind == PhoneRoute::Kind::answer) return respond(socket, bytes(now.response));
         return respond(socket, bytes(plainResponse("409 Conflict", "text/plain", "Not in Show")));
     }
     // The remote hung up meanwhile: the command was carried out all the same.
@@ -332,9 +334,10 @@ void PhoneSockets::route(QTcpSocket* socket, Connection& connection, std::string
         // Answered once the show has taken it (or refused it), which only the window's side knows;
         // the other clients are served meanwhile.
         connection.stage = Stage::deciding;
+        connection.request = std::string(head);
         socket->setReadBufferSize(limits_.discardChunk);
         readable(socket);
-        if (hooks_.command) hooks_.command(route.command, connection.order);
+        if (hooks_.command) hooks_.command(route.command, connection.order, services_.remoteKey);
         return;
     case Kind::remoteStream:
         return openEventStream(socket, broadcast_ ? broadcast_->remoteEvent : QByteArray(), Stage::remote);

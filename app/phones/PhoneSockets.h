@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -52,7 +53,8 @@ public:
     // Called on the socket thread; each only posts to the window's side.
     struct Hooks {
         std::function<void()> countsChanged; // read the figures again
-        std::function<void(RemoteCommand, quint64 ticket)> command; // answer with commandDecided
+        // Answer with commandDecided; `key` is the remote key the request was let in with.
+        std::function<void(RemoteCommand, quint64 ticket, std::u16string key)> command;
         std::function<void(QString)> listenerFailed;
     };
 
@@ -69,7 +71,8 @@ public:
     void closeStreams(Stream stream, quint64 order);
     // The records to send from now on; the events that changed go out to their streams.
     void publish(std::shared_ptr<const PhoneBroadcast> broadcast, bool titleChanged, bool remoteChanged);
-    // The window's answer to a remote command: 204 when it was taken, else 409.
+    // The window's answer to a remote command: 204 when it was taken. A command not taken is
+    // answered as its request would be now (404 once the remote is off, 403 after a new key), else 409.
     void commandDecided(quint64 ticket, bool taken);
 
 private:
@@ -81,6 +84,7 @@ private:
         QHostAddress peer;
         quint64 order = 0;          // of acceptance: the oldest gives its place up first
         bool stalled = false;       // its head is late
+        std::string request;        // a command's head, kept while the show decides
     };
 
     void accept(qintptr descriptor);

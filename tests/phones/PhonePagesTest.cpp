@@ -161,10 +161,11 @@ TEST_F(PhonePages, RemoteComesBackAfterAFailedCommand)
     startServer();
     browser.open(address("/remote?k=" + server->remoteKey().toStdString()));
     ASSERT_TRUE(browser.waitUntil("!document.getElementById('go').disabled"));
-    ASSERT_TRUE(waitFor([&] { return server->openConnections() == 1; }));
+    // The one place left is the remote's stream, not an answer still on its way out.
+    ASSERT_TRUE(waitFor([&] { return server->remoteCount() == 1 && server->openConnections() == 1; }));
     auto phone = std::make_unique<Client>(port());
     phone->send("GET /events HTTP/1.1\r\n\r\n");
-    ASSERT_TRUE(waitFor([&] { return server->phoneCount() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return server->phoneCount() == 1; })) << server->openConnections() << " " << phone->isClosed();
 
     browser.evaluate("document.getElementById('go').click()");
     EXPECT_TRUE(browser.waitUntil(noteIs + "'Reconnecting\u2026'"));

@@ -597,5 +597,38 @@ TEST_F(PhoneServerStreams, ACountFromBeforeASwitchIsNeverShown)
     EXPECT_EQ(shown, std::vector<int>());
 }
 
+// A command still on its way to the show when the remote is switched off or its key replaced is
+// not run, and is answered as its request would be now.
+TEST_F(PhoneServerRoutes, ACommandThatCrossesASwitchIsNotRun)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PhoneServer&)> change;
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {"remote off", [](PhoneServer& s) { s.setRemoteEnabled(false); }, plain("404 Not Found", "Not found")},
+        {"new key", [](PhoneServer& s) { s.newRemoteKey(); }, plain("403 Forbidden", "Forbidden")},
+    };
+    for (const Case& c : cases) {
+        ShowController owner;
+        output.setOwner(&owner);
+        owner.setEditing(false);
+        int commands = 0;
+        QObject::connect(&owner, &ShowController::remoteCommand, [&](RemoteCommand) { ++commands; });
+        startServer();
+        RawClient remote(port(), "127.0.0.1", "POST /remote/command?c=go&k=" + server->remoteKey().toUtf8() + " HTTP/1.1\r\n\r\n");
+        // The sockets' thread takes the request and hands the command over while this thread is
+        // not reading its events.
+        ::usleep(300000);
+        c.change(*server);
+        EXPECT_TRUE(waitFor([&] { return remote.poll(); })) << c.name;
+        EXPECT_EQ(remote.received(), c.answer) << c.name;
+        EXPECT_EQ(commands, 0) << c.name;
+        server.reset();
+        output.setOwner(nullptr);
+    }
+}
+
 } // namespace
 } // namespace lumetra::testing
