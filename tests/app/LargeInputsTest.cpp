@@ -67,7 +67,7 @@ TEST_F(LargeInputs, AProjectOf200MegabytesIsRefusedUnread)
         file.write("{\"titles\": [");
         ASSERT_TRUE(file.resize(200 * megabyte));
     }
-    const auto growth = testing::peakGrowth([&] {
+    const auto growth = testing::peakGrowthHere([&] {
         auto controller = makeController();
         const bool refused = controller->openFile(path) == nullptr && controller->documents().empty();
         const QStringList expected{"The document “huge.lumetra” could not be opened. | The file “huge.lumetra” "

@@ -27,6 +27,8 @@ inline long residentBytes()
 // Runs `work` in a forked child and returns how many bytes its resident memory rose, at its
 // peak, above what the child started with; nothing when `work` failed (returned false or died).
 // The child starts with the memory of the parent at the fork, and so does its high-water mark.
+// Only for a process that runs no other thread yet: a thread holding the allocator's lock at the
+// fork leaves the child waiting for it for ever (use peakGrowthHere there).
 inline std::optional<long> peakGrowth(const std::function<bool()>& work)
 {
     int channel[2];
