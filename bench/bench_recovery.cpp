@@ -236,7 +236,9 @@ void BM_AutosaveOnTheGuiThread(benchmark::State& state)
     // What the worker still had to do once the GUI thread was free again.
     state.counters["workerMs"] = whole / double(state.iterations());
 }
-BENCHMARK(BM_AutosaveOnTheGuiThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A fixed count: the GUI thread's part is now so small that a time-driven count would wait out the
+// worker's write thousands of times.
+BENCHMARK(BM_AutosaveOnTheGuiThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 // The whole copy, encoding and writing to the disk, waited for.
 void BM_AutosaveWholeCopy(benchmark::State& state)
