@@ -25,7 +25,7 @@ constexpr size_t maxImportedTitles = 100000;
 struct ImportedScript {
     SharedText text;
     std::optional<std::u16string> language;
-    std::vector<TitleItem> titles;
+    Titles titles;
     int64_t toCheck = 0;
 };
 

@@ -63,9 +63,9 @@ void recut(const Titles& titles, size_t lo, size_t hi, int64_t speech, const Mea
 
 } // namespace
 
-std::vector<TitleItem> makeTitles(std::u16string_view scriptText, const MeasureContext& measure, size_t limit)
+Titles makeTitles(std::u16string_view scriptText, const MeasureContext& measure, size_t limit)
 {
-    std::vector<TitleItem> items;
+    Titles items;
     // Each speech is cut as it is read and let go, so that a long play is not held twice. A
     // first reading only adds up the speeches' length.
     size_t total = 0;

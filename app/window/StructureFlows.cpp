@@ -158,7 +158,7 @@ void StructureFlows::remakeTitles(Action then)
         [script = window_.project().scriptText, measure = window_.measureContext()] {
             return makeTitles(script, measure);
         },
-        [self, then](std::vector<TitleItem> titles) {
+        [self, then](Titles titles) {
             if (!self || !self->alive()) return;
             // Stored into the project as it is now: only the titles and what follows from them change.
             Project p = self->window_.project();
@@ -196,10 +196,10 @@ void StructureFlows::resplitAll()
     window_.setState([](WindowModel::State& s) { s.working = tr("Splitting the script…"); });
     QPointer<StructureFlows> self(this);
     titlesJob_.start(
-        [titles = current.titles, script = current.scriptText, measure = window_.measureContext()] {
+        [titles = current.titles, script = current.scriptText, measure = window_.measureContext()]() -> Titles {
             return lumetra::remakeTitles(titles, script, measure);
         },
-        [self](std::vector<TitleItem> titles) {
+        [self](Titles titles) {
             if (!self || !self->alive()) return;
             Project p = self->window_.project();
             p.titles = std::move(titles);

@@ -48,7 +48,7 @@ private:
     // The corrected languages whose titles were changed by hand.
     BackgroundJob<std::vector<std::u16string>> languagesCheck_{this};
     // Making or re-splitting the titles: a new run of either drops the other's result.
-    BackgroundJob<std::vector<TitleItem>> titlesJob_{this};
+    BackgroundJob<Titles> titlesJob_{this};
 };
 
 } // namespace lumetra

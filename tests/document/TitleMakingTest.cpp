@@ -15,7 +15,8 @@ const std::u16string longSpeech =
     u"that loured upon our house in the deep bosom of the ocean buried. Now are our brows bound with "
     u"victorious wreaths, our bruised arms hung up for monuments.";
 
-std::u16string ownText(const std::vector<TitleItem>& titles, size_t from, size_t to)
+template <class List>
+std::u16string ownText(const List& titles, size_t from, size_t to)
 {
     Lines lines;
     for (size_t i = from; i < to; ++i) lines.insert(lines.end(), titles[i].lines.begin(), titles[i].lines.end());
