@@ -33,20 +33,27 @@ BusConnection::BusConnection(std::function<QDBusConnection()> makeConnection, QO
     watcher->setFuture(QtConcurrent::run(std::move(makeConnection)));
 }
 
-LogindInhibitor::LogindInhibitor(QDBusConnection bus, QObject* parent)
-    : LogindInhibitor(new BusConnection(std::move(bus)), parent)
-{
-}
-
-LogindInhibitor::LogindInhibitor(BusConnection* bus, QObject* parent) : KeepAwakeMeans(parent), bus_(bus)
+BusMeans::BusMeans(BusConnection* bus, QObject* parent) : KeepAwakeMeans(parent), bus_(bus)
 {
     bus_->setParent(this);
-    connect(bus_, &BusConnection::ready, this, &LogindInhibitor::busReady);
+    connect(bus_, &BusConnection::ready, this, &BusMeans::busReady);
 }
 
-LogindInhibitor::~LogindInhibitor() = default; // dropping the descriptor releases the lock
+const QDBusConnection* BusMeans::busFor(const QString& reason)
+{
+    if (!bus_->connection()) {
+        waitingForBus_ = reason;
+        setState(State::pending);
+        return nullptr;
+    }
+    if (!bus_->connection()->isConnected()) {
+        setState(State::failed);
+        return nullptr;
+    }
+    return &*bus_->connection();
+}
 
-void LogindInhibitor::busReady()
+void BusMeans::busReady()
 {
     if (!waitingForBus_) return;
     const QString reason = *std::exchange(waitingForBus_, std::nullopt);
@@ -54,27 +61,28 @@ void LogindInhibitor::busReady()
     begin(reason);
 }
 
+LogindInhibitor::LogindInhibitor(QDBusConnection bus, QObject* parent)
+    : LogindInhibitor(new BusConnection(std::move(bus)), parent)
+{
+}
+
+LogindInhibitor::LogindInhibitor(BusConnection* bus, QObject* parent) : BusMeans(bus, parent) {}
+
+LogindInhibitor::~LogindInhibitor() = default; // dropping the descriptor releases the lock
+
 void LogindInhibitor::begin(const QString& reason)
 {
     wanted_ = true;
     if (state() == State::held || state() == State::pending) return;
-    if (!bus_->connection()) {
-        waitingForBus_ = reason;
-        setState(State::pending);
-        return;
-    }
-    const QDBusConnection& bus = *bus_->connection();
-    if (!bus.isConnected()) {
-        setState(State::failed);
-        return;
-    }
+    const QDBusConnection* bus = busFor(reason);
+    if (!bus) return;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
     // "block": idle and sleep wait until the lock is released, not just for a delay.
     call << QStringLiteral("idle:sleep") << QStringLiteral("Lumetra") << reason << QStringLiteral("block");
     setState(State::pending);
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus->asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
@@ -97,7 +105,7 @@ void LogindInhibitor::end()
     wanted_ = false;
     lock_ = QDBusUnixFileDescriptor();
     // A call under way ends in its own answer; one still waiting for the bus is simply not made.
-    if (state() != State::pending || std::exchange(waitingForBus_, std::nullopt)) setState(State::off);
+    if (state() != State::pending || stopWaitingForBus()) setState(State::off);
 }
 
 namespace {
@@ -116,19 +124,7 @@ ScreenSaverInhibitor::ScreenSaverInhibitor(QDBusConnection bus, QObject* parent)
 {
 }
 
-ScreenSaverInhibitor::ScreenSaverInhibitor(BusConnection* bus, QObject* parent) : KeepAwakeMeans(parent), bus_(bus)
-{
-    bus_->setParent(this);
-    connect(bus_, &BusConnection::ready, this, &ScreenSaverInhibitor::busReady);
-}
-
-void ScreenSaverInhibitor::busReady()
-{
-    if (!waitingForBus_) return;
-    const QString reason = *std::exchange(waitingForBus_, std::nullopt);
-    setState(State::off);
-    begin(reason);
-}
+ScreenSaverInhibitor::ScreenSaverInhibitor(BusConnection* bus, QObject* parent) : BusMeans(bus, parent) {}
 
 ScreenSaverInhibitor::~ScreenSaverInhibitor()
 {
@@ -138,22 +134,14 @@ ScreenSaverInhibitor::~ScreenSaverInhibitor()
 void ScreenSaverInhibitor::begin(const QString& reason)
 {
     wanted_ = true;
-    if (cookie_ || pending_ || waitingForBus_) return;
-    if (!bus_->connection()) {
-        waitingForBus_ = reason;
-        setState(State::pending);
-        return;
-    }
-    const QDBusConnection& bus = *bus_->connection();
-    if (!bus.isConnected()) {
-        setState(State::failed);
-        return;
-    }
+    if (cookie_ || pending_ || isWaitingForBus()) return;
+    const QDBusConnection* bus = busFor(reason);
+    if (!bus) return;
     QDBusMessage call = screenSaverCall(QStringLiteral("Inhibit"));
     call << QStringLiteral("Lumetra") << reason;
     pending_ = true;
     setState(State::pending);
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus->asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         pending_ = false;
@@ -176,7 +164,7 @@ void ScreenSaverInhibitor::begin(const QString& reason)
 void ScreenSaverInhibitor::end()
 {
     wanted_ = false;
-    waitingForBus_.reset();
+    stopWaitingForBus();
     if (cookie_) release(*std::exchange(cookie_, std::nullopt));
     if (!pending_) setState(State::off);
 }
@@ -184,11 +172,10 @@ void ScreenSaverInhibitor::end()
 void ScreenSaverInhibitor::release(std::uint32_t cookie)
 {
     // A cookie only exists once the bus answered.
-    const QDBusConnection& bus = *bus_->connection();
-    if (!bus.isConnected()) return;
+    if (!bus().isConnected()) return;
     QDBusMessage call = screenSaverCall(QStringLiteral("UnInhibit"));
     call << cookie;
-    bus.asyncCall(call);
+    bus().asyncCall(call);
 }
 
 ShowKeepAwake::ShowKeepAwake(std::vector<KeepAwakeMeans*> means, QObject* parent)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
@@ -80,12 +81,35 @@ private:
     std::optional<QDBusConnection> bus_;
 };
 
+// A means over a D-Bus bus that may still be being connected: begun before the bus is at hand, it
+// waits for it (pending) and begins once it comes, unless it was ended meanwhile.
+class BusMeans : public KeepAwakeMeans {
+    Q_OBJECT
+protected:
+    // `bus` becomes a child of this object.
+    BusMeans(BusConnection* bus, QObject* parent);
+
+    // The bus to call for `reason`; none when it is not at hand yet (the wait is recorded, the state
+    // pending) or could not be connected (the state failed).
+    const QDBusConnection* busFor(const QString& reason);
+    // The bus once it answered a call: it is at hand.
+    const QDBusConnection& bus() const { return *bus_->connection(); }
+    bool isWaitingForBus() const { return waitingForBus_.has_value(); }
+    // Forgets a begin still waiting for the bus; whether there was one.
+    bool stopWaitingForBus() { return std::exchange(waitingForBus_, std::nullopt).has_value(); }
+
+private:
+    void busReady();
+
+    BusConnection* bus_;
+    std::optional<QString> waitingForBus_; // begun before the bus was at hand: the reason
+};
+
 // systemd-logind's inhibitor lock on idle and sleep, held as long as its file descriptor is open.
-class LogindInhibitor : public KeepAwakeMeans {
+class LogindInhibitor : public BusMeans {
     Q_OBJECT
 public:
     explicit LogindInhibitor(QDBusConnection bus, QObject* parent = nullptr);
-    // `bus` becomes a child of this object.
     explicit LogindInhibitor(BusConnection* bus, QObject* parent = nullptr);
     ~LogindInhibitor() override;
 
@@ -93,20 +117,15 @@ public:
     void end() override;
 
 private:
-    void busReady();
-
-    BusConnection* bus_;
     bool wanted_ = false;
-    std::optional<QString> waitingForBus_; // begun before the bus was at hand: the reason
     QDBusUnixFileDescriptor lock_;
 };
 
 // The desktop's org.freedesktop.ScreenSaver service on the session bus.
-class ScreenSaverInhibitor : public KeepAwakeMeans {
+class ScreenSaverInhibitor : public BusMeans {
     Q_OBJECT
 public:
     explicit ScreenSaverInhibitor(QDBusConnection bus, QObject* parent = nullptr);
-    // `bus` becomes a child of this object.
     explicit ScreenSaverInhibitor(BusConnection* bus, QObject* parent = nullptr);
     ~ScreenSaverInhibitor() override;
 
@@ -114,12 +133,9 @@ public:
     void end() override;
 
 private:
-    void busReady();
     void release(std::uint32_t cookie);
 
-    BusConnection* bus_;
     bool wanted_ = false;
-    std::optional<QString> waitingForBus_; // begun before the bus was at hand: the reason
     bool pending_ = false;                 // an Inhibit call has not answered yet
     std::optional<std::uint32_t> cookie_;  // the inhibition in force
 };
