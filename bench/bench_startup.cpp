@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,18 +36,20 @@ constexpr double goalRatio = 1.5;
 
 bool exposed(QWidget* window) { return window->windowHandle() && window->windowHandle()->isExposed(); }
 
-// Starts the app in this process and returns once its first window is on screen.
-void launchUntilFirstWindow(const QString& folder)
+// Starts the app in this process and calls `shown` once its first window is on screen, before the
+// app is torn down: closing the window is no part of showing it.
+void launchUntilFirstWindow(const QString& folder, const std::function<void()>& shown)
 {
     lumetra::LumetraApp::Options options;
     options.recoveryFolder = folder + QStringLiteral("/recovery");
     options.instanceName = folder + QStringLiteral("/socket");
     lumetra::LumetraApp app(options);
-    bool shown = false;
-    QObject::connect(&app, &lumetra::LumetraApp::firstWindowShown, [&] { shown = true; });
+    bool announced = false;
+    QObject::connect(&app, &lumetra::LumetraApp::firstWindowShown, [&] { announced = true; });
     app.start({});
     QWidget* window = app.windowOf(app.controller().documents().front());
-    while (!shown || !exposed(window)) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!announced || !exposed(window)) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    shown();
 }
 
 // The child's word that its first window is exposed; it then leaves at once, so that neither
@@ -170,7 +173,10 @@ BENCHMARK(BM_StartupOverHelloWorld)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_AppStartToFirstWindow(benchmark::State& state)
 {
     QTemporaryDir folder;
-    for (auto _ : state) launchUntilFirstWindow(folder.path());
+    for (auto _ : state) {
+        launchUntilFirstWindow(folder.path(), [&] { state.PauseTiming(); });
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_AppStartToFirstWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -194,8 +200,7 @@ int main(int argc, char** argv)
         // Inside the parent's private home, which goes when the parent ends.
         const QString folder = qEnvironmentVariable("HOME") + QStringLiteral("/launch-%1").arg(QCoreApplication::applicationPid());
         QDir().mkpath(folder);
-        launchUntilFirstWindow(folder);
-        reportShown();
+        launchUntilFirstWindow(folder, reportShown);
     }
     // The in-process measure runs offscreen, whatever the launches use.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
