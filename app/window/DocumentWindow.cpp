@@ -187,30 +187,6 @@ void DocumentWindow::buildContent()
         pages_[slot] = page;
     }
     {
-        // The titles list writes the window's selection and shown language; render() feeds them back.
-        EditView::Callbacks callbacks;
-        callbacks.select = [this](std::optional<Uuid> id) {
-            model_->setState([&](WindowModel::State& s) { s.selection = id; });
-        };
-        callbacks.chooseLanguage = [this](std::optional<std::u16string> code) {
-            model_->setState([&](WindowModel::State& s) { s.editLanguage = code; });
-        };
-        callbacks.suggestSplit = [this](Uuid id) { model_->splitTitle(id); };
-        callbacks.translateRows = [this](std::vector<Uuid> ids, TranslationService service) {
-            model_->translateSelected(ids, service);
-        };
-        callbacks.translateMissing = [this](TranslationService service) { model_->translateMissing(service); };
-        callbacks.updateList = [this] { model_->correctionFilter(); };
-        callbacks.correct = [this](std::optional<CorrectionMode> mode) { model_->setCorrection(mode); };
-        editView_ = new EditView(document_, std::move(callbacks));
-        editView_->setSpellChecker(services_.spelling);
-        editView_->setMinLetterWidthPx(model_->minLetterWidthPx());
-        connect(&services_.preferences, &QtPreferences::changed, editView_, [this](const QString& key) {
-            if (key.toStdString() == Preferences::minLetterWidthKey) editView_->setMinLetterWidthPx(model_->minLetterWidthPx());
-        });
-        pages_[MainContent::titles]->layout()->addWidget(editView_);
-    }
-    {
         auto* box = new QWidget;
         auto* layout = new QVBoxLayout(box);
         layout->setSpacing(12);
@@ -276,20 +252,57 @@ void DocumentWindow::buildContent()
     setCentralWidget(central);
 }
 
+// The titles list is made the first time it is shown or asked for: a new window opens on the empty
+// page, and measuring, polishing and tearing down a list nobody sees would hold its first frame back.
+EditView* DocumentWindow::editView()
+{
+    if (!editView_) {
+        buildEditView();
+        renderTitlesList(model_->state());
+    }
+    return editView_;
+}
+
+void DocumentWindow::buildEditView()
+{
+    // The titles list writes the window's selection and shown language; render() feeds them back.
+    EditView::Callbacks callbacks;
+    callbacks.select = [this](std::optional<Uuid> id) {
+        model_->setState([&](WindowModel::State& s) { s.selection = id; });
+    };
+    callbacks.chooseLanguage = [this](std::optional<std::u16string> code) {
+        model_->setState([&](WindowModel::State& s) { s.editLanguage = code; });
+    };
+    callbacks.suggestSplit = [this](Uuid id) { model_->splitTitle(id); };
+    callbacks.translateRows = [this](std::vector<Uuid> ids, TranslationService service) {
+        model_->translateSelected(ids, service);
+    };
+    callbacks.translateMissing = [this](TranslationService service) { model_->translateMissing(service); };
+    callbacks.updateList = [this] { model_->correctionFilter(); };
+    callbacks.correct = [this](std::optional<CorrectionMode> mode) { model_->setCorrection(mode); };
+    editView_ = new EditView(document_, std::move(callbacks));
+    editView_->setSpellChecker(services_.spelling);
+    editView_->setMinLetterWidthPx(model_->minLetterWidthPx());
+    connect(&services_.preferences, &QtPreferences::changed, editView_, [this](const QString& key) {
+        if (key.toStdString() == Preferences::minLetterWidthKey) editView_->setMinLetterWidthPx(model_->minLetterWidthPx());
+    });
+    pages_[MainContent::titles]->layout()->addWidget(editView_);
+}
+
 void DocumentWindow::render()
 {
     if (rendering_ || !model_) return;
     rendering_ = true;
     const WindowModel::State& state = model_->state();
     const MainContent content = model_->mainContent();
+    // In its page before the page comes up, so that the focus can move into it.
+    if (content == MainContent::titles && !editView_) buildEditView();
     stack_->setCurrentWidget(pages_.at(content));
     busyLabel_->setText(state.working.value_or(QString()));
     translationProgress_->setJob(state.working.value_or(QString()), state.activeProgress.get());
-    editView_->setMissingServices(model_->missingServices());
     placeholderStructureButton_->setVisible(!model_->project().scriptText.empty());
-    editView_->setSelection(state.selection);
-    editView_->setLanguage(state.editLanguage);
-    renderTitles(state);
+    if (editView_) renderTitlesList(state);
+    renderFindField(state);
     renderStructure(content == MainContent::structure);
 
     const std::vector<StatusRow> rows = model_->outputStatus();
@@ -348,9 +361,12 @@ void DocumentWindow::buildFindField(QToolBar* toolbar)
     configureSearchToolbarItem(this, model_->state().mode == Mode::edit);
 }
 
-// The titles list's inputs and the search field.
-void DocumentWindow::renderTitles(const WindowModel::State& state)
+// The titles list's inputs.
+void DocumentWindow::renderTitlesList(const WindowModel::State& state)
 {
+    editView_->setMissingServices(model_->missingServices());
+    editView_->setSelection(state.selection);
+    editView_->setLanguage(state.editLanguage);
     editView_->setRevealToken(state.revealToken);
     std::optional<std::unordered_set<Uuid>> shown;
     if (state.correction) shown.emplace(state.filtered.begin(), state.filtered.end());
@@ -358,7 +374,10 @@ void DocumentWindow::renderTitles(const WindowModel::State& state)
     std::optional<int64_t> spelling;
     if (state.spellingIDs) spelling = int64_t(state.spellingIDs->size());
     editView_->setSpellingCount(spelling);
+}
 
+void DocumentWindow::renderFindField(const WindowModel::State& state)
+{
     findField_->setSearchText(state.searchText);
     findField_->setSuggestions(model_->findSuggestions());
     if (state.searchPresented && !findField_->hasFocus()) findField_->present();

@@ -63,7 +63,8 @@ public:
     // The script tab's pane, shown in the side column on the script tab.
     ScriptPane* scriptPane() const { return scriptPane_; }
     InspectorView* inspectorView() const { return inspectorView_; }
-    EditView* editView() const { return editView_; }
+    // The titles list, made on first use.
+    EditView* editView();
     // The Structure pane's screen while the pane is shown; made afresh each time it is.
     StructureView* structureView() const { return structureView_; }
     // The Show screen while the window shows it.
@@ -100,7 +101,9 @@ private:
     void presentAlert();
     void renderStructure(bool shown);
     void buildToolbar();
-    void renderTitles(const WindowModel::State& state);
+    void buildEditView();
+    void renderTitlesList(const WindowModel::State& state);
+    void renderFindField(const WindowModel::State& state);
     void buildInspector();
     void renderInspector();
     std::optional<QString> chooseScriptFile();
