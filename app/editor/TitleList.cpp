@@ -52,11 +52,12 @@ TitleCounts TitleCounter::count(const Project& project, const std::optional<std:
     if (!counted_ || language != language_) {
         blank_ = untranslated_ = 0;
         for (const TitleItem& title : titles) countText(title, language, 1, blank_, untranslated_);
-    } else if (!counted_->sharesWith(titles)) {
-        // Titles shared with the last version are skipped by pointer, so this walks only the changed run.
-        if (const auto change = changedTitles(*counted_, titles)) {
+    } else if (const Titles& counted = *counted_; !counted.sharesWith(titles)) {
+        // Titles shared with the last version are skipped by pointer, so this walks only the changed
+        // run. Read through const: a write access would copy the shared list.
+        if (const auto change = changedTitles(counted, titles)) {
             for (size_t i = change->first; i < change->first + change->removed; ++i)
-                countText((*counted_)[i], language, -1, blank_, untranslated_);
+                countText(counted[i], language, -1, blank_, untranslated_);
             for (size_t i = change->first; i < change->first + change->inserted; ++i)
                 countText(titles[i], language, 1, blank_, untranslated_);
         }
