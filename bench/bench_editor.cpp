@@ -237,6 +237,7 @@ BENCHMARK(BM_EditorRowsAndCounts)->Unit(benchmark::kMicrosecond);
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 namespace {
@@ -268,10 +269,15 @@ void BM_WindowEditOneTitle(benchmark::State& state)
     DocumentWindow* window = app.windowOf(document);
     document->setProject(importedPlay(), QStringLiteral("Import"));
     window->show();
+    // Waits for the window's background work without QThreadPool::waitForDone, which also ends
+    // every idle thread of the pool: the app keeps them, and the timed paint would start them again.
     const auto settle = [] {
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
-            QThreadPool::globalInstance()->waitForDone();
+            while (QThreadPool::globalInstance()->activeThreadCount() > 0) {
+                QThread::yieldCurrentThread();
+                QCoreApplication::processEvents();
+            }
         }
     };
     settle();

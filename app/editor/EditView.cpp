@@ -238,7 +238,7 @@ void EditView::refreshRows(const std::vector<Uuid>& ids)
 
 std::vector<size_t> EditView::visibleTitles() const { return lumetra::visibleTitles(project_.get(), shownIDs_); }
 
-TitleCounts EditView::counts() const { return titleCounts(project_.get(), language_, fits_.fits()); }
+TitleCounts EditView::counts() const { return counter_.count(project_.get(), language_, fits_); }
 
 void EditView::syncRows()
 {

@@ -179,6 +179,7 @@ private:
     double minLetterWidthPx_;
 
     TitleFits fits_;
+    mutable TitleCounter counter_; // a cache of counts() between versions of the project
     InlineEditing* inline_ = nullptr;
     std::chrono::steady_clock::time_point selectedAt_{};
     bool applyingSelection_ = false;

@@ -2,6 +2,8 @@
 
 #include "engine/fonts/Fonts.h"
 
+#include <algorithm>
+
 namespace lumetra {
 
 const std::vector<std::u16string>& shownLines(const TitleItem& title, const std::optional<std::u16string>& language)
@@ -58,6 +60,7 @@ void TitleFits::recompute(const Project& project, const std::optional<std::u16st
     fitCache_ = std::move(cache);
     numbers_ = std::move(numbers);
     fits_ = std::move(fits);
+    tooLong_ = int64_t(std::count_if(fits_.begin(), fits_.end(), [](const auto& entry) { return isTooLong(entry.second); }));
 }
 
 bool TitleFits::update(const Project& project, const std::optional<std::u16string>& language,
@@ -89,18 +92,36 @@ void TitleFits::fitTitle(const TitleItem& title, const std::optional<std::u16str
 {
     const std::vector<std::u16string>& lines = shownLines(title, language);
     if (lines.empty() && title.hasText()) {
-        fits_.erase(title.id);
+        removeFit(title.id);
         fitCache_.erase(title.id);
         return;
     }
     auto cached = fitCache_.find(title.id);
     if (cached != fitCache_.end() && cached->second.lines == lines) {
-        fits_[title.id] = cached->second.fit;
+        setFit(title.id, cached->second.fit);
         return;
     }
     const Fit fit(lines, *measure_);
-    fits_[title.id] = fit;
+    setFit(title.id, fit);
     fitCache_.insert_or_assign(title.id, CachedFit{lines, fit});
+}
+
+void TitleFits::setFit(const Uuid& id, const Fit& fit)
+{
+    auto [it, added] = fits_.try_emplace(id, fit);
+    if (!added) {
+        tooLong_ -= isTooLong(it->second) ? 1 : 0;
+        it->second = fit;
+    }
+    tooLong_ += isTooLong(fit) ? 1 : 0;
+}
+
+void TitleFits::removeFit(const Uuid& id)
+{
+    auto it = fits_.find(id);
+    if (it == fits_.end()) return;
+    tooLong_ -= isTooLong(it->second) ? 1 : 0;
+    fits_.erase(it);
 }
 
 int64_t TitleFits::number(const Uuid& id) const

@@ -60,13 +60,16 @@ public:
     std::optional<Fit> fit(const Uuid& id) const;
     const std::unordered_map<Uuid, int64_t>& numbers() const { return numbers_; }
     const std::unordered_map<Uuid, Fit>& fits() const { return fits_; }
+    // How many of the fits are too long, kept as fits come and go so that the status bar's count
+    // after a one-title change costs nothing.
+    int64_t tooLongCount() const { return tooLong_; }
     const std::unordered_map<Uuid, CachedFit>& fitCache() const { return fitCache_; }
     const std::optional<MeasureContext>& measure() const { return measure_; }
     const std::optional<MeasureKey>& cachedMeasureKey() const { return cachedMeasureKey_; }
 
     // The live fit of a draft while it is typed; the cache keeps the stored lines' fit.
-    void setFit(const Uuid& id, const Fit& fit) { fits_[id] = fit; }
-    void removeFit(const Uuid& id) { fits_.erase(id); }
+    void setFit(const Uuid& id, const Fit& fit);
+    void removeFit(const Uuid& id);
 
 private:
     // The title's fit from the cache when its lines are the cached ones; measured otherwise.
@@ -75,6 +78,7 @@ private:
     MeasureFactory factory_;
     std::unordered_map<Uuid, int64_t> numbers_;
     std::unordered_map<Uuid, Fit> fits_;
+    int64_t tooLong_ = 0;
     std::unordered_map<Uuid, CachedFit> fitCache_;
     std::optional<MeasureKey> cachedMeasureKey_;
     std::optional<MeasureContext> measure_;

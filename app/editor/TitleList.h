@@ -31,6 +31,22 @@ struct TitleCounts {
 TitleCounts titleCounts(const Project& project, const std::optional<std::u16string>& language,
                         const std::unordered_map<Uuid, Fit>& fits);
 
+class TitleFits;
+
+// The same counts kept from one version of the project to the next: a version that shares most of
+// its titles with the last one counted is counted again only where the two differ, and the
+// too-long count is the one the fits keep, so a one-title edit does not walk every title.
+class TitleCounter {
+public:
+    TitleCounts count(const Project& project, const std::optional<std::u16string>& language, const TitleFits& fits);
+
+private:
+    std::optional<Titles> counted_;
+    std::optional<std::u16string> language_;
+    int64_t blank_ = 0;
+    int64_t untranslated_ = 0;
+};
+
 // Return on the table starts an edit only when none is under way and a title is selected;
 // otherwise the key goes on to other handlers.
 inline bool returnBeginsEditing(const std::optional<Uuid>& editing, const std::optional<Uuid>& selection)

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -113,6 +114,9 @@ int LumetraApp::main(const QStringList& arguments)
 bool LumetraApp::start(const QStringList& files)
 {
     if (instance_.handOver(files, 2000)) return false;
+    // Qt's raster engine fills large areas (the scroll bars' gradients among them) on the shared
+    // pool's threads. Idle threads are kept, so a repaint after a pause does not start them again.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     delegate_.applicationWillFinishLaunching();
     // Only the user's one instance may sweep: another could still be importing from a copy.
     if (instance_.listen()) pendingScripts::sweep();

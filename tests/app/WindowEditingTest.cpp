@@ -1,6 +1,8 @@
 #include "app/project/LumetraDocument.h"
 #include "app/editor/EditView.h"
 #include "app/editor/InlineTitleField.h"
+#include "app/editor/StatusBar.h"
+#include "app/editor/TitleList.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/QtPreferences.h"
 #include "app/window/WindowModel.h"
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
+#include <QToolButton>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -108,6 +112,66 @@ TEST_F(WindowEditingTest, UndoAfterTypingInPlaceRestoresExactlyTheOldTitles)
     redo->trigger();
     EXPECT_EQ(document->project().titles[1].lines, std::vector<std::u16string>{u"Zanzibar at last"});
     EXPECT_EQ(before.titles, oldTitles);
+}
+
+// The status bar's counts are carried from one version of the project to the next: after each key
+// of typing, Return, undo and redo they are what a fresh count over every title gives.
+TEST_F(WindowEditingTest, StatusBarCountsFollowTypingUndoAndRedo)
+{
+    DocumentWindow* window = openVisit();
+    ASSERT_NE(window, nullptr);
+    EditView* list = window->editView();
+    StatusBar* bar = list->statusBar();
+    const auto shown = [&](StatusBarItem::Kind kind) {
+        QWidget* item = bar->itemWidget(kind);
+        if (!item->isVisibleTo(bar)) return QString();
+        if (auto* button = qobject_cast<QToolButton*>(item)) return button->text();
+        QString text; // a label with its symbol
+        for (QLabel* label : item->findChildren<QLabel*>()) text += label->text();
+        return text;
+    };
+    const auto fresh = [&] { return titleCounts(document->project(), std::nullopt, list->titleFits().fits()); };
+    const TitleCounts before = list->counts();
+    ASSERT_EQ(before, fresh());
+    const Uuid id = document->project().titles[1].id;
+    ASSERT_TRUE(list->titleFits().fit(id)->fits());
+    const QString fitting = shown(StatusBarItem::Kind::doNotFit);
+    const QString blank = shown(StatusBarItem::Kind::blank);
+
+    list->beginEditing(id);
+    ASSERT_NE(list->field(), nullptr);
+    list->field()->selectAll();
+    QTest::keyClicks(list->field(), QStringLiteral("Far too long for the display of this venue, ").repeated(6));
+    EXPECT_EQ(list->counts().overflowing, before.overflowing + 1) << "the draft's live fit counts";
+    QTest::keyClick(list->field(), Qt::Key_Return);
+    ASSERT_EQ(document->undoStack()->undoText(), "Edit Title");
+    const TitleCounts tooLong = list->counts();
+    EXPECT_EQ(tooLong, fresh());
+    EXPECT_EQ(tooLong.overflowing, before.overflowing + 1);
+    const QString notFitting = shown(StatusBarItem::Kind::doNotFit);
+    EXPECT_NE(notFitting, fitting);
+
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(list->counts(), before);
+    EXPECT_EQ(list->counts(), fresh());
+    EXPECT_EQ(shown(StatusBarItem::Kind::doNotFit), fitting);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(list->counts(), tooLong);
+    EXPECT_EQ(shown(StatusBarItem::Kind::doNotFit), notFitting);
+
+    // Emptied in place, the title is a blackout.
+    list->beginEditing(id);
+    ASSERT_NE(list->field(), nullptr);
+    list->field()->selectAll();
+    QTest::keyClick(list->field(), Qt::Key_Delete);
+    QTest::keyClick(list->field(), Qt::Key_Return);
+    EXPECT_EQ(list->counts(), fresh());
+    EXPECT_EQ(list->counts().blank, before.blank + 1);
+    EXPECT_EQ(list->counts().overflowing, before.overflowing);
+    EXPECT_NE(shown(StatusBarItem::Kind::blank), blank);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(list->counts(), tooLong);
+    EXPECT_EQ(shown(StatusBarItem::Kind::blank), blank);
 }
 
 TEST_F(WindowEditingTest, TheTitlesListMeasuresWithTheWindowsLetterWidth)

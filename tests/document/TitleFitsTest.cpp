@@ -203,6 +203,64 @@ TEST(TitleList, CountsOverAllTitles)
     EXPECT_EQ(titleCounts(emptyTranslation, u"fr", {}).untranslated, 2);
 }
 
+// One counter carried through a run of versions, as the list keeps it, against counting afresh.
+TEST(TitleList, KeptCountsFollowEveryVersion)
+{
+    struct Step {
+        const char* change;
+        std::function<void(Project&)> apply;
+        std::optional<std::u16string> language;
+    };
+    const std::vector<Step> steps = {
+        {"the first count", [](Project&) {}, std::nullopt},
+        {"a title made blank", [](Project& p) { p.titles[0].lines.clear(); }, std::nullopt},
+        {"a blank title given text", [](Project& p) { p.titles[2].lines = {u"now it speaks"}; }, std::nullopt},
+        {"a title made too long", [](Project& p) { p.titles[1].lines = {u"far too long for twenty"}; }, std::nullopt},
+        {"another language shown", [](Project&) {}, u"fr"},
+        {"a translation added", [](Project& p) { p.titles[4].translations = Translations{{u"fr", {u"un"}}}; }, u"fr"},
+        {"a translation emptied", [](Project& p) { p.titles[1].translations = Translations{{u"fr", {}}}; }, u"fr"},
+        {"an insertion", [](Project& p) { p.titles.insert(p.titles.begin() + 1, title({}, u"")); }, u"fr"},
+        {"a removal", [](Project& p) { p.titles.erase(p.titles.begin()); }, u"fr"},
+        {"the own language again", [](Project&) {}, std::nullopt},
+        {"every title replaced", [](Project& p) { p = sampleProject(); }, std::nullopt},
+        {"no titles", [](Project& p) { p.titles.clear(); }, std::nullopt},
+    };
+    Project p = sampleProject();
+    TitleCounter counter;
+    TitleFits fits(Counting().factory());
+    std::optional<std::u16string> language = u"none yet";
+    for (const Step& step : steps) {
+        const Project before = p;
+        step.apply(p);
+        if (step.language != language) fits.recompute(p, step.language, 6.0);
+        else fits.update(p, step.language, 6.0, changedTitles(before.titles, p.titles));
+        language = step.language;
+        EXPECT_EQ(counter.count(p, step.language, fits), titleCounts(p, step.language, fits.fits())) << step.change;
+    }
+}
+
+// The too-long count follows the draft's live fit while it is typed and its removal.
+TEST(TitleList, KeptTooLongCountFollowsDrafts)
+{
+    const Project p = sampleProject();
+    TitleFits fits(Counting().factory());
+    fits.recompute(p, std::nullopt, 6.0);
+    EXPECT_EQ(fits.tooLongCount(), 1);
+    const Fit tooLong(Lines{u"one", u"two", u"three"}, *fits.measure());
+    const Fit fitting(Lines{u"one"}, *fits.measure());
+    fits.setFit(p.titles[0].id, tooLong);
+    EXPECT_EQ(fits.tooLongCount(), 2);
+    fits.setFit(p.titles[0].id, tooLong);
+    EXPECT_EQ(fits.tooLongCount(), 2) << "the same fit again is not counted twice";
+    fits.setFit(p.titles[4].id, fitting);
+    EXPECT_EQ(fits.tooLongCount(), 1);
+    fits.removeFit(p.titles[0].id);
+    fits.removeFit(p.titles[0].id);
+    EXPECT_EQ(fits.tooLongCount(), 0);
+    fits.recompute(p, std::nullopt, 6.0);
+    EXPECT_EQ(fits.tooLongCount(), 1);
+}
+
 TEST(TitleList, VisibleTitlesKeepProjectOrder)
 {
     const Project p = sampleProject();
