@@ -8,6 +8,7 @@
 #include "engine/Text.h"
 
 #include <unordered_map>
+#include <utility>
 
 namespace lumetra {
 
@@ -23,7 +24,12 @@ TitleLanguage* languageWithCode(Project& project, std::u16string_view code)
 
 void removeTranslations(Project& project, const std::u16string& code)
 {
-    for (auto& title : project.titles) title.setLines({}, code);
+    // Only the titles the removal changes are written (an empty list goes too): the others stay
+    // shared with the project's earlier versions.
+    const Titles& titles = project.titles;
+    for (size_t i = 0; i < titles.size(); ++i)
+        if (const auto& translations = titles[i].translations; translations && (translations->empty() || translations->contains(code)))
+            project.titles[i].setLines({}, code);
 }
 
 } // namespace
@@ -55,7 +61,7 @@ std::vector<std::u16string> translatedTexts(const Project& project, std::u16stri
     std::vector<int64_t> lengths;
     lengths.reserve(project.titles.size());
     for (const auto& title : project.titles)
-        lengths.push_back(static_cast<int64_t>(text::graphemeCount(text::join(title.lines, u" "))));
+        lengths.push_back(static_cast<int64_t>(text::graphemeCount(title.lines.joined(u" "))));
     std::vector<SpeakerText> others;
     forEachSpeechBlock(otherScriptText, [&others](SpeechBlock&& block) {
         others.emplace_back(std::move(block.who), std::move(block.text));
@@ -105,7 +111,7 @@ bool wouldChangeTranslations(const Project& project, std::u16string_view code, s
     realignLanguage(copy, code, measure);
     const std::u16string key(code);
     for (size_t i = 0; i < project.titles.size(); ++i)
-        if (copy.titles[i].linesIn(key) != project.titles[i].linesIn(key)) return true;
+        if (std::as_const(copy.titles)[i].linesIn(key) != project.titles[i].linesIn(key)) return true;
     return false;
 }
 
