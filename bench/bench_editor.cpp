@@ -57,8 +57,9 @@ Project largeProject(int count)
         t.id = Uuid::generate();
         t.who = i % 17 == 0 ? u"" : (i % 2 ? u"HAMLET" : u"OPHELIA");
         if (i % 97 != 5) {
-            t.lines.push_back(line());
-            if (i % 3) t.lines.push_back(line());
+            std::vector<std::u16string> lines{line()};
+            if (i % 3) lines.push_back(line());
+            t.lines = lines;
         }
         p.titles.push_back(std::move(t));
     }

@@ -171,13 +171,14 @@ lumetra::Project playInFourLanguages()
         lumetra::TitleItem title;
         title.id = lumetra::Uuid::generate();
         title.who = i % 2 ? u"HAMLET" : u"OPHELIA";
-        title.lines.push_back(lumetra::bench::lineOfWords(words, w));
-        if (i % 3) title.lines.push_back(lumetra::bench::lineOfWords(words, w));
+        std::vector<std::u16string> own{lumetra::bench::lineOfWords(words, w)};
+        if (i % 3) own.push_back(lumetra::bench::lineOfWords(words, w));
+        title.lines = own;
         title.speech = i / 3;
         lumetra::Translations translations;
         for (const auto& code : codes) {
             std::vector<std::u16string> lines;
-            for (const auto& line : title.lines) lines.push_back(u"[" + code + u"] " + line);
+            for (const auto& line : own) lines.push_back(u"[" + code + u"] " + line);
             translations.emplace(code, std::move(lines));
         }
         title.translations = std::move(translations);

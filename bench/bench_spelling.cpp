@@ -39,9 +39,10 @@ Project spellingProject()
         TitleItem t;
         t.id = Uuid::generate();
         t.who = i % 2 ? u"HAMLET" : u"OPHELIA";
-        t.lines.push_back(line());
-        if (i % 3) t.lines.push_back(line());
-        if (i % 40 == 0) t.lines.back() += u" nihgt";
+        std::vector<std::u16string> lines{line()};
+        if (i % 3) lines.push_back(line());
+        if (i % 40 == 0) lines.back() += u" nihgt";
+        t.lines = lines;
         p.titles.push_back(std::move(t));
     }
     return p;

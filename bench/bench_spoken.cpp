@@ -31,7 +31,9 @@ void BM_SpokenScriptAfterTitleEdit(benchmark::State& state)
     Project p = playWithTitles();
     benchmark::DoNotOptimize(SpokenScript(p));
     for (auto _ : state) {
-        p.titles[10].lines[0] += u"!";
+        std::vector<std::u16string> lines = p.titles[10].lines;
+        lines[0] += u"!";
+        p.titles[10].lines = lines;
         benchmark::DoNotOptimize(SpokenScript(p));
     }
 }

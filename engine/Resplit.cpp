@@ -222,15 +222,20 @@ std::vector<std::u16string> resplitText(std::u16string_view text, const std::vec
     return pieces;
 }
 
-std::vector<std::u16string> titleTextsFromAlignedScript(const std::vector<std::optional<int64_t>>& titleSpeeches,
-                                                        const std::vector<int64_t>& titleWeights,
-                                                        const std::vector<std::u16string>& speakers,
-                                                        const std::vector<SpeakerText>& otherSpeeches)
+namespace {
+
+// The aligned texts, speech by speech. With `release`, the other script's speeches (the same list
+// as `otherSpeeches`) let their text go once their last title has it.
+void alignedTitleTexts(const std::vector<std::optional<int64_t>>& titleSpeeches,
+                       const std::vector<int64_t>& titleWeights, const std::vector<std::u16string>& speakers,
+                       const std::vector<SpeakerText>& otherSpeeches, std::vector<SpeakerText>* release,
+                       const std::function<void(size_t title, std::u16string&& text)>& visit)
 {
     std::vector<std::u16string> others;
     others.reserve(otherSpeeches.size());
     for (const auto& speech : otherSpeeches) others.push_back(speech.first);
     const std::vector<SpeechAlignment> alignment = alignSpeeches(speakers, others);
+    std::vector<std::u16string>().swap(others);
 
     // The titles of each speech, speeches in order, titles in order: one flat list rather than a
     // list per speech.
@@ -238,8 +243,21 @@ std::vector<std::u16string> titleTextsFromAlignedScript(const std::vector<std::o
     for (size_t i = 0; i < titleSpeeches.size(); ++i)
         if (titleSpeeches[i]) placed.emplace_back(*titleSpeeches[i], i);
     std::sort(placed.begin(), placed.end());
+    const auto spokenWith = [&alignment](int64_t speech) -> const std::vector<int64_t>* {
+        if (speech < 0 || static_cast<uint64_t>(speech) >= alignment.size()) return nullptr;
+        return &alignment[static_cast<size_t>(speech)].spoken;
+    };
 
-    std::vector<std::u16string> texts(titleSpeeches.size());
+    // How many speeches with titles still need each of the other script's speeches.
+    std::vector<uint32_t> uses;
+    if (release) {
+        uses.assign(otherSpeeches.size(), 0);
+        for (size_t k = 0; k < placed.size(); ++k)
+            if (k == 0 || placed[k].first != placed[k - 1].first)
+                if (const auto* spoken = spokenWith(placed[k].first))
+                    for (int64_t other : *spoken) ++uses[static_cast<size_t>(other)];
+    }
+
     std::vector<size_t> titles;
     for (size_t first = 0; first < placed.size();) {
         const int64_t speech = placed[first].first;
@@ -247,21 +265,44 @@ std::vector<std::u16string> titleTextsFromAlignedScript(const std::vector<std::o
         titles.clear();
         for (; end < placed.size() && placed[end].first == speech; ++end) titles.push_back(placed[end].second);
         first = end;
-        if (speech < 0 || static_cast<uint64_t>(speech) >= alignment.size()) continue;
-        const auto& spoken = alignment[static_cast<size_t>(speech)].spoken;
-        if (spoken.empty()) continue;
+        const auto* spoken = spokenWith(speech);
+        if (!spoken || spoken->empty()) continue;
         std::u16string text;
-        for (int64_t other : spoken) {
+        for (int64_t other : *spoken) {
             if (!text.empty()) text += u' ';
             text += otherSpeeches[static_cast<size_t>(other)].second;
+            if (release && --uses[static_cast<size_t>(other)] == 0)
+                std::u16string().swap((*release)[static_cast<size_t>(other)].second);
         }
         std::vector<int64_t> weights;
         weights.reserve(titles.size());
         for (size_t title : titles) weights.push_back(title < titleWeights.size() ? titleWeights[title] : 1);
         auto pieces = resplitText(text, weights);
-        for (size_t n = 0; n < titles.size(); ++n) texts[titles[n]] = std::move(pieces[n]);
+        std::u16string().swap(text);
+        for (size_t n = 0; n < titles.size(); ++n) visit(titles[n], std::move(pieces[n]));
     }
+}
+
+} // namespace
+
+std::vector<std::u16string> titleTextsFromAlignedScript(const std::vector<std::optional<int64_t>>& titleSpeeches,
+                                                        const std::vector<int64_t>& titleWeights,
+                                                        const std::vector<std::u16string>& speakers,
+                                                        const std::vector<SpeakerText>& otherSpeeches)
+{
+    std::vector<std::u16string> texts(titleSpeeches.size());
+    alignedTitleTexts(titleSpeeches, titleWeights, speakers, otherSpeeches, nullptr,
+                      [&texts](size_t title, std::u16string&& text) { texts[title] = std::move(text); });
     return texts;
+}
+
+void forEachAlignedTitleText(const std::vector<std::optional<int64_t>>& titleSpeeches,
+                             const std::vector<int64_t>& titleWeights, const std::vector<std::u16string>& speakers,
+                             std::vector<SpeakerText>&& otherSpeeches,
+                             const std::function<void(size_t title, std::u16string&& text)>& visit)
+{
+    alignedTitleTexts(titleSpeeches, titleWeights, speakers, otherSpeeches, &otherSpeeches, visit);
+    otherSpeeches.clear();
 }
 
 } // namespace lumetra

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,5 +47,12 @@ std::vector<std::u16string> titleTextsFromAlignedScript(const std::vector<std::o
                                                         const std::vector<int64_t>& titleWeights,
                                                         const std::vector<std::u16string>& speakers,
                                                         const std::vector<SpeakerText>& otherSpeeches);
+// The same texts handed over one speech's titles at a time, each as (title index, text); a title
+// of no aligned speech is never visited. The other script's speeches are used up: each lets its
+// text go once its last title has it, so a long play's texts are never all held twice.
+void forEachAlignedTitleText(const std::vector<std::optional<int64_t>>& titleSpeeches,
+                             const std::vector<int64_t>& titleWeights, const std::vector<std::u16string>& speakers,
+                             std::vector<SpeakerText>&& otherSpeeches,
+                             const std::function<void(size_t title, std::u16string&& text)>& visit);
 
 } // namespace lumetra

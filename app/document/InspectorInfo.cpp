@@ -8,13 +8,13 @@ std::vector<std::u16string> previewLines(const Project& project, const std::opti
     if (selection)
         for (const TitleItem& title : project.titles)
             if (title.id == *selection) {
-                std::vector<std::u16string> lines = title.linesIn(editLanguage);
-                if (!lines.empty()) return lines;
+                const PackedLines& lines = title.linesIn(editLanguage);
+                if (!lines.empty()) return lines.toVector();
                 break;
             }
     for (const TitleItem& title : project.titles) {
-        std::vector<std::u16string> lines = title.linesIn(editLanguage);
-        if (!lines.empty()) return lines;
+        const PackedLines& lines = title.linesIn(editLanguage);
+        if (!lines.empty()) return lines.toVector();
     }
     return {u"The quick brown fox jumps over", u"the lazy dog."};
 }
@@ -34,7 +34,7 @@ int64_t untranslatedProjectedCount(const Project& project)
         if (title.translations)
             if (const auto found = title.translations->find(*project.projectedLanguage);
                 found != title.translations->end())
-                for (const std::u16string& line : found->second)
+                for (const std::u16string_view line : found->second)
                     if (!line.empty()) has = true;
         if (!has) ++count;
     }

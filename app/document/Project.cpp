@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
+#include <string_view>
 
 namespace lumetra {
 
@@ -12,15 +14,16 @@ bool TitleItem::hasText() const
     return std::any_of(translations->begin(), translations->end(), [](const auto& entry) { return !entry.second.empty(); });
 }
 
-std::vector<std::u16string> TitleItem::linesIn(const std::optional<std::u16string>& code) const
+const PackedLines& TitleItem::linesIn(const std::optional<std::u16string>& code) const
 {
+    static const PackedLines none;
     if (!code) return lines;
-    if (!translations) return {};
+    if (!translations) return none;
     auto it = translations->find(*code);
-    return it == translations->end() ? std::vector<std::u16string>{} : it->second;
+    return it == translations->end() ? none : it->second;
 }
 
-void TitleItem::setLines(std::vector<std::u16string> newLines, const std::optional<std::u16string>& code)
+void TitleItem::setLines(PackedLines newLines, const std::optional<std::u16string>& code)
 {
     if (!code) {
         lines = std::move(newLines);
@@ -40,12 +43,39 @@ std::optional<FallbackLines> TitleItem::fallbackLines(const std::optional<std::u
 {
     if (requested && !lines.empty()) return FallbackLines{std::nullopt, lines};
     if (!translations) return std::nullopt;
-    // The map keeps its codes in ascending order already.
+    // The list keeps its codes in ascending order already.
     for (const auto& [code, text] : *translations) {
         if (requested && code == *requested) continue;
         if (!text.empty()) return FallbackLines{code, text};
     }
     return std::nullopt;
+}
+
+const PackedLines& Translations::at(std::u16string_view code) const
+{
+    auto it = find(code);
+    if (it == end()) throw std::out_of_range("no translation in this language");
+    return it->second;
+}
+
+PackedLines& Translations::operator[](std::u16string_view code)
+{
+    return emplace(code, PackedLines()).first->second;
+}
+
+std::pair<Translations::iterator, bool> Translations::emplace(std::u16string_view code, PackedLines lines)
+{
+    const auto at = entries_.begin() + (lowerBound(code) - entries_.cbegin());
+    if (at != entries_.end() && at->first == code) return {at, false};
+    return {entries_.emplace(at, std::u16string(code), std::move(lines)), true};
+}
+
+size_t Translations::erase(std::u16string_view code)
+{
+    auto it = find(code);
+    if (it == end()) return 0;
+    entries_.erase(it);
+    return 1;
 }
 
 const ProjectSettings& ProjectSettings::defaultSettings()
@@ -71,13 +101,27 @@ std::vector<std::u16string> Project::languageCodes() const
     return codes;
 }
 
-Fit::Fit(const std::vector<std::u16string>& lines, const MeasureContext& measure)
-    : lineCount(int64_t(lines.size())), maxLines(measure.maxLines)
+namespace {
+
+template <class Lines>
+double widestRatio(const Lines& lines, const MeasureContext& measure)
 {
-    if (lines.empty() || !(measure.maxWidth > 0)) return;
+    if (lines.empty() || !(measure.maxWidth > 0)) return 0;
     double widest = 0;
     for (const auto& line : lines) widest = std::max(widest, measure.width(line));
-    ratio = widest / measure.maxWidth;
+    return widest / measure.maxWidth;
+}
+
+} // namespace
+
+Fit::Fit(const std::vector<std::u16string>& lines, const MeasureContext& measure)
+    : ratio(widestRatio(lines, measure)), lineCount(int64_t(lines.size())), maxLines(measure.maxLines)
+{
+}
+
+Fit::Fit(const PackedLines& lines, const MeasureContext& measure)
+    : ratio(widestRatio(lines, measure)), lineCount(int64_t(lines.size())), maxLines(measure.maxLines)
+{
 }
 
 } // namespace lumetra
@@ -86,7 +130,7 @@ size_t std::hash<lumetra::TitleItem>::operator()(const lumetra::TitleItem& title
 {
     size_t h = std::hash<lumetra::Uuid>()(title.id);
     auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2); };
-    const std::hash<std::u16string> text;
+    const std::hash<std::u16string_view> text;
     mix(text(title.act));
     mix(text(title.scene));
     mix(text(title.who));

@@ -4,27 +4,73 @@
 // contexts are derived whenever they are needed and never stored.
 
 #include "app/document/OutputGeometry.h"
+#include "app/document/PackedLines.h"
 #include "app/document/SharedText.h"
 #include "app/document/Titles.h"
 #include "app/document/Uuid.h"
 #include "engine/Display.h"
 #include "engine/Fitting.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace lumetra {
 
-// Language code -> the title's text in that language, one element per display line.
-using Translations = std::map<std::u16string, std::vector<std::u16string>>;
+// Language code -> the title's text in that language, in code order. A title has a language or
+// two, so a sorted list in one allocation reads like a map at a fraction of its nodes' cost.
+class Translations {
+public:
+    using key_type = std::u16string;
+    using mapped_type = PackedLines;
+    using value_type = std::pair<std::u16string, PackedLines>;
+    using const_iterator = std::vector<value_type>::const_iterator;
+    using iterator = std::vector<value_type>::iterator;
+
+    Translations() = default;
+    Translations(std::initializer_list<value_type> entries)
+    {
+        for (const auto& entry : entries) emplace(entry.first, entry.second);
+    }
+
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+
+    const_iterator find(std::u16string_view code) const
+    {
+        auto it = lowerBound(code);
+        return it != entries_.end() && it->first == code ? const_iterator(it) : entries_.end();
+    }
+    bool contains(std::u16string_view code) const { return find(code) != end(); }
+    const PackedLines& at(std::u16string_view code) const;
+    // The lines under `code`, added empty when it has none.
+    PackedLines& operator[](std::u16string_view code);
+    std::pair<iterator, bool> emplace(std::u16string_view code, PackedLines lines);
+    size_t erase(std::u16string_view code);
+
+    bool operator==(const Translations&) const = default;
+
+private:
+    std::vector<value_type>::const_iterator lowerBound(std::u16string_view code) const
+    {
+        return std::lower_bound(entries_.begin(), entries_.end(), code,
+                                [](const value_type& entry, std::u16string_view key) { return entry.first < key; });
+    }
+
+    std::vector<value_type> entries_;
+};
 
 // A title's text shown in place of a missing one: its language (none for the own text) and lines.
 struct FallbackLines {
     std::optional<std::u16string> code;
-    std::vector<std::u16string> lines;
+    PackedLines lines;
 
     bool operator==(const FallbackLines&) const = default;
 };
@@ -34,7 +80,7 @@ struct TitleItem {
     std::u16string act;
     std::u16string scene;
     std::u16string who;                 // empty: no character speaks it
-    std::vector<std::u16string> lines;  // the title's own text; empty = none
+    PackedLines lines;                  // the title's own text; empty = none
     std::optional<int64_t> speech;      // index into parseScript(scriptText); absent for hand-made titles
     std::optional<Translations> translations; // never holds an empty map after setLines
 
@@ -42,10 +88,11 @@ struct TitleItem {
 
     // Blank titles (blackouts) have no text in any language.
     bool hasText() const;
-    // No code: the own lines; a code: its translation, empty when there is none.
-    std::vector<std::u16string> linesIn(const std::optional<std::u16string>& code) const;
+    // No code: the own lines; a code: its translation, empty when there is none. The reference
+    // is the title's own: it changes with the title.
+    const PackedLines& linesIn(const std::optional<std::u16string>& code) const;
     // An empty list under a code removes the code, and the last one removed leaves no map.
-    void setLines(std::vector<std::u16string> newLines, const std::optional<std::u16string>& code);
+    void setLines(PackedLines newLines, const std::optional<std::u16string>& code);
     // The text in another language than `requested`: the own lines stand in for a translation;
     // otherwise the first non-empty translation in code order.
     std::optional<FallbackLines> fallbackLines(const std::optional<std::u16string>& requested) const;
@@ -104,6 +151,7 @@ struct Fit {
 
     Fit() = default;
     Fit(const std::vector<std::u16string>& lines, const MeasureContext& measure);
+    Fit(const PackedLines& lines, const MeasureContext& measure);
 
     bool operator==(const Fit&) const = default;
 

@@ -7,7 +7,9 @@
 #include "engine/Script.h"
 #include "engine/Text.h"
 
+#include <functional>
 #include <unordered_map>
+#include <utility>
 
 namespace lumetra {
 
@@ -23,7 +25,12 @@ TitleLanguage* languageWithCode(Project& project, std::u16string_view code)
 
 void removeTranslations(Project& project, const std::u16string& code)
 {
-    for (auto& title : project.titles) title.setLines({}, code);
+    // Only the titles the removal changes are written (an empty list goes too): the others stay
+    // shared with the project's earlier versions.
+    const Titles& titles = project.titles;
+    for (size_t i = 0; i < titles.size(); ++i)
+        if (const auto& translations = titles[i].translations; translations && (translations->empty() || translations->contains(code)))
+            project.titles[i].setLines({}, code);
 }
 
 } // namespace
@@ -33,9 +40,12 @@ void setLanguageScript(Project& project, std::u16string_view scriptText, std::u1
     if (TitleLanguage* language = languageWithCode(project, code)) language->scriptText = std::u16string(scriptText);
 }
 
-std::vector<std::u16string> translatedTexts(const Project& project, std::u16string_view otherScriptText)
+namespace {
+
+void forEachTranslatedText(const Project& project, std::u16string_view otherScriptText,
+                           const std::function<void(size_t title, std::u16string&& text)>& visit)
 {
-    if (project.titles.empty()) return {};
+    if (project.titles.empty()) return;
     // The script's speeches are needed whole only when some title is placed by its text; otherwise
     // their speakers do, and a long play's dialogue is not copied once more.
     std::vector<std::optional<int64_t>> indices;
@@ -55,27 +65,36 @@ std::vector<std::u16string> translatedTexts(const Project& project, std::u16stri
     std::vector<int64_t> lengths;
     lengths.reserve(project.titles.size());
     for (const auto& title : project.titles)
-        lengths.push_back(static_cast<int64_t>(text::graphemeCount(text::join(title.lines, u" "))));
+        lengths.push_back(static_cast<int64_t>(text::graphemeCount(title.lines.joined(u" "))));
     std::vector<SpeakerText> others;
     forEachSpeechBlock(otherScriptText, [&others](SpeechBlock&& block) {
         others.emplace_back(std::move(block.who), std::move(block.text));
         return true;
     });
-    return titleTextsFromAlignedScript(indices, lengths, speakers, others);
+    forEachAlignedTitleText(indices, lengths, speakers, std::move(others), visit);
+}
+
+} // namespace
+
+std::vector<std::u16string> translatedTexts(const Project& project, std::u16string_view otherScriptText)
+{
+    std::vector<std::u16string> texts(project.titles.size());
+    forEachTranslatedText(project, otherScriptText,
+                          [&texts](size_t title, std::u16string&& text) { texts[title] = std::move(text); });
+    return texts;
 }
 
 void alignTranslatedScript(Project& project, std::u16string_view code, std::u16string_view scriptText,
                            const MeasureContext& measure)
 {
-    auto texts = translatedTexts(project, scriptText);
     const std::u16string key(code);
-    for (size_t i = 0; i < project.titles.size() && i < texts.size(); ++i) {
-        const std::u16string text = text::collapseWhiteSpace(texts[i]);
-        // Each text goes once it is placed, so that the texts and the lines made of them are not all
-        // held at once.
-        std::u16string().swap(texts[i]);
-        if (!text.empty()) project.titles[i].setLines(wrapTitle(text, measure), key);
-    }
+    // Each speech's texts are placed as they are made, so that the texts and the lines made of
+    // them are never all held at once.
+    forEachTranslatedText(project, scriptText, [&](size_t title, std::u16string&& text) {
+        const std::u16string collapsed = text::collapseWhiteSpace(text);
+        std::u16string().swap(text);
+        if (!collapsed.empty()) project.titles[title].setLines(wrapTitle(collapsed, measure), key);
+    });
 }
 
 void realignLanguage(Project& project, std::u16string_view code, const MeasureContext& measure)
@@ -105,7 +124,7 @@ bool wouldChangeTranslations(const Project& project, std::u16string_view code, s
     realignLanguage(copy, code, measure);
     const std::u16string key(code);
     for (size_t i = 0; i < project.titles.size(); ++i)
-        if (copy.titles[i].linesIn(key) != project.titles[i].linesIn(key)) return true;
+        if (std::as_const(copy.titles)[i].linesIn(key) != project.titles[i].linesIn(key)) return true;
     return false;
 }
 

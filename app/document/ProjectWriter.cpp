@@ -83,7 +83,8 @@ public:
         out += "\": ";
     }
 
-    void strings(const std::vector<std::u16string>& list, int depth)
+    template <class List>
+    void strings(const List& list, int depth)
     {
         if (list.empty()) {
             out += "[]";
@@ -141,7 +142,7 @@ public:
                 out += "{}";
             } else {
                 // Keys sort by their UTF-8 bytes, as the JSON tree sorts them.
-                std::vector<std::pair<std::string, const std::vector<std::u16string>*>> entries;
+                std::vector<std::pair<std::string, const PackedLines*>> entries;
                 for (const auto& [code, lines] : *t.translations) entries.emplace_back(utf8(code), &lines);
                 std::sort(entries.begin(), entries.end());
                 out += '{';

@@ -49,7 +49,7 @@ std::vector<std::optional<int64_t>> speechIndices(const Titles& titles,
     }
     std::vector<SpeakerText> titleTexts;
     titleTexts.reserve(titles.size());
-    for (const TitleItem& title : titles) titleTexts.emplace_back(title.who, text::join(title.lines, u" "));
+    for (const TitleItem& title : titles) titleTexts.emplace_back(title.who, title.lines.joined(u" "));
     std::vector<SpeakerText> blockTexts;
     blockTexts.reserve(blocks.size());
     for (const SpeechBlock& block : blocks) blockTexts.emplace_back(block.who, block.text);

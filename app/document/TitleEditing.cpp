@@ -54,6 +54,11 @@ std::u16string joinedText(const std::vector<std::u16string>& lines)
     return text::collapseWhiteSpace(text::join(lines, u" "));
 }
 
+std::u16string joinedText(const PackedLines& lines)
+{
+    return text::collapseWhiteSpace(lines.joined(u" "));
+}
+
 std::optional<int64_t> indexOf(const Project& project, const std::optional<Uuid>& id)
 {
     if (!id) return std::nullopt;
@@ -77,10 +82,10 @@ std::u16string editableText(const Project& project, int64_t index, const std::op
                             const MeasureContext& measure)
 {
     if (!validIndex(project, index)) return {};
-    const auto lines = project.titles[static_cast<size_t>(index)].linesIn(language);
+    const PackedLines& lines = project.titles[static_cast<size_t>(index)].linesIn(language);
     std::u16string joined = joinedText(lines);
     if (linesFromText(joined, measure) == lines) return joined;
-    return text::join(lines, u"\n");
+    return lines.joined(u"\n");
 }
 
 void setText(Project& project, std::u16string_view text, int64_t index, const std::optional<std::u16string>& language,
@@ -158,10 +163,12 @@ void mergeWithNext(Project& project, int64_t index, const MeasureContext& measur
     TitleItem& a = project.titles[static_cast<size_t>(index)];
     const TitleItem& b = project.titles[static_cast<size_t>(index) + 1];
     for (const auto& each : languagesInStep(project)) {
-        auto lines = a.linesIn(each);
-        const auto more = b.linesIn(each);
-        lines.insert(lines.end(), more.begin(), more.end());
-        a.setLines(wrappedLines(text::join(lines, u" "), measure), each);
+        const PackedLines& own = a.linesIn(each);
+        const PackedLines& more = b.linesIn(each);
+        std::u16string joined = own.joined(u" ");
+        if (!own.empty() && !more.empty()) joined += u' ';
+        joined += more.joined(u" ");
+        a.setLines(wrappedLines(joined, measure), each);
     }
     project.titles.erase(project.titles.begin() + index + 1);
 }

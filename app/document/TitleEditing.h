@@ -21,6 +21,7 @@ namespace lumetra {
 int64_t pieceWeight(std::u16string_view piece);
 // The lines joined with one space, white space collapsed.
 std::u16string joinedText(const std::vector<std::u16string>& lines);
+std::u16string joinedText(const PackedLines& lines);
 
 // The index of the first title with that id.
 std::optional<int64_t> indexOf(const Project& project, const std::optional<Uuid>& id);

@@ -46,7 +46,7 @@ void recut(const Titles& titles, size_t lo, size_t hi, int64_t speech, const Mea
     if (!codes.empty()) {
         std::vector<int64_t> weights;
         weights.reserve(made.size());
-        for (const auto& title : made) weights.push_back(static_cast<int64_t>(text::graphemeCount(text::join(title.lines, u" "))));
+        for (const auto& title : made) weights.push_back(static_cast<int64_t>(text::graphemeCount(title.lines.joined(u" "))));
         for (const auto& code : codes) {
             std::vector<std::u16string> lines;
             for (size_t i = lo; i < hi; ++i) {
@@ -113,7 +113,7 @@ std::vector<std::optional<int64_t>> titleSpeechIndices(const Titles& titles,
     }
     std::vector<SpeakerText> titleTexts, blockTexts;
     titleTexts.reserve(titles.size());
-    for (const auto& title : titles) titleTexts.emplace_back(title.who, text::join(title.lines, u" "));
+    for (const auto& title : titles) titleTexts.emplace_back(title.who, title.lines.joined(u" "));
     blockTexts.reserve(blocks.size());
     for (const auto& block : blocks) blockTexts.emplace_back(block.who, block.text);
     return matchTitlesToSpeechBlocks(titleTexts, blockTexts);

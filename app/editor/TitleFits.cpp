@@ -6,13 +6,9 @@
 
 namespace lumetra {
 
-const std::vector<std::u16string>& shownLines(const TitleItem& title, const std::optional<std::u16string>& language)
+const PackedLines& shownLines(const TitleItem& title, const std::optional<std::u16string>& language)
 {
-    static const std::vector<std::u16string> none;
-    if (!language) return title.lines;
-    if (!title.translations) return none;
-    auto found = title.translations->find(*language);
-    return found == title.translations->end() ? none : found->second;
+    return title.linesIn(language);
 }
 
 TitleFits::TitleFits(MeasureFactory factory) : factory_(std::move(factory))
@@ -44,7 +40,7 @@ void TitleFits::recompute(const Project& project, const std::optional<std::u16st
         const TitleItem& title = project.titles[i];
         numbers.emplace(title.id, int64_t(i) + 1);
         // Most titles are unchanged: their cached entry moves over without a copy.
-        const std::vector<std::u16string>* lines = &shownLines(title, language);
+        const PackedLines* lines = &shownLines(title, language);
         if (lines->empty() && title.hasText()) continue;
         auto cached = fitCache_.find(title.id);
         if (cached != fitCache_.end() && cached->second.lines == *lines) {
@@ -90,7 +86,7 @@ bool TitleFits::update(const Project& project, const std::optional<std::u16strin
 
 void TitleFits::fitTitle(const TitleItem& title, const std::optional<std::u16string>& language)
 {
-    const std::vector<std::u16string>& lines = shownLines(title, language);
+    const PackedLines& lines = shownLines(title, language);
     if (lines.empty() && title.hasText()) {
         removeFit(title.id);
         fitCache_.erase(title.id);

@@ -21,9 +21,9 @@ namespace lumetra {
 // for rounding). A blank fit (no lines) is never too long.
 inline bool isTooLong(const Fit& fit) { return !fit.fits(); }
 
-// The title's lines in the shown language, read in place (TitleItem::linesIn copies them): its own
-// lines for no code, the translation for a code, an empty list when it has none.
-const std::vector<std::u16string>& shownLines(const TitleItem& title, const std::optional<std::u16string>& language);
+// The title's lines in the shown language, read in place: its own lines for no code, the
+// translation for a code, an empty list when it has none.
+const PackedLines& shownLines(const TitleItem& title, const std::optional<std::u16string>& language);
 
 class TitleFits {
 public:
@@ -39,7 +39,7 @@ public:
     };
 
     struct CachedFit {
-        std::vector<std::u16string> lines;
+        PackedLines lines;
         Fit fit;
     };
 

@@ -6,12 +6,13 @@
 namespace lumetra {
 namespace {
 
-QString joinedLines(const std::vector<std::u16string>& lines)
+QString joinedLines(const PackedLines& lines)
 {
     QString text;
+    text.reserve(qsizetype(lines.textSize() + lines.size()));
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i) text += u'\n';
-        text += QString::fromUtf16(lines[i].data(), qsizetype(lines[i].size()));
+        text += QStringView(lines[i].data(), qsizetype(lines[i].size()));
     }
     return text;
 }
@@ -32,7 +33,7 @@ TitleRow makeTitleRow(const TitleItem& title, const std::optional<std::u16string
         return row;
     }
     row.who = QString::fromUtf16(title.who.data(), qsizetype(title.who.size()));
-    const std::vector<std::u16string>& lines = shownLines(title, language);
+    const PackedLines& lines = shownLines(title, language);
     if (!lines.empty()) {
         row.form = TitleForm::text;
         row.text = joinedLines(lines);

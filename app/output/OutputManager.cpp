@@ -314,7 +314,7 @@ std::vector<std::u16string> OutputManager::adjustmentSample() const
         size_t most = 0;
         for (const TitleItem& title : owner_->titles()) {
             size_t count = 0;
-            for (const std::u16string& line : title.lines) count += text::graphemeCount(line);
+            for (const std::u16string_view line : title.lines) count += text::graphemeCount(line);
             if (!longest || count > most) {
                 longest = &title;
                 most = count;

@@ -187,7 +187,7 @@ void WindowModel::translateIntoNewLanguage(const std::u16string& code, Translati
         if (title.speech || title.lines.empty()) continue;
         job.rows.push_back(title.id);
         QStringList lines;
-        for (const std::u16string& line : title.lines) lines << QString::fromStdU16String(line);
+        for (const std::u16string_view line : title.lines) lines << QString::fromStdU16String(std::u16string(line));
         speeches.push_back({QString::fromStdU16String(title.who), lines.join(u' ')});
     }
     job.store = code;

@@ -115,7 +115,7 @@ TEST_F(FindWindowTest, SuggestionsStayInsideTheWindowAndEndLongTextsWithAnEllips
     const auto found = [&](const auto& test) { return std::any_of(shown.begin(), shown.end(), test); };
     EXPECT_TRUE(found([](const QString& t) { return t.startsWith("Anna speaks") && t.endsWith(QChar(0x2026)); }))
         << shown.join(" | ").toStdString();
-    const std::u16string second = document->project().titles[2].lines.front();
+    const std::u16string second(document->project().titles[2].lines.front());
     EXPECT_TRUE(found([&](const QString& t) { return t.startsWith(QString::fromStdU16String(second)); }))
         << shown.join(" | ").toStdString();
 }

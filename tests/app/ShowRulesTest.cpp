@@ -103,7 +103,7 @@ TEST_F(ShowRulesTest, TheRulesOfGoThePlayheadAndBackToLive)
             EXPECT_EQ(at(screen.playheadIndex()), step.expect.playhead);
             EXPECT_EQ(at(screen.liveIndex()), step.expect.live);
             EXPECT_EQ(controller.blackout(), step.expect.blackout);
-            const TitleLines next = step.expect.next == none ? TitleLines{} : titles[size_t(step.expect.next)].lines;
+            const TitleLines next = step.expect.next == none ? TitleLines{} : titles[size_t(step.expect.next)].lines.toVector();
             EXPECT_EQ(screen.nextLines(), next);
             EXPECT_EQ(screen.canGoBackToLive(), step.expect.backToLive);
             EXPECT_EQ(screen.showActions().backToLive.has_value(), step.expect.backToLive);

@@ -197,8 +197,7 @@ TEST_F(WindowEditingTest, SuggestSplitCutsALongTitleIntoTitlesThatFit)
     ASSERT_NE(window, nullptr);
     WindowModel& model = window->model();
     Project p = document->project();
-    p.titles[0].lines = {};
-    for (int i = 0; i < 12; ++i) p.titles[0].lines.push_back(u"a line of words that goes on and on");
+    p.titles[0].lines = std::vector<std::u16string>(12, u"a line of words that goes on and on");
     document->setProject(p, "Set Up");
     const int steps = document->undoStack()->count();
 

@@ -44,7 +44,10 @@ std::vector<std::pair<std::u16string, std::u16string>> spoken(const Project& pro
     std::vector<std::pair<std::u16string, std::u16string>> out;
     for (const TitleItem& title : project.titles) {
         std::u16string text;
-        for (const auto& line : title.lines) text += (text.empty() ? u"" : u" ") + line;
+        for (const auto line : title.lines) {
+            if (!text.empty()) text += u' ';
+            text += line;
+        }
         out.emplace_back(title.who, text);
     }
     return out;

@@ -235,8 +235,10 @@ TEST(ProjectFile, StreamingMatchesTheJsonTree)
 {
     const json original = fixture();
     Project p = decode(original);
-    p.titles[0].lines.push_back(u"tab\t \"quoted\" back\\slash \x01 \U0001F3AD end");
-    p.titles[0].lines.push_back(std::u16string(u"lone \xD800 surrogate"));
+    std::vector<std::u16string> lines = p.titles[0].lines;
+    lines.push_back(u"tab\t \"quoted\" back\\slash \x01 \U0001F3AD end");
+    lines.push_back(std::u16string(u"lone \xD800 surrogate"));
+    p.titles[0].lines = lines;
     p.scriptName = u"";
     p.languages->push_back({u"x\u00e9"});
     p.titles[1].translations = Translations{};

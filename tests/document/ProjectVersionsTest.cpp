@@ -45,7 +45,7 @@ TEST(ProjectVersions, AChangeToACopyNeverShowsInTheOriginal)
          [](Project& p) {
              for (auto it = p.titles.begin(); it != p.titles.end(); ++it)
                  if (std::as_const(p.titles)[size_t(it - p.titles.begin())].lines == std::vector<std::u16string>{u"Two"})
-                     it->lines.push_back(u"more");
+                     it->lines = {u"Two", u"more"};
          },
          {0, 2, 3}},
         {"insert", [](Project& p) { p.titles.insert(p.titles.begin() + 1, title({u"New"})); }, {0, 1, 2, 3}},
@@ -84,7 +84,7 @@ TEST(ProjectVersions, AChangedTitleBelongsToItsVersion)
     first.lines = {u"Once"};
     TitleItem& again = copy.titles[1];
     EXPECT_EQ(&first, &again);
-    again.lines.push_back(u"twice");
+    again.lines = {u"Once", u"twice"};
     EXPECT_EQ(std::as_const(copy).titles[1].lines, (std::vector<std::u16string>{u"Once", u"twice"}));
     EXPECT_EQ(original.titles[1].lines, std::vector<std::u16string>{u"Two"});
 

@@ -169,17 +169,30 @@ TEST(Resplit, AHugeDivisionTakesBoundedMemoryAndStillCutsAtGoodBreaks)
 
 TEST(Resplit, FillsTitlesFromAlignedScript)
 {
+    // Each case through the whole list and through the speech-by-speech form that uses up the
+    // other script's speeches: the same texts.
+    const auto texts = [](const std::vector<std::optional<int64_t>>& speeches, const Weights& weights,
+                          const std::vector<std::u16string>& speakers, const std::vector<SpeakerText>& other) {
+        const Pieces whole = titleTextsFromAlignedScript(speeches, weights, speakers, other);
+        Pieces streamed(speeches.size());
+        forEachAlignedTitleText(speeches, weights, speakers, std::vector<SpeakerText>(other),
+                                [&streamed](size_t title, std::u16string&& text) { streamed.at(title) = std::move(text); });
+        EXPECT_EQ(streamed, whole);
+        return whole;
+    };
     const std::vector<std::optional<int64_t>> speeches = {0, std::nullopt, 0, 1, 2, 7, -1};
     const Weights weights = {10, 5, 10, 4, 3, 3, 3};
     const std::vector<std::u16string> speakers = {u"ANNA", u"BEN", u"CARL"};
     const std::vector<SpeakerText> other = {{u"Anna", u"Guten Tag. Wie geht es dir?"}, {u"Ben", u"Gut."}};
-    EXPECT_EQ(titleTextsFromAlignedScript(speeches, weights, speakers, other),
+    EXPECT_EQ(texts(speeches, weights, speakers, other),
               (Pieces{u"Guten Tag.", u"", u"Wie geht es dir?", u"Gut.", u"", u"", u""}));
 
     // A speaker who speaks twice where the other script has one speech: both speeches share it.
-    EXPECT_EQ(titleTextsFromAlignedScript({0, 1, 1}, {1, 1, 1}, {u"ANNA", u"ANNA"}, {{u"ANNA", u"Ja. Nein."}}),
+    EXPECT_EQ(texts({0, 1, 1}, {1, 1, 1}, {u"ANNA", u"ANNA"}, {{u"ANNA", u"Ja. Nein."}}),
               (Pieces{u"Ja. Nein.", u"Ja.", u"Nein."}));
+    EXPECT_EQ(texts({1, 1, 0}, {1, 1, 1}, {u"ANNA", u"ANNA", u"BEN"}, {{u"ANNA", u"Ja. Nein."}, {u"BEN", u"Gut."}}),
+              (Pieces{u"Ja.", u"Nein.", u"Ja. Nein."}));
     // Fewer weights than titles: the missing weights count as 1.
-    EXPECT_EQ(titleTextsFromAlignedScript({0, 0}, {}, {u"ANNA"}, {{u"ANNA", u"Ja. Nein."}}), (Pieces{u"Ja.", u"Nein."}));
-    EXPECT_EQ(titleTextsFromAlignedScript({0}, {1}, {}, {{u"ANNA", u"Ja."}}), (Pieces{u""}));
+    EXPECT_EQ(texts({0, 0}, {}, {u"ANNA"}, {{u"ANNA", u"Ja. Nein."}}), (Pieces{u"Ja.", u"Nein."}));
+    EXPECT_EQ(texts({0}, {1}, {}, {{u"ANNA", u"Ja."}}), (Pieces{u""}));
 }

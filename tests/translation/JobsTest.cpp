@@ -408,11 +408,11 @@ TEST_F(WindowJobs, FailureShowsItsMessageStopChangesNothing)
 
 TEST_F(WindowJobs, RowsToTranslateKeepTheFirstRowsSourceLanguage)
 {
-    project.titles[0].lines.clear();
+    project.titles[0].lines = {};
     project.titles[0].setLines({u"Hallo"}, u"de");
-    project.titles[1].lines.clear();
+    project.titles[1].lines = {};
     project.titles[1].setLines({u"Bonjour"}, u"fr");
-    project.titles[2].lines.clear();
+    project.titles[2].lines = {};
     project.titles[2].setLines({u"Salut"}, u"fr");
     project.titles[2].setLines({u"Tag"}, u"de");
     const auto rows = missingRows(project, std::nullopt);

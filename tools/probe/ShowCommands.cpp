@@ -49,10 +49,12 @@ const Registrar show("show", [](const Args& args, std::istream& in, std::ostream
         TitleItem title;
         title.id = Uuid::generate();
         title.who = text::fromUtf8(entry.value("who", std::string()));
+        std::vector<std::u16string> lines;
         for (const json& line : entry.value("lines", json::array())) {
             if (!line.is_string()) throw Failure("lines must be strings");
-            title.lines.push_back(text::fromUtf8(line.get<std::string>()));
+            lines.push_back(text::fromUtf8(line.get<std::string>()));
         }
+        title.lines = lines;
         titles.push_back(std::move(title));
     }
 
