@@ -142,10 +142,13 @@ void StructureFlows::remakeLanguages(Action then)
         window_.setState([&](WindowState& s) { s.importError = QString::fromUtf8(error.what()); });
         return;
     }
-    //: Undo name: the titles were made again from the script
-    window_.document().setProject(std::move(p), tr("Make Titles"));
-    window_.setState([](WindowState& s) { s.languageBases.clear(); });
-    if (then) then();
+    // The remade languages and the pane the flow goes on to in one render.
+    window_.batch([&] {
+        //: Undo name: the titles were made again from the script
+        window_.document().setProject(std::move(p), tr("Make Titles"));
+        window_.setState([](WindowState& s) { s.languageBases.clear(); });
+        if (then) then();
+    });
 }
 
 void StructureFlows::remakeTitles(Action then)
@@ -204,9 +207,12 @@ void StructureFlows::resplitAll()
             if (!self || !self->alive()) return;
             Project p = self->window_.project();
             p.titles = std::move(titles);
-            //: Undo name: every title was split again
-            self->window_.document().setProject(std::move(p), tr("Re-split Titles"));
-            self->window_.setState([](WindowState& s) { s.working.reset(); });
+            // The new titles come up with the busy text gone, in one render.
+            self->window_.batch([&] {
+                //: Undo name: every title was split again
+                self->window_.document().setProject(std::move(p), tr("Re-split Titles"));
+                self->window_.setState([](WindowState& s) { s.working.reset(); });
+            });
         });
 }
 
