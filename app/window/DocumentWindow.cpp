@@ -104,9 +104,9 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
                              services_);
     updateTitle();
     connect(model_, &WindowModel::stateChanged, this, &DocumentWindow::render);
-    connect(&services_.output, &OutputManager::statusChanged, this, &DocumentWindow::render);
+    connect(&services_.output, &OutputManager::statusChanged, this, [this] { render(); });
     // Translate appears in the titles list's menus once a service can fill the edited language.
-    connect(&services_.translationSetup, &TranslationSetup::changed, this, &DocumentWindow::render);
+    connect(&services_.translationSetup, &TranslationSetup::changed, this, [this] { render(); });
     connect(&document_, &Document::displayNameChanged, this, &DocumentWindow::updateTitle);
     connect(&document_, &Document::editedChanged, this, &DocumentWindow::updateTitle);
     connect(&document_, &Document::editedChanged, this, &DocumentWindow::refreshMenus);
@@ -276,21 +276,29 @@ void DocumentWindow::buildContent()
     setCentralWidget(central);
 }
 
-void DocumentWindow::render()
+void DocumentWindow::render(WindowChanges changes)
 {
-    if (rendering_ || !model_) return;
+    if (!model_) return;
+    if (rendering_) {
+        missedChanges_ |= changes;
+        return;
+    }
+    changes |= std::exchange(missedChanges_, 0);
     rendering_ = true;
     const WindowModel::State& state = model_->state();
     const MainContent content = model_->mainContent();
     stack_->setCurrentWidget(pages_.at(content));
     busyLabel_->setText(state.working.value_or(QString()));
     translationProgress_->setJob(state.working.value_or(QString()), state.activeProgress.get());
-    editView_->setMissingServices(model_->missingServices());
+    if (changes & (projectChange | languageChange)) editView_->setMissingServices(model_->missingServices());
     placeholderStructureButton_->setVisible(!model_->project().scriptText.empty());
     editView_->setSelection(state.selection);
     editView_->setLanguage(state.editLanguage);
-    renderTitles(state);
-    renderStructure(content == MainContent::structure);
+    if (changes & (projectChange | layoutChange | selectionChange | languageChange | searchChange | filterChange))
+        renderTitles(state);
+    if (state.searchPresented && !findField_->hasFocus()) findField_->present();
+    if (changes & (projectChange | layoutChange | jobChange | structureChange))
+        renderStructure(content == MainContent::structure);
 
     const std::vector<StatusRow> rows = model_->outputStatus();
     if (rows != shownRows_) {
@@ -322,7 +330,9 @@ void DocumentWindow::render()
     // While a job runs, what changes the project waits: the job's result would overwrite it.
     inspector_->setEnabled(model_->canChangeProject());
     const bool scriptTab = state.inspectorTab == InspectorTab::script;
-    if (columnShown && !scriptTab) renderInspector();
+    if (columnShown && !scriptTab
+        && (changes & (projectChange | spokenChange | layoutChange | jobChange | selectionChange | languageChange)))
+        renderInspector();
     renderScriptTab(columnShown && scriptTab);
     renderShowScreen(content);
     renderToolbar();
@@ -361,7 +371,6 @@ void DocumentWindow::renderTitles(const WindowModel::State& state)
 
     findField_->setSearchText(state.searchText);
     findField_->setSuggestions(model_->findSuggestions());
-    if (state.searchPresented && !findField_->hasFocus()) findField_->present();
 }
 
 // The screen is made when the pane is shown and let go when it is left; it renders with the

@@ -91,7 +91,8 @@ private:
     void updateTitle();
     void buildContent();
     void buildFindField(QToolBar* toolbar);
-    void render();
+    // Draws what the model decides; the parts that show none of `changes` are left as they are.
+    void render(WindowChanges changes = everyChange);
     void renderToolbar();
     void renderShowScreen(MainContent content);
     QWidget* buildScriptTab();
@@ -139,6 +140,8 @@ private:
     FindField* findField_ = nullptr;
     QPointer<QMessageBox> alertBox_;
     bool rendering_ = false;
+    // Changes announced while a render ran, drawn by the next one.
+    WindowChanges missedChanges_ = 0;
 };
 
 } // namespace lumetra

@@ -65,7 +65,7 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
     // The preview window is app-wide: a toggle in any window, or its own close button, changes the
     // tick in every one.
     connect(&services_.output, &OutputManager::previewOpenChanged, this, [this] {
-        if (!closed_) emit stateChanged();
+        if (!closed_) emit stateChanged(previewChange);
     });
     toolbarTimer_.setSingleShot(true);
     toolbarTimer_.setInterval(200);
@@ -123,7 +123,7 @@ void WindowModel::setState(const std::function<void(State&)>& change)
     const State old = state_;
     change(state_);
     runStateHandlers(old);
-    announce();
+    announce(changedFields(old, state_));
 }
 
 void WindowModel::batch(const std::function<void()>& changes)
@@ -133,18 +133,23 @@ void WindowModel::batch(const std::function<void()>& changes)
         WindowModel& window;
         ~End()
         {
-            if (--window.batching_ == 0 && std::exchange(window.announceAfterBatch_, false)) emit window.stateChanged();
+            if (--window.batching_ == 0 && std::exchange(window.announceAfterBatch_, false))
+                emit window.stateChanged(std::exchange(window.batchedChanges_, 0));
         }
     } end{*this};
     changes();
 }
 
-void WindowModel::redraw() { emit stateChanged(); }
+void WindowModel::redraw() { emit stateChanged(everyChange); }
 
-void WindowModel::announce()
+void WindowModel::announce(WindowChanges changes)
 {
-    if (batching_) announceAfterBatch_ = true;
-    else emit stateChanged();
+    if (!batching_) {
+        emit stateChanged(changes);
+        return;
+    }
+    announceAfterBatch_ = true;
+    batchedChanges_ |= changes;
 }
 
 // The handlers of the window's own fields, in the order they are attached.
@@ -206,7 +211,7 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
 
     runStateHandlers(before);
     startKeyedTasks();
-    announce();
+    announce(projectChange | changedFields(before, state_));
 }
 
 std::shared_ptr<const Titles> WindowModel::sharedTitles() const
@@ -252,7 +257,7 @@ void WindowModel::analyseSpokenInBackground()
                               spokenPairingTexts_ = {};
                               spoken_ = SpokenScript(project(), *analysis);
                               ++spokenBuilds_;
-                              emit stateChanged();
+                              emit stateChanged(spokenChange);
                           });
 }
 
@@ -340,7 +345,7 @@ void WindowModel::recomputeFilter()
 void WindowModel::correctionFilter()
 {
     recomputeFilter();
-    emit stateChanged();
+    emit stateChanged(filterChange);
 }
 
 void WindowModel::setCorrection(std::optional<CorrectionMode> mode)
@@ -519,7 +524,7 @@ void WindowModel::appeared()
     QTimer::singleShot(0, this, [self] {
         if (self && !self->closed_) self->imports_->importPendingScript();
     });
-    emit stateChanged();
+    emit stateChanged(everyChange);
 }
 
 void WindowModel::setUp()

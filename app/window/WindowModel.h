@@ -232,8 +232,9 @@ public:
     static constexpr size_t spokenInlineLength = 64 * 1024;
 
 signals:
-    // Any field of the state, or the project, changed.
-    void stateChanged();
+    // Fields of the state, the project, or what the window shows from outside its state changed;
+    // `changes` says which (none when a write changed nothing).
+    void stateChanged(lumetra::WindowChanges changes);
 
 private:
     const WindowHooks& hooks() const override { return hooks_; }
@@ -242,7 +243,7 @@ private:
     void projectChanged(const Project& old, const Project& now);
     void runStateHandlers(const State& old);
     // stateChanged, or a note to send it when the batch ends.
-    void announce();
+    void announce(WindowChanges changes);
     void rebuildSpoken();
     void analyseSpokenInBackground();
     void modeChanged(Mode now);
@@ -263,6 +264,7 @@ private:
     bool closed_ = false;
     int batching_ = 0;
     bool announceAfterBatch_ = false;
+    WindowChanges batchedChanges_ = 0;
     bool documentGone_ = false;
     SpokenScript spoken_ = SpokenScript::empty();
     int spokenBuilds_ = 0;
