@@ -104,9 +104,9 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
                              services_);
     updateTitle();
     connect(model_, &WindowModel::stateChanged, this, &DocumentWindow::render);
-    connect(&services_.output, &OutputManager::statusChanged, this, &DocumentWindow::render);
+    connect(&services_.output, &OutputManager::statusChanged, this, [this] { render(); });
     // Translate appears in the titles list's menus once a service can fill the edited language.
-    connect(&services_.translationSetup, &TranslationSetup::changed, this, &DocumentWindow::render);
+    connect(&services_.translationSetup, &TranslationSetup::changed, this, [this] { render(); });
     connect(&document_, &Document::displayNameChanged, this, &DocumentWindow::updateTitle);
     connect(&document_, &Document::editedChanged, this, &DocumentWindow::updateTitle);
     connect(&document_, &Document::editedChanged, this, &DocumentWindow::refreshMenus);
@@ -258,7 +258,7 @@ EditView* DocumentWindow::editView()
 {
     if (!editView_) {
         buildEditView();
-        renderTitlesList(model_->state());
+        renderTitlesList(model_->state(), everyChange);
     }
     return editView_;
 }
@@ -289,21 +289,27 @@ void DocumentWindow::buildEditView()
     pages_[MainContent::titles]->layout()->addWidget(editView_);
 }
 
-void DocumentWindow::render()
+void DocumentWindow::render(WindowChanges changes)
 {
-    if (rendering_ || !model_) return;
+    if (!model_) return;
+    if (rendering_) {
+        missedChanges_ |= changes;
+        return;
+    }
+    changes |= std::exchange(missedChanges_, 0);
     rendering_ = true;
     const WindowModel::State& state = model_->state();
     const MainContent content = model_->mainContent();
     // In its page before the page comes up, so that the focus can move into it.
-    if (content == MainContent::titles && !editView_) buildEditView();
+    if (content == MainContent::titles && !editView_) editView();
     stack_->setCurrentWidget(pages_.at(content));
     busyLabel_->setText(state.working.value_or(QString()));
     translationProgress_->setJob(state.working.value_or(QString()), state.activeProgress.get());
     placeholderStructureButton_->setVisible(!model_->project().scriptText.empty());
-    if (editView_) renderTitlesList(state);
-    renderFindField(state);
-    renderStructure(content == MainContent::structure);
+    if (editView_) renderTitlesList(state, changes);
+    renderFindField(state, changes);
+    if (changes & (projectChange | layoutChange | jobChange | structureChange))
+        renderStructure(content == MainContent::structure);
 
     const std::vector<StatusRow> rows = model_->outputStatus();
     if (rows != shownRows_) {
@@ -335,7 +341,9 @@ void DocumentWindow::render()
     // While a job runs, what changes the project waits: the job's result would overwrite it.
     inspector_->setEnabled(model_->canChangeProject());
     const bool scriptTab = state.inspectorTab == InspectorTab::script;
-    if (columnShown && !scriptTab) renderInspector();
+    if (columnShown && !scriptTab
+        && (changes & (projectChange | spokenChange | layoutChange | jobChange | selectionChange | languageChange)))
+        renderInspector();
     renderScriptTab(columnShown && scriptTab);
     renderShowScreen(content);
     renderToolbar();
@@ -362,11 +370,13 @@ void DocumentWindow::buildFindField(QToolBar* toolbar)
 }
 
 // The titles list's inputs.
-void DocumentWindow::renderTitlesList(const WindowModel::State& state)
+void DocumentWindow::renderTitlesList(const WindowModel::State& state, WindowChanges changes)
 {
-    editView_->setMissingServices(model_->missingServices());
+    if (changes & (projectChange | languageChange)) editView_->setMissingServices(model_->missingServices());
     editView_->setSelection(state.selection);
     editView_->setLanguage(state.editLanguage);
+    if (!(changes & (projectChange | layoutChange | selectionChange | languageChange | searchChange | filterChange)))
+        return;
     editView_->setRevealToken(state.revealToken);
     std::optional<std::unordered_set<Uuid>> shown;
     if (state.correction) shown.emplace(state.filtered.begin(), state.filtered.end());
@@ -376,10 +386,12 @@ void DocumentWindow::renderTitlesList(const WindowModel::State& state)
     editView_->setSpellingCount(spelling);
 }
 
-void DocumentWindow::renderFindField(const WindowModel::State& state)
+void DocumentWindow::renderFindField(const WindowModel::State& state, WindowChanges changes)
 {
-    findField_->setSearchText(state.searchText);
-    findField_->setSuggestions(model_->findSuggestions());
+    if (changes & (projectChange | layoutChange | selectionChange | languageChange | searchChange | filterChange)) {
+        findField_->setSearchText(state.searchText);
+        findField_->setSuggestions(model_->findSuggestions());
+    }
     if (state.searchPresented && !findField_->hasFocus()) findField_->present();
 }
 

@@ -92,7 +92,8 @@ private:
     void updateTitle();
     void buildContent();
     void buildFindField(QToolBar* toolbar);
-    void render();
+    // Draws what the model decides; the parts that show none of `changes` are left as they are.
+    void render(WindowChanges changes = everyChange);
     void renderToolbar();
     void renderShowScreen(MainContent content);
     QWidget* buildScriptTab();
@@ -102,8 +103,8 @@ private:
     void renderStructure(bool shown);
     void buildToolbar();
     void buildEditView();
-    void renderTitlesList(const WindowModel::State& state);
-    void renderFindField(const WindowModel::State& state);
+    void renderTitlesList(const WindowModel::State& state, WindowChanges changes);
+    void renderFindField(const WindowModel::State& state, WindowChanges changes);
     void buildInspector();
     void renderInspector();
     std::optional<QString> chooseScriptFile();
@@ -142,6 +143,8 @@ private:
     FindField* findField_ = nullptr;
     QPointer<QMessageBox> alertBox_;
     bool rendering_ = false;
+    // Changes announced while a render ran, drawn by the next one.
+    WindowChanges missedChanges_ = 0;
 };
 
 } // namespace lumetra

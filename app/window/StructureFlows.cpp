@@ -3,7 +3,8 @@
 #include "app/document/ProjectLanguages.h"
 #include "app/document/TitleMaking.h"
 #include "app/structure/StructurePane.h"
-#include "app/window/WindowModel.h"
+#include "app/project/LumetraDocument.h"
+#include "app/window/FlowHost.h"
 #include "engine/Alignment.h"
 
 #include <QPointer>
@@ -11,7 +12,7 @@
 
 namespace lumetra {
 
-StructureFlows::StructureFlows(WindowModel& window) : QObject(&window), window_(window) {}
+StructureFlows::StructureFlows(FlowHost& window, QObject* parent) : QObject(parent), window_(window) {}
 
 bool StructureFlows::alive() const { return !window_.isClosed(); }
 
@@ -21,7 +22,7 @@ void StructureFlows::commitStructure(const std::u16string& text)
     Project p = window_.project();
     auto bases = window_.state().languageBases;
     storeStructure(p, window_.state().structureChosen, text, bases);
-    if (bases != window_.state().languageBases) window_.setState([&](WindowModel::State& s) { s.languageBases = bases; });
+    if (bases != window_.state().languageBases) window_.setState([&](WindowState& s) { s.languageBases = bases; });
     //: Undo name: the structure of a script was corrected
     window_.document().setProject(std::move(p), tr("Change Structure"));
 }
@@ -29,13 +30,13 @@ void StructureFlows::commitStructure(const std::u16string& text)
 void StructureFlows::setPane(EditPane pane)
 {
     if (!alive()) return;
-    if (window_.state().mode == Mode::show) window_.setState([](WindowModel::State& s) { s.mode = Mode::edit; });
+    if (window_.state().mode == Mode::show) window_.setState([](WindowState& s) { s.mode = Mode::edit; });
     if (pane == window_.state().pane) return;
     window_.endEditing();
     const bool remake = window_.project().titlesNeedRemake == true;
     if (pane == EditPane::structure) {
         const std::u16string script = window_.project().scriptText;
-        window_.setState([&](WindowModel::State& s) {
+        window_.setState([&](WindowState& s) {
             if (!remake) s.structureBase = script;
             s.pane = EditPane::structure;
         });
@@ -57,7 +58,7 @@ void StructureFlows::setMode(Mode mode)
     const auto& state = window_.state();
     QPointer<StructureFlows> self(this);
     auto follow = [self, mode] {
-        if (self && self->alive()) self->window_.setState([mode](WindowModel::State& s) { s.mode = mode; });
+        if (self && self->alive()) self->window_.setState([mode](WindowState& s) { s.mode = mode; });
     };
     const bool onStructure = state.mode == Mode::edit && state.pane == EditPane::structure;
     if (onStructure && window_.project().titlesNeedRemake == true) askRemakeTitles(follow);
@@ -68,7 +69,7 @@ void StructureFlows::setMode(Mode mode)
 void StructureFlows::setPaneAndReveal(EditPane pane)
 {
     if (!alive()) return;
-    window_.setState([pane](WindowModel::State& s) { s.pane = pane; });
+    window_.setState([pane](WindowState& s) { s.pane = pane; });
     QPointer<StructureFlows> self(this);
     QTimer::singleShot(revealDelayMs, this, [self] {
         if (self) self->selectTitleOfStructureFocus();
@@ -84,7 +85,7 @@ void StructureFlows::selectTitleOfStructureFocus()
         return;
     const auto title = titleOfStructureFocus(window_.project(), *state.structureFocus);
     if (!title) return;
-    window_.setState([&](WindowModel::State& s) {
+    window_.setState([&](WindowState& s) {
         s.selection = *title;
         s.revealToken += 1;
     });
@@ -95,7 +96,7 @@ void StructureFlows::askRemakeTitles(Action then)
     if (!alive()) return;
     const auto base = window_.state().structureBase;
     if (!base) {
-        window_.setState([&](WindowModel::State& s) { s.afterRemake = then; });
+        window_.setState([&](WindowState& s) { s.afterRemake = then; });
         return;
     }
     QPointer<StructureFlows> self(this);
@@ -106,7 +107,7 @@ void StructureFlows::askRemakeTitles(Action then)
         [self, then](bool unchanged) {
             if (!self || !self->alive()) return;
             if (unchanged) self->remakeTitles(then);
-            else self->window_.setState([&](WindowModel::State& s) { s.afterRemake = then; });
+            else self->window_.setState([&](WindowState& s) { s.afterRemake = then; });
         });
 }
 
@@ -125,7 +126,7 @@ void StructureFlows::askRemakeLanguages(Action then)
         [self, then](std::vector<std::u16string> codes) {
             if (!self || !self->alive()) return;
             if (codes.empty()) self->remakeLanguages(then);
-            else self->window_.setState([&](WindowModel::State& s) { s.pendingLanguages = PendingLanguages{codes, then}; });
+            else self->window_.setState([&](WindowState& s) { s.pendingLanguages = PendingLanguages{codes, then}; });
         });
 }
 
@@ -138,13 +139,16 @@ void StructureFlows::remakeLanguages(Action then)
     try {
         for (const auto& [code, base] : window_.state().languageBases) realignLanguage(p, code, measure);
     } catch (const AlignmentTooLarge& error) {
-        window_.setState([&](WindowModel::State& s) { s.importError = QString::fromUtf8(error.what()); });
+        window_.setState([&](WindowState& s) { s.importError = QString::fromUtf8(error.what()); });
         return;
     }
-    //: Undo name: the titles were made again from the script
-    window_.document().setProject(std::move(p), tr("Make Titles"));
-    window_.setState([](WindowModel::State& s) { s.languageBases.clear(); });
-    if (then) then();
+    // The remade languages and the pane the flow goes on to in one render.
+    window_.batch([&] {
+        //: Undo name: the titles were made again from the script
+        window_.document().setProject(std::move(p), tr("Make Titles"));
+        window_.setState([](WindowState& s) { s.languageBases.clear(); });
+        if (then) then();
+    });
 }
 
 void StructureFlows::remakeTitles(Action then)
@@ -152,7 +156,7 @@ void StructureFlows::remakeTitles(Action then)
     if (!alive()) return;
     window_.endEditing();
     //: Busy text while the titles are cut again from the corrected script
-    window_.setState([](WindowModel::State& s) { s.working = tr("Making the titles…"); });
+    window_.setState([](WindowState& s) { s.working = tr("Making the titles…"); });
     QPointer<StructureFlows> self(this);
     titlesJob_.start(
         [script = window_.project().scriptText, measure = window_.measureContext()] {
@@ -167,7 +171,7 @@ void StructureFlows::remakeTitles(Action then)
             try {
                 realignAllLanguages(p, self->window_.measureContext());
             } catch (const AlignmentTooLarge& error) {
-                self->window_.setState([&](WindowModel::State& s) {
+                self->window_.setState([&](WindowState& s) {
                     s.importError = QString::fromUtf8(error.what());
                     s.working.reset();
                 });
@@ -176,13 +180,13 @@ void StructureFlows::remakeTitles(Action then)
             // The new titles, the pane the flow goes on to and the end of the busy text in one render.
             self->window_.batch([&] {
                 self->window_.document().setProject(std::move(p), tr("Make Titles"));
-                self->window_.setState([](WindowModel::State& s) {
+                self->window_.setState([](WindowState& s) {
                     s.structureBase.reset();
                     s.languageBases.clear();
                     s.selection.reset();
                 });
                 if (then) then();
-                if (self && self->alive()) self->window_.setState([](WindowModel::State& s) { s.working.reset(); });
+                if (self && self->alive()) self->window_.setState([](WindowState& s) { s.working.reset(); });
             });
         });
 }
@@ -193,7 +197,7 @@ void StructureFlows::resplitAll()
     window_.endEditing();
     const Project& current = window_.project();
     //: Busy text while every title is split again for the current device and text
-    window_.setState([](WindowModel::State& s) { s.working = tr("Splitting the script…"); });
+    window_.setState([](WindowState& s) { s.working = tr("Splitting the script…"); });
     QPointer<StructureFlows> self(this);
     titlesJob_.start(
         [titles = current.titles, script = current.scriptText, measure = window_.measureContext()]() -> Titles {
@@ -203,9 +207,12 @@ void StructureFlows::resplitAll()
             if (!self || !self->alive()) return;
             Project p = self->window_.project();
             p.titles = std::move(titles);
-            //: Undo name: every title was split again
-            self->window_.document().setProject(std::move(p), tr("Re-split Titles"));
-            self->window_.setState([](WindowModel::State& s) { s.working.reset(); });
+            // The new titles come up with the busy text gone, in one render.
+            self->window_.batch([&] {
+                //: Undo name: every title was split again
+                self->window_.document().setProject(std::move(p), tr("Re-split Titles"));
+                self->window_.setState([](WindowState& s) { s.working.reset(); });
+            });
         });
 }
 

@@ -17,12 +17,12 @@
 
 namespace lumetra {
 
-class WindowModel;
+class FlowHost;
 
 class StructureFlows : public QObject {
     Q_OBJECT
 public:
-    explicit StructureFlows(WindowModel& window);
+    StructureFlows(FlowHost& window, QObject* parent = nullptr);
 
     void commitStructure(const std::u16string& text);
     void setPane(EditPane pane);
@@ -42,7 +42,7 @@ public:
 private:
     bool alive() const;
 
-    WindowModel& window_;
+    FlowHost& window_;
     // Whether remade titles would differ from the present ones.
     BackgroundJob<bool> titlesCheck_{this};
     // The corrected languages whose titles were changed by hand.

@@ -1,26 +1,20 @@
 #include "app/window/WindowModel.h"
 
-#include "app/document/LanguageDetection.h"
 #include "app/document/Languages.h"
 #include "app/document/Migration.h"
-#include "app/document/ProjectLanguages.h"
 #include "app/document/ScriptDocument.h"
-#include "app/document/ScriptImport.h"
 #include "app/document/TitleEditing.h"
-#include "app/exchange/ExportChoice.h"
-#include "app/exchange/TitlesExchange.h"
 #include "app/output/OutputManager.h"
-#include "app/phones/PhoneServer.h"
 #include "app/platform/QtPreferences.h"
-#include "app/updates/DirectDistribution.h"
-#include "app/translation/TranslationSetup.h"
 #include "app/structure/StructurePane.h"
-#include "app/window/StructureFlows.h"
+#include "app/window/AddedScriptFlows.h"
 #include "app/window/Correction.h"
+#include "app/window/ImportFlows.h"
+#include "app/window/LanguageFlows.h"
+#include "app/window/ShowSync.h"
 #include "app/window/SpellingTask.h"
-#include "engine/Alignment.h"
+#include "app/window/StructureFlows.h"
 #include "engine/Fitting.h"
-#include "engine/Script.h"
 #include "engine/fonts/Fonts.h"
 
 #include <QApplication>
@@ -36,21 +30,10 @@
 namespace lumetra {
 namespace {
 
-QString qstring(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-
-std::filesystem::path filePath(const QString& path) { return std::filesystem::path(path.toStdString()); }
-
 InspectorTab storedInspectorTab(QtPreferences& preferences)
 {
     const auto raw = preferences.store().value(preference::inspectorTab);
     return raw == u"script" ? InspectorTab::script : InspectorTab::info;
-}
-
-QString noDialogueText()
-{
-    //: Import report when no speech was found
-    return WindowModel::tr("No dialogue found. Speaker names must be in capitals on their own line, or written as "
-                           "“Name: speech”.");
 }
 
 } // namespace
@@ -64,18 +47,15 @@ QString modeTitle(Mode mode)
     return QCoreApplication::translate("Mode", "Show");
 }
 
-// What the background part of an import hands back: what it read, or the error that ended it.
-struct WindowModel::ImportOutcome {
-    std::optional<QString> error;
-    ImportedScript script;
-};
-
 WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QObject* parent)
     : QObject(parent), document_(document), show_(&services.output), services_(services)
 {
     state_.inspectorTab = storedInspectorTab(services_.preferences);
     state_.scriptInShow = services_.preferences.store().value(preference::spokenScript);
-    structure_ = new StructureFlows(*this);
+    showSync_ = new ShowSync(*this, show_, services_.output, services_.phones, services_.updates, this);
+    imports_ = new ImportFlows(*this, scriptReading_, services_.output, this);
+    addedScripts_ = new AddedScriptFlows(*this, scriptReading_, this);
+    structure_ = new StructureFlows(*this, this);
     // Every window shares the script toggle of Show mode.
     connect(&services_.preferences, &QtPreferences::changed, this, [this](const QString& key) {
         if (key != QStringLiteral("show.spokenScript") || closed_) return;
@@ -85,7 +65,7 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
     // The preview window is app-wide: a toggle in any window, or its own close button, changes the
     // tick in every one.
     connect(&services_.output, &OutputManager::previewOpenChanged, this, [this] {
-        if (!closed_) emit stateChanged();
+        if (!closed_) emit stateChanged(previewChange);
     });
     toolbarTimer_.setSingleShot(true);
     toolbarTimer_.setInterval(200);
@@ -128,6 +108,7 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
     translation_ = new WindowTranslation(
         TranslationServices{services_.translationClient, services_.translationKeys, services_.preferences.store()},
         services_.translator, std::move(translation), this);
+    languages_ = new LanguageFlows(*this, *translation_, services_.translationSetup, this);
     // The document goes before the window when the controller closes it.
     connect(&document, &QObject::destroyed, this, [this] {
         documentGone_ = true;
@@ -142,7 +123,7 @@ void WindowModel::setState(const std::function<void(State&)>& change)
     const State old = state_;
     change(state_);
     runStateHandlers(old);
-    announce();
+    announce(changedFields(old, state_));
 }
 
 void WindowModel::batch(const std::function<void()>& changes)
@@ -152,16 +133,23 @@ void WindowModel::batch(const std::function<void()>& changes)
         WindowModel& window;
         ~End()
         {
-            if (--window.batching_ == 0 && std::exchange(window.announceAfterBatch_, false)) emit window.stateChanged();
+            if (--window.batching_ == 0 && std::exchange(window.announceAfterBatch_, false))
+                emit window.stateChanged(std::exchange(window.batchedChanges_, 0));
         }
     } end{*this};
     changes();
 }
 
-void WindowModel::announce()
+void WindowModel::redraw() { emit stateChanged(everyChange); }
+
+void WindowModel::announce(WindowChanges changes)
 {
-    if (batching_) announceAfterBatch_ = true;
-    else emit stateChanged();
+    if (!batching_) {
+        emit stateChanged(changes);
+        return;
+    }
+    announceAfterBatch_ = true;
+    batchedChanges_ |= changes;
 }
 
 // The handlers of the window's own fields, in the order they are attached.
@@ -176,15 +164,8 @@ void WindowModel::runStateHandlers(const State& old)
         state_.searchFound = searchMatches();
         if (state_.correction) recomputeFilter();
     }
-    if (old.selection != state_.selection) {
-        show_.setPlayheadID(state_.selection);
-        OutputManager& output = services_.output;
-        if (state_.mode == Mode::edit && output.owner() != &show_ && output.mayTakeDisplay(&show_)) {
-            services_.output.setOwner(&show_);
-            services_.output.refresh();
-        }
-    }
-    if (old.mode != state_.mode) modeChanged(old.mode, state_.mode);
+    if (old.selection != state_.selection) showSync_->selectionChanged();
+    if (old.mode != state_.mode) modeChanged(state_.mode);
     if (old.mode != state_.mode || old.editLanguage != state_.editLanguage) startSpellingCheck();
 }
 
@@ -194,15 +175,12 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
     if (closed_ || !appeared_) return;
     const State before = state_;
 
-    if (old.settings != now.settings) show_.setSettings(now.settings);
-    if (old.geometry != now.geometry) show_.setGeometry(now.geometry);
+    showSync_->projectChanged(old, now);
     if (old.languages != now.languages) {
         const auto codes = now.languageCodes();
         if (state_.editLanguage && std::find(codes.begin(), codes.end(), *state_.editLanguage) == codes.end())
             state_.editLanguage.reset();
-        syncShowLanguages();
     }
-    if (old.projectedLanguage != now.projectedLanguage) syncShowLanguages();
     if (const auto choices = structureChoiceIds(now); structureChoiceIds(old) != choices) {
         if (std::find(choices.begin(), choices.end(), state_.structureChosen) == choices.end())
             state_.structureChosen = u"titles";
@@ -227,31 +205,19 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
         state_.searchFound = searchMatches();
         if (state_.correction) recomputeFilter();
     }
-    if (old.titlesLanguage != now.titlesLanguage) syncShowLanguages();
-    if (old.titles != now.titles) show_.shareTitles(sharedTitles());
     // Text typed into a title leaves the spoken script as it was, unless titles are matched to
     // the script by their text.
     if (!sameSpokenPairing(old.titles, now.titles) || old.spokenScriptText != now.spokenScriptText) rebuildSpoken();
 
     runStateHandlers(before);
     startKeyedTasks();
-    announce();
+    announce(projectChange | changedFields(before, state_));
 }
 
 std::shared_ptr<const Titles> WindowModel::sharedTitles() const
 {
     const std::shared_ptr<const Project> snapshot = document_.snapshot();
     return {snapshot, &snapshot->titles};
-}
-
-void WindowModel::syncShowLanguages()
-{
-    const Project& p = project();
-    show_.setProjected(p.projectedLanguage);
-    show_.setTitlesLanguage(p.titlesLanguage);
-    std::vector<LanguageCode> languages{std::nullopt};
-    for (const std::u16string& code : p.languageCodes()) languages.emplace_back(code);
-    show_.setLanguages(std::move(languages));
 }
 
 void WindowModel::rebuildSpoken()
@@ -291,25 +257,14 @@ void WindowModel::analyseSpokenInBackground()
                               spokenPairingTexts_ = {};
                               spoken_ = SpokenScript(project(), *analysis);
                               ++spokenBuilds_;
-                              emit stateChanged();
+                              emit stateChanged(spokenChange);
                           });
 }
 
-// Writing the controller's mode refreshes the titles display.
-void WindowModel::modeChanged(Mode, Mode now)
+void WindowModel::modeChanged(Mode now)
 {
-    show_.setEditing(now == Mode::edit);
-    if (now == Mode::edit) {
-        services_.output.refresh();
-        // An update held back during the show may come now, once no show is live.
-        services_.updates.runDeferredUpdate();
-    } else {
-        // Nothing is on the display until the first GO.
-        show_.setLiveID(std::nullopt);
-        show_.setBlackout(false);
-        if (services_.output.owner() != &show_ && services_.output.mayTakeDisplay(&show_))
-            services_.output.setOwner(&show_);
-        services_.output.refresh();
+    showSync_->modeChanged(now);
+    if (now == Mode::show) {
         const State before = state_;
         state_.searchPresented = false;
         state_.searchText.clear();
@@ -390,7 +345,7 @@ void WindowModel::recomputeFilter()
 void WindowModel::correctionFilter()
 {
     recomputeFilter();
-    emit stateChanged();
+    emit stateChanged(filterChange);
 }
 
 void WindowModel::setCorrection(std::optional<CorrectionMode> mode)
@@ -398,30 +353,50 @@ void WindowModel::setCorrection(std::optional<CorrectionMode> mode)
     setState([&](State& s) { s.correction = mode; });
 }
 
-void WindowModel::resplitAll() { structure_->resplitAll(); }
-void WindowModel::remakeLanguages(Action then) { structure_->remakeLanguages(std::move(then)); }
-void WindowModel::remakeTitles(Action then) { structure_->remakeTitles(std::move(then)); }
-
-// The edit under way is stored first; nothing starts while another job runs.
 void WindowModel::translateSelected(const std::vector<Uuid>& ids, TranslationService service)
 {
-    endEditing();
-    if (closed_ || !canChangeProject()) return;
-    translation_->translate(selectedRows(project(), ids), state_.editLanguage, service);
+    languages_->translateSelected(ids, service);
 }
 
-void WindowModel::translateMissing(TranslationService service)
+void WindowModel::translateMissing(TranslationService service) { languages_->translateMissing(service); }
+
+std::vector<TranslationService> WindowModel::missingServices() { return languages_->missingServices(); }
+
+void WindowModel::translateIntoNewLanguage(const std::u16string& code, TranslationService service)
 {
-    endEditing();
-    if (closed_ || !canChangeProject()) return;
-    translation_->translate(missingRows(project(), state_.editLanguage), state_.editLanguage, service);
+    languages_->translateIntoNewLanguage(code, service);
 }
 
-std::vector<TranslationService> WindowModel::missingServices()
+void WindowModel::removeLanguage(const std::u16string& code) { languages_->removeLanguage(code); }
+
+void WindowModel::changeLanguage(const std::u16string& oldCode, const std::u16string& newCode)
 {
-    // Without an added language there is nothing a translation could fill.
-    if (project().languageCodes().empty()) return {};
-    return services_.translationSetup.services(QString::fromStdU16String(titlesLanguageCode(state_.editLanguage)));
+    languages_->changeLanguage(oldCode, newCode);
+}
+
+void WindowModel::setTitlesLanguage(const std::optional<std::u16string>& code) { languages_->setTitlesLanguage(code); }
+
+void WindowModel::setSpokenLanguage(const std::optional<std::u16string>& code) { languages_->setSpokenLanguage(code); }
+
+void WindowModel::setProjectedLanguage(const std::optional<std::u16string>& code)
+{
+    languages_->setProjectedLanguage(code);
+}
+
+void WindowModel::importSpokenScript() { addedScripts_->importSpokenScript(); }
+
+void WindowModel::importSpokenScriptFile(const QString& path, const QString& name)
+{
+    addedScripts_->importSpokenScriptFile(path, name);
+}
+
+void WindowModel::removeSpokenScript() { addedScripts_->removeSpokenScript(); }
+
+void WindowModel::addLanguageFromScript() { addedScripts_->addLanguageFromScript(); }
+
+void WindowModel::addLanguageFromScriptFile(const QString& path, const QString& name)
+{
+    addedScripts_->addLanguageFromScriptFile(path, name);
 }
 
 void WindowModel::endEditing()
@@ -489,19 +464,13 @@ bool WindowModel::inspectorColumnShown() const
     return state_.inspectorShown && state_.mode == Mode::edit && state_.pane == EditPane::titles;
 }
 
-QString WindowModel::analysingText(const QString& name)
-{
-    //: Busy text while a script is read; %1 is the file name without its extension
-    return tr("Analysing %1…").arg(QFileInfo(name).completeBaseName());
-}
-
 void WindowModel::answerAlert(AlertKind kind, std::optional<size_t> button)
 {
     switch (kind) {
     case AlertKind::confirmResplit:
         // Cleared first: the re-split's own state change would otherwise show the question again.
         setState([](State& s) { s.confirmResplit = false; });
-        if (button == 0u) resplitAll();
+        if (button == 0u) structure_->resplitAll();
         return;
     case AlertKind::titlesImported:
         setState([](State& s) { s.importReport.reset(); });
@@ -521,7 +490,7 @@ void WindowModel::answerAlert(AlertKind kind, std::optional<size_t> button)
         Action then = state_.pendingLanguages->then;
         setState([](State& s) { s.pendingLanguages.reset(); });
         if (button == 0u) {
-            remakeLanguages(std::move(then));
+            structure_->remakeLanguages(std::move(then));
         } else {
             // Closing it in any other way keeps the languages as they are.
             setState([](State& s) { s.languageBases.clear(); });
@@ -536,7 +505,7 @@ void WindowModel::answerAlert(AlertKind kind, std::optional<size_t> button)
         if (button == 0u) {
             QPointer<WindowModel> self(this);
             QTimer::singleShot(0, this, [self, then] {
-                if (self && !self->closed_) self->remakeTitles(then);
+                if (self && !self->closed_) self->structure_->remakeTitles(then);
             });
         }
         return;
@@ -553,43 +522,24 @@ void WindowModel::appeared()
     startToolbarTuning();
     QPointer<WindowModel> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && !self->closed_) self->importPendingScript();
+        if (self && !self->closed_) self->imports_->importPendingScript();
     });
-    emit stateChanged();
+    emit stateChanged(everyChange);
 }
 
 void WindowModel::setUp()
 {
     if (project().titlesNeedRemake == true) state_.pane = EditPane::structure;
-    show_.setSettings(project().settings);
-    show_.setGeometry(project().geometry);
-    QPointer<WindowModel> self(this);
-    show_.setSaveGeometry([self](const OutputGeometry& geometry) {
-        if (!self || self->closed_) return;
-        Project p = self->project();
-        p.geometry = geometry;
-        //: Undo name: the projection area was changed
-        self->document_.setProject(std::move(p), tr("Change Projection"));
-    });
+    showSync_->attach();
     if (const MeasureContext measure = measureContext(); needsMigration(project(), measure)) {
         Project p = project();
         migrate(p, measure);
         //: Undo name: an older project was brought up to date
         document_.setProject(std::move(p), tr("Update Project"));
     }
-    show_.shareTitles(sharedTitles());
-    syncShowLanguages();
-    show_.setPlayheadID(state_.selection);
-    services_.output.start();
-    if (!services_.output.owner()) {
-        services_.output.setOwner(&show_);
-        services_.output.refresh();
-    }
-    services_.output.placeWindowsSoon();
+    showSync_->start();
     rebuildSpoken();
-    PhoneServer& phones = services_.phones;
-    if (phones.isEnabled() || phones.isRemoteEnabled()) phones.start();
-    else phones.stop();
+    showSync_->startPhones();
     if (hooks_.adoptImportedScriptDocuments) hooks_.adoptImportedScriptDocuments();
 }
 
@@ -602,36 +552,17 @@ void WindowModel::windowClosed()
     spokenAnalysis_.cancel();
     translation_->close();
     spelling_->stop();
-    spokenForPhones_.cancel();
-    scriptImport_.cancel();
-    addedScript_.cancel();
+    imports_->close();
+    addedScripts_->close();
     toolbarTimer_.stop();
-    if (services_.output.owner() == &show_) {
-        services_.output.setOwner(nullptr);
-        services_.output.refresh();
-    }
-    services_.updates.runDeferredUpdate();
+    showSync_->close();
 }
 
 void WindowModel::startKeyedTasks()
 {
     if (closed_) return;
     const Project& p = project();
-    // Compared in place: after an edit of one title the key is nearly always the same, and copying
-    // the two scripts to find out would cost more than the edit.
-    const auto sameRows = [&](const std::vector<Uuid>& rows) {
-        return rows.size() == p.titles.size()
-               && std::equal(rows.begin(), rows.end(), p.titles.begin(),
-                             [](const Uuid& id, const TitleItem& title) { return id == title.id; });
-    };
-    if (!spokenKey_ || spokenKey_->spoken != p.spokenScriptText || spokenKey_->language != p.spokenLanguage
-        || spokenKey_->script != p.scriptText || !sameRows(spokenKey_->rows)) {
-        SpokenForPhonesKey key{p.spokenScriptText, p.spokenLanguage, p.scriptText, {}};
-        key.rows.reserve(p.titles.size());
-        for (const TitleItem& title : p.titles) key.rows.push_back(title.id);
-        spokenKey_ = std::move(key);
-        startSpokenForPhones();
-    }
+    showSync_->updateSpokenForPhones();
     if (translatorKey_ != std::optional(p.titlesLanguage)) {
         translatorKey_ = p.titlesLanguage;
         services_.translator.loadTargets(p.titlesLanguage);
@@ -645,131 +576,23 @@ void WindowModel::startSpellingCheck()
     spelling_->setKey({sharedTitles(), state_.editLanguage, state_.mode});
 }
 
-void WindowModel::startSpokenForPhones()
-{
-    spokenForPhones_.cancel();
-    const Project& p = project();
-    if (!p.spokenScriptText || p.spokenScriptText->empty()) {
-        show_.setSpokenForPhones(std::nullopt);
-        return;
-    }
-    const std::u16string code = p.spokenLanguage.value_or(u"spoken");
-    if (p.titlesLanguage == code) {
-        show_.setSpokenForPhones(std::nullopt);
-        return;
-    }
-    // A newer key supersedes this run, and closing the window cancels it: the result is dropped.
-    spokenForPhones_.start([copy = p, code] {
-        SpokenForPhones spoken{code, {}};
-        std::vector<std::u16string> texts;
-        try {
-            texts = translatedTexts(copy, *copy.spokenScriptText);
-        } catch (const AlignmentTooLarge&) {
-            return spoken; // the inspector says why nothing is paired
-        }
-        for (size_t i = 0; i < copy.titles.size() && i < texts.size(); ++i) {
-            if (!texts[i].empty()) spoken.byTitle[copy.titles[i].id] = {texts[i]};
-        }
-        return spoken;
-    }, [this](SpokenForPhones spoken) {
-        if (!closed_) show_.setSpokenForPhones(std::move(spoken));
-    });
-}
-
 void WindowModel::startToolbarTuning()
 {
     if (!closed_) toolbarTimer_.start();
 }
 
-void WindowModel::importScript()
-{
-    if (!canChangeProject() || importing_ || closed_ || !hooks_.chooseScriptFile) return;
-    const std::optional<QString> path = hooks_.chooseScriptFile();
-    if (!path || path->isEmpty()) return;
-    importScriptFile(*path, QFileInfo(*path).fileName());
-}
+void WindowModel::importScript() { imports_->importScript(); }
 
 void WindowModel::importScriptFile(const QString& path, const QString& name, Action then)
 {
-    // One job at a time: its result would overwrite what another one stores.
-    if (closed_ || state_.working || importing_) {
-        if (then && !closed_) then();
-        return;
-    }
-    importing_ = true;
-    setState([&](State& s) { s.working = analysingText(name); });
-    const MeasureContext measure = measureContext();
-    scriptImport_.start([file = filePath(path), name = name.toStdU16String(), measure] {
-        ImportOutcome outcome;
-        try {
-            outcome.script = readImportedScript(file, name, measure);
-        } catch (const std::exception& error) {
-            outcome.error = QString::fromUtf8(error.what());
-        }
-        return outcome;
-    }, [self = QPointer<WindowModel>(this), name, then](ImportOutcome outcome) {
-        self->importing_ = false;
-        self->finishImport(std::move(outcome), name);
-        if (then && self && !self->closed_) then();
-    });
+    imports_->importScriptFile(path, name, std::move(then));
 }
 
-void WindowModel::finishImport(ImportOutcome outcome, const QString& name)
-{
-    const auto fail = [this](const QString& error) {
-        setState([&](State& s) {
-            s.importError = error;
-            s.failedJob = FailedJob::importScript;
-            s.working.reset();
-        });
-    };
-    if (outcome.error) return fail(*outcome.error);
-    // Read after the job: what changed meanwhile is kept.
-    Project p = project();
-    const SharedText base = outcome.script.text; // the project's script and the structure's base, one text
-    const int64_t toCheck = outcome.script.toCheck;
-    try {
-        applyImportedScript(p, std::move(outcome.script), name.toStdU16String(), services_.output.currentGeometry(),
-                            measureContext());
-    } catch (const AlignmentTooLarge& error) {
-        // An added language's script cannot be paired with the new script: the project stays as it was.
-        return fail(QString::fromUtf8(error.what()));
-    }
-    const bool noTitles = p.titles.empty();
-    setState([&](State& s) { s.structureBase = base; });
-    //: Undo name
-    document_.setProject(std::move(p), tr("Import Script"));
-    setState([&](State& s) {
-        if (toCheck > 0) s.toCheckAfterImport = toCheck;
-        else if (noTitles) {
-            s.importError = noDialogueText();
-            s.failedJob = FailedJob::importScript;
-        }
-        s.working.reset();
-    });
-}
-
-void WindowModel::importPendingScript()
-{
-    const auto& pending = document_.pendingScript();
-    if (!pending || closed_) return;
-    QPointer<WindowModel> self(this);
-    importScriptFile(QString::fromStdString(pending->url.string()), qstring(pending->name), [self] {
-        if (!self || self->closed_) return;
-        // Deletes the copy (a failure is ignored) and forgets it.
-        self->document_.clearPendingScript();
-        // The import and the clearing are not undoable: the window opens with no history.
-        self->undoManager()->clear();
-        emit self->stateChanged();
-    });
-}
+void WindowModel::importPendingScript() { imports_->importPendingScript(); }
 
 std::u16string WindowModel::titlesLanguageCode(const std::optional<std::u16string>& code)
 {
-    if (code) return *code;
-    if (project().titlesLanguage) return *project().titlesLanguage;
-    if (auto recognised = dominantLanguage(project().scriptText)) return *recognised;
-    return u"en";
+    return languages_->titlesLanguageCode(code);
 }
 
 ScriptTabState WindowModel::scriptTabState() const
@@ -857,64 +680,11 @@ void WindowModel::setInspectorTab(InspectorTab tab)
     setState([&](State& s) { s.inspectorTab = tab; });
 }
 
-void WindowModel::exportTitles()
-{
-    if (closed_ || !hooks_.chooseExportFile) return;
-    endEditing();
-    ExportChoice choice;
-    choice.setLanguage(state_.editLanguage);
-    const Project copy = project();
-    const std::optional<QString> path =
-        hooks_.chooseExportFile(choice, suggestedExportName(copy), exportLanguages(copy), copy.titlesLanguage);
-    if (!path || path->isEmpty()) return;
-    try {
-        lumetra::exportTitles(copy, choice.format(), choice.language(), filePath(*path));
-    } catch (const std::exception& error) {
-        setState([&](State& s) {
-            s.importError = QString::fromUtf8(error.what());
-            s.failedJob = FailedJob::exportTitles;
-        });
-    }
-}
+void WindowModel::exportTitles() { imports_->exportTitles(); }
 
-void WindowModel::importTitles()
-{
-    if (closed_ || !canChangeProject() || !hooks_.chooseTitlesFile) return;
-    endEditing();
-    const std::optional<QString> path = hooks_.chooseTitlesFile();
-    if (!path || path->isEmpty()) return;
-    importTitlesFile(*path);
-}
+void WindowModel::importTitles() { imports_->importTitles(); }
 
-void WindowModel::importTitlesFile(const QString& path)
-{
-    if (closed_) return;
-    std::optional<TitlesImportOutcome> outcome;
-    try {
-        outcome = lumetra::importTitles(project(), filePath(path), measureContext());
-    } catch (const std::exception& error) {
-        setState([&](State& s) {
-            s.importError = QString::fromUtf8(error.what());
-            s.failedJob = FailedJob::importTitles;
-        });
-        return;
-    }
-    if (!outcome) {
-        setState([](State& s) {
-            s.importError = noNumberedTitlesMessage();
-            s.failedJob = FailedJob::importTitles;
-        });
-        return;
-    }
-    const auto codes = outcome->project.languageCodes();
-    const bool editsFirst = std::find(codes.begin(), codes.end(), outcome->firstCode) != codes.end();
-    //: Undo name: titles came back from a translator's file
-    document_.setProject(std::move(outcome->project), tr("Import Titles"));
-    setState([&](State& s) {
-        if (editsFirst) s.editLanguage = outcome->firstCode;
-        s.importReport = titlesChangedReport(outcome->changed);
-    });
-}
+void WindowModel::importTitlesFile(const QString& path) { imports_->importTitlesFile(path); }
 
 FocusedValues WindowModel::focusedValues()
 {

@@ -1,21 +1,23 @@
 #pragma once
 
 // The model of one document window, without a widget: its state, what it shows, its set-up and
-// tear-down, the handlers that keep its show controller in step with the document, its background
-// jobs and the alerts the flows leave for the operator. The application's services are handed in.
-// DocumentWindow draws what this object decides; tests drive it offscreen.
+// tear-down, its background jobs and the alerts the flows leave for the operator. The flows live in
+// units of their own (import, added scripts, languages, structure, show sync) over the narrow part of
+// the model they need (FlowHost); the calls below hand on to them. The application's services are
+// handed in. DocumentWindow draws what this object decides; tests drive it offscreen.
 
 #include "app/project/LumetraDocument.h"
 #include "app/document/Project.h"
 #include "app/document/SpokenScript.h"
-#include "app/exchange/TitlesExport.h"
 #include "app/output/ShowController.h"
 #include "app/platform/BackgroundJob.h"
 #include "app/translation/TranslationJob.h"
 #include "app/translation/TranslationService.h"
 #include "app/commands/FocusedValues.h"
 #include "app/window/Find.h"
+#include "app/window/FlowHost.h"
 #include "app/window/WindowAlerts.h"
+#include "app/window/WindowHooks.h"
 #include "app/window/WindowState.h"
 #include "app/services/WindowServices.h"
 
@@ -35,7 +37,10 @@
 
 namespace lumetra {
 
-class ExportChoice;
+class AddedScriptFlows;
+class ImportFlows;
+class LanguageFlows;
+class ShowSync;
 class SpellingTask;
 class StructureFlows;
 
@@ -61,54 +66,29 @@ struct StatusRow {
     bool operator==(const StatusRow&) const = default;
 };
 
-struct SpokenForPhonesKey {
-    std::optional<SharedText> spoken;
-    std::optional<std::u16string> language;
-    SharedText script;
-    std::vector<Uuid> rows;
-    bool operator==(const SpokenForPhonesKey&) const = default;
-};
-
 // What the side column's script tab shows: nothing to show yet, the spoken script, or the titles'
 // own script with an offer to import the spoken one.
 enum class ScriptTabState { empty, spoken, titlesScript };
 
-class WindowModel : public QObject {
+class WindowModel : public QObject, private FlowHost {
     Q_OBJECT
 public:
     using State = WindowState;
 
-    // What the window lends the flows: the open panel and the application's document list.
-    struct Hooks {
-        // The script chosen in the open panel; nothing when the panel was cancelled.
-        std::function<std::optional<QString>()> chooseScriptFile;
-        std::function<void()> adoptImportedScriptDocuments;
-        // Ends the inline edit under way, storing its text, before a command reads the project.
-        std::function<void()> endEditing;
-        // The export save panel with the options of the choice; nothing when it was cancelled.
-        std::function<std::optional<QString>(ExportChoice& choice, const QString& suggestedName,
-                                             const std::vector<ExportLanguage>& languages,
-                                             const std::optional<std::u16string>& titlesLanguage)>
-            chooseExportFile;
-        // The titles file chosen in the Import Titles panel; nothing when it was cancelled.
-        std::function<std::optional<QString>()> chooseTitlesFile;
-        // A script chosen in an open panel showing `message`; nothing when it was cancelled.
-        std::function<std::optional<QString>(const QString& message)> chooseAddedScript;
-        // Enables the toolbar's search field (Edit) or disables it (Show).
-        std::function<void(bool enabled)> tuneToolbar;
-    };
+    // What the window lends the flows: its panels and the edit under way.
+    using Hooks = WindowHooks;
 
     WindowModel(LumetraDocument& document, WindowServices services, QObject* parent = nullptr);
     ~WindowModel() override;
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
-    LumetraDocument& document() { return document_; }
-    const Project& project() const { return document_.project(); }
+    LumetraDocument& document() override { return document_; }
+    const Project& project() const override { return document_.project(); }
     // The project's titles, shared with the project rather than copied.
-    std::shared_ptr<const Titles> sharedTitles() const;
+    std::shared_ptr<const Titles> sharedTitles() const override;
     // The project's settings of the moment with the operator's narrowest letter width.
-    MeasureContext measureContext() const;
+    MeasureContext measureContext() const override;
     // The same for settings being edited, before they are the project's.
     // The narrowest letter width every measure of this window uses: the one reading of the preference.
     double minLetterWidthPx() const;
@@ -118,12 +98,12 @@ public:
     OutputManager& output() { return services_.output; }
     const WindowServices& services() const { return services_; }
 
-    const State& state() const { return state_; }
+    const State& state() const override { return state_; }
     // Changes the state; the handlers of the fields that really changed run afterwards.
-    void setState(const std::function<void(State&)>& change);
+    void setState(const std::function<void(State&)>& change) override;
     // Runs `changes` (writes of the state and the project) with the window told once, at the end,
     // so it never draws a half-done step.
-    void batch(const std::function<void()>& changes);
+    void batch(const std::function<void()>& changes) override;
 
     MainContent mainContent() const;
     // The banner rows, top to bottom.
@@ -135,9 +115,7 @@ public:
     void toggleInspector();
     // No job is running and the window is in Edit: what changes the project and what starts a job
     // may be used. Show edits nothing, so the title on the display stays as it was cut.
-    bool canChangeProject() const { return !state_.working && state_.mode == Mode::edit; }
-    // The busy text of a job, e.g. "Analysing Hamlet…".
-    static QString analysingText(const QString& name);
+    bool canChangeProject() const override { return !state_.working && state_.mode == Mode::edit; }
 
     // The operator closed the alert, with a button (index into its buttons) or without one.
     void answerAlert(AlertKind kind, std::optional<size_t> button);
@@ -147,7 +125,7 @@ public:
     void setUp();
     // The window disappeared; from now on no job result touches the document or the window.
     void windowClosed();
-    bool isClosed() const { return closed_; }
+    bool isClosed() const override { return closed_; }
 
     // File > Import Script…: the open panel, then the import.
     void importScript();
@@ -163,6 +141,10 @@ public:
     void importTitlesFile(const QString& path);
     // The code of the titles' language: the given one, the project's, the recognised one, or "en".
     std::u16string titlesLanguageCode(const std::optional<std::u16string>& code);
+    // The flows behind the calls above and below.
+    ImportFlows& imports() { return *imports_; }
+    AddedScriptFlows& addedScripts() { return *addedScripts_; }
+    LanguageFlows& languages() { return *languages_; }
 
     void setPane(EditPane pane);
     // Asks for a mode switch; entering Show clears the live title and the blackout, takes the
@@ -215,7 +197,7 @@ public:
     void setProjectedLanguage(const std::optional<std::u16string>& code);
     // The inline edit under way ends and stores its text; every command that saves, exports,
     // remakes or replaces titles, or leaves Edit mode, calls this first.
-    void endEditing();
+    void endEditing() override;
 
     // What the window publishes for its menus.
     FocusedValues focusedValues();
@@ -250,37 +232,28 @@ public:
     static constexpr size_t spokenInlineLength = 64 * 1024;
 
 signals:
-    // Any field of the state, or the project, changed.
-    void stateChanged();
+    // Fields of the state, the project, or what the window shows from outside its state changed;
+    // `changes` says which (none when a write changed nothing).
+    void stateChanged(lumetra::WindowChanges changes);
 
 private:
-    struct ImportOutcome;
+    const WindowHooks& hooks() const override { return hooks_; }
+    void redraw() override;
 
     void projectChanged(const Project& old, const Project& now);
     void runStateHandlers(const State& old);
     // stateChanged, or a note to send it when the batch ends.
-    void announce();
-    void syncShowLanguages();
+    void announce(WindowChanges changes);
     void rebuildSpoken();
     void analyseSpokenInBackground();
-    void modeChanged(Mode old, Mode now);
+    void modeChanged(Mode now);
     void setInspectorTab(InspectorTab tab);
     std::vector<int64_t> searchMatches() const;
     void searchTextChanged(const QString& old, const QString& now);
     void recomputeFilter();
     void startKeyedTasks();
     void startSpellingCheck();
-    void startSpokenForPhones();
     void startToolbarTuning();
-    void finishImport(ImportOutcome outcome, const QString& name);
-    void resplitAll();
-    struct AddedScriptOutcome;
-    // Reads a script off the main thread; with `addLanguage`, also adds it as a language to a copy of
-    // the project there.
-    void readScriptInBackground(const QString& path, const QString& name,
-                                std::function<void(const AddedScriptOutcome&)> finish, bool addLanguage = false);
-    void remakeLanguages(Action then);
-    void remakeTitles(Action then);
 
     LumetraDocument& document_;
     ShowController show_;
@@ -291,6 +264,7 @@ private:
     bool closed_ = false;
     int batching_ = 0;
     bool announceAfterBatch_ = false;
+    WindowChanges batchedChanges_ = 0;
     bool documentGone_ = false;
     SpokenScript spoken_ = SpokenScript::empty();
     int spokenBuilds_ = 0;
@@ -299,15 +273,15 @@ private:
     std::pair<SharedText, SharedText> spokenPairingTexts_;
 
     // Keyed tasks: a new key cancels the run of the old one, whose result is then dropped.
-    std::optional<SpokenForPhonesKey> spokenKey_;
-    BackgroundJob<SpokenForPhones> spokenForPhones_{this};
     std::optional<std::optional<std::u16string>> translatorKey_;
     QTimer toolbarTimer_;
     bool searchItemEnabled_ = true;
-    bool importing_ = false; // one script read at a time: the titles' script or an added one
-    BackgroundJob<ImportOutcome> scriptImport_{this};
-    BackgroundJob<AddedScriptOutcome> addedScript_{this};
+    ScriptReading scriptReading_;
     WindowTranslation* translation_ = nullptr;
+    ShowSync* showSync_ = nullptr;
+    ImportFlows* imports_ = nullptr;
+    AddedScriptFlows* addedScripts_ = nullptr;
+    LanguageFlows* languages_ = nullptr;
     StructureFlows* structure_ = nullptr;
     SpellingTask* spelling_ = nullptr;
 };

@@ -71,4 +71,37 @@ struct WindowState {
     bool scriptInShow = true;                       // preference "show.spokenScript"
 };
 
+// What a notification of the window says changed, so that the window redraws only the parts that
+// show it. A group of the state's fields, the project, or what the window shows from outside its
+// state.
+enum WindowChange : unsigned {
+    projectChange = 1u << 0,
+    // The spoken script paired with the titles.
+    spokenChange = 1u << 1,
+    // The preview window, shared by every window.
+    previewChange = 1u << 2,
+    // mode, pane, inspectorShown, inspectorTab, scriptInShow
+    layoutChange = 1u << 3,
+    // working, activeProgress
+    jobChange = 1u << 4,
+    // selection, revealToken
+    selectionChange = 1u << 5,
+    // editLanguage
+    languageChange = 1u << 6,
+    // searchText, searchFound, searchPresented
+    searchChange = 1u << 7,
+    // correction, filtered, filterStale, spellingIDs
+    filterChange = 1u << 8,
+    // structureBase, structureChosen, languageBases, structureFocus
+    structureChange = 1u << 9,
+    // The alerts' fields: importError, failedJob, importReport, toCheckAfterImport, confirmResplit,
+    // pendingLanguages, afterRemake.
+    alertChange = 1u << 10,
+};
+using WindowChanges = unsigned;
+inline constexpr WindowChanges everyChange = ~0u;
+
+// The groups whose fields differ between two states.
+WindowChanges changedFields(const WindowState& old, const WindowState& now);
+
 } // namespace lumetra

@@ -84,6 +84,26 @@ TEST_F(FindWindowTest, TheToolbarSearchFieldSuggestsAndReturnFindsNext)
     ASSERT_TRUE(waitUntil([&] { return field->isEnabled(); }, 2000));
 }
 
+// A query typed into the field tells the window that the search changed and nothing else, so the
+// inspector beside the list, the structure and the translation menus are not drawn again.
+TEST_F(FindWindowTest, TypingAQuerySaysOnlyTheSearchChanged)
+{
+    DocumentWindow* window = openActiveVisit();
+    ASSERT_NE(window, nullptr);
+    window->model().toggleInspector();
+    ASSERT_TRUE(waitUntil([&] { return window->model().state().spellingIDs.has_value(); }, 5000));
+    FindField* field = window->findField();
+    window->commandAction(Command::find)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
+    std::vector<WindowChanges> told;
+    QObject::connect(&window->model(), &WindowModel::stateChanged, window,
+                     [&](WindowChanges changes) { told.push_back(changes); });
+    QTest::keyClicks(field, "anna");
+    ASSERT_EQ(window->model().state().searchText, "anna");
+    ASSERT_FALSE(told.empty());
+    for (WindowChanges changes : told) EXPECT_EQ(changes, WindowChanges(searchChange));
+}
+
 TEST_F(FindWindowTest, SuggestionsStayInsideTheWindowAndEndLongTextsWithAnEllipsis)
 {
     DocumentWindow* window = openActiveVisit();

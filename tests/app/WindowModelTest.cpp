@@ -110,6 +110,38 @@ TEST(WindowAlerts, TheFirstLayerThatAsksHidesTheOnesAfterIt)
     }
 }
 
+// The window redraws a part only for the groups it shows: each field must count in its group.
+TEST(WindowChanges, AWriteIsToldByTheGroupsOfTheFieldsItChanged)
+{
+    const struct {
+        std::function<void(WindowState&)> write;
+        WindowChanges told;
+    } cases[] = {
+        {[](WindowState&) {}, 0u},
+        {[](WindowState& s) { s.pane = EditPane::structure; }, layoutChange},
+        {[](WindowState& s) { s.scriptInShow = false; }, layoutChange},
+        {[](WindowState& s) { s.activeProgress = std::make_shared<TranslationProgress>(); }, jobChange},
+        {[](WindowState& s) { ++s.revealToken; }, selectionChange},
+        {[](WindowState& s) { s.editLanguage = u"fr"; }, languageChange},
+        {[](WindowState& s) { s.searchPresented = true; }, searchChange},
+        {[](WindowState& s) { s.filterStale = true; }, filterChange},
+        {[](WindowState& s) { s.languageBases[u"fr"] = u"ANNA"; }, structureChange},
+        {[](WindowState& s) { s.pendingLanguages = PendingLanguages{{u"de"}, {}}; }, alertChange},
+        {[](WindowState& s) { s.afterRemake = Action([] {}); }, alertChange},
+        {[](WindowState& s) {
+             s.searchText = "anna";
+             s.working = QString("Busy");
+         },
+         searchChange | jobChange},
+    };
+    for (const auto& c : cases) {
+        WindowState old;
+        WindowState now = old;
+        c.write(now);
+        EXPECT_EQ(changedFields(old, now), c.told);
+    }
+}
+
 TEST_F(WindowModelTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
 {
     const std::vector<std::pair<std::u16string, std::u16string>> expected = {

@@ -158,9 +158,20 @@ TEST_F(InspectorWindowTest, ConfirmingReSplitCutsTheTitlesOnceAndAsksNoMore)
     for (QAbstractButton* button : box->buttons())
         if (button->text() == "Re-split") resplit = button;
     ASSERT_NE(resplit, nullptr);
+    // The window never draws the new titles under the busy text.
+    const size_t unsplit = document->project().titles.size();
+    int resplitRenders = 0;
+    int resplitBusyRenders = 0;
+    QObject::connect(&window->model(), &WindowModel::stateChanged, window, [&] {
+        if (document->project().titles.size() == unsplit) return;
+        ++resplitRenders;
+        if (window->model().state().working) ++resplitBusyRenders;
+    });
     resplit->click();
 
     ASSERT_TRUE(waitUntil([&] { return !window->model().state().working; }));
+    EXPECT_GE(resplitRenders, 1);
+    EXPECT_EQ(resplitBusyRenders, 0);
     waitUntil([] { return false; }, 100);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "asked a second time";
     EXPECT_FALSE(window->model().state().confirmResplit);

@@ -317,3 +317,49 @@ TEST_F(StructureWindowTest, RemadeTitlesComeUpInOneRender)
     EXPECT_FALSE(remade.front().working);
     EXPECT_EQ(std::count_if(remade.begin(), remade.end(), [](const Render& r) { return !r.selected; }), 1);
 }
+
+// Leaving the structure after correcting a language's script makes that language again; the window
+// never draws the remade language while still on the structure pane or with its old script kept.
+TEST_F(StructureWindowTest, RemadeLanguagesComeUpInOneRender)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(app->start({}));
+    auto* document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
+    DocumentWindow* window = app->windowOf(document);
+    WindowModel& model = window->model();
+    Project p;
+    p.scriptText = play;
+    const MeasureContext measure = deviceMeasureContext(p.settings.device, p.settings.style, 6.0);
+    p.titles = makeTitles(play, measure);
+    p.languages = std::vector<TitleLanguage>{
+        {u"fr", std::nullopt, u"ANNA\nBonjour.\n\n!Une pause.\n\nBORIS\nQui est-ce ?\n", std::nullopt}};
+    realignAllLanguages(p, measure);
+    document->setProject(p, "Open");
+    model.structure().revealDelayMs = 0;
+    model.setState([](WindowModel::State& s) { s.structureChosen = u"language:fr"; });
+    model.setPane(EditPane::structure);
+    StructureView* screen = window->structureView();
+    ASSERT_NE(screen, nullptr);
+    screen->model().model().applyChange(ReviewParagraph::Role::speech(u"BORIS"), {0});
+    ASSERT_EQ(model.state().languageBases.count(u"fr"), 1u);
+
+    struct Render {
+        EditPane pane;
+        bool basesKept;
+    };
+    std::vector<Render> remade;
+    QObject::connect(&model, &WindowModel::stateChanged, window, [&] {
+        if (document->undoStack()->undoText() == "Make Titles")
+            remade.push_back({model.state().pane, !model.state().languageBases.empty()});
+    });
+    auto* done = screen->findChild<QPushButton*>("structureDone");
+    ASSERT_NE(done, nullptr);
+    done->click();
+    ASSERT_TRUE(waitUntil([&] { return model.state().pane == EditPane::titles; }));
+
+    ASSERT_FALSE(remade.empty());
+    for (const Render& render : remade) {
+        EXPECT_EQ(render.pane, EditPane::titles);
+        EXPECT_FALSE(render.basesKept);
+    }
+}
