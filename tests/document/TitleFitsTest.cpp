@@ -213,7 +213,7 @@ TEST(TitleList, KeptCountsFollowEveryVersion)
     };
     const std::vector<Step> steps = {
         {"the first count", [](Project&) {}, std::nullopt},
-        {"a title made blank", [](Project& p) { p.titles[0].lines.clear(); }, std::nullopt},
+        {"a title made blank", [](Project& p) { p.titles[0].lines = {}; }, std::nullopt},
         {"a blank title given text", [](Project& p) { p.titles[2].lines = {u"now it speaks"}; }, std::nullopt},
         {"a title made too long", [](Project& p) { p.titles[1].lines = {u"far too long for twenty"}; }, std::nullopt},
         {"another language shown", [](Project&) {}, u"fr"},
