@@ -12,7 +12,7 @@
 #include "app/platform/DocumentController.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 #include "engine/Text.h"
 
 #include <benchmark/benchmark.h>

@@ -234,7 +234,7 @@ BENCHMARK(BM_EditorRowsAndCounts)->Unit(benchmark::kMicrosecond);
 #include "app/editor/InlineTitleField.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 
 #include <QElapsedTimer>
 #include <QTest>

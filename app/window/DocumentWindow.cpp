@@ -86,7 +86,7 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
 {
     setMinimumSize(760, 480);
     resize(1000, 680);
-    model_ = new WindowModel(document, services_, this);
+    model_ = new WindowController(document, services_, this);
     model_->setHooks({[this] { return chooseScriptFile(); },
                       [this] { controller_.adoptImportedScriptDocuments(); }, [this] { endEditing(); },
                       [this](ExportChoice& choice, const QString& name, const std::vector<ExportLanguage>& languages,
@@ -103,7 +103,7 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
                               [this] { return model_->canChangeProject(); }, [this] { endEditing(); }},
                              services_);
     updateTitle();
-    connect(model_, &WindowModel::stateChanged, this, &DocumentWindow::render);
+    connect(model_, &WindowController::stateChanged, this, &DocumentWindow::render);
     connect(&services_.output, &OutputManager::statusChanged, this, [this] { render(); });
     // Translate appears in the titles list's menus once a service can fill the edited language.
     connect(&services_.translationSetup, &TranslationSetup::changed, this, [this] { render(); });
@@ -268,10 +268,10 @@ void DocumentWindow::buildEditView()
     // The titles list writes the window's selection and shown language; render() feeds them back.
     EditView::Callbacks callbacks;
     callbacks.select = [this](std::optional<Uuid> id) {
-        model_->setState([&](WindowModel::State& s) { s.selection = id; });
+        model_->setState([&](WindowController::State& s) { s.selection = id; });
     };
     callbacks.chooseLanguage = [this](std::optional<std::u16string> code) {
-        model_->setState([&](WindowModel::State& s) { s.editLanguage = code; });
+        model_->setState([&](WindowController::State& s) { s.editLanguage = code; });
     };
     callbacks.suggestSplit = [this](Uuid id) { model_->splitTitle(id); };
     callbacks.translateRows = [this](std::vector<Uuid> ids, TranslationService service) {
@@ -298,7 +298,7 @@ void DocumentWindow::render(WindowChanges changes)
     }
     changes |= std::exchange(missedChanges_, 0);
     rendering_ = true;
-    const WindowModel::State& state = model_->state();
+    const WindowController::State& state = model_->state();
     const MainContent content = model_->mainContent();
     // In its page before the page comes up, so that the focus can move into it.
     if (content == MainContent::titles && !editView_) editView();
@@ -357,10 +357,10 @@ void DocumentWindow::buildFindField(QToolBar* toolbar)
 {
     FindField::Callbacks callbacks;
     callbacks.textChanged = [this](const QString& text) {
-        model_->setState([&](WindowModel::State& s) { s.searchText = text; });
+        model_->setState([&](WindowController::State& s) { s.searchText = text; });
     };
     callbacks.presentedChanged = [this](bool presented) {
-        model_->setState([&](WindowModel::State& s) { s.searchPresented = presented; });
+        model_->setState([&](WindowController::State& s) { s.searchPresented = presented; });
     };
     // Return runs Find Next.
     callbacks.submit = [this] { model_->findStep(true); };
@@ -370,7 +370,7 @@ void DocumentWindow::buildFindField(QToolBar* toolbar)
 }
 
 // The titles list's inputs.
-void DocumentWindow::renderTitlesList(const WindowModel::State& state, WindowChanges changes)
+void DocumentWindow::renderTitlesList(const WindowController::State& state, WindowChanges changes)
 {
     if (changes & (projectChange | languageChange)) editView_->setMissingServices(model_->missingServices());
     editView_->setSelection(state.selection);
@@ -386,7 +386,7 @@ void DocumentWindow::renderTitlesList(const WindowModel::State& state, WindowCha
     editView_->setSpellingCount(spelling);
 }
 
-void DocumentWindow::renderFindField(const WindowModel::State& state, WindowChanges changes)
+void DocumentWindow::renderFindField(const WindowController::State& state, WindowChanges changes)
 {
     if (changes & (projectChange | layoutChange | selectionChange | languageChange | searchChange | filterChange)) {
         findField_->setSearchText(state.searchText);
@@ -413,15 +413,15 @@ void DocumentWindow::renderStructure(bool shown)
         callbacks.commit = [this](const std::u16string& text) { model_->structure().commitStructure(text); };
         callbacks.done = [this] { model_->setPane(EditPane::titles); };
         callbacks.choose = [this](const std::u16string& id) {
-            model_->setState([&](WindowModel::State& s) { s.structureChosen = id; });
+            model_->setState([&](WindowController::State& s) { s.structureChosen = id; });
         };
         callbacks.setFocus = [this](std::optional<int64_t> id) {
-            model_->setState([&](WindowModel::State& s) { s.structureFocus = id; });
+            model_->setState([&](WindowController::State& s) { s.structureFocus = id; });
         };
         structureView_ = new StructureView(std::move(callbacks), services_.preferences);
         pages_.at(MainContent::structure)->layout()->addWidget(structureView_);
     }
-    const WindowModel::State& state = model_->state();
+    const WindowController::State& state = model_->state();
     const Project& project = model_->project();
     structureView_->setInputs({structureScript(project, state.structureChosen), structureChoices(project),
                                state.structureChosen, state.structureFocus});
@@ -535,7 +535,7 @@ QAbstractButton* DocumentWindow::toolbarToggle(const QString& name) const
 
 void DocumentWindow::renderToolbar()
 {
-    const WindowModel::State& state = model_->state();
+    const WindowController::State& state = model_->state();
     for (Mode mode : {Mode::edit, Mode::show}) {
         QAbstractButton* button = modeButton(mode);
         button->setChecked(state.mode == mode);
@@ -670,11 +670,11 @@ void DocumentWindow::renderShowScreen(MainContent content)
         return;
     }
     if (!showScreen_) {
-        QPointer<WindowModel> model(model_);
+        QPointer<WindowController> model(model_);
         ShowRules::Playhead playhead{[model] { return model ? model->state().selection : std::nullopt; },
                                     [model](std::optional<Uuid> id) {
                                         if (model && !model->isClosed())
-                                            model->setState([&](WindowModel::State& s) { s.selection = id; });
+                                            model->setState([&](WindowController::State& s) { s.selection = id; });
                                     }};
         const auto separate = [this] {
             return services_.preferences.store().value(preference::separatePlayhead);
@@ -728,7 +728,7 @@ void DocumentWindow::buildInspector()
         model_->setSettings(std::move(settings), undoName, mergeKey);
     };
     callbacks.measure = [this](const ProjectSettings& settings) { return model_->measureContext(settings); };
-    callbacks.resplit = [this] { model_->setState([](WindowModel::State& s) { s.confirmResplit = true; }); };
+    callbacks.resplit = [this] { model_->setState([](WindowController::State& s) { s.confirmResplit = true; }); };
     callbacks.showStructure = [this] { model_->setPane(EditPane::structure); };
     callbacks.setTitlesLanguage = [this](std::optional<std::u16string> code) { model_->setTitlesLanguage(code); };
     callbacks.setSpokenLanguage = [this](std::optional<std::u16string> code) { model_->setSpokenLanguage(code); };
@@ -754,7 +754,7 @@ void DocumentWindow::renderInspector()
 {
     buildInspector();
     const Project& project = model_->project();
-    const WindowModel::State& state = model_->state();
+    const WindowController::State& state = model_->state();
     InspectorView::Inputs inputs;
     inputs.settings = project.settings;
     inputs.previewLines = previewLines(project, state.selection, state.editLanguage);

@@ -2,11 +2,11 @@
 
 // The window of one document: at least 760 x 480, titled with the document's name and edited
 // state, with a menu bar built from the records it publishes (FocusedValues). It draws what its
-// WindowModel decides: the banner rows, the middle of the window, the inspector column and the
+// WindowController decides: the banner rows, the middle of the window, the inspector column and the
 // alerts, one at a time. The views of the titles list, the Structure pane and the Show screen go
 // into the pages it keeps for them.
 
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 #include "app/commands/FocusedValues.h"
 #include "app/commands/MenuCommands.h"
 
@@ -55,7 +55,7 @@ public:
     // Re-reads titles, ticks and enabling of every item.
     void refreshMenus();
 
-    WindowModel& model() { return *model_; }
+    WindowController& model() { return *model_; }
     // The page of each kind of main content; the titles list, the Structure pane and the Show
     // screen fill theirs with their views.
     QWidget* page(MainContent content) const;
@@ -103,8 +103,8 @@ private:
     void renderStructure(bool shown);
     void buildToolbar();
     void buildEditView();
-    void renderTitlesList(const WindowModel::State& state, WindowChanges changes);
-    void renderFindField(const WindowModel::State& state, WindowChanges changes);
+    void renderTitlesList(const WindowController::State& state, WindowChanges changes);
+    void renderFindField(const WindowController::State& state, WindowChanges changes);
     void buildInspector();
     void renderInspector();
     std::optional<QString> chooseScriptFile();
@@ -117,7 +117,7 @@ private:
     FocusedValues focused_;
     WindowMenus* menus_ = nullptr;
     bool placed_ = false;
-    WindowModel* model_ = nullptr;
+    WindowController* model_ = nullptr;
     QWidget* banner_ = nullptr;
     QVBoxLayout* bannerRows_ = nullptr;
     std::vector<StatusRow> shownRows_;

@@ -6,7 +6,7 @@
 #include "app/output/OutputManager.h"
 #include "app/services/ApplicationServices.h"
 #include "app/window/WindowAlerts.h"
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 #include "engine/Text.h"
 
 #include "ExchangeFixtures.h"
@@ -35,8 +35,8 @@ protected:
         document.setProject(testing::exchangeProject(), QStringLiteral("Set Up"));
         document.undoStack()->clear();
         initial = document.project();
-        view = std::make_unique<WindowModel>(document, services.window());
-        WindowModel::Hooks hooks;
+        view = std::make_unique<WindowController>(document, services.window());
+        WindowController::Hooks hooks;
         hooks.endEditing = [this] { ++endedEdits; };
         hooks.chooseExportFile = [this](ExportChoice& choice, const QString& name, const std::vector<ExportLanguage>&,
                                         const std::optional<std::u16string>&) -> std::optional<QString> {
@@ -59,7 +59,7 @@ protected:
     ApplicationServices services;
     LumetraDocument document;
     Project initial;
-    std::unique_ptr<WindowModel> view;
+    std::unique_ptr<WindowController> view;
     int endedEdits = 0;
     std::optional<QString> chosen;
     std::function<void(ExportChoice&)> pick;
@@ -69,7 +69,7 @@ protected:
 
 TEST_F(TitlesExchangeWindow, ExportWritesTheChosenFormatAndLanguageAfterEndingTheEdit)
 {
-    view->setState([](WindowModel::State& s) { s.editLanguage = u"fr"; });
+    view->setState([](WindowController::State& s) { s.editLanguage = u"fr"; });
     chosen = dir.filePath(QStringLiteral("out.fountain"));
     pick = [](ExportChoice& choice) { choice.setFormat(ExportFormat::fountain); };
     view->exportTitles();
@@ -132,7 +132,7 @@ TEST_F(TitlesExchangeWindow, TheMenuItemsNeedEditModeTitlesAndNoJob)
     view->setMode(Mode::show);
     EXPECT_FALSE(view->focusedValues().titlesExchange);
     view->setMode(Mode::edit);
-    view->setState([](WindowModel::State& s) { s.working = QStringLiteral("Busy"); });
+    view->setState([](WindowController::State& s) { s.working = QStringLiteral("Busy"); });
     EXPECT_FALSE(view->focusedValues().titlesExchange);
 }
 

@@ -5,9 +5,9 @@
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/LanguageRows.h"
 #include "app/window/DocumentWindow.h"
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 
-#include "tests/app/AppFixture.h"
+#include "tests/support/AppFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +162,7 @@ TEST_F(InspectorWindowTest, ConfirmingReSplitCutsTheTitlesOnceAndAsksNoMore)
     const size_t unsplit = document->project().titles.size();
     int resplitRenders = 0;
     int resplitBusyRenders = 0;
-    QObject::connect(&window->model(), &WindowModel::stateChanged, window, [&] {
+    QObject::connect(&window->model(), &WindowController::stateChanged, window, [&] {
         if (document->project().titles.size() == unsplit) return;
         ++resplitRenders;
         if (window->model().state().working) ++resplitBusyRenders;
@@ -184,7 +184,7 @@ TEST_F(InspectorWindowTest, LanguagesAreAddedRenamedAndRemovedOneStepEach)
 {
     DocumentWindow* window = openVisit();
     ASSERT_NE(window, nullptr);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     const int steps = document->undoStack()->count();
 
     const QString french = QStringLiteral(LUMETRA_TEST_DATA "/inspector/visit-fr.fountain");
@@ -224,7 +224,7 @@ TEST_F(InspectorWindowTest, AnAddedLanguageKeepsEditsMadeWhileItsScriptWasRead)
 {
     DocumentWindow* window = openVisit();
     ASSERT_NE(window, nullptr);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     const QString french = QStringLiteral(LUMETRA_TEST_DATA "/inspector/visit-fr.fountain");
     model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return french; }});
     model.addLanguageFromScript();
@@ -243,7 +243,7 @@ TEST_F(InspectorWindowTest, TheSpokenScriptIsImportedAndRemoved)
 {
     DocumentWindow* window = openVisit();
     ASSERT_NE(window, nullptr);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     window->resize(1200, 800);
     window->show();
     model.toggleInspector();
@@ -304,7 +304,7 @@ TEST_F(InspectorWindowTest, ALongSpokenScriptIsPairedWithoutHoldingTheWindow)
 {
     DocumentWindow* window = openVisit();
     ASSERT_NE(window, nullptr);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     window->resize(1200, 800);
     window->show();
     model.toggleInspector();
@@ -359,7 +359,7 @@ TEST_F(InspectorWindowTest, ScriptsTooLongToPairAreRefusedWithTheReason)
     document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
     DocumentWindow* window = app->windowOf(document);
     ASSERT_NE(window, nullptr);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     model.toggleInspector();
     ASSERT_TRUE(waitUntil([&] { return !model.spokenPairing(); }, longWork));
     EXPECT_TRUE(model.spoken().tooManySpeeches);

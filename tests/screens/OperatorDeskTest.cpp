@@ -2,9 +2,9 @@
 #include "app/output/PreviewPanel.h"
 #include "app/output/ShowScreen.h"
 #include "app/window/DocumentWindow.h"
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 
-#include "tests/app/AppFixture.h"
+#include "tests/support/AppFixture.h"
 
 #include <gtest/gtest.h>
 

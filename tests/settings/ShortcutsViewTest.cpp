@@ -2,7 +2,7 @@
 
 #include "app/window/DocumentWindow.h"
 
-#include "tests/app/AppFixture.h"
+#include "tests/support/AppFixture.h"
 
 #include <QAction>
 #include <QLabel>

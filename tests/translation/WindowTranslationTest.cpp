@@ -7,7 +7,7 @@
 #include "app/translation/TranslationKeys.h"
 #include "app/translation/TranslationSetup.h"
 #include "app/window/WindowAlerts.h"
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 #include "app/services/WindowServices.h"
 
 #include <QUndoStack>
@@ -45,7 +45,7 @@ protected:
         document.setProject(p, QStringLiteral("Setup"));
         document.undoStack()->clear();
         const WindowServices app = services.window();
-        model = std::make_unique<WindowModel>(
+        model = std::make_unique<WindowController>(
             document, WindowServices{app.output, app.phones, app.preferences, app.translator, setup, client, keys, app.updates,
                                      app.profiles, app.spelling});
         model->appeared();
@@ -65,7 +65,7 @@ protected:
     OnDeviceTranslator onDevice{none};
     TranslationSetup setup{keys, client, onDevice};
     LumetraDocument document;
-    std::unique_ptr<WindowModel> model;
+    std::unique_ptr<WindowController> model;
 };
 
 TEST_F(WindowTranslationTest, TranslateAppearsOnceAServiceIsReadyAndTheResultIsOneUndoStep)
@@ -74,18 +74,18 @@ TEST_F(WindowTranslationTest, TranslateAppearsOnceAServiceIsReadyAndTheResultIsO
     withFrench.languages = std::vector<TitleLanguage>{TitleLanguage{u"fr", {}, {}, {}}};
     document.setProject(withFrench, QStringLiteral("Setup"));
     document.undoStack()->clear();
-    model->setState([](WindowModel::State& s) { s.editLanguage = u"fr"; });
+    model->setState([](WindowController::State& s) { s.editLanguage = u"fr"; });
     EXPECT_TRUE(model->missingServices().empty()); // no key: Translate is not offered
     storeTranslationKey(keys, "deepL", QStringLiteral("dk"));
     setup.reload();
     ASSERT_TRUE(runUntil([&] { return !model->missingServices().empty(); }));
     EXPECT_EQ(model->missingServices(), std::vector{TranslationService::deepL});
 
-    model->setState([](WindowModel::State& s) { s.editLanguage.reset(); });
+    model->setState([](WindowController::State& s) { s.editLanguage.reset(); });
     model->translateMissing(TranslationService::deepL); // every title has its own text: nothing to do
     EXPECT_FALSE(model->state().working);
 
-    model->setState([](WindowModel::State& s) { s.editLanguage = u"fr"; });
+    model->setState([](WindowController::State& s) { s.editLanguage = u"fr"; });
     model->translateMissing(TranslationService::deepL);
     EXPECT_EQ(model->state().working, "Translating into French with DeepL…");
     EXPECT_EQ(model->mainContent(), MainContent::translationProgress);
@@ -118,7 +118,7 @@ TEST_F(WindowTranslationTest, TheInspectorAddsALanguageByTranslation)
 
 TEST_F(WindowTranslationTest, AFailureIsShownInTheWindowsAlert)
 {
-    model->setState([](WindowModel::State& s) { s.editLanguage = u"fr"; });
+    model->setState([](WindowController::State& s) { s.editLanguage = u"fr"; });
     model->translateSelected({document.project().titles[0].id}, TranslationService::openAI);
     ASSERT_TRUE(runUntil([&] { return !model->state().working; }));
     EXPECT_EQ(model->state().importError, "There is no key for ChatGPT: add it in Settings > Translation.");

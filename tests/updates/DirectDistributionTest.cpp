@@ -5,7 +5,7 @@
 #include "app/services/ApplicationServices.h"
 #include "app/updates/DirectDistribution.h"
 #include "app/updates/UpdatesSettings.h"
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 #include "app/services/WindowServices.h"
 
 #include "UpdateFixtures.h"
@@ -227,7 +227,7 @@ TEST(DirectDistribution, AWindowLeavingShowRunsTheHeldBackCheck)
     LumetraDocument document;
     ApplicationServices services;
     const WindowServices& app = services.window();
-    WindowModel model(document, {app.output, app.phones, app.preferences, app.translator, app.translationSetup,
+    WindowController model(document, {app.output, app.phones, app.preferences, app.translator, app.translationSetup,
                                  app.translationClient, app.translationKeys, d.updates, app.profiles, app.spelling});
     model.appeared();
     d.live = false;

@@ -4,7 +4,7 @@
 #include "app/updates/UpdateDialogs.h"
 #include "app/window/DocumentWindow.h"
 #include "app/services/WindowServices.h"
-#include "tests/app/AppFixture.h"
+#include "tests/support/AppFixture.h"
 
 #include "UpdateFixtures.h"
 

@@ -1,6 +1,6 @@
 #include "app/editor/ScriptPane.h"
 
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "app/output/OutputManager.h"
 #include "app/platform/Preferences.h"
 
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/OutputFakes.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 #include "app/project/LumetraDocument.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ TEST_F(FirstWindowTest, TheListOfAScriptOpenedAtLaunchTakesTheFirstKeys)
     QTest::keyClick(table, Qt::Key_Down);
     EXPECT_EQ(window->model().state().selection, document->project().titles[1].id);
     // The window's own state reaches the list too: a selection made elsewhere is shown there.
-    window->model().setState([&](WindowModel::State& s) { s.selection = document->project().titles[0].id; });
+    window->model().setState([&](WindowController::State& s) { s.selection = document->project().titles[0].id; });
     EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), 0);
 }
 

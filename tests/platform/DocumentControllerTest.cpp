@@ -5,7 +5,7 @@
 #include "app/platform/DocumentTypes.h"
 #include "app/platform/RecoveryStore.h"
 
-#include "ScriptedPrompter.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "tests/support/FullDisk.h"
 
 #include <gtest/gtest.h>

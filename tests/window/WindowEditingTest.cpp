@@ -5,14 +5,14 @@
 #include "app/editor/TitleList.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/QtPreferences.h"
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
 #include "app/translation/SecretStore.h"
 #include "app/translation/TranslationKeys.h"
 #include "app/translation/TranslationSetup.h"
 
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -195,7 +195,7 @@ TEST_F(WindowEditingTest, SuggestSplitCutsALongTitleIntoTitlesThatFit)
 {
     DocumentWindow* window = openVisit();
     ASSERT_NE(window, nullptr);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     Project p = document->project();
     p.titles[0].lines = std::vector<std::u16string>(12, u"a line of words that goes on and on");
     document->setProject(p, "Set Up");
@@ -266,7 +266,7 @@ TEST_F(WindowWithKeysTest, TranslateIsOfferedOnlyWhenTheProjectHasAnAddedLanguag
     Project p = document->project();
     p.languages = std::vector<TitleLanguage>{TitleLanguage{u"fr", {}, {}, {}}};
     document->setProject(p, "Add Language");
-    window->model().setState([](WindowModel::State& s) { s.editLanguage = u"fr"; });
+    window->model().setState([](WindowController::State& s) { s.editLanguage = u"fr"; });
     const QStringList with = rowMenuTitles(window, 0);
     EXPECT_TRUE(with.contains("Translate"));
     EXPECT_TRUE(with.contains("  With Claude"));
@@ -311,7 +311,7 @@ TEST_F(WindowEditingTest, TextCommandsAreOnOnlyWhereTheyCanAct)
     EXPECT_TRUE(enabled("Ctrl+V"));
     list->endEditing();
 
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     model.importScriptFile(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), QStringLiteral("visit.fountain"));
     ASSERT_TRUE(model.state().working);
     QApplication::processEvents();

@@ -9,9 +9,9 @@
 #include "app/window/DocumentWindow.h"
 #include "app/window/FindField.h"
 #include "app/window/SpellingTask.h"
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ TEST_F(FindWindowTest, TypingAQuerySaysOnlyTheSearchChanged)
     window->commandAction(Command::find)->trigger();
     ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
     std::vector<WindowChanges> told;
-    QObject::connect(&window->model(), &WindowModel::stateChanged, window,
+    QObject::connect(&window->model(), &WindowController::stateChanged, window,
                      [&](WindowChanges changes) { told.push_back(changes); });
     QTest::keyClicks(field, "anna");
     ASSERT_EQ(window->model().state().searchText, "anna");
@@ -144,7 +144,7 @@ TEST_F(FindWindowTest, TheSpellingButtonListsTheFlaggedTitlesUnderTheBanner)
 {
     DocumentWindow* window = openActiveVisit();
     ASSERT_NE(window, nullptr);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     ASSERT_TRUE(waitUntil([&] { return model.state().spellingIDs.has_value(); }, 5000));
     const size_t flagged = model.state().spellingIDs->size();
     ASSERT_GE(flagged, 1u);

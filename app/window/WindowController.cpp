@@ -1,4 +1,4 @@
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 
 #include "app/document/Languages.h"
 #include "app/document/Migration.h"
@@ -47,7 +47,7 @@ QString modeTitle(Mode mode)
     return QCoreApplication::translate("Mode", "Show");
 }
 
-WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QObject* parent)
+WindowController::WindowController(LumetraDocument& document, WindowServices services, QObject* parent)
     : QObject(parent), document_(document), show_(&services.output), services_(services)
 {
     state_.inspectorTab = storedInspectorTab(services_.preferences);
@@ -81,7 +81,7 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
         setState([&](State& s) { s.spellingIDs = std::move(ids); });
     };
     spelling_ = new SpellingTask(services_.spelling, std::move(spelling), this);
-    connect(&document, &LumetraDocument::projectChanged, this, &WindowModel::projectChanged);
+    connect(&document, &LumetraDocument::projectChanged, this, &WindowController::projectChanged);
     WindowTranslation::Hooks translation;
     translation.project = [this]() -> const Project& { return project(); };
     translation.store = [this](Project p, const QString& name) { document_.setProject(std::move(p), name); };
@@ -116,9 +116,9 @@ WindowModel::WindowModel(LumetraDocument& document, WindowServices services, QOb
     });
 }
 
-WindowModel::~WindowModel() = default;
+WindowController::~WindowController() = default;
 
-void WindowModel::setState(const std::function<void(State&)>& change)
+void WindowController::setState(const std::function<void(State&)>& change)
 {
     const State old = state_;
     change(state_);
@@ -126,11 +126,11 @@ void WindowModel::setState(const std::function<void(State&)>& change)
     announce(changedFields(old, state_));
 }
 
-void WindowModel::batch(const std::function<void()>& changes)
+void WindowController::batch(const std::function<void()>& changes)
 {
     ++batching_;
     struct End {
-        WindowModel& window;
+        WindowController& window;
         ~End()
         {
             if (--window.batching_ == 0 && std::exchange(window.announceAfterBatch_, false))
@@ -140,9 +140,9 @@ void WindowModel::batch(const std::function<void()>& changes)
     changes();
 }
 
-void WindowModel::redraw() { emit stateChanged(everyChange); }
+void WindowController::redraw() { emit stateChanged(everyChange); }
 
-void WindowModel::announce(WindowChanges changes)
+void WindowController::announce(WindowChanges changes)
 {
     if (!batching_) {
         emit stateChanged(changes);
@@ -153,7 +153,7 @@ void WindowModel::announce(WindowChanges changes)
 }
 
 // The handlers of the window's own fields, in the order they are attached.
-void WindowModel::runStateHandlers(const State& old)
+void WindowController::runStateHandlers(const State& old)
 {
     if (old.correction != state_.correction) recomputeFilter();
     if (old.searchText != state_.searchText) {
@@ -170,7 +170,7 @@ void WindowModel::runStateHandlers(const State& old)
 }
 
 // The handlers of the project's fields, run only for the fields that changed.
-void WindowModel::projectChanged(const Project& old, const Project& now)
+void WindowController::projectChanged(const Project& old, const Project& now)
 {
     if (closed_ || !appeared_) return;
     const State before = state_;
@@ -214,13 +214,13 @@ void WindowModel::projectChanged(const Project& old, const Project& now)
     announce(projectChange | changedFields(before, state_));
 }
 
-std::shared_ptr<const Titles> WindowModel::sharedTitles() const
+std::shared_ptr<const Titles> WindowController::sharedTitles() const
 {
     const std::shared_ptr<const Project> snapshot = document_.snapshot();
     return {snapshot, &snapshot->titles};
 }
 
-void WindowModel::rebuildSpoken()
+void WindowController::rebuildSpoken()
 {
     const Project& p = project();
     const auto [scriptText, spokenText] = spokenTexts(p);
@@ -242,7 +242,7 @@ void WindowModel::rebuildSpoken()
     ++spokenBuilds_;
 }
 
-void WindowModel::analyseSpokenInBackground()
+void WindowController::analyseSpokenInBackground()
 {
     spokenPairing_ = true;
     const Project& p = project();
@@ -261,7 +261,7 @@ void WindowModel::analyseSpokenInBackground()
                           });
 }
 
-void WindowModel::modeChanged(Mode now)
+void WindowController::modeChanged(Mode now)
 {
     showSync_->modeChanged(now);
     if (now == Mode::show) {
@@ -275,19 +275,19 @@ void WindowModel::modeChanged(Mode now)
     startToolbarTuning();
 }
 
-std::vector<int64_t> WindowModel::searchMatches() const
+std::vector<int64_t> WindowController::searchMatches() const
 {
     return lumetra::searchMatches(project(), state_.searchText, state_.editLanguage);
 }
 
-FindSuggestions WindowModel::findSuggestions() const
+FindSuggestions WindowController::findSuggestions() const
 {
     return lumetra::findSuggestions(project(), state_.searchFound, state_.editLanguage);
 }
 
 // A chosen suggestion puts "#N" into the field: its title is selected, and the operator's query
 // comes back shortly after (it is not restored when the field was empty).
-void WindowModel::searchTextChanged(const QString& old, const QString& now)
+void WindowController::searchTextChanged(const QString& old, const QString& now)
 {
     const auto completion = searchCompletion(old, now, int64_t(project().titles.size()));
     if (!completion) return;
@@ -296,13 +296,13 @@ void WindowModel::searchTextChanged(const QString& old, const QString& now)
         ++state_.revealToken;
     }
     if (!completion->restoreOld) return;
-    QPointer<WindowModel> self(this);
+    QPointer<WindowController> self(this);
     QTimer::singleShot(50, this, [self, old] {
         if (self && !self->closed_) self->setState([&](State& s) { s.searchText = old; });
     });
 }
 
-void WindowModel::selectTitle(int64_t index)
+void WindowController::selectTitle(int64_t index)
 {
     if (index < 0 || size_t(index) >= project().titles.size()) return;
     setState([&](State& s) {
@@ -311,9 +311,9 @@ void WindowModel::selectTitle(int64_t index)
     });
 }
 
-std::optional<int64_t> WindowModel::selectedIndex() const { return indexOf(project(), state_.selection); }
+std::optional<int64_t> WindowController::selectedIndex() const { return indexOf(project(), state_.selection); }
 
-bool WindowModel::findStep(bool forward)
+bool WindowController::findStep(bool forward)
 {
     std::vector<int64_t> matches = state_.searchFound;
     std::sort(matches.begin(), matches.end());
@@ -326,12 +326,12 @@ bool WindowModel::findStep(bool forward)
     return true;
 }
 
-void WindowModel::beginFind()
+void WindowController::beginFind()
 {
     setState([](State& s) { s.searchPresented = true; });
 }
 
-void WindowModel::recomputeFilter()
+void WindowController::recomputeFilter()
 {
     if (!state_.correction) {
         state_.filtered.clear();
@@ -342,69 +342,69 @@ void WindowModel::recomputeFilter()
     state_.filterStale = false;
 }
 
-void WindowModel::correctionFilter()
+void WindowController::correctionFilter()
 {
     recomputeFilter();
     emit stateChanged(filterChange);
 }
 
-void WindowModel::setCorrection(std::optional<CorrectionMode> mode)
+void WindowController::setCorrection(std::optional<CorrectionMode> mode)
 {
     setState([&](State& s) { s.correction = mode; });
 }
 
-void WindowModel::translateSelected(const std::vector<Uuid>& ids, TranslationService service)
+void WindowController::translateSelected(const std::vector<Uuid>& ids, TranslationService service)
 {
     languages_->translateSelected(ids, service);
 }
 
-void WindowModel::translateMissing(TranslationService service) { languages_->translateMissing(service); }
+void WindowController::translateMissing(TranslationService service) { languages_->translateMissing(service); }
 
-std::vector<TranslationService> WindowModel::missingServices() { return languages_->missingServices(); }
+std::vector<TranslationService> WindowController::missingServices() { return languages_->missingServices(); }
 
-void WindowModel::translateIntoNewLanguage(const std::u16string& code, TranslationService service)
+void WindowController::translateIntoNewLanguage(const std::u16string& code, TranslationService service)
 {
     languages_->translateIntoNewLanguage(code, service);
 }
 
-void WindowModel::removeLanguage(const std::u16string& code) { languages_->removeLanguage(code); }
+void WindowController::removeLanguage(const std::u16string& code) { languages_->removeLanguage(code); }
 
-void WindowModel::changeLanguage(const std::u16string& oldCode, const std::u16string& newCode)
+void WindowController::changeLanguage(const std::u16string& oldCode, const std::u16string& newCode)
 {
     languages_->changeLanguage(oldCode, newCode);
 }
 
-void WindowModel::setTitlesLanguage(const std::optional<std::u16string>& code) { languages_->setTitlesLanguage(code); }
+void WindowController::setTitlesLanguage(const std::optional<std::u16string>& code) { languages_->setTitlesLanguage(code); }
 
-void WindowModel::setSpokenLanguage(const std::optional<std::u16string>& code) { languages_->setSpokenLanguage(code); }
+void WindowController::setSpokenLanguage(const std::optional<std::u16string>& code) { languages_->setSpokenLanguage(code); }
 
-void WindowModel::setProjectedLanguage(const std::optional<std::u16string>& code)
+void WindowController::setProjectedLanguage(const std::optional<std::u16string>& code)
 {
     languages_->setProjectedLanguage(code);
 }
 
-void WindowModel::importSpokenScript() { addedScripts_->importSpokenScript(); }
+void WindowController::importSpokenScript() { addedScripts_->importSpokenScript(); }
 
-void WindowModel::importSpokenScriptFile(const QString& path, const QString& name)
+void WindowController::importSpokenScriptFile(const QString& path, const QString& name)
 {
     addedScripts_->importSpokenScriptFile(path, name);
 }
 
-void WindowModel::removeSpokenScript() { addedScripts_->removeSpokenScript(); }
+void WindowController::removeSpokenScript() { addedScripts_->removeSpokenScript(); }
 
-void WindowModel::addLanguageFromScript() { addedScripts_->addLanguageFromScript(); }
+void WindowController::addLanguageFromScript() { addedScripts_->addLanguageFromScript(); }
 
-void WindowModel::addLanguageFromScriptFile(const QString& path, const QString& name)
+void WindowController::addLanguageFromScriptFile(const QString& path, const QString& name)
 {
     addedScripts_->addLanguageFromScriptFile(path, name);
 }
 
-void WindowModel::endEditing()
+void WindowController::endEditing()
 {
     if (hooks_.endEditing) hooks_.endEditing();
 }
 
-void WindowModel::splitTitle(const Uuid& id)
+void WindowController::splitTitle(const Uuid& id)
 {
     endEditing();
     const Project& current = project();
@@ -424,16 +424,16 @@ void WindowModel::splitTitle(const Uuid& id)
     setState([&](State& s) { s.selection = id; });
 }
 
-MeasureContext WindowModel::measureContext() const { return measureContext(project().settings); }
+MeasureContext WindowController::measureContext() const { return measureContext(project().settings); }
 
-MeasureContext WindowModel::measureContext(const ProjectSettings& settings) const
+MeasureContext WindowController::measureContext(const ProjectSettings& settings) const
 {
     return deviceMeasureContext(settings.device, settings.style, minLetterWidthPx());
 }
 
-double WindowModel::minLetterWidthPx() const { return services_.preferences.store().minLetterWidthPx(); }
+double WindowController::minLetterWidthPx() const { return services_.preferences.store().minLetterWidthPx(); }
 
-MainContent WindowModel::mainContent() const
+MainContent WindowController::mainContent() const
 {
     if (state_.working && state_.activeProgress) return MainContent::translationProgress;
     if (state_.working) return MainContent::busy;
@@ -445,7 +445,7 @@ MainContent WindowModel::mainContent() const
     return MainContent::placeholder;
 }
 
-std::vector<StatusRow> WindowModel::outputStatus() const
+std::vector<StatusRow> WindowController::outputStatus() const
 {
     std::vector<StatusRow> rows;
     if (services_.output.showsTitles()) {
@@ -459,12 +459,12 @@ std::vector<StatusRow> WindowModel::outputStatus() const
     return rows;
 }
 
-bool WindowModel::inspectorColumnShown() const
+bool WindowController::inspectorColumnShown() const
 {
     return state_.inspectorShown && state_.mode == Mode::edit && state_.pane == EditPane::titles;
 }
 
-void WindowModel::answerAlert(AlertKind kind, std::optional<size_t> button)
+void WindowController::answerAlert(AlertKind kind, std::optional<size_t> button)
 {
     switch (kind) {
     case AlertKind::confirmResplit:
@@ -503,7 +503,7 @@ void WindowModel::answerAlert(AlertKind kind, std::optional<size_t> button)
         Action then = *state_.afterRemake;
         setState([](State& s) { s.afterRemake.reset(); });
         if (button == 0u) {
-            QPointer<WindowModel> self(this);
+            QPointer<WindowController> self(this);
             QTimer::singleShot(0, this, [self, then] {
                 if (self && !self->closed_) self->structure_->remakeTitles(then);
             });
@@ -513,21 +513,21 @@ void WindowModel::answerAlert(AlertKind kind, std::optional<size_t> button)
     }
 }
 
-void WindowModel::appeared()
+void WindowController::appeared()
 {
     if (appeared_) return;
     setUp();
     appeared_ = true;
     startKeyedTasks();
     startToolbarTuning();
-    QPointer<WindowModel> self(this);
+    QPointer<WindowController> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self && !self->closed_) self->imports_->importPendingScript();
     });
     emit stateChanged(everyChange);
 }
 
-void WindowModel::setUp()
+void WindowController::setUp()
 {
     if (project().titlesNeedRemake == true) state_.pane = EditPane::structure;
     showSync_->attach();
@@ -543,7 +543,7 @@ void WindowModel::setUp()
     if (hooks_.adoptImportedScriptDocuments) hooks_.adoptImportedScriptDocuments();
 }
 
-void WindowModel::windowClosed()
+void WindowController::windowClosed()
 {
     if (closed_) return;
     // Clearing the pending script deletes its copy.
@@ -558,7 +558,7 @@ void WindowModel::windowClosed()
     showSync_->close();
 }
 
-void WindowModel::startKeyedTasks()
+void WindowController::startKeyedTasks()
 {
     if (closed_) return;
     const Project& p = project();
@@ -570,41 +570,41 @@ void WindowModel::startKeyedTasks()
     startSpellingCheck();
 }
 
-void WindowModel::startSpellingCheck()
+void WindowController::startSpellingCheck()
 {
     if (closed_ || !appeared_) return;
     spelling_->setKey({sharedTitles(), state_.editLanguage, state_.mode});
 }
 
-void WindowModel::startToolbarTuning()
+void WindowController::startToolbarTuning()
 {
     if (!closed_) toolbarTimer_.start();
 }
 
-void WindowModel::importScript() { imports_->importScript(); }
+void WindowController::importScript() { imports_->importScript(); }
 
-void WindowModel::importScriptFile(const QString& path, const QString& name, Action then)
+void WindowController::importScriptFile(const QString& path, const QString& name, Action then)
 {
     imports_->importScriptFile(path, name, std::move(then));
 }
 
-void WindowModel::importPendingScript() { imports_->importPendingScript(); }
+void WindowController::importPendingScript() { imports_->importPendingScript(); }
 
-std::u16string WindowModel::titlesLanguageCode(const std::optional<std::u16string>& code)
+std::u16string WindowController::titlesLanguageCode(const std::optional<std::u16string>& code)
 {
     return languages_->titlesLanguageCode(code);
 }
 
-ScriptTabState WindowModel::scriptTabState() const
+ScriptTabState WindowController::scriptTabState() const
 {
     if (spoken_.page.empty()) return ScriptTabState::empty;
     if (project().spokenScriptText && !project().spokenScriptText->empty()) return ScriptTabState::spoken;
     return ScriptTabState::titlesScript;
 }
 
-void WindowModel::setPane(EditPane pane) { structure_->setPane(pane); }
+void WindowController::setPane(EditPane pane) { structure_->setPane(pane); }
 
-void WindowModel::setSettings(ProjectSettings settings, const QString& undoName, const QString& mergeKey)
+void WindowController::setSettings(ProjectSettings settings, const QString& undoName, const QString& mergeKey)
 {
     if (closed_ || !canChangeProject()) return;
     Project p = project();
@@ -612,16 +612,16 @@ void WindowModel::setSettings(ProjectSettings settings, const QString& undoName,
     document_.setProject(std::move(p), undoName, mergeKey);
 }
 
-void WindowModel::setMode(Mode mode) { structure_->setMode(mode); }
+void WindowController::setMode(Mode mode) { structure_->setMode(mode); }
 
-bool WindowModel::canSwitchMode() const { return !project().titles.empty() && !state_.working; }
+bool WindowController::canSwitchMode() const { return !project().titles.empty() && !state_.working; }
 
-bool WindowModel::isInspectorShown() const
+bool WindowController::isInspectorShown() const
 {
     return inspectorColumnShown() && state_.inspectorTab == InspectorTab::info;
 }
 
-void WindowModel::toggleInspector()
+void WindowController::toggleInspector()
 {
     if (isInspectorShown()) {
         setState([](State& s) { s.inspectorShown = false; });
@@ -631,9 +631,9 @@ void WindowModel::toggleInspector()
     setState([](State& s) { s.inspectorShown = true; });
 }
 
-bool WindowModel::isPreviewShown() const { return services_.output.isPreviewOpen(); }
+bool WindowController::isPreviewShown() const { return services_.output.isPreviewOpen(); }
 
-void WindowModel::togglePreview()
+void WindowController::togglePreview()
 {
     OutputManager& output = services_.output;
     if (!output.isPreviewOpen()) {
@@ -645,19 +645,19 @@ void WindowModel::togglePreview()
     if (window && window->isVisible()) window->close();
 }
 
-bool WindowModel::isScriptShown() const
+bool WindowController::isScriptShown() const
 {
     if (state_.mode == Mode::show) return state_.scriptInShow && !spoken_.page.empty();
     return state_.pane == EditPane::titles && state_.inspectorShown && state_.inspectorTab == InspectorTab::script;
 }
 
-bool WindowModel::canToggleScript() const
+bool WindowController::canToggleScript() const
 {
     return !project().titles.empty() && !state_.working
         && !(state_.mode == Mode::edit && state_.pane == EditPane::structure) && !spoken_.page.empty();
 }
 
-void WindowModel::toggleScript()
+void WindowController::toggleScript()
 {
     if (state_.mode == Mode::show) {
         const bool shown = !state_.scriptInShow;
@@ -673,37 +673,37 @@ void WindowModel::toggleScript()
     setState([](State& s) { s.inspectorShown = true; });
 }
 
-void WindowModel::setInspectorTab(InspectorTab tab)
+void WindowController::setInspectorTab(InspectorTab tab)
 {
     if (state_.inspectorTab == tab) return;
     services_.preferences.set(QStringLiteral("inspector.tab"), tab == InspectorTab::script ? "script" : "info");
     setState([&](State& s) { s.inspectorTab = tab; });
 }
 
-void WindowModel::exportTitles() { imports_->exportTitles(); }
+void WindowController::exportTitles() { imports_->exportTitles(); }
 
-void WindowModel::importTitles() { imports_->importTitles(); }
+void WindowController::importTitles() { imports_->importTitles(); }
 
-void WindowModel::importTitlesFile(const QString& path) { imports_->importTitlesFile(path); }
+void WindowController::importTitlesFile(const QString& path) { imports_->importTitlesFile(path); }
 
-FocusedValues WindowModel::focusedValues()
+FocusedValues WindowController::focusedValues()
 {
     FocusedValues values;
     if (closed_) return values;
     // While a job runs nothing starts another one.
     // Every action reaches this window only, and nothing once it is gone.
-    QPointer<WindowModel> self(this);
-    const auto guarded = [self](void (WindowModel::*operation)()) {
+    QPointer<WindowController> self(this);
+    const auto guarded = [self](void (WindowController::*operation)()) {
         return Action([self, operation] {
             if (self && !self->closed_) (self.data()->*operation)();
         });
     };
     if (canChangeProject() && state_.mode == Mode::edit) {
-        values.importScript = guarded(&WindowModel::importScript);
+        values.importScript = guarded(&WindowController::importScript);
         if (!project().titles.empty()) {
-            values.importSpokenScript = guarded(&WindowModel::importSpokenScript);
+            values.importSpokenScript = guarded(&WindowController::importSpokenScript);
             values.titlesExchange =
-                TitlesExchangeActions{guarded(&WindowModel::importTitles), guarded(&WindowModel::exportTitles)};
+                TitlesExchangeActions{guarded(&WindowController::importTitles), guarded(&WindowController::exportTitles)};
         }
     }
     WindowActions window;
@@ -717,12 +717,12 @@ FocusedValues WindowModel::focusedValues()
         if (self && !self->closed_) self->setPane(pane);
     };
     window.isInspectorShown = isInspectorShown();
-    window.toggleInspector = guarded(&WindowModel::toggleInspector);
+    window.toggleInspector = guarded(&WindowController::toggleInspector);
     window.isPreviewShown = isPreviewShown();
-    window.togglePreview = guarded(&WindowModel::togglePreview);
+    window.togglePreview = guarded(&WindowController::togglePreview);
     window.isScriptShown = isScriptShown();
     window.canToggleScript = canToggleScript();
-    window.toggleScript = guarded(&WindowModel::toggleScript);
+    window.toggleScript = guarded(&WindowController::toggleScript);
     values.windowActions = std::move(window);
 
     if (state_.mode == Mode::edit && state_.pane == EditPane::titles) {

@@ -5,11 +5,11 @@
 #include "app/platform/RecoveryStore.h"
 #include "app/project/LumetraDocument.h"
 #include "app/services/ApplicationServices.h"
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 #include "engine/Alignment.h"
 
-#include "AppFixture.h"
-#include "ScriptedPrompter.h"
+#include "tests/support/AppFixture.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "tests/support/PeakMemory.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +115,7 @@ TEST_F(LargeInputs, AScriptOf100000SpeechesImportsAndOpensWithItsPairingRefused)
 
     const auto importing = testing::peakGrowthHere([&] {
         LumetraDocument document;
-        WindowModel window(document, services.window());
+        WindowController window(document, services.window());
         window.appeared();
         window.importScriptFile(script, "long.txt");
         EXPECT_TRUE(testing::waitUntil([&] { return !window.state().working; }, minutes));
@@ -148,7 +148,7 @@ TEST_F(LargeInputs, AScriptOf100000SpeechesImportsAndOpensWithItsPairingRefused)
         auto* document = static_cast<LumetraDocument*>(controller->openFile(saved));
         if (!document) return false;
         EXPECT_EQ(document->project().titles.size(), count);
-        WindowModel window(*document, services.window());
+        WindowController window(*document, services.window());
         window.appeared();
         EXPECT_TRUE(testing::waitUntil([&] { return !window.spokenPairing() && window.spokenBuilds() > 0; }, minutes));
         EXPECT_TRUE(window.spoken().tooManySpeeches) << "the inspector says why nothing is paired";

@@ -10,7 +10,7 @@
 #include "app/translation/TranslationKeys.h"
 #include "app/translation/TranslationSetup.h"
 
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "app/window/Correction.h"
 #include "app/window/Find.h"
 #include "app/window/SpellingTask.h"
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/Titles.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +187,7 @@ protected:
     void SetUp() override
     {
         document.setProject(play(), QStringLiteral("Setup"));
-        model = std::make_unique<WindowModel>(document, services.window());
+        model = std::make_unique<WindowController>(document, services.window());
         model->spellingTask().setWaitMs(0);
         model->appeared();
     }
@@ -204,7 +204,7 @@ protected:
 
     ApplicationServices services;
     LumetraDocument document;
-    std::unique_ptr<WindowModel> model;
+    std::unique_ptr<WindowController> model;
 };
 
 TEST_F(WindowFindTest, FindNextAndPreviousWrapAroundTheMatches)

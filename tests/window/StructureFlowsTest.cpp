@@ -3,7 +3,7 @@
 #include "app/document/TitleMaking.h"
 #include "app/output/OutputManager.h"
 #include "app/services/ApplicationServices.h"
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 #include "app/structure/StructureView.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
@@ -12,7 +12,7 @@
 #include "engine/fonts/Fonts.h"
 #include "app/services/WindowServices.h"
 #include "engine/Text.h"
-#include "tests/app/AppFixture.h"
+#include "tests/support/AppFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ protected:
     {
         document.setProject(std::move(p), "Open");
         document.undoStack()->clear();
-        view = std::make_unique<WindowModel>(document, services.window());
+        view = std::make_unique<WindowController>(document, services.window());
         view->appeared();
         view->structure().revealDelayMs = 0;
     }
@@ -60,12 +60,12 @@ protected:
     }
     void setChosen(std::u16string id)
     {
-        view->setState([&](WindowModel::State& s) { s.structureChosen = std::move(id); });
+        view->setState([&](WindowController::State& s) { s.structureChosen = std::move(id); });
     }
 
     ApplicationServices services;
     LumetraDocument document;
-    std::unique_ptr<WindowModel> view;
+    std::unique_ptr<WindowController> view;
 };
 
 } // namespace
@@ -188,7 +188,7 @@ TEST_F(StructureFlowsTest, TheFocusedParagraphSelectsItsTitleOnTheWayBack)
 {
     open(madeProject());
     view->setPane(EditPane::structure);
-    view->setState([](WindowModel::State& s) { s.structureFocus = 1; }); // the pause: BORIS's title follows
+    view->setState([](WindowController::State& s) { s.structureFocus = 1; }); // the pause: BORIS's title follows
     const int token = view->state().revealToken;
     view->setPane(EditPane::titles);
     ASSERT_TRUE(waitUntil([&] { return view->state().revealToken != token; }));
@@ -202,7 +202,7 @@ TEST_F(StructureFlowsTest, ResplitOfFiveThousandTitlesIsOneUndoStepAndTheWindowS
     open(madeProject(big));
     const std::vector<TitleItem> before = view->project().titles.toVector();
     ASSERT_EQ(before.size(), 5000u);
-    view->setState([](WindowModel::State& s) { s.confirmResplit = true; });
+    view->setState([](WindowController::State& s) { s.confirmResplit = true; });
 
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
@@ -243,7 +243,7 @@ TEST_F(StructureWindowTest, TheStructurePaneShowsTheReviewAndDoneLeadsBack)
     ASSERT_TRUE(app->start({}));
     auto* document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
     DocumentWindow* window = app->windowOf(document);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     Project p;
     p.scriptText = play;
     p.titles = makeTitles(play, deviceMeasureContext(p.settings.device, p.settings.style, 6.0));
@@ -285,7 +285,7 @@ TEST_F(StructureWindowTest, RemadeTitlesComeUpInOneRender)
     ASSERT_TRUE(app->start({}));
     auto* document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
     DocumentWindow* window = app->windowOf(document);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     Project p;
     p.scriptText = play;
     p.titles = makeTitles(play, deviceMeasureContext(p.settings.device, p.settings.style, 6.0));
@@ -303,7 +303,7 @@ TEST_F(StructureWindowTest, RemadeTitlesComeUpInOneRender)
         bool selected;
     };
     std::vector<Render> remade;
-    QObject::connect(&model, &WindowModel::stateChanged, window, [&] {
+    QObject::connect(&model, &WindowController::stateChanged, window, [&] {
         if (model.project().titles.front().who == u"BORIS")
             remade.push_back({model.state().pane, model.state().working.has_value(), model.state().selection.has_value()});
     });
@@ -326,7 +326,7 @@ TEST_F(StructureWindowTest, RemadeLanguagesComeUpInOneRender)
     ASSERT_TRUE(app->start({}));
     auto* document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
     DocumentWindow* window = app->windowOf(document);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     Project p;
     p.scriptText = play;
     const MeasureContext measure = deviceMeasureContext(p.settings.device, p.settings.style, 6.0);
@@ -336,7 +336,7 @@ TEST_F(StructureWindowTest, RemadeLanguagesComeUpInOneRender)
     realignAllLanguages(p, measure);
     document->setProject(p, "Open");
     model.structure().revealDelayMs = 0;
-    model.setState([](WindowModel::State& s) { s.structureChosen = u"language:fr"; });
+    model.setState([](WindowController::State& s) { s.structureChosen = u"language:fr"; });
     model.setPane(EditPane::structure);
     StructureView* screen = window->structureView();
     ASSERT_NE(screen, nullptr);
@@ -348,7 +348,7 @@ TEST_F(StructureWindowTest, RemadeLanguagesComeUpInOneRender)
         bool basesKept;
     };
     std::vector<Render> remade;
-    QObject::connect(&model, &WindowModel::stateChanged, window, [&] {
+    QObject::connect(&model, &WindowController::stateChanged, window, [&] {
         if (document->undoStack()->undoText() == "Make Titles")
             remade.push_back({model.state().pane, !model.state().languageBases.empty()});
     });

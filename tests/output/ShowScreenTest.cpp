@@ -6,7 +6,7 @@
 #include "app/output/ShowScreen.h"
 #include "app/editor/TitlesDelegate.h"
 
-#include "ShowTitles.h"
+#include "tests/support/ShowTitles.h"
 #include "tests/support/OutputFakes.h"
 
 #include <gtest/gtest.h>

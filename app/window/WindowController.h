@@ -70,7 +70,7 @@ struct StatusRow {
 // own script with an offer to import the spoken one.
 enum class ScriptTabState { empty, spoken, titlesScript };
 
-class WindowModel : public QObject, private FlowHost {
+class WindowController : public QObject, private FlowHost {
     Q_OBJECT
 public:
     using State = WindowState;
@@ -78,8 +78,8 @@ public:
     // What the window lends the flows: its panels and the edit under way.
     using Hooks = WindowHooks;
 
-    WindowModel(LumetraDocument& document, WindowServices services, QObject* parent = nullptr);
-    ~WindowModel() override;
+    WindowController(LumetraDocument& document, WindowServices services, QObject* parent = nullptr);
+    ~WindowController() override;
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 

@@ -1,7 +1,7 @@
 #include "app/output/OutputManager.h"
 #include "app/output/ShowRules.h"
 
-#include "ShowTitles.h"
+#include "tests/support/ShowTitles.h"
 #include "tests/support/OutputFakes.h"
 
 #include <gtest/gtest.h>

@@ -8,11 +8,11 @@
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
 #include "app/commands/MenuCommands.h"
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/OutputFakes.h"
-#include "ShowTitles.h"
+#include "tests/support/ShowTitles.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ TEST_F(WindowShowTest, EnteringShowClearsTheShowAndPutsThePlayheadOnTheFirstTitl
 {
     DocumentWindow* window = openVisit();
     ASSERT_NE(window, nullptr);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     const auto& titles = document->project().titles;
     ASSERT_GE(titles.size(), 3u);
     ShowController& show = model.show();
@@ -48,7 +48,7 @@ TEST_F(WindowShowTest, EnteringShowClearsTheShowAndPutsThePlayheadOnTheFirstTitl
     show.setBlackout(true);
     ShowController other;
     services.output().setOwner(&other);
-    model.setState([](WindowModel::State& s) {
+    model.setState([](WindowController::State& s) {
         s.searchPresented = true;
         s.searchText = QStringLiteral("visit");
         s.selection.reset();
@@ -103,7 +103,7 @@ TEST_F(WindowShowTest, ShowModeEditsNothingUntilTheWindowIsBackInEdit)
     document = static_cast<LumetraDocument*>(app->controller().documents().back());
     DocumentWindow* window = app->windowOf(document);
     ASSERT_NE(window, nullptr);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     prompter.savePaths = {dir.filePath("visit")};
     ASSERT_TRUE(app->controller().save(document));
     model.importScriptFile(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), QStringLiteral("visit.fountain"));
@@ -307,7 +307,7 @@ TEST_F(WindowShowTest, InspectorAndScriptShareTheSideColumn)
 {
     DocumentWindow* window = openVisit();
     ASSERT_NE(window, nullptr);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     QAbstractButton* inspector = window->toolbarToggle(QStringLiteral("Inspector"));
     QAbstractButton* script = window->toolbarToggle(QStringLiteral("Script"));
     ASSERT_TRUE(script->isEnabled()) << "the titles' own script can be shown";
@@ -331,7 +331,7 @@ TEST_F(WindowShowTest, InspectorAndScriptShareTheSideColumn)
     EXPECT_FALSE(model.inspectorColumnShown());
 
     // A job holds the mode and the script toggle; the search closed by Show stays closed in Edit.
-    model.setState([](WindowModel::State& s) {
+    model.setState([](WindowController::State& s) {
         s.working = QStringLiteral("Analysing…");
         s.searchPresented = true;
         s.searchText = QStringLiteral("wind");
@@ -339,7 +339,7 @@ TEST_F(WindowShowTest, InspectorAndScriptShareTheSideColumn)
     EXPECT_FALSE(window->modeButton(Mode::show)->isEnabled());
     EXPECT_FALSE(script->isEnabled());
     EXPECT_FALSE(window->focusedValues().windowActions->canSwitchMode);
-    model.setState([](WindowModel::State& s) { s.working.reset(); });
+    model.setState([](WindowController::State& s) { s.working.reset(); });
     commands::perform(Command::showMode, window->focusedValues());
     ASSERT_EQ(model.state().mode, Mode::show);
     EXPECT_FALSE(inspector->isEnabled());
@@ -352,7 +352,7 @@ TEST_F(WindowShowTest, InShowTheScriptToggleIsTheSharedPreference)
 {
     DocumentWindow* window = openVisit();
     ASSERT_NE(window, nullptr);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     model.setMode(Mode::show);
     ShowScreen* screen = window->showScreen();
     ASSERT_NE(screen, nullptr);
@@ -366,7 +366,7 @@ TEST_F(WindowShowTest, InShowTheScriptToggleIsTheSharedPreference)
 
     // Another window follows the preference every window shares.
     LumetraDocument other;
-    WindowModel second(other, services.window());
+    WindowController second(other, services.window());
     window->toolbarToggle(QStringLiteral("Script"))->click();
     EXPECT_EQ(QtPreferences::shared().store().boolean("show.spokenScript"), false);
     EXPECT_FALSE(model.state().scriptInShow);
@@ -382,7 +382,7 @@ TEST_F(WindowShowTest, ThePreviewToggleFollowsTheOneAppWidePreview)
 {
     DocumentWindow* window = openVisit();
     ASSERT_NE(window, nullptr);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     OutputManager& output = services.output();
     QAbstractButton* toggle = window->toolbarToggle(QStringLiteral("Preview"));
     ASSERT_NE(toggle, nullptr);

@@ -9,7 +9,7 @@
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
 
-#include "ScriptedPrompter.h"
+#include "tests/support/ScriptedPrompter.h"
 
 #include <QApplication>
 #include <QCoreApplication>

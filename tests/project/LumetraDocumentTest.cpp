@@ -4,7 +4,7 @@
 #include "app/platform/DocumentTypes.h"
 #include "app/window/LumetraApp.h"
 
-#include "ScriptedPrompter.h"
+#include "tests/support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 #include "app/output/OutputManager.h"
 #include "app/project/LumetraDocument.h"
 #include "app/services/ApplicationServices.h"
-#include "app/window/WindowModel.h"
+#include "app/window/WindowController.h"
 #include "app/editor/EditView.h"
 #include "app/exchange/ExportChoice.h"
 #include "app/editor/TitlesModel.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
 
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -66,11 +66,11 @@ Project projectWithTitles()
     return p;
 }
 
-class WindowModelTest : public ::testing::Test {
+class WindowControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        model = std::make_unique<WindowModel>(document, services.window());
+        model = std::make_unique<WindowController>(document, services.window());
         model->appeared();
     }
     void TearDown() override
@@ -86,7 +86,7 @@ protected:
 
     ApplicationServices services;
     LumetraDocument document;
-    std::unique_ptr<WindowModel> model;
+    std::unique_ptr<WindowController> model;
 };
 
 TEST(WindowAlerts, TheFirstLayerThatAsksHidesTheOnesAfterIt)
@@ -142,7 +142,7 @@ TEST(WindowChanges, AWriteIsToldByTheGroupsOfTheFieldsItChanged)
     }
 }
 
-TEST_F(WindowModelTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
+TEST_F(WindowControllerTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
 {
     const std::vector<std::pair<std::u16string, std::u16string>> expected = {
         {u"ANNA", u"Good morning. Did you sleep at all?"},
@@ -153,7 +153,7 @@ TEST_F(WindowModelTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
     for (const char* name : {"visit.txt", "visit.fountain", "visit.docx"}) {
         SCOPED_TRACE(name);
         LumetraDocument doc;
-        WindowModel content(doc, services.window());
+        WindowController content(doc, services.window());
         content.appeared();
         content.importScriptFile(fixture(name), QString::fromLatin1(name));
         ASSERT_TRUE(waitUntil([&] { return !content.state().working; }));
@@ -175,7 +175,7 @@ TEST_F(WindowModelTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
     }
 }
 
-TEST_F(WindowModelTest, ImportKeepsLanguagesGeometryAndSettingsAndDropsAnUnrecognisedLanguage)
+TEST_F(WindowControllerTest, ImportKeepsLanguagesGeometryAndSettingsAndDropsAnUnrecognisedLanguage)
 {
     Project p;
     p.titlesLanguage = u"it";
@@ -211,7 +211,7 @@ TEST_F(WindowModelTest, ImportKeepsLanguagesGeometryAndSettingsAndDropsAnUnrecog
     EXPECT_EQ(model->state().importError.value_or(""), currentAlert(model->state())->message);
 }
 
-TEST_F(WindowModelTest, WhileImportingTheWindowIsBusyAndStartsNoOtherJob)
+TEST_F(WindowControllerTest, WhileImportingTheWindowIsBusyAndStartsNoOtherJob)
 {
     // Edits made meanwhile are kept: the project is read again when the job ends.
     model->importScriptFile(fixture("visit.docx"), "Hamlet.docx");
@@ -242,7 +242,7 @@ TEST_F(WindowModelTest, WhileImportingTheWindowIsBusyAndStartsNoOtherJob)
     EXPECT_EQ(model->project().scriptName, u"visit.txt");
 }
 
-TEST_F(WindowModelTest, AScriptWithoutDialogueIsStoredAndReported)
+TEST_F(WindowControllerTest, AScriptWithoutDialogueIsStoredAndReported)
 {
     importAndWait(fixture("no-dialogue.txt"));
     EXPECT_TRUE(model->project().titles.empty());
@@ -261,12 +261,12 @@ TEST_F(WindowModelTest, AScriptWithoutDialogueIsStoredAndReported)
     EXPECT_FALSE(model->state().importError.has_value());
     EXPECT_FALSE(currentAlert(model->state()).has_value());
 
-    model->setState([](WindowModel::State& s) { s.importError = QString(); });
+    model->setState([](WindowController::State& s) { s.importError = QString(); });
     ASSERT_TRUE(currentAlert(model->state()).has_value()) << "an empty message still shows the alert";
     EXPECT_EQ(currentAlert(model->state())->message, "");
 }
 
-TEST_F(WindowModelTest, UnrecognisedSpeakersAreCountedAndOfferTheStructure)
+TEST_F(WindowControllerTest, UnrecognisedSpeakersAreCountedAndOfferTheStructure)
 {
     importAndWait(fixture("unrecognised.txt"));
     EXPECT_EQ(model->state().toCheckAfterImport, 1);
@@ -287,7 +287,7 @@ TEST_F(WindowModelTest, UnrecognisedSpeakersAreCountedAndOfferTheStructure)
     EXPECT_EQ(model->mainContent(), MainContent::structure);
 }
 
-TEST_F(WindowModelTest, AReadErrorChangesNothing)
+TEST_F(WindowControllerTest, AReadErrorChangesNothing)
 {
     importAndWait(fixture("visit.txt"));
     const std::string before = encodeProject(model->project());
@@ -310,12 +310,12 @@ TEST_F(WindowModelTest, AReadErrorChangesNothing)
 }
 
 // Every failing flow of the window says which one failed; the message under it says why.
-TEST_F(WindowModelTest, EachErrorAlertNamesWhatFailed)
+TEST_F(WindowControllerTest, EachErrorAlertNamesWhatFailed)
 {
     importAndWait(fixture("visit.txt"));
     QTemporaryDir dir;
     const QString missing = dir.filePath("missing/file.txt");
-    WindowModel::Hooks hooks;
+    WindowController::Hooks hooks;
     hooks.chooseScriptFile = [&]() -> std::optional<QString> { return missing; };
     hooks.chooseAddedScript = [&](const QString&) -> std::optional<QString> { return missing; };
     hooks.chooseTitlesFile = [&]() -> std::optional<QString> { return missing; };
@@ -344,7 +344,7 @@ TEST_F(WindowModelTest, EachErrorAlertNamesWhatFailed)
     }
 }
 
-TEST_F(WindowModelTest, AResultArrivingAfterTheWindowClosedDoesNothing)
+TEST_F(WindowControllerTest, AResultArrivingAfterTheWindowClosedDoesNothing)
 {
     model->importScriptFile(fixture("visit.txt"), "visit.txt");
     model->windowClosed();
@@ -355,7 +355,7 @@ TEST_F(WindowModelTest, AResultArrivingAfterTheWindowClosedDoesNothing)
     EXPECT_EQ(document.undoStack()->count(), 0);
 }
 
-TEST_F(WindowModelTest, MainContentFollowsItsRulesInOrder)
+TEST_F(WindowControllerTest, MainContentFollowsItsRulesInOrder)
 {
     EXPECT_EQ(model->mainContent(), MainContent::placeholder);
     model->setMode(Mode::show);
@@ -375,13 +375,13 @@ TEST_F(WindowModelTest, MainContentFollowsItsRulesInOrder)
     model->document().setProject(noScript, "Typing");
     EXPECT_EQ(model->mainContent(), MainContent::show) << "titles without a script text";
 
-    model->setState([](WindowModel::State& s) { s.working = QString("Translating…"); });
+    model->setState([](WindowController::State& s) { s.working = QString("Translating…"); });
     EXPECT_EQ(model->mainContent(), MainContent::busy);
-    model->setState([](WindowModel::State& s) { s.activeProgress = std::make_shared<TranslationProgress>(); });
+    model->setState([](WindowController::State& s) { s.activeProgress = std::make_shared<TranslationProgress>(); });
     EXPECT_EQ(model->mainContent(), MainContent::translationProgress);
 }
 
-TEST_F(WindowModelTest, HandlersRunOnlyForRealChanges)
+TEST_F(WindowControllerTest, HandlersRunOnlyForRealChanges)
 {
     Project p = projectWithTitles();
     p.languages = std::vector<TitleLanguage>{{u"fr", {}, {}, {}}, {u"de", {}, {}, {}}};
@@ -395,7 +395,7 @@ TEST_F(WindowModelTest, HandlersRunOnlyForRealChanges)
     model->document().setProject(p, "Typing");
     EXPECT_EQ(model->spokenBuilds(), builds) << "the titles did not change";
 
-    model->setState([](WindowModel::State& s) { s.editLanguage = u"de"; });
+    model->setState([](WindowController::State& s) { s.editLanguage = u"de"; });
     p.languages->pop_back();
     model->document().setProject(p, "Typing");
     EXPECT_FALSE(model->state().editLanguage.has_value()) << "the edited language was removed";
@@ -422,7 +422,7 @@ TEST_F(WindowModelTest, HandlersRunOnlyForRealChanges)
     EXPECT_EQ(model->spokenBuilds(), builds + 3);
 }
 
-TEST_F(WindowModelTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
+TEST_F(WindowControllerTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
 {
     EXPECT_EQ(services.output().owner(), &model->show()) << "the first window takes the free display";
 
@@ -430,12 +430,12 @@ TEST_F(WindowModelTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
     Project p = projectWithTitles();
     p.titlesNeedRemake = true;
     doc.setProject(p, "Typing");
-    WindowModel second(doc, services.window());
+    WindowController second(doc, services.window());
     second.appeared();
     EXPECT_EQ(second.state().pane, EditPane::structure);
     EXPECT_EQ(services.output().owner(), &model->show());
 
-    second.setState([&](WindowModel::State& s) { s.selection = p.titles.front().id; });
+    second.setState([&](WindowController::State& s) { s.selection = p.titles.front().id; });
     EXPECT_EQ(services.output().owner(), &second.show()) << "a selection in Edit takes it over";
     EXPECT_EQ(second.show().playheadID(), p.titles.front().id);
 
@@ -443,9 +443,9 @@ TEST_F(WindowModelTest, SetUpOpensOnTheStructureAndTakesTheDisplayOnlyWhenFree)
     EXPECT_EQ(services.output().owner(), nullptr) << "closing the owner leaves the display dark";
 }
 
-TEST_F(WindowModelTest, TheInspectorColumnShowsOnlyInEditOnTheTitlesPane)
+TEST_F(WindowControllerTest, TheInspectorColumnShowsOnlyInEditOnTheTitlesPane)
 {
-    model->setState([](WindowModel::State& s) { s.inspectorShown = true; });
+    model->setState([](WindowController::State& s) { s.inspectorShown = true; });
     EXPECT_TRUE(model->inspectorColumnShown());
     model->setPane(EditPane::structure);
     EXPECT_FALSE(model->inspectorColumnShown());
@@ -456,7 +456,7 @@ TEST_F(WindowModelTest, TheInspectorColumnShowsOnlyInEditOnTheTitlesPane)
     EXPECT_TRUE(model->inspectorColumnShown());
 }
 
-TEST_F(WindowModelTest, StatusRowsFollowTheOutputManager)
+TEST_F(WindowControllerTest, StatusRowsFollowTheOutputManager)
 {
     OutputManager& output = services.output();
     output.setLostName(QString("Beamer"));
@@ -482,8 +482,8 @@ TEST_F(DocumentWindowTest, AlertsComeOneAtATimeAsPlainTextSheets)
     auto app = makeApp();
     ASSERT_TRUE(app->start({}));
     DocumentWindow* window = app->windowOf(app->controller().documents()[0]);
-    WindowModel& model = window->model();
-    model.setState([](WindowModel::State& s) {
+    WindowController& model = window->model();
+    model.setState([](WindowController::State& s) {
         s.importError = QString("<b>bold</b>");
         s.toCheckAfterImport = 3;
     });
@@ -518,7 +518,7 @@ TEST_F(DocumentWindowTest, TheEmptyWindowOffersTheImportAndTheInspectorColumnKee
     auto app = makeApp();
     ASSERT_TRUE(app->start({}));
     DocumentWindow* window = app->windowOf(app->controller().documents()[0]);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     QWidget* placeholder = window->page(MainContent::placeholder);
     ASSERT_TRUE(placeholder->isVisible());
     auto* structure = placeholder->findChild<QPushButton*>("showStructure");
@@ -551,7 +551,7 @@ TEST_F(DocumentWindowTest, TheEmptyWindowOffersTheImportAndTheInspectorColumnKee
     EXPECT_EQ(window->page(MainContent::titles)->isVisible(), true);
 
     EXPECT_FALSE(window->inspectorColumn()->isVisible());
-    model.setState([](WindowModel::State& s) { s.inspectorShown = true; });
+    model.setState([](WindowController::State& s) { s.inspectorShown = true; });
     EXPECT_TRUE(window->inspectorColumn()->isEnabled());
     EXPECT_TRUE(window->inspectorColumn()->isVisible());
     EXPECT_EQ(window->inspectorColumn()->minimumWidth(), 280);
@@ -570,7 +570,7 @@ TEST_F(DocumentWindowTest, AScriptOpenedFromTheCommandLineBecomesAnUntitledProje
     ASSERT_TRUE(document->pendingScript().has_value());
     const std::filesystem::path copy = document->pendingScript()->url;
     DocumentWindow* window = app->windowOf(document);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
 
     ASSERT_TRUE(waitUntil([&] { return !document->pendingScript() && !model.state().working; }));
     EXPECT_EQ(model.project().titles.size(), 4u);
@@ -591,7 +591,7 @@ TEST_F(DocumentWindowTest, ImportedTitlesShowInTheListAndItsSelectionIsTheWindow
     ASSERT_TRUE(app->start({script}));
     auto* document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
     DocumentWindow* window = app->windowOf(document);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     ASSERT_TRUE(waitUntil([&] { return !document->pendingScript() && !model.state().working; }));
 
     EditView* list = window->editView();
@@ -630,7 +630,7 @@ TEST_F(DocumentWindowTest, TheViewMenuLeadsBackFromTheStructurePane)
     auto app = makeApp();
     ASSERT_TRUE(app->start({}));
     DocumentWindow* window = app->windowOf(app->controller().documents()[0]);
-    WindowModel& model = window->model();
+    WindowController& model = window->model();
     QAction* titles = window->commandAction(Command::titlesPane);
     QAction* structure = window->commandAction(Command::structurePane);
     EXPECT_FALSE(titles->isEnabled()) << "no script text yet";

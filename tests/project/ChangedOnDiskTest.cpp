@@ -4,7 +4,7 @@
 #include "app/window/LumetraApp.h"
 #include "app/project/LumetraDocument.h"
 
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
 #include <gtest/gtest.h>
 
