@@ -2,7 +2,7 @@
 
 // What a document window lends the flows that work on it: its document and state, how its titles
 // are measured, the panels it opens, and a word to draw again. The flows depend on this alone, not on
-// the window's model that owns them, so no flow and the model call each other.
+// the window's controller that owns them, so no flow and the controller call each other.
 
 #include "app/document/Project.h"
 #include "app/window/WindowHooks.h"

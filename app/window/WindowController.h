@@ -1,9 +1,9 @@
 #pragma once
 
-// The model of one document window, without a widget: its state, what it shows, its set-up and
+// The controller of one document window, without a widget: its state, what it shows, its set-up and
 // tear-down, its background jobs and the alerts the flows leave for the operator. The flows live in
 // units of their own (import, added scripts, languages, structure, show sync) over the narrow part of
-// the model they need (FlowHost); the calls below hand on to them. The application's services are
+// the controller they need (FlowHost); the calls below hand on to them. The application's services are
 // handed in. DocumentWindow draws what this object decides; tests drive it offscreen.
 
 #include "app/project/LumetraDocument.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// The state of one document window, as a plain value: the window's model keeps it and runs the
+// The state of one document window, as a plain value: the window's controller keeps it and runs the
 // handlers of the fields that change; what the window shows and which alert it asks are functions
 // of it.
 
