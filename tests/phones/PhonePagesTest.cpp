@@ -163,9 +163,17 @@ TEST_F(PhonePages, RemoteComesBackAfterAFailedCommand)
     ASSERT_TRUE(browser.waitUntil("!document.getElementById('go').disabled"));
     // The one place left is the remote's stream, not an answer still on its way out.
     ASSERT_TRUE(waitFor([&] { return server->remoteCount() == 1 && server->openConnections() == 1; }));
-    auto phone = std::make_unique<Client>(port());
-    phone->send("GET /events HTTP/1.1\r\n\r\n");
-    ASSERT_TRUE(waitFor([&] { return server->phoneCount() == 1; })) << server->openConnections() << " " << phone->isClosed();
+    // The remote page may be between requests when the phone comes, its place taken for a moment and
+    // the phone turned away: like a real phone's event stream, it comes back until it has the place.
+    std::unique_ptr<Client> phone;
+    ASSERT_TRUE(waitFor([&] {
+        if (server->phoneCount() == 1) return true;
+        if (!phone || phone->isClosed()) {
+            phone = std::make_unique<Client>(port());
+            phone->send("GET /events HTTP/1.1\r\n\r\n");
+        }
+        return false;
+    }, 15000)) << server->openConnections();
 
     browser.evaluate("document.getElementById('go').click()");
     EXPECT_TRUE(browser.waitUntil(noteIs + "'Reconnecting\u2026'"));
