@@ -183,7 +183,7 @@ void InlineEditing::cancelEdit(const Uuid& id)
     if (const auto position = indexOf(project, id)) {
         // The stored text's fit replaces the draft's, as the recompute would make it.
         const TitleItem& title = project.titles[size_t(*position)];
-        const PackedLines& lines = shownLines(title, host_.language());
+        const PackedLines& lines = title.linesIn(host_.language());
         const auto& measure = fits.measure();
         if (measure && !(lines.empty() && title.hasText())) fits.setFit(id, Fit(lines, *measure));
         else fits.removeFit(id);

@@ -83,7 +83,7 @@ std::optional<std::u16string> spellingLanguage(const Project& project, const std
 
 std::u16string spellingText(const TitleItem& title, const std::optional<std::u16string>& editLanguage)
 {
-    return text::join(title.linesIn(editLanguage), u" ");
+    return title.linesIn(editLanguage).joined(u" ");
 }
 
 struct SpellChecker::Dictionary {

@@ -6,11 +6,6 @@
 
 namespace lumetra {
 
-const PackedLines& shownLines(const TitleItem& title, const std::optional<std::u16string>& language)
-{
-    return title.linesIn(language);
-}
-
 TitleFits::TitleFits(MeasureFactory factory) : factory_(std::move(factory))
 {
     if (!factory_)
@@ -40,7 +35,7 @@ void TitleFits::recompute(const Project& project, const std::optional<std::u16st
         const TitleItem& title = project.titles[i];
         numbers.emplace(title.id, int64_t(i) + 1);
         // Most titles are unchanged: their cached entry moves over without a copy.
-        const PackedLines* lines = &shownLines(title, language);
+        const PackedLines* lines = &title.linesIn(language);
         if (lines->empty() && title.hasText()) continue;
         auto cached = fitCache_.find(title.id);
         if (cached != fitCache_.end() && cached->second.lines == *lines) {
@@ -86,7 +81,7 @@ bool TitleFits::update(const Project& project, const std::optional<std::u16strin
 
 void TitleFits::fitTitle(const TitleItem& title, const std::optional<std::u16string>& language)
 {
-    const PackedLines& lines = shownLines(title, language);
+    const PackedLines& lines = title.linesIn(language);
     if (lines.empty() && title.hasText()) {
         removeFit(title.id);
         fitCache_.erase(title.id);

@@ -21,10 +21,6 @@ namespace lumetra {
 // for rounding). A blank fit (no lines) is never too long.
 inline bool isTooLong(const Fit& fit) { return !fit.fits(); }
 
-// The title's lines in the shown language, read in place: its own lines for no code, the
-// translation for a code, an empty list when it has none.
-const PackedLines& shownLines(const TitleItem& title, const std::optional<std::u16string>& language);
-
 class TitleFits {
 public:
     // Builds the measuring context of a project's settings and the narrowest letter width; tests

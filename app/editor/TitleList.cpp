@@ -25,10 +25,7 @@ void countText(const TitleItem& title, const std::optional<std::u16string>& lang
         blank += sign;
         return;
     }
-    const bool missing = language ? (!title.translations || !title.translations->contains(*language)
-                                     || title.translations->at(*language).empty())
-                                  : title.lines.empty();
-    if (missing) untranslated += sign;
+    if (title.linesIn(language).empty()) untranslated += sign;
 }
 
 } // namespace

@@ -33,7 +33,7 @@ TitleRow makeTitleRow(const TitleItem& title, const std::optional<std::u16string
         return row;
     }
     row.who = QString::fromUtf16(title.who.data(), qsizetype(title.who.size()));
-    const PackedLines& lines = shownLines(title, language);
+    const PackedLines& lines = title.linesIn(language);
     if (!lines.empty()) {
         row.form = TitleForm::text;
         row.text = joinedLines(lines);

@@ -98,7 +98,7 @@ std::vector<ExportLanguage> exportLanguages(const Project& project)
 
 std::u16string exportText(const TitleItem& title, const std::optional<std::u16string>& language)
 {
-    return text::join(title.linesIn(language), u" ");
+    return title.linesIn(language).joined(u" ");
 }
 
 std::string wordExport(const Project& project, const std::optional<std::u16string>& language)

@@ -369,14 +369,17 @@ void DocumentWindow::buildFindField(QToolBar* toolbar)
     configureSearchToolbarItem(this, model_->state().mode == Mode::edit);
 }
 
+// What the titles list's inputs and the search field's suggestions are drawn from.
+constexpr WindowChanges titlesListFields =
+    projectChange | layoutChange | selectionChange | languageChange | searchChange | filterChange;
+
 // The titles list's inputs.
 void DocumentWindow::renderTitlesList(const WindowController::State& state, WindowChanges changes)
 {
     if (changes & (projectChange | languageChange)) editView_->setMissingServices(model_->missingServices());
     editView_->setSelection(state.selection);
     editView_->setLanguage(state.editLanguage);
-    if (!(changes & (projectChange | layoutChange | selectionChange | languageChange | searchChange | filterChange)))
-        return;
+    if (!(changes & titlesListFields)) return;
     editView_->setRevealToken(state.revealToken);
     std::optional<std::unordered_set<Uuid>> shown;
     if (state.correction) shown.emplace(state.filtered.begin(), state.filtered.end());
@@ -388,7 +391,7 @@ void DocumentWindow::renderTitlesList(const WindowController::State& state, Wind
 
 void DocumentWindow::renderFindField(const WindowController::State& state, WindowChanges changes)
 {
-    if (changes & (projectChange | layoutChange | selectionChange | languageChange | searchChange | filterChange)) {
+    if (changes & titlesListFields) {
         findField_->setSearchText(state.searchText);
         findField_->setSuggestions(model_->findSuggestions());
     }

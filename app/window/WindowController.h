@@ -127,16 +127,11 @@ public:
     void windowClosed();
     bool isClosed() const override { return closed_; }
 
-    // File > Import Script…: the open panel, then the import.
+    // Import Script, Export Titles and Import Titles, handed on to ImportFlows.
     void importScript();
-    // Reads, recognises and cuts the file in a background job, then stores the project as one
-    // change. `then` runs once the import has ended, whatever its outcome, while the window is open.
     void importScriptFile(const QString& path, const QString& name, Action then = {});
     void importPendingScript();
-
-    // File > Export Titles…: the save panel, then the file written whole; an error is reported.
     void exportTitles();
-    // File > Import Titles…: the open panel, then the file's titles applied as one undo step.
     void importTitles();
     void importTitlesFile(const QString& path);
     // The code of the titles' language: the given one, the project's, the recognised one, or "en".
