@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 
@@ -67,7 +68,22 @@ std::pair<Translations::iterator, bool> Translations::emplace(std::u16string_vie
 {
     const auto at = entries_.begin() + (lowerBound(code) - entries_.cbegin());
     if (at != entries_.end() && at->first == code) return {at, false};
-    return {entries_.emplace(at, std::u16string(code), std::move(lines)), true};
+    return {entries_.emplace(at, sharedLanguageCode(code), std::move(lines)), true};
+}
+
+SharedText Translations::sharedLanguageCode(std::u16string_view code)
+{
+    // Process-wide, as titles move between projects and threads; a code no title holds any more
+    // is let go when the pool has doubled since it last looked.
+    static std::mutex lock;
+    static SharedTextPool codes;
+    static size_t looked = 0;
+    const std::lock_guard guard(lock);
+    if (codes.size() >= 2 * looked + 64) {
+        codes.dropUnused();
+        looked = codes.size();
+    }
+    return codes.shared(code);
 }
 
 size_t Translations::erase(std::u16string_view code)

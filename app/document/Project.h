@@ -24,9 +24,10 @@ namespace lumetra {
 // two, so a sorted list in one allocation reads like a map at a fraction of its nodes' cost.
 class Translations {
 public:
-    using key_type = std::u16string;
+    // Codes are shared: every translated title of a language names it.
+    using key_type = SharedText;
     using mapped_type = PackedLines;
-    using value_type = std::pair<std::u16string, PackedLines>;
+    using value_type = std::pair<SharedText, PackedLines>;
     using const_iterator = std::vector<value_type>::const_iterator;
     using iterator = std::vector<value_type>::iterator;
 
@@ -55,13 +56,16 @@ public:
     std::pair<iterator, bool> emplace(std::u16string_view code, PackedLines lines);
     size_t erase(std::u16string_view code);
 
+    // The one text object of `code` that every title's entry under it shares.
+    static SharedText sharedLanguageCode(std::u16string_view code);
+
     bool operator==(const Translations&) const = default;
 
 private:
     std::vector<value_type>::const_iterator lowerBound(std::u16string_view code) const
     {
         return std::lower_bound(entries_.begin(), entries_.end(), code,
-                                [](const value_type& entry, std::u16string_view key) { return entry.first < key; });
+                                [](const value_type& entry, std::u16string_view key) { return std::u16string_view(entry.first) < key; });
     }
 
     std::vector<value_type> entries_;
@@ -77,9 +81,10 @@ struct FallbackLines {
 
 struct TitleItem {
     Uuid id;
-    std::u16string act;
-    std::u16string scene;
-    std::u16string who;                 // empty: no character speaks it
+    // Shared: the titles of a scene name the same act and scene, and a speaker speaks often.
+    SharedText act;
+    SharedText scene;
+    SharedText who;                     // empty: no character speaks it
     PackedLines lines;                  // the title's own text; empty = none
     std::optional<int64_t> speech;      // index into parseScript(scriptText); absent for hand-made titles
     std::optional<Translations> translations; // never holds an empty map after setLines

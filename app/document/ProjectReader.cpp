@@ -460,7 +460,7 @@ Record smallRecord(Reader& r, std::string_view key)
     });
 }
 
-TitleItem title(Reader& r)
+TitleItem title(Reader& r, SharedTextPool& names)
 {
     TitleItem t;
     bool id = false, act = false, scene = false, who = false, lines = false;
@@ -472,13 +472,13 @@ TitleItem title(Reader& r)
             t.id = *parsed;
             id = true;
         } else if (key == u"act") {
-            t.act = requiredString(r, "act");
+            t.act = names.shared(requiredString(r, "act"));
             act = true;
         } else if (key == u"scene") {
-            t.scene = requiredString(r, "scene");
+            t.scene = names.shared(requiredString(r, "scene"));
             scene = true;
         } else if (key == u"who") {
-            t.who = requiredString(r, "who");
+            t.who = names.shared(requiredString(r, "who"));
             who = true;
         } else if (key == u"lines") {
             if (r.null()) nullRequired("lines");
@@ -546,7 +546,8 @@ Project project(Reader& r)
             if (r.null()) nullRequired("titles");
             p.titles.clear();
             decode::at("titles", [&] {
-                r.array([&](size_t i) { p.titles.push_back(decode::atIndex(i, [&] { return title(r); })); });
+                SharedTextPool names;
+                r.array([&](size_t i) { p.titles.push_back(decode::atIndex(i, [&] { return title(r, names); })); });
             });
             titles = true;
         } else if (key == u"settings") {

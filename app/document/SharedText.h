@@ -1,23 +1,41 @@
 #pragma once
 
-// A long text that copies of a project share: a script of a few megabytes is copied with every
-// undo step otherwise. Immutable; assigning a new text replaces it. Reads as a std::u16string.
+// A text that copies of a project share: a script of a few megabytes is copied with every undo
+// step otherwise, and a name that thousands of titles carry is held once. Immutable; assigning a
+// new text replaces it. Reads as a std::u16string.
 
+#include <atomic>
 #include <compare>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace lumetra {
 
 class SharedText {
 public:
     SharedText() = default;
-    SharedText(std::u16string text) : text_(text.empty() ? nullptr : std::make_shared<const std::u16string>(std::move(text))) {}
+    SharedText(std::u16string text) : body_(text.empty() ? nullptr : new Body{{1}, std::move(text)}) {}
     SharedText(std::u16string_view text) : SharedText(std::u16string(text)) {}
     SharedText(const char16_t* text) : SharedText(std::u16string(text)) {}
 
-    const std::u16string& str() const { return text_ ? *text_ : empty_(); }
+    SharedText(const SharedText& other) noexcept : body_(other.body_)
+    {
+        if (body_) body_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    SharedText(SharedText&& other) noexcept : body_(std::exchange(other.body_, nullptr)) {}
+    SharedText& operator=(SharedText other) noexcept
+    {
+        std::swap(body_, other.body_);
+        return *this;
+    }
+    ~SharedText()
+    {
+        if (body_ && body_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete body_;
+    }
+
+    const std::u16string& str() const { return body_ ? body_->text : empty_(); }
     operator const std::u16string&() const { return str(); }
     operator std::u16string_view() const { return str(); }
 
@@ -31,9 +49,11 @@ public:
     std::u16string substr(size_t at, size_t n = std::u16string::npos) const { return str().substr(at, n); }
 
     // The same text object: no need to compare characters.
-    bool sharesWith(const SharedText& other) const { return text_ == other.text_; }
+    bool sharesWith(const SharedText& other) const { return body_ == other.body_; }
+    // Nothing else holds this text object.
+    bool heldOnlyHere() const { return body_ && body_->refs.load(std::memory_order_acquire) == 1; }
 
-    friend bool operator==(const SharedText& a, const SharedText& b) { return a.text_ == b.text_ || a.str() == b.str(); }
+    friend bool operator==(const SharedText& a, const SharedText& b) { return a.body_ == b.body_ || a.str() == b.str(); }
     friend bool operator==(const SharedText& a, std::u16string_view b) { return std::u16string_view(a.str()) == b; }
     friend bool operator==(const SharedText& a, const std::u16string& b) { return a.str() == b; }
     friend bool operator==(const SharedText& a, const char16_t* b) { return std::u16string_view(a.str()) == b; }
@@ -46,7 +66,33 @@ private:
         return none;
     }
 
-    std::shared_ptr<const std::u16string> text_; // null when empty
+    // One pointer a text, so that a title's three names cost three words: titles are many.
+    struct Body {
+        std::atomic<size_t> refs;
+        const std::u16string text;
+    };
+    Body* body_ = nullptr; // null when empty
+};
+
+// One SharedText for each distinct text handed to it, so that the many titles of an import or a
+// file that name the same act, scene or speaker hold one copy between them.
+class SharedTextPool {
+public:
+    SharedText shared(std::u16string_view text)
+    {
+        if (text.empty()) return {};
+        if (const auto found = pool_.find(text); found != pool_.end()) return found->second;
+        SharedText made(text);
+        pool_.emplace(made.str(), made); // the key views the text the value keeps
+        return made;
+    }
+
+    // Lets go of the texts that only the pool still holds.
+    void dropUnused() { std::erase_if(pool_, [](const auto& entry) { return entry.second.heldOnlyHere(); }); }
+    size_t size() const { return pool_.size(); }
+
+private:
+    std::unordered_map<std::u16string_view, SharedText> pool_;
 };
 
 } // namespace lumetra

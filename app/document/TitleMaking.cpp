@@ -13,13 +13,13 @@ namespace lumetra {
 
 namespace {
 
-TitleItem itemFrom(Title&& title, int64_t speech)
+TitleItem itemFrom(Title&& title, int64_t speech, SharedTextPool& names)
 {
     TitleItem item;
     item.id = Uuid::generate();
-    item.act = std::move(title.act);
-    item.scene = std::move(title.scene);
-    item.who = std::move(title.who);
+    item.act = names.shared(title.act);
+    item.scene = names.shared(title.scene);
+    item.who = names.shared(title.who);
     item.lines = std::move(title.lines);
     item.speech = speech;
     return item;
@@ -36,8 +36,16 @@ void recut(const Titles& titles, size_t lo, size_t hi, int64_t speech, const Mea
 
     const TitleItem& first = titles[lo];
     std::vector<TitleItem> made;
-    for (Title& title : makeTitles({SpeechBlock{first.act, first.scene, first.who, std::move(text)}}, measure))
-        made.push_back(itemFrom(std::move(title), speech));
+    for (Title& title : makeTitles({SpeechBlock{first.act, first.scene, first.who, std::move(text)}}, measure)) {
+        TitleItem item;
+        item.id = Uuid::generate();
+        item.act = first.act;
+        item.scene = first.scene;
+        item.who = first.who;
+        item.lines = std::move(title.lines);
+        item.speech = speech;
+        made.push_back(std::move(item));
+    }
 
     std::set<std::u16string> codes;
     for (size_t i = lo; i < hi; ++i)
@@ -81,10 +89,11 @@ Titles makeTitles(std::u16string_view scriptText, const MeasureContext& measure,
     int64_t index = 0;
     bool reserved = false;
     std::vector<SpeechBlock> one(1);
+    SharedTextPool names;
     forEachSpeechBlock(scriptText, [&](SpeechBlock&& block) {
         done += block.text.size();
         one.front() = std::move(block);
-        for (Title& title : makeTitles(one, measure)) items.push_back(itemFrom(std::move(title), index));
+        for (Title& title : makeTitles(one, measure)) items.push_back(itemFrom(std::move(title), index, names));
         ++index;
         if (!reserved && done >= total / 16 && done > 0) {
             reserved = true;
