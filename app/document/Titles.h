@@ -22,7 +22,50 @@ namespace lumetra {
 
 template <class Item>
 class SharedItems {
-    using Slot = std::shared_ptr<Item>;
+    // An item with its count of holders in one allocation, one pointer in the spine: a long play
+    // has hundreds of thousands of titles, and a shared_ptr's control block and second word cost
+    // each of them 16 bytes more.
+    class Slot {
+    public:
+        Slot() = default;
+        template <class... Args>
+        static Slot make(Args&&... args)
+        {
+            Slot slot;
+            slot.node_ = new Node(std::forward<Args>(args)...);
+            return slot;
+        }
+        Slot(const Slot& other) noexcept : node_(other.node_)
+        {
+            if (node_) node_->refs.fetch_add(1, std::memory_order_relaxed);
+        }
+        Slot(Slot&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+        Slot& operator=(Slot other) noexcept
+        {
+            std::swap(node_, other.node_);
+            return *this;
+        }
+        ~Slot()
+        {
+            if (node_ && node_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete node_;
+        }
+
+        Item& operator*() const { return node_->item; }
+        Item* operator->() const { return &node_->item; }
+        Item* get() const { return node_ ? &node_->item : nullptr; }
+        // The only holder; the acquire orders a write after the reads of holders that let go.
+        bool unique() const { return node_->refs.load(std::memory_order_acquire) == 1; }
+        friend bool operator==(const Slot& a, const Slot& b) { return a.node_ == b.node_; }
+
+    private:
+        struct Node {
+            template <class... Args>
+            explicit Node(Args&&... args) : item(std::forward<Args>(args)...) {}
+            std::atomic<size_t> refs{1};
+            Item item;
+        };
+        Node* node_ = nullptr;
+    };
     using Spine = std::vector<Slot>;
 
 public:
@@ -108,7 +151,7 @@ public:
         if (items.empty()) return;
         auto spine = std::make_shared<Spine>();
         spine->reserve(items.size());
-        for (Item& item : items) spine->push_back(std::make_shared<Item>(std::move(item)));
+        for (Item& item : items) spine->push_back(Slot::make(std::move(item)));
         spine_ = std::move(spine);
     }
     template <std::input_iterator It>
@@ -137,17 +180,17 @@ public:
     Item& edit(size_t i)
     {
         Slot& slot = ownSpine()[i];
-        if (!unique(slot)) slot = std::make_shared<Item>(std::as_const(*slot));
+        if (!slot.unique()) slot = Slot::make(std::as_const(*slot));
         return *slot;
     }
 
     void reserve(size_t n) { ownSpine().reserve(n); }
     void clear() { spine_.reset(); }
-    void push_back(Item item) { ownSpine().push_back(std::make_shared<Item>(std::move(item))); }
+    void push_back(Item item) { ownSpine().push_back(Slot::make(std::move(item))); }
     template <class... Args>
     Item& emplace_back(Args&&... args)
     {
-        return *ownSpine().emplace_back(std::make_shared<Item>(std::forward<Args>(args)...));
+        return *ownSpine().emplace_back(Slot::make(std::forward<Args>(args)...));
     }
     void pop_back() { ownSpine().pop_back(); }
     void resize(size_t n)
@@ -155,14 +198,14 @@ public:
         Spine& spine = ownSpine();
         const size_t old = spine.size();
         spine.resize(n);
-        for (size_t i = old; i < n; ++i) spine[i] = std::make_shared<Item>();
+        for (size_t i = old; i < n; ++i) spine[i] = Slot::make();
     }
 
     iterator insert(const_iterator at, Item item)
     {
         const difference_type i = at - begin();
         Spine& spine = ownSpine();
-        spine.insert(spine.begin() + i, std::make_shared<Item>(std::move(item)));
+        spine.insert(spine.begin() + i, Slot::make(std::move(item)));
         return {this, i};
     }
     template <std::input_iterator It>
@@ -170,7 +213,7 @@ public:
     {
         const difference_type i = at - begin();
         Spine added;
-        for (; first != last; ++first) added.push_back(std::make_shared<Item>(*first));
+        for (; first != last; ++first) added.push_back(Slot::make(*first));
         Spine& spine = ownSpine();
         spine.insert(spine.begin() + i, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
         return {this, i};
