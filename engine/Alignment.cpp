@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <ranges>
 #include <unordered_map>
 
 namespace lumetra {
@@ -246,6 +247,9 @@ CompactAlignment alignSpeakerIds(std::vector<int32_t> a, std::vector<int32_t> b)
         p = i;
         q = j;
     }
+    result.speeches = u;
+    if (spoken.size() == u && std::ranges::equal(starts, std::views::iota(int32_t{0}, static_cast<int32_t>(u) + 1)))
+        std::vector<int32_t>().swap(starts);
     return result;
 }
 

@@ -55,15 +55,18 @@ private:
 };
 
 // The same alignment in a few flat arrays: speech i's spoken list is
-// spoken[spokenStarts[i] ..< spokenStarts[i + 1]], almost always a single index.
+// spoken[spokenStarts[i] ..< spokenStarts[i + 1]], or spoken[i] alone when spokenStarts is empty
+// (every speech has exactly one, as when a script is aligned with itself or a faithful translation).
 struct CompactAlignment {
-    std::vector<int32_t> spokenStarts;                       // one more than the first list's speeches
-    std::vector<int32_t> spoken;                             // second-list indices
+    size_t speeches = 0;                                   // of the first list
+    std::vector<int32_t> spokenStarts;                     // speeches + 1, or none
+    std::vector<int32_t> spoken;                           // second-list indices
     std::vector<std::pair<int32_t, int32_t>> unsubtitled; // (first-list owner, second-list index), by owner
 
-    size_t size() const { return spokenStarts.empty() ? 0 : spokenStarts.size() - 1; }
+    size_t size() const { return speeches; }
     std::span<const int32_t> spokenWith(size_t speech) const
     {
+        if (spokenStarts.empty()) return {spoken.data() + speech, 1};
         return {spoken.data() + spokenStarts[speech], spoken.data() + spokenStarts[speech + 1]};
     }
 };

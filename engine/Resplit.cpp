@@ -266,7 +266,7 @@ std::vector<std::u16string> titleTextsFromAlignedScript(const std::vector<std::o
     return texts;
 }
 
-void placeAlignedTexts(const std::vector<int32_t>& titleSpeeches, const std::vector<int32_t>& titleWeights,
+void placeAlignedTexts(std::vector<int32_t> titleSpeeches, const std::function<int64_t(size_t title)>& titleWeight,
                        const CompactAlignment& alignment, const SpeechTexts& texts,
                        const std::function<void(size_t title, std::u16string&& text)>& visit)
 {
@@ -274,72 +274,67 @@ void placeAlignedTexts(const std::vector<int32_t>& titleSpeeches, const std::vec
     // The titles of each speech in one flat list, in order: speech s's are
     // titles[titleStarts[s] ..< titleStarts[s + 1]].
     std::vector<int32_t> titleStarts(u + 1, 0);
-    const auto speechOf = [u](int32_t speech) { return speech >= 0 && static_cast<size_t>(speech) < u; };
-    for (int32_t speech : titleSpeeches)
-        if (speechOf(speech)) ++titleStarts[static_cast<size_t>(speech) + 1];
-    for (size_t s = 0; s < u; ++s) titleStarts[s + 1] += titleStarts[s];
-    std::vector<int32_t> titles(static_cast<size_t>(titleStarts[u]));
-    for (size_t t = 0; t < titleSpeeches.size(); ++t)
-        if (speechOf(titleSpeeches[t])) titles[static_cast<size_t>(titleStarts[static_cast<size_t>(titleSpeeches[t])]++)] = static_cast<int32_t>(t);
-    for (size_t s = u; s > 0; --s) titleStarts[s] = titleStarts[s - 1];
-    titleStarts[0] = 0;
+    std::vector<int32_t> titles;
+    {
+        const auto speechOf = [u](int32_t speech) { return speech >= 0 && static_cast<size_t>(speech) < u; };
+        for (int32_t speech : titleSpeeches)
+            if (speechOf(speech)) ++titleStarts[static_cast<size_t>(speech) + 1];
+        for (size_t s = 0; s < u; ++s) titleStarts[s + 1] += titleStarts[s];
+        titles.resize(static_cast<size_t>(titleStarts[u]));
+        for (size_t t = 0; t < titleSpeeches.size(); ++t)
+            if (const int32_t speech = titleSpeeches[t]; speechOf(speech))
+                titles[static_cast<size_t>(titleStarts[static_cast<size_t>(speech)]++)] = static_cast<int32_t>(t);
+        for (size_t s = u; s > 0; --s) titleStarts[s] = titleStarts[s - 1];
+        titleStarts[0] = 0;
+        std::vector<int32_t>().swap(titleSpeeches);
+    }
+    const auto placed = [&](size_t s) { return titleStarts[s + 1] > titleStarts[s] && !alignment.spokenWith(s).empty(); };
 
-    // A speech with titles is placed when the last of its texts arrives (`ready`, by that text);
-    // each text is kept while speeches still to be placed use it (`uses`).
+    // How many speeches still to be placed use each of the other script's texts.
     size_t otherCount = 0;
     for (size_t s = 0; s < u; ++s)
-        if (titleStarts[s + 1] > titleStarts[s])
+        if (placed(s))
             for (int32_t other : alignment.spokenWith(s)) otherCount = std::max(otherCount, static_cast<size_t>(other) + 1);
-    std::vector<int32_t> uses(otherCount, 0);
-    std::vector<int32_t> readyStarts(otherCount + 1, 0);
-    for (size_t s = 0; s < u; ++s) {
-        const auto spoken = alignment.spokenWith(s);
-        if (titleStarts[s + 1] == titleStarts[s] || spoken.empty()) continue;
-        for (int32_t other : spoken) ++uses[static_cast<size_t>(other)];
-        ++readyStarts[static_cast<size_t>(*std::max_element(spoken.begin(), spoken.end())) + 1];
-    }
-    for (size_t k = 0; k < otherCount; ++k) readyStarts[k + 1] += readyStarts[k];
-    std::vector<int32_t> ready(static_cast<size_t>(readyStarts[otherCount]));
-    for (size_t s = 0; s < u; ++s) {
-        const auto spoken = alignment.spokenWith(s);
-        if (titleStarts[s + 1] == titleStarts[s] || spoken.empty()) continue;
-        ready[static_cast<size_t>(readyStarts[static_cast<size_t>(*std::max_element(spoken.begin(), spoken.end()))]++)] = static_cast<int32_t>(s);
-    }
-    for (size_t k = otherCount; k > 0; --k) readyStarts[k] = readyStarts[k - 1];
-    readyStarts[0] = 0;
     if (otherCount == 0) return;
+    std::vector<int32_t> uses(otherCount, 0);
+    for (size_t s = 0; s < u; ++s)
+        if (placed(s))
+            for (int32_t other : alignment.spokenWith(s)) ++uses[static_cast<size_t>(other)];
 
+    // Speeches are placed in order, each once all its texts have come: one that waits holds up the
+    // ones after it, whose texts are kept meanwhile (with the usual alignment, which never goes
+    // back, only the current speech's texts are held).
     std::unordered_map<int32_t, std::u16string> held;
     size_t arrived = 0;
+    size_t next = 0;
     std::vector<int64_t> weights;
     texts([&](std::u16string&& arriving) {
         const size_t index = arrived++;
-        if (index >= otherCount) return false;
-        if (uses[index] > 0) held.emplace(static_cast<int32_t>(index), std::move(arriving));
-        for (int32_t r = readyStarts[index]; r < readyStarts[index + 1]; ++r) {
-            const auto speech = static_cast<size_t>(ready[static_cast<size_t>(r)]);
+        if (index < otherCount && uses[index] > 0) held.emplace(static_cast<int32_t>(index), std::move(arriving));
+        for (; next < u; ++next) {
+            if (!placed(next)) continue;
+            const auto spoken = alignment.spokenWith(next);
+            if (static_cast<size_t>(*std::max_element(spoken.begin(), spoken.end())) >= arrived) break;
             std::u16string text;
-            for (int32_t other : alignment.spokenWith(speech)) {
+            for (int32_t other : spoken) {
                 const auto found = held.find(other);
                 if (!text.empty()) text += u' ';
                 text += found->second;
                 if (--uses[static_cast<size_t>(other)] == 0) held.erase(found);
             }
+            const auto first = static_cast<size_t>(titleStarts[next]);
+            const auto end = static_cast<size_t>(titleStarts[next + 1]);
             weights.clear();
-            for (int32_t k = titleStarts[speech]; k < titleStarts[speech + 1]; ++k) {
-                const auto title = static_cast<size_t>(titles[static_cast<size_t>(k)]);
-                weights.push_back(title < titleWeights.size() ? titleWeights[title] : 1);
-            }
+            for (size_t k = first; k < end; ++k) weights.push_back(titleWeight(static_cast<size_t>(titles[k])));
             auto pieces = resplitText(text, weights);
             std::u16string().swap(text);
-            for (int32_t k = titleStarts[speech]; k < titleStarts[speech + 1]; ++k)
-                visit(static_cast<size_t>(titles[static_cast<size_t>(k)]), std::move(pieces[static_cast<size_t>(k - titleStarts[speech])]));
+            for (size_t k = first; k < end; ++k) visit(static_cast<size_t>(titles[k]), std::move(pieces[k - first]));
         }
-        return index + 1 < otherCount;
+        return next < u;
     });
 }
 
-void forEachAlignedTitleText(const std::vector<int32_t>& titleSpeeches, const std::vector<int32_t>& titleWeights,
+void forEachAlignedTitleText(std::vector<int32_t> titleSpeeches, const std::function<int64_t(size_t title)>& titleWeight,
                              std::vector<int32_t> speakers, SpeakerIds& names, std::u16string_view otherScriptText,
                              const std::function<void(size_t title, std::u16string&& text)>& visit)
 {
@@ -349,7 +344,7 @@ void forEachAlignedTitleText(const std::vector<int32_t>& titleSpeeches, const st
         return true;
     });
     const CompactAlignment alignment = alignSpeakerIds(std::move(speakers), std::move(otherSpeakers));
-    placeAlignedTexts(titleSpeeches, titleWeights, alignment, [otherScriptText](const auto& text) {
+    placeAlignedTexts(std::move(titleSpeeches), titleWeight, alignment, [otherScriptText](const auto& text) {
         forEachSpeechBlock(otherScriptText, [&text](SpeechBlock&& block) { return text(std::move(block.text)); });
     }, visit);
 }

@@ -50,7 +50,7 @@ void forEachTranslatedText(const Project& project, std::u16string_view otherScri
     if (project.titles.empty()) return;
     // The script's speeches are needed whole only when some title is placed by its text; otherwise
     // their speakers do, and a long play's dialogue is not copied once more. Speakers are kept as
-    // ids, titles' speeches and weights as 32-bit numbers: a play's counts stay far below that.
+    // ids, titles' speeches as 32-bit numbers: a play's counts stay far below that.
     SpeakerIds names;
     std::vector<int32_t> speakers;
     std::vector<int32_t> speeches;
@@ -72,11 +72,12 @@ void forEachTranslatedText(const Project& project, std::u16string_view otherScri
         for (const auto& index : indices)
             speeches.push_back(index && *index >= 0 && *index < std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(*index) : -1);
     }
-    std::vector<int32_t> lengths;
-    lengths.reserve(project.titles.size());
-    for (const auto& title : project.titles)
-        lengths.push_back(static_cast<int32_t>(std::min<size_t>(text::graphemeCount(title.lines.joined(u" ")), std::numeric_limits<int32_t>::max())));
-    forEachAlignedTitleText(speeches, lengths, std::move(speakers), names, otherScriptText, visit);
+    // A title's weight is its length, read when its speech is placed rather than kept for all.
+    const Titles& titles = project.titles;
+    const auto length = [&titles](size_t title) -> int64_t {
+        return title < titles.size() ? static_cast<int64_t>(text::graphemeCount(titles[title].lines.joined(u" "))) : 1;
+    };
+    forEachAlignedTitleText(std::move(speeches), length, std::move(speakers), names, otherScriptText, visit);
 }
 
 } // namespace

@@ -184,12 +184,12 @@ Pieces streamedTexts(const TitleSpeeches& speeches, const Weights& weights, cons
 {
     std::vector<int32_t> titleSpeeches;
     for (const auto& speech : speeches) titleSpeeches.push_back(speech ? static_cast<int32_t>(*speech) : -1);
-    const std::vector<int32_t> titleWeights(weights.begin(), weights.end());
+    const auto weight = [&weights](size_t title) -> int64_t { return title < weights.size() ? weights[title] : 1; };
     SpeakerIds names;
     std::vector<int32_t> ids;
     for (const auto& speaker : speakers) ids.push_back(names.idOf(speaker));
     Pieces texts(speeches.size());
-    forEachAlignedTitleText(titleSpeeches, titleWeights, std::move(ids), names, scriptOf(other),
+    forEachAlignedTitleText(std::move(titleSpeeches), weight, std::move(ids), names, scriptOf(other),
                             [&texts](size_t title, std::u16string&& text) { texts.at(title) = std::move(text); });
     return texts;
 }
@@ -242,6 +242,7 @@ TEST(Resplit, PlacesStreamedTextsForAnyAlignment)
     // speech is placed once all its texts have come, from texts kept only while still needed.
     CompactAlignment alignment;
     const std::vector<std::vector<int32_t>> spoken = {{2}, {0, 1}, {0}, {}, {3, 1}, {2}};
+    alignment.speeches = spoken.size();
     alignment.spokenStarts = {0};
     for (const auto& list : spoken) {
         alignment.spoken.insert(alignment.spoken.end(), list.begin(), list.end());
@@ -249,12 +250,10 @@ TEST(Resplit, PlacesStreamedTextsForAnyAlignment)
     }
     const Pieces others = {u"Null.", u"Eins.", u"Zwei.", u"Drei.", u"Vier."};
     const std::vector<int32_t> titleSpeeches = {4, 0, 1, 1, 2, 3, -1, 4, 5};
-    const std::vector<int32_t> weights = {1, 1, 1, 1, 1, 1, 1, 1, 1};
-
     Pieces texts(titleSpeeches.size());
     size_t handed = 0, visits = 0;
     placeAlignedTexts(
-        titleSpeeches, weights, alignment,
+        titleSpeeches, [](size_t) -> int64_t { return 1; }, alignment,
         [&](const std::function<bool(std::u16string&&)>& text) {
             for (const auto& other : others) {
                 ++handed;
