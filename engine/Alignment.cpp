@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <ranges>
 #include <unordered_map>
 
 namespace lumetra {
@@ -13,14 +14,6 @@ namespace {
 
 // White space collapsed, in NFC; case kept.
 std::u16string collapsedNfc(std::u16string_view s) { return text::nfc(text::collapseWhiteSpace(s)); }
-
-std::vector<std::u16string> normalizedNames(const std::vector<std::u16string>& names)
-{
-    std::vector<std::u16string> out;
-    out.reserve(names.size());
-    for (const auto& name : names) out.push_back(normalizedSpeakerName(name));
-    return out;
-}
 
 constexpr int32_t unreachable = std::numeric_limits<int32_t>::min() / 4;
 
@@ -31,17 +24,14 @@ constexpr int32_t unreachable = std::numeric_limits<int32_t>::min() / 4;
 // divide-and-conquer over that grid finds the same pairs while holding only a few rows at a time.
 class CommonSubsequence {
 public:
-    // Ids are not negative: the two ends past the lists hold values that match nothing.
-    CommonSubsequence(std::vector<int32_t> a, std::vector<int32_t> b) : u_(a.size()), v_(b.size()), a_(std::move(a)), b_(std::move(b))
-    {
-        a_.push_back(-1);
-        b_.push_back(-2);
-    }
+    // Ids are not negative, and each list ends with one more value past its names that matches
+    // nothing (-1 after a, -2 after b).
+    CommonSubsequence(const std::vector<int32_t>& a, const std::vector<int32_t>& b) : u_(a.size() - 1), v_(b.size() - 1), a_(a), b_(b) {}
 
-    std::vector<std::pair<int64_t, int64_t>> pairs(size_t from)
+    // The pairs past the first `from` names of both lists, which pair one to one.
+    std::vector<std::pair<int32_t, int32_t>> pairs(size_t from)
     {
         pairs_.clear();
-        for (size_t k = 0; k < from; ++k) pairs_.emplace_back(k, k);
         const size_t width = v_ - from + 1;
         for (auto* row : {&forward_[0], &forward_[1], &backward_[0], &backward_[1]}) row->resize(width);
         solve(from, from, u_, v_);
@@ -145,7 +135,7 @@ private:
         }
         for (size_t i = i0, j = j0; i != i1 || j != j1;) {
             if (matches(i, j)) {
-                pairs_.emplace_back(i, j);
+                pairs_.emplace_back(static_cast<int32_t>(i), static_cast<int32_t>(j));
                 ++i;
                 ++j;
             } else if (i < i1 && leadsDown(i, j) && at(i + 1, j) == at(i, j)) {
@@ -159,8 +149,9 @@ private:
     static constexpr size_t smallTable = 1 << 14;
 
     size_t u_, v_;
-    std::vector<int32_t> a_, b_;
-    std::vector<std::pair<int64_t, int64_t>> pairs_;
+    const std::vector<int32_t>& a_;
+    const std::vector<int32_t>& b_;
+    std::vector<std::pair<int32_t, int32_t>> pairs_;
     std::vector<int32_t> forward_[2], backward_[2], table_;
 };
 
@@ -179,67 +170,108 @@ bool alignmentTooLarge(size_t firstRest, size_t secondRest)
     return firstRest > 0 && secondRest > 0 && firstRest * secondRest > maxAlignedSpeeches * maxAlignedSpeeches;
 }
 
-std::vector<SpeechAlignment> alignSpeeches(const std::vector<std::u16string>& first,
-                                           const std::vector<std::u16string>& second)
+int32_t SpeakerIds::idOf(std::u16string_view name)
 {
-    const size_t u = first.size();
-    const size_t v = second.size();
-    std::vector<SpeechAlignment> result(u);
-    if (u == 0) return result;
-    const auto a = normalizedNames(first);
-    const auto b = normalizedNames(second);
+    return ids_.try_emplace(normalizedSpeakerName(name), static_cast<int32_t>(ids_.size())).first->second;
+}
 
-    std::vector<std::pair<int64_t, int64_t>> pairs;
-    {
-        // Names as small integers, so the inner loops compare numbers, not strings.
-        std::unordered_map<std::u16string, int32_t> ids;
-        auto idsOf = [&ids](const std::vector<std::u16string>& names) {
-            std::vector<int32_t> out;
-            out.reserve(names.size());
-            for (const auto& name : names) out.push_back(ids.try_emplace(name, static_cast<int32_t>(ids.size())).first->second);
-            return out;
-        };
-        auto ai = idsOf(a);
-        auto bi = idsOf(b);
-        // The trace takes every match at once, so a common opening pairs one to one and only the
-        // rest is compared (a script aligned with itself costs nothing more).
-        size_t from = 0;
-        while (from < u && from < v && ai[from] == bi[from]) ++from;
-        if (alignmentTooLarge(u - from, v - from)) throw AlignmentTooLarge();
-        pairs = CommonSubsequence(std::move(ai), std::move(bi)).pairs(from);
-    }
-    const auto endMark = std::pair<int64_t, int64_t>(static_cast<int64_t>(u), static_cast<int64_t>(v));
+CompactAlignment alignSpeakerIds(std::vector<int32_t> a, std::vector<int32_t> b)
+{
+    const size_t u = a.size();
+    const size_t v = b.size();
+    CompactAlignment result;
+    if (u == 0) return result;
+    constexpr size_t indexLimit = std::numeric_limits<int32_t>::max() - 1;
+    if (u > indexLimit || v > indexLimit) throw AlignmentTooLarge();
+
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    // The trace takes every match at once, so a common opening pairs one to one and only the rest
+    // is compared (a script aligned with itself costs nothing more).
+    size_t from = 0;
+    while (from < u && from < v && a[from] == b[from]) ++from;
+    if (alignmentTooLarge(u - from, v - from)) throw AlignmentTooLarge();
+    a.push_back(-1);
+    b.push_back(-2);
+    pairs = CommonSubsequence(a, b).pairs(from);
+    a.pop_back();
+    std::vector<int32_t>().swap(b);
+    const auto endMark = std::pair<int32_t, int32_t>(static_cast<int32_t>(u), static_cast<int32_t>(v));
     pairs.push_back(endMark);
 
-    int64_t p = -1;
-    int64_t q = -1;
+    // Every speech of the first list gets its spoken list in order, each exactly once.
+    auto& starts = result.spokenStarts;
+    auto& spoken = result.spoken;
+    starts.reserve(u + 1);
+    spoken.reserve(u);
+    starts.push_back(0);
+    const auto closeSpeech = [&] { starts.push_back(static_cast<int32_t>(spoken.size())); };
+    for (size_t k = 0; k < from; ++k) {
+        spoken.push_back(static_cast<int32_t>(k));
+        closeSpeech();
+    }
+    int64_t p = static_cast<int64_t>(from) - 1;
+    int64_t q = p;
     for (const auto& [i, j] : pairs) {
         const int64_t gap1 = i - p - 1; // first-list indices p+1 ... i-1
         const int64_t gap2 = j - q - 1; // second-list indices q+1 ... j-1
         if (gap1 == gap2) {
-            for (int64_t k = 0; k < gap1; ++k) result[static_cast<size_t>(p + 1 + k)].spoken = {q + 1 + k};
+            for (int64_t k = 0; k < gap1; ++k) {
+                spoken.push_back(static_cast<int32_t>(q + 1 + k));
+                closeSpeech();
+            }
         } else {
             int64_t cursor = q + 1;
             for (int64_t g = p + 1; g < i; ++g) {
-                auto& entry = result[static_cast<size_t>(g)];
-                const auto* previous = g > 0 ? &result[static_cast<size_t>(g - 1)] : nullptr;
-                if (previous && a[static_cast<size_t>(g)] == a[static_cast<size_t>(g - 1)] && !previous->spoken.empty()) {
-                    entry.spoken = previous->spoken;
+                const auto s = static_cast<size_t>(g);
+                // The same speaker again takes the previous speech's list when it has one.
+                if (g > 0 && a[s] == a[s - 1] && starts[s] > starts[s - 1]) {
+                    for (int32_t x = starts[s - 1], end = starts[s]; x < end; ++x) {
+                        const int32_t other = spoken[static_cast<size_t>(x)];
+                        spoken.push_back(other);
+                    }
                 } else if (cursor < j) {
-                    entry.spoken = {cursor++};
+                    spoken.push_back(static_cast<int32_t>(cursor++));
                 }
+                closeSpeech();
             }
             if (cursor < j) {
                 int64_t owner = gap1 > 0 ? i - 1 : (p >= 0 ? p : i);
                 if (owner >= static_cast<int64_t>(u)) owner = static_cast<int64_t>(u) - 1;
-                auto& unsubtitled = result[static_cast<size_t>(owner)].unsubtitled;
-                for (; cursor < j; ++cursor) unsubtitled.push_back(cursor);
+                for (; cursor < j; ++cursor) result.unsubtitled.emplace_back(static_cast<int32_t>(owner), static_cast<int32_t>(cursor));
             }
         }
-        if (std::pair(i, j) != endMark) result[static_cast<size_t>(i)].spoken = {j};
+        if (std::pair(i, j) != endMark) {
+            spoken.push_back(j);
+            closeSpeech();
+        }
         p = i;
         q = j;
     }
+    result.speeches = u;
+    if (spoken.size() == u && std::ranges::equal(starts, std::views::iota(int32_t{0}, static_cast<int32_t>(u) + 1)))
+        std::vector<int32_t>().swap(starts);
+    return result;
+}
+
+std::vector<SpeechAlignment> alignSpeeches(const std::vector<std::u16string>& first,
+                                           const std::vector<std::u16string>& second)
+{
+    SpeakerIds ids;
+    const auto idsOf = [&ids](const std::vector<std::u16string>& names) {
+        std::vector<int32_t> out;
+        out.reserve(names.size());
+        for (const auto& name : names) out.push_back(ids.idOf(name));
+        return out;
+    };
+    auto a = idsOf(first);
+    auto b = idsOf(second);
+    const CompactAlignment compact = alignSpeakerIds(std::move(a), std::move(b));
+    std::vector<SpeechAlignment> result(first.size());
+    for (size_t s = 0; s < compact.size(); ++s) {
+        const auto spoken = compact.spokenWith(s);
+        result[s].spoken.assign(spoken.begin(), spoken.end());
+    }
+    for (const auto& [owner, other] : compact.unsubtitled) result[static_cast<size_t>(owner)].unsubtitled.push_back(other);
     return result;
 }
 

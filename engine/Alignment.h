@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,6 +43,37 @@ bool alignmentTooLarge(size_t firstRest, size_t secondRest);
 // One entry per name of `first`. Throws AlignmentTooLarge beyond the limit above.
 std::vector<SpeechAlignment> alignSpeeches(const std::vector<std::u16string>& first,
                                            const std::vector<std::u16string>& second);
+
+// Speakers' names as small numbers, equal when their normalised names are: a long play's names
+// are compared without being kept as strings, one per speech.
+class SpeakerIds {
+public:
+    int32_t idOf(std::u16string_view name);
+
+private:
+    std::unordered_map<std::u16string, int32_t> ids_;
+};
+
+// The same alignment in a few flat arrays: speech i's spoken list is
+// spoken[spokenStarts[i] ..< spokenStarts[i + 1]], or spoken[i] alone when spokenStarts is empty
+// (every speech has exactly one, as when a script is aligned with itself or a faithful translation).
+struct CompactAlignment {
+    size_t speeches = 0;                                   // of the first list
+    std::vector<int32_t> spokenStarts;                     // speeches + 1, or none
+    std::vector<int32_t> spoken;                           // second-list indices
+    std::vector<std::pair<int32_t, int32_t>> unsubtitled; // (first-list owner, second-list index), by owner
+
+    size_t size() const { return speeches; }
+    std::span<const int32_t> spokenWith(size_t speech) const
+    {
+        if (spokenStarts.empty()) return {spoken.data() + speech, 1};
+        return {spoken.data() + spokenStarts[speech], spoken.data() + spokenStarts[speech + 1]};
+    }
+};
+
+// alignSpeeches over speaker ids (SpeakerIds); the lists are used up. Throws AlignmentTooLarge as
+// alignSpeeches does, and for lists past int32_t.
+CompactAlignment alignSpeakerIds(std::vector<int32_t> first, std::vector<int32_t> second);
 
 // (who, text) of a title or a speech block.
 using SpeakerText = std::pair<std::u16string, std::u16string>;

@@ -1,11 +1,13 @@
 #include "engine/Resplit.h"
 
 #include "engine/Fitting.h"
+#include "engine/Script.h"
 #include "engine/Text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace lumetra {
 
@@ -222,87 +224,129 @@ std::vector<std::u16string> resplitText(std::u16string_view text, const std::vec
     return pieces;
 }
 
-namespace {
-
-// The aligned texts, speech by speech. With `release`, the other script's speeches (the same list
-// as `otherSpeeches`) let their text go once their last title has it.
-void alignedTitleTexts(const std::vector<std::optional<int64_t>>& titleSpeeches,
-                       const std::vector<int64_t>& titleWeights, const std::vector<std::u16string>& speakers,
-                       const std::vector<SpeakerText>& otherSpeeches, std::vector<SpeakerText>* release,
-                       const std::function<void(size_t title, std::u16string&& text)>& visit)
-{
-    std::vector<std::u16string> others;
-    others.reserve(otherSpeeches.size());
-    for (const auto& speech : otherSpeeches) others.push_back(speech.first);
-    const std::vector<SpeechAlignment> alignment = alignSpeeches(speakers, others);
-    std::vector<std::u16string>().swap(others);
-
-    // The titles of each speech, speeches in order, titles in order: one flat list rather than a
-    // list per speech.
-    std::vector<std::pair<int64_t, size_t>> placed;
-    for (size_t i = 0; i < titleSpeeches.size(); ++i)
-        if (titleSpeeches[i]) placed.emplace_back(*titleSpeeches[i], i);
-    std::sort(placed.begin(), placed.end());
-    const auto spokenWith = [&alignment](int64_t speech) -> const std::vector<int64_t>* {
-        if (speech < 0 || static_cast<uint64_t>(speech) >= alignment.size()) return nullptr;
-        return &alignment[static_cast<size_t>(speech)].spoken;
-    };
-
-    // How many speeches with titles still need each of the other script's speeches.
-    std::vector<uint32_t> uses;
-    if (release) {
-        uses.assign(otherSpeeches.size(), 0);
-        for (size_t k = 0; k < placed.size(); ++k)
-            if (k == 0 || placed[k].first != placed[k - 1].first)
-                if (const auto* spoken = spokenWith(placed[k].first))
-                    for (int64_t other : *spoken) ++uses[static_cast<size_t>(other)];
-    }
-
-    std::vector<size_t> titles;
-    for (size_t first = 0; first < placed.size();) {
-        const int64_t speech = placed[first].first;
-        size_t end = first;
-        titles.clear();
-        for (; end < placed.size() && placed[end].first == speech; ++end) titles.push_back(placed[end].second);
-        first = end;
-        const auto* spoken = spokenWith(speech);
-        if (!spoken || spoken->empty()) continue;
-        std::u16string text;
-        for (int64_t other : *spoken) {
-            if (!text.empty()) text += u' ';
-            text += otherSpeeches[static_cast<size_t>(other)].second;
-            if (release && --uses[static_cast<size_t>(other)] == 0)
-                std::u16string().swap((*release)[static_cast<size_t>(other)].second);
-        }
-        std::vector<int64_t> weights;
-        weights.reserve(titles.size());
-        for (size_t title : titles) weights.push_back(title < titleWeights.size() ? titleWeights[title] : 1);
-        auto pieces = resplitText(text, weights);
-        std::u16string().swap(text);
-        for (size_t n = 0; n < titles.size(); ++n) visit(titles[n], std::move(pieces[n]));
-    }
-}
-
-} // namespace
-
 std::vector<std::u16string> titleTextsFromAlignedScript(const std::vector<std::optional<int64_t>>& titleSpeeches,
                                                         const std::vector<int64_t>& titleWeights,
                                                         const std::vector<std::u16string>& speakers,
                                                         const std::vector<SpeakerText>& otherSpeeches)
 {
+    std::vector<std::u16string> others;
+    others.reserve(otherSpeeches.size());
+    for (const auto& speech : otherSpeeches) others.push_back(speech.first);
+    const std::vector<SpeechAlignment> alignment = alignSpeeches(speakers, others);
+
+    // The titles of each speech, speeches in order, titles in order.
+    std::vector<std::pair<int64_t, size_t>> placed;
+    for (size_t i = 0; i < titleSpeeches.size(); ++i)
+        if (titleSpeeches[i] && *titleSpeeches[i] >= 0 && static_cast<uint64_t>(*titleSpeeches[i]) < alignment.size())
+            placed.emplace_back(*titleSpeeches[i], i);
+    std::sort(placed.begin(), placed.end());
+
     std::vector<std::u16string> texts(titleSpeeches.size());
-    alignedTitleTexts(titleSpeeches, titleWeights, speakers, otherSpeeches, nullptr,
-                      [&texts](size_t title, std::u16string&& text) { texts[title] = std::move(text); });
+    for (size_t first = 0; first < placed.size();) {
+        const int64_t speech = placed[first].first;
+        size_t end = first;
+        while (end < placed.size() && placed[end].first == speech) ++end;
+        const auto& spoken = alignment[static_cast<size_t>(speech)].spoken;
+        if (!spoken.empty()) {
+            std::u16string text;
+            for (int64_t other : spoken) {
+                if (!text.empty()) text += u' ';
+                text += otherSpeeches[static_cast<size_t>(other)].second;
+            }
+            std::vector<int64_t> weights;
+            for (size_t k = first; k < end; ++k) {
+                const size_t title = placed[k].second;
+                weights.push_back(title < titleWeights.size() ? titleWeights[title] : 1);
+            }
+            auto pieces = resplitText(text, weights);
+            for (size_t k = first; k < end; ++k) texts[placed[k].second] = std::move(pieces[k - first]);
+        }
+        first = end;
+    }
     return texts;
 }
 
-void forEachAlignedTitleText(const std::vector<std::optional<int64_t>>& titleSpeeches,
-                             const std::vector<int64_t>& titleWeights, const std::vector<std::u16string>& speakers,
-                             std::vector<SpeakerText>&& otherSpeeches,
+void placeAlignedTexts(std::vector<int32_t> titleSpeeches, const std::function<int64_t(size_t title)>& titleWeight,
+                       const CompactAlignment& alignment, const SpeechTexts& texts,
+                       const std::function<void(size_t title, std::u16string&& text)>& visit)
+{
+    const size_t u = alignment.size();
+    // The titles of each speech in one flat list, in order: speech s's are
+    // titles[titleStarts[s] ..< titleStarts[s + 1]].
+    std::vector<int32_t> titleStarts(u + 1, 0);
+    std::vector<int32_t> titles;
+    {
+        const auto speechOf = [u](int32_t speech) { return speech >= 0 && static_cast<size_t>(speech) < u; };
+        for (int32_t speech : titleSpeeches)
+            if (speechOf(speech)) ++titleStarts[static_cast<size_t>(speech) + 1];
+        for (size_t s = 0; s < u; ++s) titleStarts[s + 1] += titleStarts[s];
+        titles.resize(static_cast<size_t>(titleStarts[u]));
+        for (size_t t = 0; t < titleSpeeches.size(); ++t)
+            if (const int32_t speech = titleSpeeches[t]; speechOf(speech))
+                titles[static_cast<size_t>(titleStarts[static_cast<size_t>(speech)]++)] = static_cast<int32_t>(t);
+        for (size_t s = u; s > 0; --s) titleStarts[s] = titleStarts[s - 1];
+        titleStarts[0] = 0;
+        std::vector<int32_t>().swap(titleSpeeches);
+    }
+    const auto placed = [&](size_t s) { return titleStarts[s + 1] > titleStarts[s] && !alignment.spokenWith(s).empty(); };
+
+    // How many speeches still to be placed use each of the other script's texts.
+    size_t otherCount = 0;
+    for (size_t s = 0; s < u; ++s)
+        if (placed(s))
+            for (int32_t other : alignment.spokenWith(s)) otherCount = std::max(otherCount, static_cast<size_t>(other) + 1);
+    if (otherCount == 0) return;
+    std::vector<int32_t> uses(otherCount, 0);
+    for (size_t s = 0; s < u; ++s)
+        if (placed(s))
+            for (int32_t other : alignment.spokenWith(s)) ++uses[static_cast<size_t>(other)];
+
+    // Speeches are placed in order, each once all its texts have come: one that waits holds up the
+    // ones after it, whose texts are kept meanwhile (with the usual alignment, which never goes
+    // back, only the current speech's texts are held).
+    std::unordered_map<int32_t, std::u16string> held;
+    size_t arrived = 0;
+    size_t next = 0;
+    std::vector<int64_t> weights;
+    texts([&](std::u16string&& arriving) {
+        const size_t index = arrived++;
+        if (index < otherCount && uses[index] > 0) held.emplace(static_cast<int32_t>(index), std::move(arriving));
+        for (; next < u; ++next) {
+            if (!placed(next)) continue;
+            const auto spoken = alignment.spokenWith(next);
+            if (static_cast<size_t>(*std::max_element(spoken.begin(), spoken.end())) >= arrived) break;
+            std::u16string text;
+            for (int32_t other : spoken) {
+                const auto found = held.find(other);
+                if (!text.empty()) text += u' ';
+                text += found->second;
+                if (--uses[static_cast<size_t>(other)] == 0) held.erase(found);
+            }
+            const auto first = static_cast<size_t>(titleStarts[next]);
+            const auto end = static_cast<size_t>(titleStarts[next + 1]);
+            weights.clear();
+            for (size_t k = first; k < end; ++k) weights.push_back(titleWeight(static_cast<size_t>(titles[k])));
+            auto pieces = resplitText(text, weights);
+            std::u16string().swap(text);
+            for (size_t k = first; k < end; ++k) visit(static_cast<size_t>(titles[k]), std::move(pieces[k - first]));
+        }
+        return next < u;
+    });
+}
+
+void forEachAlignedTitleText(std::vector<int32_t> titleSpeeches, const std::function<int64_t(size_t title)>& titleWeight,
+                             std::vector<int32_t> speakers, SpeakerIds& names, std::u16string_view otherScriptText,
                              const std::function<void(size_t title, std::u16string&& text)>& visit)
 {
-    alignedTitleTexts(titleSpeeches, titleWeights, speakers, otherSpeeches, &otherSpeeches, visit);
-    otherSpeeches.clear();
+    std::vector<int32_t> otherSpeakers;
+    forEachSpeechBlock(otherScriptText, [&](SpeechBlock&& block) {
+        otherSpeakers.push_back(names.idOf(block.who));
+        return true;
+    });
+    const CompactAlignment alignment = alignSpeakerIds(std::move(speakers), std::move(otherSpeakers));
+    placeAlignedTexts(std::move(titleSpeeches), titleWeight, alignment, [otherScriptText](const auto& text) {
+        forEachSpeechBlock(otherScriptText, [&text](SpeechBlock&& block) { return text(std::move(block.text)); });
+    }, visit);
 }
 
 } // namespace lumetra

@@ -47,12 +47,24 @@ std::vector<std::u16string> titleTextsFromAlignedScript(const std::vector<std::o
                                                         const std::vector<int64_t>& titleWeights,
                                                         const std::vector<std::u16string>& speakers,
                                                         const std::vector<SpeakerText>& otherSpeeches);
-// The same texts handed over one speech's titles at a time, each as (title index, text); a title
-// of no aligned speech is never visited. The other script's speeches are used up: each lets its
-// text go once its last title has it, so a long play's texts are never all held twice.
-void forEachAlignedTitleText(const std::vector<std::optional<int64_t>>& titleSpeeches,
-                             const std::vector<int64_t>& titleWeights, const std::vector<std::u16string>& speakers,
-                             std::vector<SpeakerText>&& otherSpeeches,
+
+// Hands each of the other script's speech texts, in order, to `text` until it answers false.
+using SpeechTexts = std::function<void(const std::function<bool(std::u16string&& text)>& text)>;
+
+// The same texts handed over one speech's titles at a time, each as (title index, text), for titles
+// given as speech indices (-1 for none) and weights; a title of no aligned speech is never visited.
+// Speeches are placed in order, each as soon as the last of its texts has arrived, and each text
+// is kept only until the last speech that uses it is placed: with an alignment that never goes
+// back, a long play's texts are never held more than one speech at a time.
+void placeAlignedTexts(std::vector<int32_t> titleSpeeches, const std::function<int64_t(size_t title)>& titleWeight,
+                       const CompactAlignment& alignment, const SpeechTexts& texts,
+                       const std::function<void(size_t title, std::u16string&& text)>& visit);
+
+// placeAlignedTexts for the other script given as its text, which is read twice: its speakers for
+// the alignment, then its speeches' texts. `speakers` are the titles' speeches' speakers as ids of
+// `names`. Throws AlignmentTooLarge.
+void forEachAlignedTitleText(std::vector<int32_t> titleSpeeches, const std::function<int64_t(size_t title)>& titleWeight,
+                             std::vector<int32_t> speakers, SpeakerIds& names, std::u16string_view otherScriptText,
                              const std::function<void(size_t title, std::u16string&& text)>& visit);
 
 } // namespace lumetra

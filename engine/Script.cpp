@@ -257,7 +257,12 @@ std::vector<std::vector<std::u16string>> groupSpeechLines(const std::vector<std:
         if (!groups.back().empty()) groups.emplace_back();
     };
     for (const auto& raw : lines) {
-        const std::u16string line = text::trim(raw);
+        std::u16string line = text::trim(raw);
+        // Both kinds of direction are in parentheses: most lines have none and skip the patterns.
+        if (line.find(u'(') == std::u16string::npos) {
+            if (!line.empty()) groups.back().push_back(std::move(line));
+            continue;
+        }
         if (script::wholeLineParentheticalPattern().fullMatch(line)) {
             startGroup();
             continue;

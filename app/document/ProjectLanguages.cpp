@@ -7,7 +7,9 @@
 #include "engine/Script.h"
 #include "engine/Text.h"
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -47,31 +49,35 @@ void forEachTranslatedText(const Project& project, std::u16string_view otherScri
 {
     if (project.titles.empty()) return;
     // The script's speeches are needed whole only when some title is placed by its text; otherwise
-    // their speakers do, and a long play's dialogue is not copied once more.
-    std::vector<std::optional<int64_t>> indices;
-    std::vector<std::u16string> speakers;
-    if (titlesPlacedByText(project.titles)) {
-        const auto blocks = parseScript(project.scriptText);
-        indices = titleSpeechIndices(project.titles, blocks);
-        speakers.reserve(blocks.size());
-        for (const auto& block : blocks) speakers.push_back(block.who);
-    } else {
-        indices = titleSpeechIndices(project.titles, {});
-        forEachSpeechBlock(project.scriptText, [&speakers](SpeechBlock&& block) {
-            speakers.push_back(std::move(block.who));
-            return true;
-        });
+    // their speakers do, and a long play's dialogue is not copied once more. Speakers are kept as
+    // ids, titles' speeches as 32-bit numbers: a play's counts stay far below that.
+    SpeakerIds names;
+    std::vector<int32_t> speakers;
+    std::vector<int32_t> speeches;
+    speeches.reserve(project.titles.size());
+    {
+        std::vector<std::optional<int64_t>> indices;
+        if (titlesPlacedByText(project.titles)) {
+            const auto blocks = parseScript(project.scriptText);
+            indices = titleSpeechIndices(project.titles, blocks);
+            speakers.reserve(blocks.size());
+            for (const auto& block : blocks) speakers.push_back(names.idOf(block.who));
+        } else {
+            indices = titleSpeechIndices(project.titles, {});
+            forEachSpeechBlock(project.scriptText, [&](SpeechBlock&& block) {
+                speakers.push_back(names.idOf(block.who));
+                return true;
+            });
+        }
+        for (const auto& index : indices)
+            speeches.push_back(index && *index >= 0 && *index < std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(*index) : -1);
     }
-    std::vector<int64_t> lengths;
-    lengths.reserve(project.titles.size());
-    for (const auto& title : project.titles)
-        lengths.push_back(static_cast<int64_t>(text::graphemeCount(title.lines.joined(u" "))));
-    std::vector<SpeakerText> others;
-    forEachSpeechBlock(otherScriptText, [&others](SpeechBlock&& block) {
-        others.emplace_back(std::move(block.who), std::move(block.text));
-        return true;
-    });
-    forEachAlignedTitleText(indices, lengths, speakers, std::move(others), visit);
+    // A title's weight is its length, read when its speech is placed rather than kept for all.
+    const Titles& titles = project.titles;
+    const auto length = [&titles](size_t title) -> int64_t {
+        return title < titles.size() ? static_cast<int64_t>(text::graphemeCount(titles[title].lines.joined(u" "))) : 1;
+    };
+    forEachAlignedTitleText(std::move(speeches), length, std::move(speakers), names, otherScriptText, visit);
 }
 
 } // namespace

@@ -167,32 +167,104 @@ TEST(Resplit, AHugeDivisionTakesBoundedMemoryAndStillCutsAtGoodBreaks)
     EXPECT_LT(*growth, 64L << 20);
 }
 
+namespace {
+
+using TitleSpeeches = std::vector<std::optional<int64_t>>;
+
+std::u16string scriptOf(const std::vector<SpeakerText>& speeches)
+{
+    std::u16string script;
+    for (const auto& [who, body] : speeches) script += who + u"\n" + body + u"\n\n";
+    return script;
+}
+
+// The streamed form: the other script read as its text, its speeches' texts handed over one by one.
+Pieces streamedTexts(const TitleSpeeches& speeches, const Weights& weights, const std::vector<std::u16string>& speakers,
+                     const std::vector<SpeakerText>& other)
+{
+    std::vector<int32_t> titleSpeeches;
+    for (const auto& speech : speeches) titleSpeeches.push_back(speech ? static_cast<int32_t>(*speech) : -1);
+    const auto weight = [&weights](size_t title) -> int64_t { return title < weights.size() ? weights[title] : 1; };
+    SpeakerIds names;
+    std::vector<int32_t> ids;
+    for (const auto& speaker : speakers) ids.push_back(names.idOf(speaker));
+    Pieces texts(speeches.size());
+    forEachAlignedTitleText(std::move(titleSpeeches), weight, std::move(ids), names, scriptOf(other),
+                            [&texts](size_t title, std::u16string&& text) { texts.at(title) = std::move(text); });
+    return texts;
+}
+
+} // namespace
+
 TEST(Resplit, FillsTitlesFromAlignedScript)
 {
-    // Each case through the whole list and through the speech-by-speech form that uses up the
-    // other script's speeches: the same texts.
-    const auto texts = [](const std::vector<std::optional<int64_t>>& speeches, const Weights& weights,
-                          const std::vector<std::u16string>& speakers, const std::vector<SpeakerText>& other) {
-        const Pieces whole = titleTextsFromAlignedScript(speeches, weights, speakers, other);
-        Pieces streamed(speeches.size());
-        forEachAlignedTitleText(speeches, weights, speakers, std::vector<SpeakerText>(other),
-                                [&streamed](size_t title, std::u16string&& text) { streamed.at(title) = std::move(text); });
-        EXPECT_EQ(streamed, whole);
-        return whole;
+    struct Case {
+        const char* name;
+        TitleSpeeches speeches;
+        Weights weights;
+        std::vector<std::u16string> speakers;
+        std::vector<SpeakerText> other;
+        Pieces expected;
     };
-    const std::vector<std::optional<int64_t>> speeches = {0, std::nullopt, 0, 1, 2, 7, -1};
-    const Weights weights = {10, 5, 10, 4, 3, 3, 3};
-    const std::vector<std::u16string> speakers = {u"ANNA", u"BEN", u"CARL"};
-    const std::vector<SpeakerText> other = {{u"Anna", u"Guten Tag. Wie geht es dir?"}, {u"Ben", u"Gut."}};
-    EXPECT_EQ(texts(speeches, weights, speakers, other),
-              (Pieces{u"Guten Tag.", u"", u"Wie geht es dir?", u"Gut.", u"", u"", u""}));
+    const std::vector<Case> cases = {
+        {"speeches placed, titles of none or of no speech left empty",
+         {0, std::nullopt, 0, 1, 2, 7, -1},
+         {10, 5, 10, 4, 3, 3, 3},
+         {u"ANNA", u"BEN", u"CARL"},
+         {{u"ANNA", u"Guten Tag. Wie geht es dir?"}, {u"BEN", u"Gut."}},
+         {u"Guten Tag.", u"", u"Wie geht es dir?", u"Gut.", u"", u"", u""}},
+        // A speaker who speaks twice where the other script has one speech: both speeches share it.
+        {"one speech shared by two", {0, 1, 1}, {1, 1, 1}, {u"ANNA", u"ANNA"}, {{u"ANNA", u"Ja. Nein."}},
+         {u"Ja. Nein.", u"Ja.", u"Nein."}},
+        {"titles out of speech order", {1, 1, 0}, {1, 1, 1}, {u"ANNA", u"ANNA", u"BEN"},
+         {{u"ANNA", u"Ja. Nein."}, {u"BEN", u"Gut."}}, {u"Ja.", u"Nein.", u"Ja. Nein."}},
+        {"missing weights count as 1", {0, 0}, {}, {u"ANNA"}, {{u"ANNA", u"Ja. Nein."}}, {u"Ja.", u"Nein."}},
+        {"no speakers", {0}, {1}, {}, {{u"ANNA", u"Ja."}}, {u""}},
+        {"the other script has no speeches", {0, 1}, {1, 1}, {u"ANNA", u"BEN"}, {}, {u"", u""}},
+        {"the other script has more speeches", {0, 1, 2}, {1, 1, 1}, {u"ANNA", u"BEN", u"ANNA"},
+         {{u"ANNA", u"Eins."}, {u"CARL", u"Zwei."}, {u"BEN", u"Drei."}, {u"DORA", u"Vier."}, {u"ANNA", u"Fuenf."}},
+         {u"Eins.", u"Drei.", u"Fuenf."}},
+        {"the other script has fewer speeches", {0, 1, 2, 3}, {1, 1, 1, 1}, {u"ANNA", u"BEN", u"CARL", u"BEN"},
+         {{u"ANNA", u"Eins."}, {u"BEN", u"Zwei."}}, {u"Eins.", u"Zwei.", u"", u""}},
+        {"speakers differ in case and spacing", {0, 1}, {1, 1}, {u"anna", u"Mary  Anne"},
+         {{u"ANNA", u"Eins."}, {u"MARY ANNE", u"Zwei."}}, {u"Eins.", u"Zwei."}},
+    };
+    for (const auto& c : cases) {
+        const Pieces whole = titleTextsFromAlignedScript(c.speeches, c.weights, c.speakers, c.other);
+        EXPECT_EQ(whole, c.expected) << c.name;
+        EXPECT_EQ(streamedTexts(c.speeches, c.weights, c.speakers, c.other), whole) << c.name;
+    }
+}
 
-    // A speaker who speaks twice where the other script has one speech: both speeches share it.
-    EXPECT_EQ(texts({0, 1, 1}, {1, 1, 1}, {u"ANNA", u"ANNA"}, {{u"ANNA", u"Ja. Nein."}}),
-              (Pieces{u"Ja. Nein.", u"Ja.", u"Nein."}));
-    EXPECT_EQ(texts({1, 1, 0}, {1, 1, 1}, {u"ANNA", u"ANNA", u"BEN"}, {{u"ANNA", u"Ja. Nein."}, {u"BEN", u"Gut."}}),
-              (Pieces{u"Ja.", u"Nein.", u"Ja. Nein."}));
-    // Fewer weights than titles: the missing weights count as 1.
-    EXPECT_EQ(texts({0, 0}, {}, {u"ANNA"}, {{u"ANNA", u"Ja. Nein."}}), (Pieces{u"Ja.", u"Nein."}));
-    EXPECT_EQ(texts({0}, {1}, {}, {{u"ANNA", u"Ja."}}), (Pieces{u""}));
+TEST(Resplit, PlacesStreamedTextsForAnyAlignment)
+{
+    // Speeches that take the other script's texts out of order, share them, or take none: each
+    // speech is placed once all its texts have come, from texts kept only while still needed.
+    CompactAlignment alignment;
+    const std::vector<std::vector<int32_t>> spoken = {{2}, {0, 1}, {0}, {}, {3, 1}, {2}};
+    alignment.speeches = spoken.size();
+    alignment.spokenStarts = {0};
+    for (const auto& list : spoken) {
+        alignment.spoken.insert(alignment.spoken.end(), list.begin(), list.end());
+        alignment.spokenStarts.push_back(static_cast<int32_t>(alignment.spoken.size()));
+    }
+    const Pieces others = {u"Null.", u"Eins.", u"Zwei.", u"Drei.", u"Vier."};
+    const std::vector<int32_t> titleSpeeches = {4, 0, 1, 1, 2, 3, -1, 4, 5};
+    Pieces texts(titleSpeeches.size());
+    size_t handed = 0, visits = 0;
+    placeAlignedTexts(
+        titleSpeeches, [](size_t) -> int64_t { return 1; }, alignment,
+        [&](const std::function<bool(std::u16string&&)>& text) {
+            for (const auto& other : others) {
+                ++handed;
+                if (!text(std::u16string(other))) return;
+            }
+        },
+        [&](size_t title, std::u16string&& text) {
+            ++visits;
+            texts.at(title) = std::move(text);
+        });
+    EXPECT_EQ(texts, (Pieces{u"Drei.", u"Zwei.", u"Null.", u"Eins.", u"Null.", u"", u"", u"Eins.", u"Zwei."}));
+    EXPECT_EQ(visits, 7u) << "titles of no speech or of a speech with no texts are not visited";
+    EXPECT_EQ(handed, 4u) << "the reading stops after the last text any speech needs";
 }
