@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
-#include <ranges>
 #include <unordered_map>
 
 namespace lumetra {
@@ -248,8 +247,10 @@ CompactAlignment alignSpeakerIds(std::vector<int32_t> a, std::vector<int32_t> b)
         q = j;
     }
     result.speeches = u;
-    if (spoken.size() == u && std::ranges::equal(starts, std::views::iota(int32_t{0}, static_cast<int32_t>(u) + 1)))
-        std::vector<int32_t>().swap(starts);
+    // One text per speech in order: the starts are 0, 1, 2 ... and need not be kept.
+    bool counting = spoken.size() == u;
+    for (size_t k = 0; counting && k < starts.size(); ++k) counting = starts[k] == static_cast<int32_t>(k);
+    if (counting) std::vector<int32_t>().swap(starts);
     return result;
 }
 
