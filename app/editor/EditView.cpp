@@ -39,7 +39,39 @@ public:
         QTableView::scrollTo(index, hint);
     }
 
+protected:
+    // Gaining or losing the focus repaints the whole table in Qt, yet all it changes is the
+    // palette the rows are drawn with. The focus comes back from the inline field after every
+    // title typed in place: when the rows that are not selected look the same either way, only
+    // the selected ones, the current cell and the frame are drawn again.
+    void focusInEvent(QFocusEvent* event) override
+    {
+        if (!currentIndex().isValid() || !unselectedRowsIgnoreFocus()) return QTableView::focusInEvent(event);
+        setAttribute(Qt::WA_InputMethodEnabled, bool(currentIndex().flags() & Qt::ItemIsEditable));
+        updateFocusedParts();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        if (!unselectedRowsIgnoreFocus()) return QTableView::focusOutEvent(event);
+        updateFocusedParts();
+    }
+
 private:
+    bool unselectedRowsIgnoreFocus() const
+    {
+        const QPalette& colours = palette();
+        for (const auto role : {QPalette::Text, QPalette::Base, QPalette::AlternateBase, QPalette::Window, QPalette::WindowText})
+            if (colours.brush(QPalette::Active, role) != colours.brush(QPalette::Inactive, role)) return false;
+        return true;
+    }
+    void updateFocusedParts()
+    {
+        update(QRegion(rect()).subtracted(QRegion(contentsRect())));
+        QRegion rows = visualRect(currentIndex());
+        if (selectionModel()) rows += visualRegionForSelection(selectionModel()->selection());
+        viewport()->update(rows);
+    }
+
     std::function<void(const QModelIndex&)> beforeScroll_;
 };
 

@@ -17,7 +17,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTableView>
@@ -428,6 +430,61 @@ TEST(EditView, ARowFarDownIsSelectedAndEditedWithTheMouseAndKeys)
     EXPECT_EQ(h.project.titles[size_t(row)].lines, Lines{u"Typed far down"});
     EXPECT_EQ(h.undoNames, std::vector<QString>{"Edit Title"});
     EXPECT_EQ(h.view->model()->row(row).text, "Typed far down");
+}
+
+// The parts of a widget painted since it was made, as its paint events said.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// After a title typed in place, the focus comes back to the list: the rows that look the same with
+// and without focus are not drawn again, unless the palette draws them apart, and either way
+// the window then shows what a whole repaint draws.
+TEST(EditView, TheFocusComingBackFromTheFieldRepaintsOnlyWhatItChanges)
+{
+    for (const bool unfocusedTextDiffers : {false, true}) {
+        SCOPED_TRACE(unfocusedTextDiffers ? "the palette draws unfocused text apart" : "one palette");
+        Harness h(numberedProject(200));
+        QTableView* table = h.view->table();
+        // The selection is drawn apart without focus, as many themes do.
+        QPalette colours = table->palette();
+        colours.setColor(QPalette::Inactive, QPalette::Highlight, Qt::green);
+        if (unfocusedTextDiffers) colours.setColor(QPalette::Inactive, QPalette::Text, Qt::red);
+        table->setPalette(colours);
+        h.show();
+        const QRect cell = table->visualRect(h.view->model()->index(6, int(Column::title)));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_NE(h.view->field(), nullptr);
+        h.view->field()->selectAll();
+        QTest::keyClicks(h.view->field(), "Typed in place");
+        wait(10); // everything up to here painted
+
+        const PaintedRegion painted(table->viewport());
+        QTest::keyClick(h.view->field(), Qt::Key_Return);
+        wait(10);
+        ASSERT_EQ(h.view->editing(), std::nullopt);
+        ASSERT_TRUE(table->hasFocus());
+        EXPECT_EQ(h.project.titles[6].lines, Lines{u"Typed in place"});
+        const QRect firstRow = table->visualRect(h.view->model()->index(0, int(Column::title)));
+        EXPECT_EQ(painted.region.intersects(firstRow), unfocusedTextDiffers);
+
+        QScreen* screen = h.view->screen();
+        const QImage shown = screen->grabWindow(h.view->winId()).toImage();
+        h.view->repaint();
+        const QImage whole = screen->grabWindow(h.view->winId()).toImage();
+        ASSERT_FALSE(whole.isNull());
+        EXPECT_TRUE(shown == whole) << "the window shows rows painted before the focus came back";
+    }
 }
 
 TEST(EditView, ColumnsKeepTheirBounds)
