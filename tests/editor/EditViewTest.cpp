@@ -432,16 +432,31 @@ TEST(EditView, ARowFarDownIsSelectedAndEditedWithTheMouseAndKeys)
     EXPECT_EQ(h.view->model()->row(row).text, "Typed far down");
 }
 
-// The parts of a widget painted since it was made, as its paint events said.
+// The parts of a widget painted, as its paint events said.
 class PaintedRegion : public QObject {
 public:
     explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
     QRegion region;
+    int paints = 0;
+
+    // Events processed until the widget has had nothing to paint for a while: a row's height
+    // laid out after an edit moves the rows below it a moment later.
+    void settle()
+    {
+        for (int quiet = 0; quiet < 5;) {
+            const int before = paints;
+            wait(10);
+            quiet = paints == before ? quiet + 1 : 0;
+        }
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        if (event->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
         return false;
     }
 };
@@ -461,17 +476,18 @@ TEST(EditView, TheFocusComingBackFromTheFieldRepaintsOnlyWhatItChanges)
         if (unfocusedTextDiffers) colours.setColor(QPalette::Inactive, QPalette::Text, Qt::red);
         table->setPalette(colours);
         h.show();
+        PaintedRegion painted(table->viewport());
         const QRect cell = table->visualRect(h.view->model()->index(6, int(Column::title)));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
         ASSERT_NE(h.view->field(), nullptr);
         h.view->field()->selectAll();
         QTest::keyClicks(h.view->field(), "Typed in place");
-        wait(10); // everything up to here painted
+        painted.settle();
 
-        const PaintedRegion painted(table->viewport());
+        painted.region = {};
         QTest::keyClick(h.view->field(), Qt::Key_Return);
-        wait(10);
+        painted.settle();
         ASSERT_EQ(h.view->editing(), std::nullopt);
         ASSERT_TRUE(table->hasFocus());
         EXPECT_EQ(h.project.titles[6].lines, Lines{u"Typed in place"});
