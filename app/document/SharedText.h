@@ -4,7 +4,8 @@
 // step otherwise, and a name that thousands of titles carry is held once. Immutable; assigning a
 // new text replaces it. Reads as a std::u16string.
 
-#include <atomic>
+#include "app/document/Counted.h"
+
 #include <compare>
 #include <string>
 #include <string_view>
@@ -16,26 +17,11 @@ namespace lumetra {
 class SharedText {
 public:
     SharedText() = default;
-    SharedText(std::u16string text) : body_(text.empty() ? nullptr : new Body{{1}, std::move(text)}) {}
+    SharedText(std::u16string text) : text_(text.empty() ? Text() : Text::make(std::move(text))) {}
     SharedText(std::u16string_view text) : SharedText(std::u16string(text)) {}
     SharedText(const char16_t* text) : SharedText(std::u16string(text)) {}
 
-    SharedText(const SharedText& other) noexcept : body_(other.body_)
-    {
-        if (body_) body_->refs.fetch_add(1, std::memory_order_relaxed);
-    }
-    SharedText(SharedText&& other) noexcept : body_(std::exchange(other.body_, nullptr)) {}
-    SharedText& operator=(SharedText other) noexcept
-    {
-        std::swap(body_, other.body_);
-        return *this;
-    }
-    ~SharedText()
-    {
-        if (body_ && body_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete body_;
-    }
-
-    const std::u16string& str() const { return body_ ? body_->text : empty_(); }
+    const std::u16string& str() const { return text_ ? *text_ : empty_(); }
     operator const std::u16string&() const { return str(); }
     operator std::u16string_view() const { return str(); }
 
@@ -49,11 +35,11 @@ public:
     std::u16string substr(size_t at, size_t n = std::u16string::npos) const { return str().substr(at, n); }
 
     // The same text object: no need to compare characters.
-    bool sharesWith(const SharedText& other) const { return body_ == other.body_; }
+    bool sharesWith(const SharedText& other) const { return text_ == other.text_; }
     // Nothing else holds this text object.
-    bool heldOnlyHere() const { return body_ && body_->refs.load(std::memory_order_acquire) == 1; }
+    bool heldOnlyHere() const { return text_.unique(); }
 
-    friend bool operator==(const SharedText& a, const SharedText& b) { return a.body_ == b.body_ || a.str() == b.str(); }
+    friend bool operator==(const SharedText& a, const SharedText& b) { return a.text_ == b.text_ || a.str() == b.str(); }
     friend bool operator==(const SharedText& a, std::u16string_view b) { return std::u16string_view(a.str()) == b; }
     friend bool operator==(const SharedText& a, const std::u16string& b) { return a.str() == b; }
     friend bool operator==(const SharedText& a, const char16_t* b) { return std::u16string_view(a.str()) == b; }
@@ -67,11 +53,8 @@ private:
     }
 
     // One pointer a text, so that a title's three names cost three words: titles are many.
-    struct Body {
-        std::atomic<size_t> refs;
-        const std::u16string text;
-    };
-    Body* body_ = nullptr; // null when empty
+    using Text = Counted<const std::u16string>;
+    Text text_; // none when empty
 };
 
 // One SharedText for each distinct text handed to it, so that the many titles of an import or a

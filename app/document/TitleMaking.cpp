@@ -13,14 +13,14 @@ namespace lumetra {
 
 namespace {
 
-TitleItem itemFrom(Title&& title, int64_t speech, SharedTextPool& names)
+TitleItem itemFrom(PackedLines lines, int64_t speech, SharedText act, SharedText scene, SharedText who)
 {
     TitleItem item;
     item.id = Uuid::generate();
-    item.act = names.shared(title.act);
-    item.scene = names.shared(title.scene);
-    item.who = names.shared(title.who);
-    item.lines = std::move(title.lines);
+    item.act = std::move(act);
+    item.scene = std::move(scene);
+    item.who = std::move(who);
+    item.lines = std::move(lines);
     item.speech = speech;
     return item;
 }
@@ -36,16 +36,8 @@ void recut(const Titles& titles, size_t lo, size_t hi, int64_t speech, const Mea
 
     const TitleItem& first = titles[lo];
     std::vector<TitleItem> made;
-    for (Title& title : makeTitles({SpeechBlock{first.act, first.scene, first.who, std::move(text)}}, measure)) {
-        TitleItem item;
-        item.id = Uuid::generate();
-        item.act = first.act;
-        item.scene = first.scene;
-        item.who = first.who;
-        item.lines = std::move(title.lines);
-        item.speech = speech;
-        made.push_back(std::move(item));
-    }
+    for (Title& title : makeTitles({SpeechBlock{first.act, first.scene, first.who, std::move(text)}}, measure))
+        made.push_back(itemFrom(std::move(title.lines), speech, first.act, first.scene, first.who));
 
     std::set<std::u16string> codes;
     for (size_t i = lo; i < hi; ++i)
@@ -93,7 +85,9 @@ Titles makeTitles(std::u16string_view scriptText, const MeasureContext& measure,
     forEachSpeechBlock(scriptText, [&](SpeechBlock&& block) {
         done += block.text.size();
         one.front() = std::move(block);
-        for (Title& title : makeTitles(one, measure)) items.push_back(itemFrom(std::move(title), index, names));
+        for (Title& title : makeTitles(one, measure))
+            items.push_back(itemFrom(std::move(title.lines), index, names.shared(title.act), names.shared(title.scene),
+                                     names.shared(title.who)));
         ++index;
         if (!reserved && done >= total / 16 && done > 0) {
             reserved = true;

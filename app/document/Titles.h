@@ -7,6 +7,8 @@
 // version. Reads look like a std::vector's; writes go through the mutating members, which copy
 // what is shared before touching it.
 
+#include "app/document/Counted.h"
+
 #include <algorithm>
 #include <atomic>
 #include <compare>
@@ -22,50 +24,8 @@ namespace lumetra {
 
 template <class Item>
 class SharedItems {
-    // An item with its count of holders in one allocation, one pointer in the spine: a long play
-    // has hundreds of thousands of titles, and a shared_ptr's control block and second word cost
-    // each of them 16 bytes more.
-    class Slot {
-    public:
-        Slot() = default;
-        template <class... Args>
-        static Slot make(Args&&... args)
-        {
-            Slot slot;
-            slot.node_ = new Node(std::forward<Args>(args)...);
-            return slot;
-        }
-        Slot(const Slot& other) noexcept : node_(other.node_)
-        {
-            if (node_) node_->refs.fetch_add(1, std::memory_order_relaxed);
-        }
-        Slot(Slot&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
-        Slot& operator=(Slot other) noexcept
-        {
-            std::swap(node_, other.node_);
-            return *this;
-        }
-        ~Slot()
-        {
-            if (node_ && node_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete node_;
-        }
-
-        Item& operator*() const { return node_->item; }
-        Item* operator->() const { return &node_->item; }
-        Item* get() const { return node_ ? &node_->item : nullptr; }
-        // The only holder; the acquire orders a write after the reads of holders that let go.
-        bool unique() const { return node_->refs.load(std::memory_order_acquire) == 1; }
-        friend bool operator==(const Slot& a, const Slot& b) { return a.node_ == b.node_; }
-
-    private:
-        struct Node {
-            template <class... Args>
-            explicit Node(Args&&... args) : item(std::forward<Args>(args)...) {}
-            std::atomic<size_t> refs{1};
-            Item item;
-        };
-        Node* node_ = nullptr;
-    };
+    // An item with its count of holders in one allocation, one pointer in the spine.
+    using Slot = Counted<Item>;
     using Spine = std::vector<Slot>;
 
 public:
@@ -86,7 +46,7 @@ public:
 
         const_iterator() = default;
         const Item& operator*() const { return **slot_; }
-        const Item* operator->() const { return slot_->get(); }
+        const Item* operator->() const { return &**slot_; }
         const Item& operator[](difference_type n) const { return *slot_[n]; }
         const_iterator& operator++() { ++slot_; return *this; }
         const_iterator operator++(int) { auto old = *this; ++slot_; return old; }
