@@ -470,8 +470,13 @@ void OutputManager::updateKeepAwake()
 namespace {
 
 // The screen a window sits on: the one under the middle of its frame; none when that lies off
-// every screen.
-QScreen* screenOf(QWidget* window) { return QGuiApplication::screenAt(window->frameGeometry().center()); }
+// every screen. A window's coordinates are those of its own desktop: each X screen has its own.
+QScreen* screenOf(QWidget* window)
+{
+    const QPoint centre = window->frameGeometry().center();
+    if (QScreen* own = window->screen()) return own->virtualSiblingAt(centre);
+    return QGuiApplication::screenAt(centre);
+}
 
 } // namespace
 

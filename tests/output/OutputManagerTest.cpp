@@ -171,6 +171,13 @@ TEST_F(OutputManagerTest, AMirrorOfTheMainDisplayNeverCarriesTheTitles)
     displays.set({laptop, moved});
     EXPECT_EQ(manager->target(), moved);
     EXPECT_TRUE(manager->warnings().isEmpty());
+
+    // A separate X screen starts at its own origin: the same frame, another picture.
+    ConnectedDisplay ownScreen = clone;
+    ownScreen.desktop = 1;
+    displays.set({laptop, ownScreen});
+    EXPECT_EQ(manager->target(), ownScreen);
+    EXPECT_TRUE(manager->warnings().isEmpty());
 }
 
 TEST_F(OutputManagerTest, WhenTheTitlesAreUp)
