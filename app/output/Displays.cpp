@@ -10,7 +10,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <utility>
+
+// After Qt's headers: Xlib's macros would clash with them.
+#include <X11/Xlib.h>
 
 namespace lumetra {
 
@@ -70,12 +75,24 @@ std::vector<QString> displayNames(const std::vector<DisplayNaming>& displays)
         if (name.isEmpty()) name = QObject::tr("External Display");
         names.push_back(name);
     }
-    std::vector<QString> result = names;
+    std::vector<QStringList> qualifiers(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         const bool shared = std::count(names.begin(), names.end(), names[i]) > 1;
         const QString connector = displays[i].connector.trimmed();
-        if (shared && !connector.isEmpty() && names[i] != connector)
-            result[i] = QStringLiteral("%1 (%2)").arg(names[i], connector);
+        if (shared && !connector.isEmpty() && names[i] != connector) qualifiers[i] << connector;
+    }
+    // Alike displays, or outputs of one name, on separate X screens: the X screen tells them apart.
+    std::vector<bool> acrossScreens(names.size(), false);
+    for (size_t i = 0; i < names.size(); ++i)
+        for (size_t j = 0; j < names.size(); ++j)
+            if (j != i && names[j] == names[i] && qualifiers[j] == qualifiers[i] && displays[j].desktop != displays[i].desktop)
+                acrossScreens[i] = true;
+    std::vector<QString> result;
+    for (size_t i = 0; i < names.size(); ++i) {
+        QStringList q = qualifiers[i];
+        //: Tells apart displays of one name on separate X screens; %1 is the X screen's number
+        if (acrossScreens[i]) q << QObject::tr("X screen %1").arg(displays[i].desktop);
+        result.push_back(q.isEmpty() ? names[i] : QStringLiteral("%1 (%2)").arg(names[i], q.join(QStringLiteral(", "))));
     }
     return result;
 }
@@ -92,7 +109,7 @@ bool mirrorsMainDisplay(const ConnectedDisplay& display, const std::vector<Conne
 {
     if (display.isMain) return false;
     return std::any_of(displays.begin(), displays.end(), [&](const ConnectedDisplay& d) {
-        return d.isMain && d.frame.intersects(display.frame);
+        return d.isMain && d.desktop == display.desktop && d.frame.intersects(display.frame);
     });
 }
 
@@ -133,13 +150,16 @@ xcb_connection_t* randrConnection()
     return randr && randr->present ? connection : nullptr;
 }
 
-// The connected outputs of the first X screen, each with its EDID identity and lit area.
-std::vector<RandrOutput> randrOutputs()
+// The connected outputs of an X screen, each with its EDID identity and lit area.
+std::vector<RandrOutput> randrOutputs(int xScreen)
 {
     std::vector<RandrOutput> result;
     xcb_connection_t* c = randrConnection();
-    if (!c) return result;
-    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!c || xScreen < 0) return result;
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int n = 0; n < xScreen && roots.rem; ++n) xcb_screen_next(&roots);
+    if (!roots.rem) return result;
+    const xcb_screen_t* root = roots.data;
     if (!root) return result;
     const Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
         xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, root->root), nullptr));
@@ -180,6 +200,66 @@ std::vector<RandrOutput> randrOutputs()
     return result;
 }
 
+// The X screen the display's name points at (":0.1" is X screen 1); 0 away from X11.
+int defaultXScreen()
+{
+    auto* app = qGuiApp;
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    return display ? XDefaultScreen(display) : 0;
+}
+
+// The screens with the desktop each belongs to. Screens are virtual siblings exactly when they
+// share a desktop: on X11 one X screen. Qt lists the default X screen's first (it holds the
+// primary screen), then the others in the X server's order, so their numbers follow from that.
+std::vector<std::pair<QScreen*, int>> screensByDesktop()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    std::vector<int> group(size_t(screens.size()), -1);
+    int groups = 0;
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        if (group[size_t(i)] >= 0) continue;
+        const QList<QScreen*> siblings = screens[i]->virtualSiblings();
+        for (qsizetype j = i; j < screens.size(); ++j)
+            if (group[size_t(j)] < 0 && (j == i || siblings.contains(screens[j]))) group[size_t(j)] = groups;
+        ++groups;
+    }
+    const qsizetype primary = screens.indexOf(QGuiApplication::primaryScreen());
+    const int primaryGroup = primary >= 0 ? group[size_t(primary)] : 0;
+    const int primaryDesktop = groups > 1 ? defaultXScreen() : 0;
+    std::vector<int> desktopOfGroup(size_t(groups), 0);
+    for (int g = 0, next = 0; g < groups; ++g) {
+        if (g == primaryGroup) {
+            desktopOfGroup[size_t(g)] = primaryDesktop;
+            continue;
+        }
+        if (next == primaryDesktop) ++next;
+        desktopOfGroup[size_t(g)] = next++;
+    }
+    std::vector<std::pair<QScreen*, int>> result;
+    for (qsizetype i = 0; i < screens.size(); ++i) result.emplace_back(screens[i], desktopOfGroup[size_t(group[size_t(i)])]);
+    return result;
+}
+
+ConnectedDisplay screenDisplay(QScreen* screen, std::uint32_t displayID, int desktop)
+{
+    ConnectedDisplay d;
+    d.displayID = displayID;
+    d.frame = screen->geometry();
+    d.desktop = desktop;
+    const QSize pixels = (QSizeF(d.frame.size()) * screen->devicePixelRatio()).toSize();
+    d.pixelWidth = pixels.width();
+    d.pixelHeight = pixels.height();
+    d.isMain = screen == QGuiApplication::primaryScreen();
+    d.isBuiltIn = isBuiltInConnector(screen->name());
+    const QString model = screen->model().trimmed();
+    d.name = displayNames({{model.isEmpty() ? std::nullopt : std::optional(model), screen->name()}}).front();
+    // Without the monitor's own numbers, the connector keeps the identity apart.
+    d.id = QStringList{screen->manufacturer().trimmed(), model, screen->serialNumber().trimmed()}.join(u'-');
+    if (d.id == QLatin1String("--")) d.id = screen->name();
+    return d;
+}
+
 } // namespace
 
 ScreenDisplayProvider::ScreenDisplayProvider(QObject* parent) : DisplayProvider(parent)
@@ -203,43 +283,29 @@ void ScreenDisplayProvider::watch(QScreen* screen)
     connect(screen, &QScreen::physicalDotsPerInchChanged, this, &DisplayProvider::displaysChanged);
 }
 
-ConnectedDisplay ScreenDisplayProvider::display(QScreen* screen, std::uint32_t displayID)
-{
-    ConnectedDisplay d;
-    d.displayID = displayID;
-    d.frame = screen->geometry();
-    const QSize pixels = (QSizeF(d.frame.size()) * screen->devicePixelRatio()).toSize();
-    d.pixelWidth = pixels.width();
-    d.pixelHeight = pixels.height();
-    d.isMain = screen == QGuiApplication::primaryScreen();
-    d.isBuiltIn = isBuiltInConnector(screen->name());
-    const QString model = screen->model().trimmed();
-    d.name = displayNames({{model.isEmpty() ? std::nullopt : std::optional(model), screen->name()}}).front();
-    // Without the monitor's own numbers, the connector keeps the identity apart.
-    d.id = QStringList{screen->manufacturer().trimmed(), model, screen->serialNumber().trimmed()}.join(u'-');
-    if (d.id == QLatin1String("--")) d.id = screen->name();
-    return d;
-}
-
 std::vector<ConnectedDisplay> ScreenDisplayProvider::displays() const
 {
-    const std::vector<RandrOutput> outputs = randrOutputs();
+    const std::vector<std::pair<QScreen*, int>> screens = screensByDesktop();
+    const bool severalDesktops = std::any_of(screens.begin(), screens.end(), [](const auto& s) { return s.second != 0; });
+    std::map<int, std::vector<RandrOutput>> outputsOf;
     std::vector<ConnectedDisplay> result;
     std::vector<DisplayNaming> naming;
-    for (QScreen* screen : QGuiApplication::screens()) {
+    for (const auto& [screen, desktop] : screens) {
+        if (!outputsOf.count(desktop)) outputsOf[desktop] = randrOutputs(desktop);
+        const std::vector<RandrOutput>& outputs = outputsOf[desktop];
         const auto output = std::find_if(outputs.begin(), outputs.end(),
                                          [&](const RandrOutput& o) { return o.connector == screen->name(); });
         const QString model = screen->model().trimmed();
+        ConnectedDisplay d = screenDisplay(screen, output == outputs.end() ? 0 : output->output, desktop);
         if (output == outputs.end()) {
             // Without RandR the window system's own report of the monitor is all there is.
-            result.push_back(display(screen, 0));
-            naming.push_back({model.isEmpty() ? std::nullopt : std::optional(model), screen->name()});
-            continue;
+            naming.push_back({model.isEmpty() ? std::nullopt : std::optional(model), screen->name(), desktop});
+        } else {
+            if (output->id) d.id = *output->id;
+            // Only the EDID's own name: without one, the connector tells the outputs apart.
+            naming.push_back({output->monitorName, output->connector, desktop});
         }
-        ConnectedDisplay d = display(screen, output->output);
-        if (output->id) d.id = *output->id;
-        // Only the EDID's own name: without one, the connector tells the outputs apart.
-        naming.push_back({output->monitorName, output->connector});
+        if (severalDesktops) d.id = QStringLiteral("%1@%2").arg(d.id).arg(desktop);
         result.push_back(std::move(d));
     }
     const std::vector<QString> names = displayNames(naming);
@@ -249,20 +315,23 @@ std::vector<ConnectedDisplay> ScreenDisplayProvider::displays() const
 
 bool ScreenDisplayProvider::isAnyDisplayMirroring() const
 {
-    // Two outputs lit over the same part of the desktop show the same picture. RandR sees clones
-    // that the screen list may fold into one screen.
-    std::vector<QRect> areas;
-    for (const RandrOutput& output : randrOutputs())
-        if (output.area) areas.push_back(*output.area);
-    if (areas.empty())
-        for (QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->geometry());
-    return anyAreasOverlap(areas);
+    // Two outputs lit over the same part of one desktop show the same picture. RandR sees clones
+    // that the screen list may fold into one screen. Each X screen is a desktop of its own.
+    std::map<int, std::vector<QRect>> screenAreas;
+    for (const auto& [screen, desktop] : screensByDesktop()) screenAreas[desktop].push_back(screen->geometry());
+    for (const auto& [desktop, fallback] : screenAreas) {
+        std::vector<QRect> areas;
+        for (const RandrOutput& output : randrOutputs(desktop))
+            if (output.area) areas.push_back(*output.area);
+        if (anyAreasOverlap(areas.empty() ? fallback : areas)) return true;
+    }
+    return false;
 }
 
 QScreen* ScreenDisplayProvider::screen(const ConnectedDisplay& display) const
 {
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen->geometry() == display.frame) return screen;
+    for (const auto& [screen, desktop] : screensByDesktop())
+        if (desktop == display.desktop && screen->geometry() == display.frame) return screen;
     return nullptr;
 }
 

@@ -24,7 +24,11 @@ struct ConnectedDisplay {
     int pixelHeight = 0;
     bool isMain = false;     // the primary screen
     bool isBuiltIn = false;  // a laptop's own panel
-    QRect frame;             // in the desktop's coordinates, device-independent pixels
+    QRect frame;             // in its desktop's coordinates, device-independent pixels
+    // The desktop it belongs to: on X11 its X screen's number. Each X screen has a desktop and
+    // coordinates of its own, so displays of two desktops never show each other's picture, even
+    // where their frames are equal.
+    int desktop = 0;
 
     bool operator==(const ConnectedDisplay&) const = default;
 };
@@ -60,30 +64,34 @@ std::optional<QString> edidDisplayIdentifier(const QByteArray& edid);
 // bytes hold no EDID block or the monitor names nothing.
 std::optional<QString> edidMonitorName(const QByteArray& edid);
 
-// What names one display: the monitor's own name, when it reports one, and the connector it is
-// plugged into (HDMI-1, DP-2).
+// What names one display: the monitor's own name, when it reports one, the connector it is
+// plugged into (HDMI-1, DP-2), and the X screen it belongs to.
 struct DisplayNaming {
     std::optional<QString> monitorName;
     QString connector;
+    int desktop = 0;
 };
 
 // The names the operator tells the displays apart by, in the same order: the monitor's own name,
-// else the connector's; where two names are equal, each carries its connector: "PJ-500 (HDMI-1)".
-// "External Display" when neither names anything.
+// else the connector's; where two names are equal, each carries its connector: "PJ-500 (HDMI-1)";
+// where they are still equal, on separate X screens, each carries its X screen too:
+// "screen (X screen 1)". "External Display" when neither names anything.
 std::vector<QString> displayNames(const std::vector<DisplayNaming>& displays);
 
 // Whether two of the outputs' areas of the desktop overlap: those outputs show the same picture.
 bool anyAreasOverlap(const std::vector<QRect>& areas);
 
 // Whether a display that is not the main one shows part of the main display's picture (a mirror):
-// titles put there would cover the operator's own screen.
+// titles put there would cover the operator's own screen. Only displays of one desktop can.
 bool mirrorsMainDisplay(const ConnectedDisplay& display, const std::vector<ConnectedDisplay>& displays);
 
 // A window frame moved into the centre of a visible area, shrunk to fit it, never enlarged.
 QRect centredFrame(const QRect& frame, const QRect& visible);
 
 // The displays of the application's screens; on X11 their identities come from the monitors'
-// EDID through RandR, elsewhere from what the screen reports.
+// EDID through RandR, elsewhere from what the screen reports. On an X server with several X
+// screens (no Xinerama) each screen's identity carries its X screen's number, so that two alike
+// displays, or two X screens whose outputs bear one name, stay apart.
 class ScreenDisplayProvider : public DisplayProvider {
     Q_OBJECT
 public:
@@ -93,8 +101,6 @@ public:
     bool isAnyDisplayMirroring() const override;
     QScreen* screen(const ConnectedDisplay& display) const override;
     bool canPlaceWindows() const override;
-
-    static ConnectedDisplay display(QScreen* screen, std::uint32_t displayID);
 
 private:
     void watch(QScreen* screen);

@@ -11,4 +11,10 @@ std::optional<Uuid> titleOnAir(const OnAirState& state)
     return state.blackout ? std::nullopt : state.liveID;
 }
 
+DisplayHolder displayHolder(bool ownsDisplay, bool editing, bool ownerLive)
+{
+    if (ownsDisplay) return editing ? DisplayHolder::noShow : DisplayHolder::thisShow;
+    return ownerLive ? DisplayHolder::anotherShow : DisplayHolder::noShow;
+}
+
 } // namespace lumetra

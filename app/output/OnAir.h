@@ -25,4 +25,15 @@ bool audienceFollows(bool editing, bool inEdit);
 // The title on air; none when nothing is (the id may still name no title).
 std::optional<Uuid> titleOnAir(const OnAirState& state);
 
+// Whose show the titles display shows, seen from one window's show.
+enum class DisplayHolder {
+    thisShow,    // this window's: it owns the display and is in Show, its live title is on air
+    anotherShow, // another window's show, live on it
+    noShow,      // no show of this window: no show is live on it, or this window is in Edit
+};
+
+// `ownsDisplay`: this window's controller is the display's owner; `editing`: this window is in
+// Edit; `ownerLive`: the display's owner, whoever it is, is in Show.
+DisplayHolder displayHolder(bool ownsDisplay, bool editing, bool ownerLive);
+
 } // namespace lumetra

@@ -177,14 +177,27 @@ void OutputManager::refreshDisplays()
     }
     std::optional<std::u16string> remembered = preferences_.store().string("output.display");
     const std::optional<size_t> chosen = pickOutputDisplay(roles, remembered, true);
+    std::optional<ConnectedDisplay> next;
+    if (chosen) next = displays_[*chosen];
+    held_ = false;
+    if (!chosen && target_ && isShowLive()) {
+        // During a live show the titles stay on their display while it is connected: a display
+        // plugged in meanwhile, which leaves the choice open, is asked about once the show is over.
+        for (size_t i = 0; i < displays_.size(); ++i)
+            if (roles[i].isCandidate() && displays_[i].id == target_->id && displays_[i].desktop == target_->desktop) {
+                next = displays_[i];
+                held_ = true;
+                questionWaits_ = true;
+            }
+    }
 
     std::optional<QString> lost = lostName_;
-    if (chosen) lost.reset();
+    if (next) lost.reset();
     else if (target_ && std::none_of(displays_.begin(), displays_.end(),
                                      [&](const ConnectedDisplay& d) { return d.id == target_->id; }))
         lost = target_->name;
     setLostName(lost);
-    setTarget(chosen ? std::optional(displays_[*chosen]) : std::nullopt);
+    setTarget(next);
 
     QStringList warnings;
     if (mirrorOfMain || displayProvider_.isAnyDisplayMirroring())
@@ -201,15 +214,19 @@ void OutputManager::refreshDisplays()
 
 void OutputManager::refresh()
 {
+    const bool live = isShowLive();
+    // Once the show is over, the display its titles were held on is chosen again by the rules.
+    if (!live && held_) refreshDisplays();
     updateWindow();
     if (window_ && !preferences_.store().value(preference::hidePointer)) window_->setPointerHidden(false);
     else if (window_) window_->setPointerHidden(true);
     moveWindowsOffTarget();
     askWhichDisplay();
     updateKeepAwake();
-    const bool live = isShowLive();
     if (live != lastLive_) {
         lastLive_ = live;
+        // On the next turn: the window that ended the show may be closing.
+        if (!live && questionWaits_) QTimer::singleShot(0, this, &OutputManager::askAfterShow);
         emit showLiveChanged(live);
     }
 }
@@ -235,18 +252,45 @@ std::vector<ConnectedDisplay> OutputManager::candidateDisplays() const
     return result;
 }
 
+bool OutputManager::isOnAir() const { return isShowLive() && owner_->liveID(); }
+
 void OutputManager::askWhichDisplay()
 {
     const std::vector<ConnectedDisplay> candidates = candidateDisplays();
     if (!showsTitles() || target_ || candidates.size() < 2 || asking_) return;
+    // A question would take the keys from a show under way: it waits for the show's end.
+    if (isOnAir()) {
+        questionWaits_ = true;
+        return;
+    }
+    ask(candidates);
+}
+
+void OutputManager::askAfterShow()
+{
+    if (!questionWaits_ || isShowLive()) return;
+    const std::vector<ConnectedDisplay> candidates = candidateDisplays();
+    if (target_ || candidates.size() < 2 || asking_) {
+        questionWaits_ = false;
+        return;
+    }
+    ask(candidates);
+}
+
+void OutputManager::ask(const std::vector<ConnectedDisplay>& candidates)
+{
     QStringList ids;
     for (const ConnectedDisplay& d : candidates) ids << d.id;
     ids.sort();
     const QString key = ids.join(u',');
-    if (askedThisSession_.count(key)) return;
+    if (askedThisSession_.count(key)) {
+        questionWaits_ = false;
+        return;
+    }
     QWidget* host = hostFinder_ ? hostFinder_() : nullptr;
     // Without a document window the question waits for a later call.
     if (!host) return;
+    questionWaits_ = false;
     askedThisSession_.insert(key);
     asking_ = true;
     std::vector<ConnectedDisplay> choices(candidates.begin(), candidates.begin() + std::min<size_t>(3, candidates.size()));
@@ -470,8 +514,13 @@ void OutputManager::updateKeepAwake()
 namespace {
 
 // The screen a window sits on: the one under the middle of its frame; none when that lies off
-// every screen.
-QScreen* screenOf(QWidget* window) { return QGuiApplication::screenAt(window->frameGeometry().center()); }
+// every screen. A window's coordinates are those of its own desktop: each X screen has its own.
+QScreen* screenOf(QWidget* window)
+{
+    const QPoint centre = window->frameGeometry().center();
+    if (QScreen* own = window->screen()) return own->virtualSiblingAt(centre);
+    return QGuiApplication::screenAt(centre);
+}
 
 } // namespace
 

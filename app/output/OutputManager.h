@@ -101,6 +101,8 @@ public:
 
     // A window's show controller drives the display and is out of Edit mode.
     bool isShowLive() const;
+    // A live show has put a title on the display (a blackout included): it is under way.
+    bool isOnAir() const;
 
     // Whether the titles window must be up: while adjusting; else the owner is in Show, or in Edit
     // with the preference "output.inEdit".
@@ -108,7 +110,8 @@ public:
     // The displays that may carry the titles: neither the main display, nor a built-in one, nor a
     // mirror of the main display.
     std::vector<ConnectedDisplay> candidateDisplays() const;
-    // Asks which display shows the titles, once per set of candidates and run.
+    // Asks which display shows the titles, once per set of candidates and run. During a show under
+    // way the question waits for the show's end, and the titles stay on their display meanwhile.
     void askWhichDisplay();
     void chooseDisplay(int response, const std::vector<ConnectedDisplay>& choices);
     // Finds the document window the display question is asked on; replaceable for tests.
@@ -168,6 +171,8 @@ private:
     void placeAllWindows();
     void commitGeometry();
     void followOwner();
+    void ask(const std::vector<ConnectedDisplay>& candidates);
+    void askAfterShow();
 
     QtPreferences& preferences_;
     OutputGeometryStore& geometryStore_;
@@ -188,6 +193,10 @@ private:
     QTimer geometryCommit_;
     QPointer<ShowController> commitFor_; // the owner when the pending commit was scheduled
     bool asking_ = false;
+    // The target is the live show's display kept through a change that left the choice open.
+    bool held_ = false;
+    // The display question came up during a show and is asked once it is over.
+    bool questionWaits_ = false;
     std::set<QString> askedThisSession_;
     QPointer<OutputView> window_;
     QPointer<OutputView> previewWindow_;

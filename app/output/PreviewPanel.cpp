@@ -30,6 +30,9 @@ QString PreviewPanel::title(Role role)
     case Role::next:
         //: Panel: the title that GO will show
         return tr("NEXT");
+    case Role::offDisplay:
+        //: Panel: this window's live title, which the titles display does not show
+        return tr("NOT ON THE DISPLAY");
     }
     return {};
 }
@@ -39,7 +42,8 @@ QColor PreviewPanel::color(Role role)
     switch (role) {
     case Role::live: return systemGreen();
     case Role::blackout: return systemOrange();
-    case Role::next: break;
+    case Role::next:
+    case Role::offDisplay: break;
     }
     return QColor(255, 255, 255, 140); // the secondary colour on the dark palette
 }
@@ -109,10 +113,11 @@ void PreviewPanel::paintEvent(QPaintEvent*)
     // The heading: a dot for LIVE and BLACKOUT, then the title in the caption font.
     QFont caption = font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    caption.setBold(role_ != Role::next);
+    const bool dim = role_ == Role::next || role_ == Role::offDisplay;
+    caption.setBold(!dim);
     const int heading = headingHeight();
     double x = 0;
-    if (role_ != Role::next) {
+    if (!dim) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(tint);
         painter.drawEllipse(QRectF(0, (heading - dotSize) / 2.0, dotSize, dotSize));
@@ -128,9 +133,9 @@ void PreviewPanel::paintEvent(QPaintEvent*)
     rounded.addRoundedRect(box, 6, 6);
     painter.save();
     painter.setClipPath(rounded);
-    painter.fillRect(box, role_ == Role::next ? QColor::fromRgbF(0.16f, 0.16f, 0.16f) : QColor(Qt::black));
+    painter.fillRect(box, dim ? QColor::fromRgbF(0.16f, 0.16f, 0.16f) : QColor(Qt::black));
     QColor textColor(Qt::white);
-    if (role_ == Role::next) textColor.setAlphaF(0.5f);
+    if (dim) textColor.setAlphaF(0.5f);
     TitleText(lines_, settings_, box.width(), textColor).paint(painter, box);
     painter.restore();
 
@@ -138,7 +143,7 @@ void PreviewPanel::paintEvent(QPaintEvent*)
     border.setCapStyle(Qt::FlatCap);
     border.setJoinStyle(Qt::MiterJoin);
     border.setMiterLimit(10);
-    if (role_ == Role::next) {
+    if (dim) {
         QColor dashed = tint;
         dashed.setAlphaF(dashed.alphaF() * 0.5f);
         border.setColor(dashed);

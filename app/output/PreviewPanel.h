@@ -1,7 +1,8 @@
 #pragma once
 
 // A preview of one title as the titles display shows it, under a heading that says what it is:
-// LIVE, BLACKOUT or NEXT. The box keeps the display device's aspect ratio and draws the lines
+// LIVE, BLACKOUT or NEXT; or, while the display shows no show of this window, the window's own
+// live title dimmed under NOT ON THE DISPLAY. The box keeps the display device's aspect ratio and draws the lines
 // with TitleText at the box's width, so the title is scaled exactly as on the display.
 
 #include "app/document/Project.h"
@@ -16,7 +17,7 @@ namespace lumetra {
 class PreviewPanel : public QWidget {
     Q_OBJECT
 public:
-    enum class Role { live, blackout, next };
+    enum class Role { live, blackout, next, offDisplay };
 
     static QString title(Role role);
     static QColor color(Role role);

@@ -89,8 +89,9 @@ void ShowController::go(const Uuid& id)
 {
     setLiveID(id);
     setBlackout(false);
-    // Another window's live show keeps the display; this window's own show goes on without it.
-    if (output_ && output_->owner() != this && output_->mayTakeDisplay(this)) {
+    // GO in Show means this show: it takes the display, also from another window's live show.
+    // A window in Edit leaves a live show its display; its own goes on without it.
+    if (output_ && output_->owner() != this && (!editing_ || output_->mayTakeDisplay(this))) {
         output_->setOwner(this);
         output_->refresh();
     }

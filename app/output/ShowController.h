@@ -83,8 +83,8 @@ public:
     const std::optional<Uuid>& playheadID() const { return playheadID_; }
     void setPlayheadID(std::optional<Uuid> id);
 
-    // Puts a title live, ends a blackout and takes the titles display unless another window is
-    // running a show on it. Neither checks the id nor moves the playhead.
+    // Puts a title live, ends a blackout and takes the titles display: in Show always, in Edit
+    // unless another window is running a show on it. Neither checks the id nor moves the playhead.
     void go(const Uuid& id);
 
     // The lines of the live or the playhead title in a language: the own lines for none, else the

@@ -108,7 +108,7 @@ QVariant ShowListModel::data(const QModelIndex& index, int role) const
     const TitleItem& title = titles[row];
     switch (role) {
     case TitleIndexRole: return QVariant::fromValue(qulonglong(row));
-    case IsLiveRole: return view_.controller().liveID() == title.id;
+    case IsLiveRole: return view_.isLiveOnDisplay() && view_.controller().liveID() == title.id;
     case IsPlayheadRole: return view_.playhead() == title.id;
     case IsMarginRole: return false;
     case Qt::ToolTipRole:

@@ -7,6 +7,7 @@
 // Whoever owns the playhead calls `playheadChanged` after every change of it, whatever made it:
 // without a separate playhead that puts the new playhead's title on the display.
 
+#include "app/output/OnAir.h"
 #include "app/output/ShowController.h"
 #include "app/commands/FocusedValues.h"
 #include "engine/Network.h"
@@ -58,6 +59,12 @@ public:
     // Back to Live does something: there is a title after the live one and the playhead is not on it.
     bool canGoBackToLive() const;
 
+    // Whose show the titles display shows, as the window tells it; this window's until told.
+    DisplayHolder displayHolder() const { return displayHolder_; }
+    void setDisplayHolder(DisplayHolder holder) { displayHolder_ = holder; }
+    // The live title is the one on the display: nothing else is presented as live.
+    bool isLiveOnDisplay() const { return displayHolder_ == DisplayHolder::thisShow; }
+
     // A title's text in the projected language: the own lines, else its translation (empty when
     // it has none).
     TitleLines textOf(const TitleItem& title) const;
@@ -85,6 +92,7 @@ private:
     ShowController& controller_;
     Playhead playhead_;
     bool separatePlayhead_ = true;
+    DisplayHolder displayHolder_ = DisplayHolder::thisShow;
     std::unordered_map<Uuid, size_t> indexByID_;
     std::optional<Uuid> ownPlayhead_;
 };

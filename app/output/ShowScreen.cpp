@@ -85,6 +85,24 @@ std::optional<QString> languageLabelText(const ShowController& controller)
     return ShowScreen::tr("Language of the titles");
 }
 
+std::optional<QString> displayNoteText(DisplayHolder holder, bool editing)
+{
+    switch (holder) {
+    case DisplayHolder::thisShow: return std::nullopt;
+    case DisplayHolder::anotherShow:
+        if (editing)
+            //: Show screen of a window in Edit, while another window's show is live on the titles display
+            return ShowScreen::tr("The titles display belongs to another window’s show.");
+        //: Show screen, while another window's show is live on the titles display
+        return ShowScreen::tr("The titles display belongs to another window’s show. GO here takes it over.");
+    case DisplayHolder::noShow:
+        if (editing) return std::nullopt;
+        //: Show screen, while the titles display shows nothing of this window's show
+        return ShowScreen::tr("This window’s show is not on the titles display. GO puts it there.");
+    }
+    return std::nullopt;
+}
+
 ShowList::ShowList(ShowRules& view, QWidget* parent) : QListView(parent), view_(view)
 {
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -144,6 +162,28 @@ ShowScreen::ShowScreen(ShowController& controller, ShowRules::Playhead playhead,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+
+    // Above the panels: whose show the titles display shows, while it is not this window's.
+    displayNote_ = new QWidget;
+    displayNote_->setObjectName(QStringLiteral("displayNote"));
+    displayNote_->setAutoFillBackground(true);
+    QPalette noteColours = displayNote_->palette();
+    QColor noteBackground = systemOrange();
+    noteBackground.setAlphaF(0.25f);
+    noteColours.setColor(QPalette::Window, noteBackground);
+    displayNote_->setPalette(noteColours);
+    auto* noteRow = new QHBoxLayout(displayNote_);
+    noteRow->setContentsMargins(12, 8, 12, 8);
+    noteRow->setSpacing(8);
+    auto* noteIcon = new QLabel;
+    noteIcon->setPixmap(symbolPixmap(QStringLiteral("display"), palette().color(QPalette::WindowText), 16));
+    noteRow->addWidget(noteIcon);
+    displayNoteText_ = new QLabel;
+    displayNoteText_->setTextFormat(Qt::PlainText);
+    displayNoteText_->setWordWrap(true);
+    noteRow->addWidget(displayNoteText_, 1);
+    displayNote_->hide();
+    column->addWidget(displayNote_);
 
     auto* previews = new QWidget;
     previews->setObjectName(QStringLiteral("showPreviews"));
@@ -315,6 +355,16 @@ void ShowScreen::setPhoneStatus(const PhoneStatus& status)
     phones_->parentWidget()->setVisible(phones.has_value());
 }
 
+void ShowScreen::setDisplayHolder(DisplayHolder holder)
+{
+    const auto note = displayNoteText(holder, view_->controller().editing());
+    displayNoteText_->setText(note.value_or(QString()));
+    displayNote_->setVisible(note.has_value());
+    if (view_->displayHolder() == holder) return;
+    view_->setDisplayHolder(holder);
+    refresh();
+}
+
 void ShowScreen::setKeepAwakeUnavailable(bool unavailable) { keepAwakeNote_->setVisible(unavailable); }
 
 void ShowScreen::setRevealToken(int token)
@@ -378,7 +428,10 @@ void ShowScreen::refresh()
     ShowController& controller = view_->controller();
     const bool dark = controller.blackout();
     const ProjectSettings& settings = controller.settings();
-    live_->set(dark ? PreviewPanel::Role::blackout : PreviewPanel::Role::live, view_->liveLines(), settings);
+    const bool onDisplay = view_->isLiveOnDisplay();
+    const PreviewPanel::Role liveRole =
+        !onDisplay ? PreviewPanel::Role::offDisplay : dark ? PreviewPanel::Role::blackout : PreviewPanel::Role::live;
+    live_->set(liveRole, view_->liveLines(), settings);
     next_->set(PreviewPanel::Role::next, view_->nextLines(), settings);
 
     blackout_->setText(dark ?
@@ -394,11 +447,12 @@ void ShowScreen::refresh()
     language_->parentWidget()->setVisible(language.has_value());
 
     const auto playhead = view_->playheadIndex();
-    if (live != shownLive_ || playhead != shownPlayhead_) {
+    if (live != shownLive_ || playhead != shownPlayhead_ || onDisplay != shownOnDisplay_) {
         model_->rowsChanged(shownLive_, shownPlayhead_);
         model_->rowsChanged(live, playhead);
         shownLive_ = live;
         shownPlayhead_ = playhead;
+        shownOnDisplay_ = onDisplay;
     }
     emit showActionsChanged();
 }

@@ -41,6 +41,9 @@ std::optional<QString> remotesLabelText(const PhoneStatus& status);
 // The projected language's name (or the titles' own language's), "Language of the titles" when
 // that has no name; none while fewer than two languages are offered.
 std::optional<QString> languageLabelText(const ShowController& controller);
+// What the screen says while the titles display shows no show of its window; none while it does,
+// or while the window is in Edit and no other show is live.
+std::optional<QString> displayNoteText(DisplayHolder holder, bool editing);
 
 // The list of titles: Up and Down move the playhead; it keeps no selection of its own.
 class ShowList : public QListView {
@@ -66,6 +69,10 @@ public:
     ShowRules& view() { return *view_; }
     void setSeparatePlayhead(bool on);
     void setPhoneStatus(const PhoneStatus& status);
+    // Whose show the titles display shows: while it is not this window's, the LIVE panel and the
+    // list present nothing as live and a note above the panels says why.
+    void setDisplayHolder(DisplayHolder holder);
+    QWidget* displayNote() const { return displayNote_; }
     // One line while nothing keeps the displays awake during the show.
     void setKeepAwakeUnavailable(bool unavailable);
     QWidget* keepAwakeNote() const { return keepAwakeNote_; }
@@ -110,6 +117,9 @@ private:
     QLabel* remotes_;
     QLabel* phones_;
     QWidget* keepAwakeNote_;
+    QWidget* displayNote_;
+    QLabel* displayNoteText_;
+    bool shownOnDisplay_ = true;
     std::optional<size_t> shownLive_;
     std::optional<size_t> shownPlayhead_;
     std::optional<int> revealToken_;

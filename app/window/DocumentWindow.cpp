@@ -105,6 +105,8 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
     updateTitle();
     connect(model_, &WindowController::stateChanged, this, &DocumentWindow::render);
     connect(&services_.output, &OutputManager::statusChanged, this, [this] { render(); });
+    // Another window's show going live or ending changes what this window's Show screen says.
+    connect(&services_.output, &OutputManager::showLiveChanged, this, [this] { render(); });
     // Translate appears in the titles list's menus once a service can fill the edited language.
     connect(&services_.translationSetup, &TranslationSetup::changed, this, [this] { render(); });
     connect(&document_, &Document::displayNameChanged, this, &DocumentWindow::updateTitle);
@@ -705,6 +707,9 @@ void DocumentWindow::renderShowScreen(MainContent content)
         phoneStatus();
         screenSpokenBuild_.reset();
     }
+    const ShowController* owner = services_.output.owner();
+    showScreen_->setDisplayHolder(
+        displayHolder(owner == &model_->show(), model_->show().editing(), owner && !owner->editing()));
     showScreen_->setRevealToken(model_->state().revealToken);
     // The keep-awake serves the show on the display: only its window's screen speaks of it.
     showScreen_->setKeepAwakeUnavailable(services_.output.owner() == &model_->show()

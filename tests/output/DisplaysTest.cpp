@@ -72,6 +72,11 @@ TEST(Displays, TwoDisplaysCanBeToldApart)
         {{{"PJ-500", "HDMI-1"}, {"PJ-500", "DP-2"}, {"LED", "DP-3"}}, {"PJ-500 (HDMI-1)", "PJ-500 (DP-2)", "LED"}},
         {{{"  ", "DP-1"}, {"", "DP-2"}}, {"DP-1", "DP-2"}},
         {{{std::nullopt, ""}}, {"External Display"}},
+        // Separate X screens, each with an output of the same name.
+        {{{std::nullopt, "screen", 0}, {std::nullopt, "screen", 1}}, {"screen (X screen 0)", "screen (X screen 1)"}},
+        {{{"PJ-500", "HDMI-1", 0}, {"PJ-500", "HDMI-1", 1}, {"PJ-500", "DP-2", 0}},
+         {"PJ-500 (HDMI-1, X screen 0)", "PJ-500 (HDMI-1, X screen 1)", "PJ-500 (DP-2)"}},
+        {{{"PJ-500", "HDMI-1", 0}, {"LED", "HDMI-1", 1}}, {"PJ-500", "LED"}},
     };
     for (const auto& c : cases) EXPECT_EQ(displayNames(c.displays), c.names) << c.names.front().toStdString();
 }

@@ -43,5 +43,24 @@ TEST(OnAir, NoTitleToShowIsNothingOnAir)
         << "Edit without a playhead never falls back to the live title";
 }
 
+TEST(OnAir, TheDisplayShowsAWindowsShowOnlyWhileItOwnsItInShow)
+{
+    struct Case {
+        bool owns, editing, ownerLive;
+        DisplayHolder holder;
+    };
+    const std::array cases{
+        Case{true, false, true, DisplayHolder::thisShow},
+        Case{true, true, false, DisplayHolder::noShow}, // Edit: the display never shows its live title
+        Case{false, false, true, DisplayHolder::anotherShow},
+        Case{false, true, true, DisplayHolder::anotherShow},
+        Case{false, false, false, DisplayHolder::noShow}, // no owner, or one in Edit
+        Case{false, true, false, DisplayHolder::noShow},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(displayHolder(c.owns, c.editing, c.ownerLive), c.holder)
+            << "owns " << c.owns << ", editing " << c.editing << ", owner live " << c.ownerLive;
+}
+
 } // namespace
 } // namespace lumetra

@@ -111,6 +111,65 @@ TEST_F(OutputManagerTest, NoDocumentWindowDefersTheQuestion)
     EXPECT_EQ(question.asked.size(), 1u) << "nothing was recorded, so it comes at a later call";
 }
 
+// Displays that come and go during a show under way change nothing that takes the operator's keys:
+// the titles stay where they are, and what is left to choose is asked once the show is over.
+TEST_F(OutputManagerTest, DisplaysChangingMidShowWaitForItsEndToBeChosen)
+{
+    const ConnectedDisplay projector = display("2-2-2", 1440), led = display("3-3-3", 3360),
+                           monitor = display("4-4-4", 5280);
+    displays.list = {laptop, projector};
+    manager->start();
+    show();
+    controller.go(controller.titles()[0].id);
+    QWidget* titles = manager->titlesWindow();
+    ASSERT_TRUE(titles);
+
+    // A second candidate leaves the choice open: the titles are held on their display.
+    displays.set({laptop, projector, led});
+    EXPECT_EQ(manager->target(), projector);
+    EXPECT_EQ(manager->titlesWindow(), titles);
+    EXPECT_TRUE(question.asked.empty());
+    // A third, and the display of the titles gone: no titles, and still no question.
+    displays.set({laptop, led, monitor});
+    EXPECT_FALSE(manager->target());
+    EXPECT_EQ(manager->lostName(), projector.name);
+    EXPECT_TRUE(question.asked.empty());
+
+    // The show ends: the question comes on the next turn, and the answer is the target.
+    controller.setEditing(true);
+    EXPECT_TRUE(question.asked.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(question.asked.size(), 1u);
+    EXPECT_EQ(question.asked[0], (QStringList{"Display 3-3-3", "Display 4-4-4"}));
+    question.answer(1001);
+    ASSERT_TRUE(manager->target());
+    EXPECT_EQ(manager->target()->id, "4-4-4");
+}
+
+// Before the first GO nothing is under way: entering Show with the choice open asks at once, as
+// the titles have nowhere to go; a held display is let go when the show ends.
+TEST_F(OutputManagerTest, AShowNotUnderWayAsksAtOnceAndAHeldDisplayIsLetGoAfterTheShow)
+{
+    const ConnectedDisplay projector = display("2-2-2", 1440), led = display("3-3-3", 3360);
+    displays.list = {laptop, projector};
+    manager->start();
+    show();
+    controller.go(controller.titles()[0].id);
+    displays.set({laptop, projector, led});
+    ASSERT_EQ(manager->target(), projector);
+
+    controller.setEditing(true);
+    EXPECT_FALSE(manager->target()) << "the rules choose again: nothing is remembered";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(question.asked.size(), 1u);
+    question.answer(1002); // Not Now
+
+    displays.set({laptop, projector, led, display("4-4-4", 5280)});
+    controller.setLiveID(std::nullopt);
+    controller.setEditing(false);
+    EXPECT_EQ(question.asked.size(), 2u) << "a new set, asked when Show begins";
+}
+
 TEST_F(OutputManagerTest, AnUnpluggedTitlesDisplayIsNamedUntilItReturns)
 {
     const ConnectedDisplay projector = display("2-2-2", 1440);
@@ -170,6 +229,13 @@ TEST_F(OutputManagerTest, AMirrorOfTheMainDisplayNeverCarriesTheTitles)
     const ConnectedDisplay moved = display("2-2-2", 1440);
     displays.set({laptop, moved});
     EXPECT_EQ(manager->target(), moved);
+    EXPECT_TRUE(manager->warnings().isEmpty());
+
+    // A separate X screen starts at its own origin: the same frame, another picture.
+    ConnectedDisplay ownScreen = clone;
+    ownScreen.desktop = 1;
+    displays.set({laptop, ownScreen});
+    EXPECT_EQ(manager->target(), ownScreen);
     EXPECT_TRUE(manager->warnings().isEmpty());
 }
 

@@ -169,6 +169,28 @@ TEST_F(ShowControllerTest, GoPutsTheTitleLiveEndsTheBlackoutAndTakesTheDisplay)
     EXPECT_FALSE(c.playheadID()) << "go never moves the playhead";
 }
 
+// GO in Show means this show, even while another window's show is live on the display; a window
+// in Edit leaves that show its display.
+TEST_F(ShowControllerTest, GoInShowTakesTheDisplayFromAnotherLiveShow)
+{
+    OutputManager& output = *rig.manager;
+    rig.displays.list = {testing::laptop, testing::display("2-2-2", 1440)};
+    output.start();
+    ShowController running{&output}, editing{&output}, showing{&output};
+    const TitleItem a = title({u"One."}, u"ANNA");
+    for (ShowController* c : {&running, &editing, &showing}) c->setTitles({a});
+    running.setEditing(false);
+    running.go(a.id);
+    ASSERT_EQ(output.owner(), &running);
+
+    editing.go(a.id);
+    EXPECT_EQ(output.owner(), &running);
+    showing.setEditing(false);
+    showing.go(a.id);
+    EXPECT_EQ(output.owner(), &showing);
+    EXPECT_TRUE(output.titlesWindow());
+}
+
 TEST_F(ShowControllerTest, AControllerWithoutAManagerRunsItsShowAndDrivesNoDisplay)
 {
     ShowController c;

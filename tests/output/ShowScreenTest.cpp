@@ -152,6 +152,52 @@ TEST(ShowKeys, SpaceBAndLActOncePerPressTheArrowsRepeat)
     }
 }
 
+// While the display shows another window's show, nothing of this one is presented as on it.
+TEST_F(ShowScreenTest, AShowOffTheDisplayIsPresentedAsSuch)
+{
+    QTest::keyClick(screen->list(), Qt::Key_Space);
+    ASSERT_EQ(controller.liveID(), titles[0].id);
+    const auto liveRows = [this] {
+        int count = 0;
+        QAbstractItemModel* rows = screen->list()->model();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            count += rows->index(row, 0).data(ShowListModel::IsLiveRole).toBool();
+        return count;
+    };
+    ASSERT_EQ(liveRows(), 1);
+    EXPECT_TRUE(screen->displayNote()->isHidden());
+
+    screen->setDisplayHolder(DisplayHolder::anotherShow);
+    EXPECT_EQ(screen->livePanel()->role(), PreviewPanel::Role::offDisplay);
+    EXPECT_EQ(PreviewPanel::title(screen->livePanel()->role()), QStringLiteral("NOT ON THE DISPLAY"));
+    EXPECT_EQ(screen->livePanel()->lines(), titles[0].lines) << "its own title, dimmed";
+    EXPECT_EQ(liveRows(), 0);
+    EXPECT_FALSE(screen->displayNote()->isHidden());
+    EXPECT_EQ(screen->displayNote()->findChildren<QLabel*>().back()->text(),
+              QStringLiteral("The titles display belongs to another window’s show. GO here takes it over."));
+    controller.setBlackout(true);
+    EXPECT_EQ(screen->livePanel()->role(), PreviewPanel::Role::offDisplay) << "its blackout is not the display's either";
+
+    screen->setDisplayHolder(DisplayHolder::thisShow);
+    EXPECT_EQ(screen->livePanel()->role(), PreviewPanel::Role::blackout);
+    controller.setBlackout(false);
+    EXPECT_EQ(screen->livePanel()->role(), PreviewPanel::Role::live);
+    EXPECT_EQ(liveRows(), 1);
+    EXPECT_TRUE(screen->displayNote()->isHidden());
+}
+
+TEST(ShowPanels, TheNoteSaysWhoseShowTheDisplayShows)
+{
+    EXPECT_FALSE(displayNoteText(DisplayHolder::thisShow, false));
+    EXPECT_EQ(displayNoteText(DisplayHolder::anotherShow, false),
+              QStringLiteral("The titles display belongs to another window’s show. GO here takes it over."));
+    EXPECT_EQ(displayNoteText(DisplayHolder::anotherShow, true), QStringLiteral("The titles display belongs to another window’s show."))
+        << "GO in Edit leaves a live show its display";
+    EXPECT_EQ(displayNoteText(DisplayHolder::noShow, false),
+              QStringLiteral("This window’s show is not on the titles display. GO puts it there."));
+    EXPECT_FALSE(displayNoteText(DisplayHolder::noShow, true));
+}
+
 TEST_F(ShowScreenTest, OnlyTheOwnControllersRemoteCommandsAreObeyed)
 {
     ShowController other;

@@ -314,6 +314,13 @@ QRect RealX::frameOf(quint64 windowId)
     return QRect(x - int(left), y - int(top), attributes.width + int(left + right), attributes.height + int(top + bottom));
 }
 
+int RealX::xScreenOf(quint64 windowId)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(xdisplay(connection_), static_cast<Window>(windowId), &attributes)) return -1;
+    return XScreenNumberOfScreen(attributes.screen);
+}
+
 quint64 RealX::focusWindow()
 {
     Window focus = None;

@@ -60,6 +60,8 @@ public:
     QRect frameOf(quint64 windowId);
     // The window that holds the X input focus (0 when none).
     quint64 focusWindow();
+    // The X screen a window was made on (its root's screen number); -1 when unknown.
+    int xScreenOf(quint64 windowId);
 
 private:
     void startXvfb(const QStringList& screens);

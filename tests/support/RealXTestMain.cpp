@@ -42,6 +42,10 @@ int main(int argc, char** argv)
         return 1;
     }
     ::setenv("DISPLAY", lumetra::testing::server->display().constData(), 1);
+    // No session bus: with a display and no bus address, D-Bus would launch one through X from a
+    // process forked while other threads hold locks, and the fork can hang there.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.filePath("no-session-bus")).toLocal8Bit().constData(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     int code = 0;
