@@ -2,7 +2,7 @@
 
 #include "app/phones/PhonePages.h"
 
-#include <QHash>
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -13,8 +13,6 @@
 
 namespace lumetra {
 namespace {
-
-const QByteArray keepAliveText = ": keep-alive\n\n";
 
 // Hands each accepted descriptor over before any socket object exists, so a connection refused
 // for the limit costs nothing but its close.
@@ -33,6 +31,14 @@ private:
 };
 
 QByteArray bytes(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
+PeerAddress peerOf(const QTcpSocket& socket)
+{
+    const Q_IPV6ADDR raw = socket.peerAddress().toIPv6Address();
+    PeerAddress address;
+    std::copy(std::begin(raw.c), std::end(raw.c), address.bytes.begin());
+    return address;
+}
 
 QByteArray pageAnswer(const QByteArray& page)
 {
@@ -55,13 +61,19 @@ const QByteArray& remoteAnswer()
 
 } // namespace
 
-PhoneSockets::PhoneSockets(PhoneServerLimits limits, PhoneSocketFigures& figures, Hooks hooks)
-    : limits_(std::move(limits)), figures_(figures), hooks_(std::move(hooks))
+PhoneSockets::PhoneSockets(PhoneServerLimits limits, PhoneSocketFigures& figures, Hooks hooks,
+                           std::chrono::steady_clock::time_point epoch)
+    : limits_(std::move(limits)), figures_(figures), hooks_(std::move(hooks)), epoch_(epoch),
+      // A stream that says so and ends: the page tells its phone the house is full and tries again
+      // later, rather than taking it for a network that failed.
+      houseFull_(bytes(eventStreamOpening) + "event: full\ndata: " + QByteArray::number(limits_.maxPhoneStreams) + "\n\n")
 {
     // The pages' answers are made now rather than by the first phone that asks for one.
     spectatorAnswer();
     remoteAnswer();
     heartbeat_ = new QTimer(this);
+    // On time, not within the 5 % a coarse timer allows: pages wait only a little longer than this.
+    heartbeat_->setTimerType(Qt::PreciseTimer);
     heartbeat_->setInterval(limits_.keepAlive);
     connect(heartbeat_, &QTimer::timeout, this, &PhoneSockets::sendKeepAlive);
 }
@@ -118,16 +130,27 @@ void PhoneSockets::publish(std::shared_ptr<const PhoneBroadcast> broadcast, bool
     if (remoteChanged) sendTo(Stage::remote, broadcast_->remoteEvent);
 }
 
-void PhoneSockets::commandDecided(quint64 ticket, bool taken)
+void PhoneSockets::commandDecided(quint64 ticket, CommandVerdict verdict)
 {
-    for (auto& [socket, connection] : connections_) {
-        if (connection.order != ticket || connection.stage != Stage::deciding) continue;
-        if (taken) return respond(socket, bytes(plainResponse("204 No Content", "text/plain", {})));
-        const PhoneRoute now = routeRequest(std::exchange(connection.request, {}), services_);
-        if (now.kind == PhoneRoute::Kind::answer) return respond(socket, bytes(now.response));
-        return respond(socket, bytes(plainResponse("409 Conflict", "text/plain", "Not in Show")));
+    const auto found = deciding_.find(ticket);
+    // The remote hung up meanwhile: the verdict stands all the same.
+    if (found == deciding_.end()) return;
+    QTcpSocket* socket = found->second;
+    Connection& connection = connections_.at(socket);
+    const auto conflict = [](std::string_view body) { return bytes(plainResponse("409 Conflict", "text/plain", body)); };
+    switch (verdict) {
+    case CommandVerdict::ran:
+        // The records the command changed were published before its verdict.
+        if (connection.marked && broadcast_) return respond(socket, broadcast_->remoteStateAnswer);
+        return respond(socket, bytes(plainResponse("204 No Content", "text/plain", {})));
+    case CommandVerdict::notInShow: return respond(socket, conflict("Not in Show"));
+    case CommandVerdict::moved: return respond(socket, conflict("Show has moved on"));
+    case CommandVerdict::late: return respond(socket, conflict("Too late"));
+    case CommandVerdict::withdrawn: break;
     }
-    // The remote hung up meanwhile: the command was carried out all the same.
+    const PhoneRoute now = routeRequest(std::exchange(connection.request, {}), services_);
+    if (now.kind == PhoneRoute::Kind::answer) return respond(socket, bytes(now.response));
+    respond(socket, conflict("Not in Show"));
 }
 
 void PhoneSockets::carriedOut(quint64 order)
@@ -168,8 +191,10 @@ void PhoneSockets::accept(qintptr descriptor)
     auto* deadline = new QTimer(socket);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, this, [this, socket] { deadlinePassed(socket); });
-    connections_.emplace(socket, Connection{Stage::pending, RequestHead(static_cast<size_t>(limits_.maxHeadBytes)),
-                                            deadline, socket->peerAddress(), ++accepted_, false});
+    Connection connection{Stage::pending, RequestHead(static_cast<size_t>(limits_.maxHeadBytes)), deadline,
+                          peerOf(*socket), ++accepted_, false, {}, false};
+    pending_.add(connection.peer, connection.order, socket);
+    connections_.emplace(socket, std::move(connection));
     figures_.open = static_cast<int>(connections_.size());
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readable(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { removeConnection(socket); });
@@ -193,10 +218,9 @@ void PhoneSockets::deadlinePassed(QTcpSocket* socket)
     if (connection.stage == Stage::pending && !connection.stalled && limits_.headGrace < limits_.headTimeout) {
         // Phones behind one address (a venue's router) send their heads at once; a client that
         // holds places without sending keeps only a few of them for the rest of the head time.
-        int stalled = 0;
-        for (const auto& [other, c] : connections_)
-            if (c.stage == Stage::pending && c.stalled && c.peer == connection.peer) ++stalled;
+        int& stalled = stalledBy_[connection.peer];
         if (stalled >= limits_.maxStalledHeadsPerAddress) return removeConnection(socket);
+        ++stalled;
         connection.stalled = true;
         connection.deadline->start(limits_.headTimeout - limits_.headGrace);
         return;
@@ -208,29 +232,68 @@ bool PhoneSockets::evictOne()
 {
     // Every place is taken. Streams keep theirs; the oldest head still being read, of the address
     // that holds the most, gives its place up, else the oldest answer still being sent. So neither
-    // a full house nor a wave of slow heads can keep the operator's remote out.
-    QHash<QHostAddress, int> pendingByPeer;
-    for (const auto& [socket, c] : connections_)
-        if (c.stage == Stage::pending) ++pendingByPeer[c.peer];
-    QHostAddress busiest;
-    int most = 0;
-    for (auto it = pendingByPeer.cbegin(); it != pendingByPeer.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            busiest = it.key();
-        }
+    // a full house nor a wave of slow heads can keep the operator's remote out. Both are read off
+    // indexes kept as connections change, never found by walking every connection: a flood that
+    // re-opens its connections as fast as they close pays this for each of them.
     QTcpSocket* victim = nullptr;
-    quint64 oldest = 0;
-    for (const auto& [socket, c] : connections_) {
-        const bool candidate = most > 0 ? c.stage == Stage::pending && c.peer == busiest : c.stage == Stage::closing;
-        if (candidate && (!victim || c.order < oldest)) {
-            victim = socket;
-            oldest = c.order;
-        }
-    }
+    if (const auto busiest = pending_.busiest()) victim = *pending_.oldest(busiest->first);
+    else if (!closing_.empty()) victim = closing_.begin()->second;
     if (!victim) return false;
     removeConnection(victim);
     return true;
+}
+
+bool PhoneSockets::makeRoomFor(const PeerAddress& newcomer)
+{
+    // Every spectator's place is taken. Phones behind one router share its address, so an address
+    // may hold many streams; but once the address holding the most holds more than a fair share,
+    // a newcomer from an address holding at least two fewer takes the place of that address's
+    // oldest stream. So one client cannot keep the house for itself, and the phones of a venue's
+    // router keep their places while it holds no more than its share. "At least two fewer" keeps a
+    // place from passing back and forth between two addresses whose phones keep reconnecting, and
+    // an address never gives way to a newcomer of its own.
+    const auto busiest = phoneStreams_.busiest();
+    if (!busiest || busiest->second <= static_cast<size_t>(limits_.fairShare)) return false;
+    if (phoneStreams_.count(newcomer) + 2 > busiest->second) return false;
+    removeConnection(*phoneStreams_.oldest(busiest->first));
+    return true;
+}
+
+void PhoneSockets::enter(QTcpSocket* socket, Connection& connection, Stage stage)
+{
+    leave(connection);
+    connection.stage = stage;
+    switch (stage) {
+    case Stage::pending: pending_.add(connection.peer, connection.order, socket); break;
+    case Stage::deciding: deciding_.emplace(connection.order, socket); break;
+    case Stage::phone:
+        phoneStreams_.add(connection.peer, connection.order, socket);
+        ++phones_;
+        break;
+    case Stage::remote: ++remotes_; break;
+    case Stage::closing: closing_.emplace(connection.order, socket); break;
+    }
+}
+
+void PhoneSockets::leave(Connection& connection)
+{
+    switch (connection.stage) {
+    case Stage::pending:
+        pending_.remove(connection.peer, connection.order);
+        if (connection.stalled) {
+            connection.stalled = false;
+            const auto it = stalledBy_.find(connection.peer);
+            if (it != stalledBy_.end() && --it->second <= 0) stalledBy_.erase(it);
+        }
+        break;
+    case Stage::deciding: deciding_.erase(connection.order); break;
+    case Stage::phone:
+        phoneStreams_.remove(connection.peer, connection.order);
+        --phones_;
+        break;
+    case Stage::remote: --remotes_; break;
+    case Stage::closing: closing_.erase(connection.order); break;
+    }
 }
 
 void PhoneSockets::readable(QTcpSocket* socket)
@@ -267,6 +330,7 @@ void PhoneSockets::removeConnection(QTcpSocket* socket)
     const auto it = connections_.find(socket);
     if (it == connections_.end()) return;
     const Stage stage = it->second.stage;
+    leave(it->second);
     connections_.erase(it);
     figures_.open = static_cast<int>(connections_.size());
     socket->disconnect(this);
@@ -288,7 +352,9 @@ void PhoneSockets::closeAll(Stage stage)
     // Collected first: closing a socket must never edit the table being walked.
     const auto sockets = connectionsAt(stage);
     for (QTcpSocket* socket : sockets) {
-        connections_.erase(socket);
+        const auto it = connections_.find(socket);
+        leave(it->second);
+        connections_.erase(it);
         socket->disconnect(this);
         socket->abort();
         socket->deleteLater();
@@ -298,17 +364,9 @@ void PhoneSockets::closeAll(Stage stage)
 
 void PhoneSockets::updateCounts(bool report)
 {
-    int phones = 0;
-    int remotes = 0;
-    for (const auto& [socket, connection] : connections_) {
-        if (connection.stage == Stage::phone) ++phones;
-        else if (connection.stage == Stage::remote) ++remotes;
-    }
-    if (phones == phones_ && remotes == remotes_ && !report) return;
-    phones_ = phones;
-    remotes_ = remotes;
-    figures_.phones = phones;
-    figures_.remotes = remotes;
+    if (phones_ == figures_.phones && remotes_ == figures_.remotes && !report) return;
+    figures_.phones = phones_;
+    figures_.remotes = remotes_;
     // A crowd connecting at once costs the window one reading of the figures, not one per phone.
     if (!figures_.reportQueued.exchange(true) && hooks_.countsChanged) hooks_.countsChanged();
 }
@@ -333,17 +391,18 @@ void PhoneSockets::route(QTcpSocket* socket, Connection& connection, std::string
     case Kind::command:
         // Answered once the show has taken it (or refused it), which only the window's side knows;
         // the other clients are served meanwhile.
-        connection.stage = Stage::deciding;
+        enter(socket, connection, Stage::deciding);
         connection.request = std::string(head);
+        connection.marked = !route.mark.empty();
         socket->setReadBufferSize(limits_.discardChunk);
         readable(socket);
-        if (hooks_.command) hooks_.command(route.command, connection.order, services_.remoteKey);
+        if (hooks_.command) hooks_.command(route.command, connection.order, services_.remoteKey, route.mark);
         return;
     case Kind::remoteStream:
         return openEventStream(socket, broadcast_ ? broadcast_->remoteEvent : QByteArray(), Stage::remote);
     case Kind::phoneStream:
-        // The spectators' share is full: closed without an answer, the page tries again later.
-        if (phones_ >= limits_.maxPhoneStreams) return removeConnection(socket);
+        // The spectators' share is full: the page is told so and tries again later.
+        if (phones_ >= limits_.maxPhoneStreams && !makeRoomFor(connection.peer)) return respond(socket, houseFull_);
         return openEventStream(socket, broadcast_ ? broadcast_->titleEvent : QByteArray(), Stage::phone);
     }
 }
@@ -352,7 +411,7 @@ void PhoneSockets::respond(QTcpSocket* socket, const QByteArray& response)
 {
     const auto it = connections_.find(socket);
     if (it == connections_.end()) return;
-    it->second.stage = Stage::closing;
+    enter(socket, it->second, Stage::closing);
     // An answered connection keeps its place until its answer has left, and no longer than this.
     it->second.deadline->start(limits_.flushTimeout);
     socket->setReadBufferSize(limits_.discardChunk);
@@ -366,13 +425,14 @@ void PhoneSockets::openEventStream(QTcpSocket* socket, const QByteArray& firstEv
 {
     const auto it = connections_.find(socket);
     if (it == connections_.end()) return;
-    it->second.stage = stage;
+    enter(socket, it->second, stage);
     it->second.deadline->stop();
     socket->setReadBufferSize(limits_.discardChunk);
     readable(socket);
     // Counted before the first event leaves: whoever reads the event may look at the count.
     updateCounts();
-    send(socket, bytes(eventStreamOpening) + firstEvent);
+    // A beat at once: the page learns the period it may hear nothing for, and the remote the clock.
+    send(socket, bytes(eventStreamOpening) + firstEvent + beat(stage));
 }
 
 void PhoneSockets::send(QTcpSocket* socket, const QByteArray& data)
@@ -418,10 +478,23 @@ void PhoneSockets::sendSlice()
     }
 }
 
+QByteArray PhoneSockets::beat(Stage stage) const
+{
+    // An event rather than a comment, which a page's script never sees: a page that has heard
+    // nothing for a little longer than the period knows its stream has gone quiet. The remote's
+    // also carries this server's clock, against which its commands are marked.
+    QByteArray text = "event: beat\ndata: " + QByteArray::number(static_cast<qint64>(limits_.keepAlive.count()));
+    if (stage == Stage::remote) {
+        const auto clock = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - epoch_);
+        text += ' ' + QByteArray::number(static_cast<qint64>(clock.count()));
+    }
+    return text + "\n\n";
+}
+
 void PhoneSockets::sendKeepAlive()
 {
-    sendTo(Stage::phone, keepAliveText);
-    sendTo(Stage::remote, keepAliveText);
+    sendTo(Stage::phone, beat(Stage::phone));
+    sendTo(Stage::remote, beat(Stage::remote));
 }
 
 } // namespace lumetra
