@@ -2,41 +2,44 @@
 
 #include "app/phones/PhonePages.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <utility>
 
 namespace lumetra {
 namespace {
 
-// Hands each accepted descriptor over before any socket object exists, so a connection refused
-// for the limit costs nothing but its close.
-class Listener : public QTcpServer {
-public:
-    explicit Listener(std::function<void(qintptr)> onIncoming, QObject* parent)
-        : QTcpServer(parent), onIncoming_(std::move(onIncoming))
-    {
-    }
-
-protected:
-    void incomingConnection(qintptr descriptor) override { onIncoming_(descriptor); }
-
-private:
-    std::function<void(qintptr)> onIncoming_;
-};
+// Connections accepted in one turn of the sockets' loop at most. A flood that re-opens its
+// connections as fast as they are closed would otherwise keep the loop accepting for good, and
+// the heads, commands and events already in would wait for it.
+constexpr int acceptsPerTurn = 32;
 
 QByteArray bytes(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
-PeerAddress peerOf(const QTcpSocket& socket)
+// The peer of an accepted descriptor, an IPv4 address in its IPv6-mapped form; read before any
+// socket object exists, so a connection turned away costs nothing but its close.
+PeerAddress peerOf(int descriptor)
 {
-    const Q_IPV6ADDR raw = socket.peerAddress().toIPv6Address();
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
     PeerAddress address;
-    std::copy(std::begin(raw.c), std::end(raw.c), address.bytes.begin());
+    if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return address;
+    if (peer.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+        address.bytes[10] = address.bytes[11] = 0xff;
+        std::memcpy(address.bytes.data() + 12, &v4.sin_addr, 4);
+    } else if (peer.ss_family == AF_INET6) {
+        std::memcpy(address.bytes.data(), &reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr, 16);
+    }
     return address;
 }
 
@@ -85,17 +88,9 @@ PhoneSockets::~PhoneSockets() { stop(0); }
 void PhoneSockets::listen(qintptr descriptor, quint64 order)
 {
     stop(0);
-    auto* listener = new Listener([this](qintptr incoming) { accept(incoming); }, this);
-    if (!listener->setSocketDescriptor(descriptor)) {
-        ::close(static_cast<int>(descriptor));
-        const QString error = listener->errorString();
-        delete listener;
-        carriedOut(order);
-        if (hooks_.listenerFailed) hooks_.listenerFailed(error);
-        return;
-    }
-    connect(listener, &QTcpServer::acceptError, this, &PhoneSockets::acceptFailed);
-    listener_ = listener;
+    listening_ = static_cast<int>(descriptor);
+    incoming_ = new QSocketNotifier(listening_, QSocketNotifier::Read, this);
+    connect(incoming_, &QSocketNotifier::activated, this, &PhoneSockets::acceptSome);
     heartbeat_->start();
     carriedOut(order);
 }
@@ -103,10 +98,11 @@ void PhoneSockets::listen(qintptr descriptor, quint64 order)
 void PhoneSockets::stop(quint64 order)
 {
     heartbeat_->stop();
-    if (listener_) {
-        listener_->close();
-        delete listener_;
-        listener_ = nullptr;
+    if (incoming_) {
+        delete incoming_;
+        incoming_ = nullptr;
+        ::close(listening_);
+        listening_ = -1;
     }
     for (Stage stage : {Stage::phone, Stage::remote, Stage::pending, Stage::deciding, Stage::closing}) closeAll(stage);
     outgoing_.clear();
@@ -160,28 +156,54 @@ void PhoneSockets::carriedOut(quint64 order)
 
 // ---- Connections
 
-void PhoneSockets::acceptFailed()
+void PhoneSockets::acceptSome()
 {
-    // Running out of descriptors fails one accept, not the listener: wait a little and go on.
-    if (listener_ && listener_->isListening()) {
-        listener_->pauseAccepting();
-        QTimer::singleShot(100, listener_, [listener = listener_] { listener->resumeAccepting(); });
-        return;
+    // Those left wait for the next turn: the notifier fires again while any are waiting.
+    for (int i = 0; i < acceptsPerTurn && listening_ >= 0; ++i) {
+        const int descriptor = ::accept4(listening_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor >= 0) {
+            accept(descriptor);
+            continue;
+        }
+        switch (errno) {
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+            return;
+        case EINTR:
+        case ECONNABORTED:
+        case EPROTO:
+        case EPERM:
+            continue; // that connection is gone, not the listener
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM:
+            // Running out of descriptors fails one accept, not the listener: wait a little and go on.
+            incoming_->setEnabled(false);
+            QTimer::singleShot(100, incoming_, [notifier = incoming_] { notifier->setEnabled(true); });
+            return;
+        default: {
+            const QString error = QString::fromLocal8Bit(std::strerror(errno));
+            stop(0);
+            if (hooks_.listenerFailed) hooks_.listenerFailed(error);
+            return;
+        }
+        }
     }
-    const QString error = listener_ ? listener_->errorString() : QString();
-    stop(0);
-    if (hooks_.listenerFailed) hooks_.listenerFailed(error);
 }
 
-void PhoneSockets::accept(qintptr descriptor)
+void PhoneSockets::accept(int descriptor)
 {
     if (static_cast<int>(connections_.size()) >= limits_.maxConnections && !evictOne()) {
-        ::close(static_cast<int>(descriptor));
+        ::close(descriptor);
         return;
     }
+    const PeerAddress peer = peerOf(descriptor);
     auto* socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
-        ::close(static_cast<int>(descriptor));
+        ::close(descriptor);
         delete socket;
         return;
     }
@@ -192,7 +214,7 @@ void PhoneSockets::accept(qintptr descriptor)
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, this, [this, socket] { deadlinePassed(socket); });
     Connection connection{Stage::pending, RequestHead(static_cast<size_t>(limits_.maxHeadBytes)), deadline,
-                          peerOf(*socket), ++accepted_, false, {}, false};
+                          peer, ++accepted_, false, {}, false};
     pending_.add(connection.peer, connection.order, socket);
     connections_.emplace(socket, std::move(connection));
     figures_.open = static_cast<int>(connections_.size());

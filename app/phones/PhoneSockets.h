@@ -26,7 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
-class QTcpServer;
+class QSocketNotifier;
 class QTcpSocket;
 
 namespace lumetra {
@@ -90,7 +90,8 @@ private:
         bool marked = false;        // a command that carries what it was issued against
     };
 
-    void accept(qintptr descriptor);
+    void acceptSome();
+    void accept(int descriptor);
     void readable(QTcpSocket* socket);
     void receiveHead(QTcpSocket* socket, Connection& connection);
     void deadlinePassed(QTcpSocket* socket);
@@ -111,7 +112,6 @@ private:
     void removeConnection(QTcpSocket* socket);
     void closeAll(Stage stage);
     std::vector<QTcpSocket*> connectionsAt(Stage stage) const;
-    void acceptFailed();
     void sendKeepAlive();
     void updateCounts(bool report = false);
     void carriedOut(quint64 order);
@@ -122,7 +122,8 @@ private:
     PhoneServices services_;
     std::shared_ptr<const PhoneBroadcast> broadcast_;
 
-    QTcpServer* listener_ = nullptr;
+    int listening_ = -1; // the listening socket's descriptor, owned from listen to stop
+    QSocketNotifier* incoming_ = nullptr;
     const std::chrono::steady_clock::time_point epoch_;
     const QByteArray houseFull_; // the answer to a spectator when every place is taken
     std::unordered_map<QTcpSocket*, Connection> connections_;
