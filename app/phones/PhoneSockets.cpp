@@ -196,11 +196,11 @@ void PhoneSockets::acceptSome()
 
 void PhoneSockets::accept(int descriptor)
 {
-    if (static_cast<int>(connections_.size()) >= limits_.maxConnections && !evictOne()) {
+    const PeerAddress peer = peerOf(descriptor);
+    if (static_cast<int>(connections_.size()) >= limits_.maxConnections && !makeRoomForHead(descriptor, peer)) {
         ::close(descriptor);
         return;
     }
-    const PeerAddress peer = peerOf(descriptor);
     auto* socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         ::close(descriptor);
@@ -263,6 +263,25 @@ bool PhoneSockets::evictOne()
     if (!victim) return false;
     removeConnection(victim);
     return true;
+}
+
+bool PhoneSockets::makeRoomForHead(int descriptor, const PeerAddress& peer)
+{
+    // Every place is taken. A newcomer from the address already holding the most heads being read
+    // is turned away at once, before any socket object exists, unless its whole head is in already:
+    // a flood of half heads from one address then costs a close each and keeps nobody waiting
+    // behind it, while the operator's remote, whose request comes whole, still gets in from
+    // behind that same address (a venue's router).
+    const auto busiest = pending_.busiest();
+    if (busiest && pending_.count(peer) >= busiest->second && !headArrived(descriptor)) return false;
+    return evictOne();
+}
+
+bool PhoneSockets::headArrived(int descriptor) const
+{
+    char peeked[8192];
+    const ssize_t got = ::recv(descriptor, peeked, sizeof peeked, MSG_PEEK | MSG_DONTWAIT);
+    return got > 0 && std::string_view(peeked, static_cast<size_t>(got)).find("\r\n\r\n") != std::string_view::npos;
 }
 
 bool PhoneSockets::makeRoomFor(const PeerAddress& newcomer)

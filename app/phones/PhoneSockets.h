@@ -96,6 +96,9 @@ private:
     void receiveHead(QTcpSocket* socket, Connection& connection);
     void deadlinePassed(QTcpSocket* socket);
     bool evictOne();
+    bool makeRoomForHead(int descriptor, const PeerAddress& peer);
+    // The descriptor's first bytes already hold a whole request head.
+    bool headArrived(int descriptor) const;
     bool makeRoomFor(const PeerAddress& newcomer);
     // Moves a connection to another stage, keeping the indexes by stage and address.
     void enter(QTcpSocket* socket, Connection& connection, Stage stage);

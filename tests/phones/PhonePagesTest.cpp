@@ -290,7 +290,7 @@ TEST_F(PhonePages, AFullHouseIsToldSo)
 TEST_F(PhonePages, AGoHeldUpByASilentNetworkNeverRuns)
 {
     SilentRelay relay(port());
-    ASSERT_TRUE(relay.started()) << "python3 and the relay";
+    ASSERT_TRUE(relay.started()) << relay.problem();
     browser.open(remoteAddress(relay.port()));
     ASSERT_TRUE(browser.waitUntil(goEnabled));
     ASSERT_TRUE(relay.silent());
@@ -329,7 +329,7 @@ TEST_F(PhonePages, PagesNoticeASilentNetworkAndComeBack)
     limits.keepAlive = std::chrono::milliseconds(1000);
     startServer();
     SilentRelay relay(port());
-    ASSERT_TRUE(relay.started()) << "python3 and the relay";
+    ASSERT_TRUE(relay.started()) << relay.problem();
     Chromium remote;
     ASSERT_TRUE(remote.started());
     remote.open(remoteAddress(relay.port()));
@@ -358,7 +358,7 @@ TEST_F(PhonePages, PagesNoticeASilentNetworkAndComeBack)
 TEST_F(PhonePages, PagesNoticeASilentNetworkWithinTwentySeconds)
 {
     SilentRelay relay(port());
-    ASSERT_TRUE(relay.started()) << "python3 and the relay";
+    ASSERT_TRUE(relay.started()) << relay.problem();
     Chromium remote;
     ASSERT_TRUE(remote.started());
     remote.open(remoteAddress(relay.port()));

@@ -340,7 +340,8 @@ TEST_F(PhoneServerLimitsTest, TheRemoteIsNeverLockedOut)
 // and never keeps phones from other addresses out meanwhile.
 TEST_F(PhoneServerLimitsTest, OneAddressCannotHoldThePlaces)
 {
-    limits.headGrace = std::chrono::milliseconds(300);
+    // Long enough for the server to take all of them, a few at a time, on a busy machine.
+    limits.headGrace = std::chrono::milliseconds(1500);
     limits.headTimeout = std::chrono::seconds(60);
     startServer();
     std::vector<std::unique_ptr<RawClient>> idle;

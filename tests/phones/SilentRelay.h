@@ -28,12 +28,16 @@ public:
             if (port_ == control_) continue;
             process_.start(QStringLiteral("python3"), {script, QString::number(port_), QStringLiteral("127.0.0.1"),
                                                       QString::number(target), QString::number(control_)});
-            if (!process_.waitForStarted(10000)) continue;
-            started_ = waitFor([this] { return process_.state() != QProcess::Running || say("ping"); }, 10000)
+            if (!process_.waitForStarted(20000)) {
+                problem_ += process_.errorString().toStdString() + "; ";
+                continue;
+            }
+            started_ = waitFor([this] { return process_.state() != QProcess::Running || say("ping"); }, 20000)
                        && process_.state() == QProcess::Running;
             if (!started_) {
                 process_.kill();
                 process_.waitForFinished(5000);
+                problem_ += QString::fromUtf8(process_.readAllStandardError()).toStdString() + "; ";
             }
         }
     }
@@ -47,6 +51,8 @@ public:
     SilentRelay& operator=(const SilentRelay&) = delete;
 
     bool started() const { return started_; }
+    // What went wrong when it did not start.
+    const std::string& problem() const { return problem_; }
     // Where the browser goes instead of the server.
     quint16 port() const { return port_; }
     // Each returns once the relay has done it.
@@ -73,6 +79,7 @@ private:
     quint16 port_ = 0;
     quint16 control_ = 0;
     bool started_ = false;
+    std::string problem_;
 };
 
 } // namespace lumetra::testing
