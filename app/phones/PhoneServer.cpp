@@ -26,7 +26,6 @@ namespace {
 constexpr char keyAlphabet[] = "23456789abcdefghjkmnpqrstuvwxyz"; // no 0, 1, i, l or o
 constexpr int keyAlphabetSize = sizeof(keyAlphabet) - 1;
 constexpr int keyLength = 16;
-constexpr int acceptQueue = 4096;
 
 QByteArray bytes(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -116,11 +115,8 @@ void PhoneServer::start()
     quint16 candidate = 0;
     for (int i = 0; i < limits_.portCount && descriptor < 0; ++i) {
         candidate = static_cast<quint16>(limits_.firstPort + i);
-        // A whole house reconnecting at once, or a flood of connections, queues up rather than
-        // overflowing the queue, which drops the newcomers (the operator's remote among them)
-        // for a second until they try again. Waiting in the queue costs nothing; the kernel
-        // caps it at net.core.somaxconn.
-        descriptor = listeningSocket(limits_.address, candidate, acceptQueue);
+        // A whole house reconnecting at once queues up instead of retrying after a second.
+        descriptor = listeningSocket(limits_.address, candidate, limits_.maxConnections);
     }
     if (descriptor < 0) {
         //: Phones settings: none of the ports 8080 to 8089 could be opened
