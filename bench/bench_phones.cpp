@@ -7,6 +7,11 @@
 // loop (0: all in one turn).
 // A second benchmark floods the server with junk over short connections and reports the share of
 // a core the window's thread and the sockets' thread spend on it.
+// A third fills the house (300 phones) and floods it from one address with half request heads,
+// each re-opened as soon as the server closes it, so that every new connection finds the places
+// full; meanwhile the operator's remote asks for its state and sends GO in turn. Reports the share
+// of a core the sockets' thread spends and the remote's answer times (p50, p99). Aims: p99 under
+// 100 ms.
 
 #include "app/output/OutputManager.h"
 #include "app/output/ShowController.h"
@@ -28,6 +33,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <dirent.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -38,7 +44,10 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,6 +164,38 @@ double threadSeconds()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The CPU time of the thread of this process that carries the name, from /proc; 0 when none does.
+double namedThreadSeconds(const std::string& name)
+{
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return 0;
+    double seconds = 0;
+    while (const dirent* task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        const std::string folder = std::string("/proc/self/task/") + task->d_name;
+        std::ifstream comm(folder + "/comm");
+        std::string threadName;
+        std::getline(comm, threadName);
+        if (threadName != name) continue;
+        std::ifstream statFile(folder + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        // Fields after the name in parentheses; utime and stime are the 14th and 15th of the line.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        long long utime = 0;
+        long long stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) utime = std::stoll(field);
+            if (i == 15) stime = std::stoll(field);
+        }
+        seconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    ::closedir(tasks);
+    return seconds;
 }
 
 double processSeconds()
@@ -342,5 +383,215 @@ void BM_JunkFlood(benchmark::State& state)
     server.stop();
 }
 BENCHMARK(BM_JunkFlood)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+
+int connectFrom(const char* from, quint16 port, bool nonBlocking)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    return fd;
+}
+
+// Connections from one address that each send half a request head and wait; one the server closes
+// is opened again at once.
+class HalfHeads {
+public:
+    HalfHeads(quint16 port, int count) : port_(port)
+    {
+        epoll_ = ::epoll_create1(0);
+        for (int i = 0; i < count; ++i) open(i);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~HalfHeads()
+    {
+        stop_ = true;
+        thread_.join();
+        for (int fd : sockets_) ::close(fd);
+        ::close(epoll_);
+    }
+    long long opened() const { return opened_; }
+
+private:
+    void open(int i)
+    {
+        const int fd = connectFrom("127.0.0.3", port_, true);
+        if (static_cast<int>(sockets_.size()) <= i) sockets_.resize(static_cast<size_t>(i) + 1, -1);
+        sockets_[static_cast<size_t>(i)] = fd;
+        epoll_event event{};
+        event.events = EPOLLOUT | EPOLLIN | EPOLLRDHUP;
+        event.data.u32 = static_cast<uint32_t>(i);
+        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
+        ++opened_;
+    }
+    void run()
+    {
+        static const char half[] = "GET / HTTP/1.1\r\nHost: ";
+        epoll_event events[64];
+        char chunk[4096];
+        while (!stop_) {
+            const int n = ::epoll_wait(epoll_, events, 64, 5);
+            for (int e = 0; e < n; ++e) {
+                const int i = static_cast<int>(events[e].data.u32);
+                const int fd = sockets_[static_cast<size_t>(i)];
+                if (events[e].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
+                    const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+                    if (got > 0) continue;
+                    if (got < 0 && errno == EAGAIN) continue;
+                    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+                    ::close(fd);
+                    open(i);
+                    continue;
+                }
+                if (events[e].events & EPOLLOUT) {
+                    ::send(fd, half, sizeof half - 1, MSG_NOSIGNAL);
+                    epoll_event only{};
+                    only.events = EPOLLIN | EPOLLRDHUP;
+                    only.data.u32 = static_cast<uint32_t>(i);
+                    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &only);
+                }
+            }
+        }
+    }
+
+    quint16 port_;
+    int epoll_ = -1;
+    std::vector<int> sockets_;
+    std::atomic<long long> opened_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// One whole request from another address, read to the server's close: its time in milliseconds,
+// negative when no answer came.
+double remoteRequest(quint16 port, const std::string& request)
+{
+    const auto start = Clock::now();
+    const int fd = connectFrom("127.0.0.2", port, false);
+    timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char chunk[16384];
+    ssize_t got;
+    while ((got = ::recv(fd, chunk, sizeof chunk, 0)) > 0) answer.append(chunk, static_cast<size_t>(got));
+    ::close(fd);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return answer.rfind("HTTP/1.1 2", 0) == 0 ? ms : -1;
+}
+
+void BM_RemoteUnderHalfHeadFlood(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "bench_phones";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+
+    QTemporaryDir folder;
+    lumetra::Preferences store((folder.path() + QStringLiteral("/preferences.json")).toStdString());
+    lumetra::QtPreferences preferences(store);
+    store.set("phones.enabled", true);
+    store.set("remote.enabled", true);
+    lumetra::bench::StandInOutput standIn(preferences);
+    lumetra::OutputManager& output = standIn.manager;
+    lumetra::ShowController owner;
+    std::vector<lumetra::TitleItem> titles;
+    for (int i = 0; i < 500; ++i) {
+        lumetra::TitleItem title;
+        title.id = lumetra::Uuid::generate();
+        title.who = u"ANNA";
+        title.lines = {u"Title " + lumetra::utf16(std::to_string(i)), u"and a second line of some length"};
+        titles.push_back(std::move(title));
+    }
+    owner.setTitles(titles);
+    output.setOwner(&owner);
+    owner.setEditing(false);
+    size_t next = 0;
+    QObject::connect(&owner, &lumetra::ShowController::remoteCommand, [&](lumetra::RemoteCommand) {
+        owner.go(titles[next].id);
+        next = (next + 1) % titles.size();
+    });
+
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    lumetra::PhoneServerLimits limits;
+    limits.address = QHostAddress::LocalHost;
+    limits.firstPort = probe.serverPort();
+    probe.close();
+    lumetra::PhoneServer server(preferences, output, limits);
+    server.start();
+    if (!server.port()) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    const quint16 port = *server.port();
+    const std::string key = server.remoteKey().toStdString();
+    const auto turnUntil = [](const std::function<bool()>& done, std::chrono::seconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (!done() && Clock::now() < deadline) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    };
+    auto house = std::make_unique<Phones>(port);
+    if (!turnUntil([&] { return server.phoneCount() == phones; }, std::chrono::seconds(20))) {
+        state.SkipWithError("not every phone connected");
+        return;
+    }
+
+    for (auto _ : state) {
+        HalfHeads flood(port, 400);
+        turnUntil([&] { return server.openConnections() >= limits.maxConnections; }, std::chrono::seconds(5));
+        std::atomic<bool> stop{false};
+        std::vector<double> answers;
+        int unanswered = 0;
+        const double socketsBefore = namedThreadSeconds("phone sockets");
+        const auto start = Clock::now();
+        std::thread remote([&] {
+            for (int i = 0; !stop; ++i) {
+                const std::string request = i % 2 == 0
+                    ? "GET /remote/state?k=" + key + " HTTP/1.1\r\n\r\n"
+                    : "POST /remote/command?c=go&k=" + key + " HTTP/1.1\r\n\r\n";
+                const double ms = remoteRequest(port, request);
+                if (ms < 0) ++unanswered;
+                else answers.push_back(ms);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        stop = true;
+        // The window's thread keeps turning until the remote's last command has its answer.
+        std::atomic<bool> joined{false};
+        std::thread joiner([&] {
+            remote.join();
+            joined = true;
+        });
+        turnUntil([&] { return joined.load(); }, std::chrono::seconds(10));
+        joiner.join();
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        state.counters["socket_thread_core_share"] = (namedThreadSeconds("phone sockets") - socketsBefore) / wall;
+        std::sort(answers.begin(), answers.end());
+        if (!answers.empty()) {
+            state.counters["remote_p50_ms"] = answers[answers.size() / 2];
+            state.counters["remote_p99_ms"] = answers[answers.size() * 99 / 100];
+        }
+        state.counters["remote_answers"] = static_cast<double>(answers.size());
+        state.counters["remote_unanswered"] = unanswered;
+        state.counters["half_heads_per_s"] = static_cast<double>(flood.opened()) / wall;
+        state.counters["phones"] = server.phoneCount();
+        state.counters["remote_p99_goal_ms"] = 100;
+    }
+    house.reset();
+    server.stop();
+    output.setOwner(nullptr);
+}
+BENCHMARK(BM_RemoteUnderHalfHeadFlood)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -144,7 +144,7 @@ std::string phoneTitleJSON(const PhoneTitle& title)
     return dump(json, R"({"lines":[]})");
 }
 
-std::string remoteStateJSON(const RemoteState& state)
+std::string remoteStateJSON(const RemoteState& state, std::optional<uint64_t> revision)
 {
     Json rows = Json::array();
     for (const auto& row : state.rows)
@@ -155,11 +155,15 @@ std::string remoteStateJSON(const RemoteState& state)
     json["total"] = state.total;
     json["canGoBack"] = state.canGoBack;
     json["rows"] = std::move(rows);
+    if (revision) json["revision"] = *revision;
     return dump(json, "{}");
 }
 
 std::string titleEvent(const PhoneTitle& title) { return "data: " + phoneTitleJSON(title) + "\n\n"; }
 
-std::string remoteStateEvent(const RemoteState& state) { return "data: " + remoteStateJSON(state) + "\n\n"; }
+std::string remoteStateEvent(const RemoteState& state, std::optional<uint64_t> revision)
+{
+    return "data: " + remoteStateJSON(state, revision) + "\n\n";
+}
 
 } // namespace lumetra

@@ -58,12 +58,13 @@ struct RemoteState {
 PhoneTitle makePhoneTitle(const ShowController* owner, bool inEdit);
 RemoteState makeRemoteState(const ShowController* owner, bool separatePlayhead);
 
-// Compact JSON, absent optionals left out; {"lines":[]} and {} when encoding fails.
+// Compact JSON, absent optionals left out; {"lines":[]} and {} when encoding fails. The server
+// numbers the remote states it sends: a page marks its commands with the revision it last had.
 std::string phoneTitleJSON(const PhoneTitle& title);
-std::string remoteStateJSON(const RemoteState& state);
+std::string remoteStateJSON(const RemoteState& state, std::optional<uint64_t> revision = std::nullopt);
 // One event of the spectators' stream: "data: " + JSON + "\n\n".
 std::string titleEvent(const PhoneTitle& title);
-std::string remoteStateEvent(const RemoteState& state);
+std::string remoteStateEvent(const RemoteState& state, std::optional<uint64_t> revision = std::nullopt);
 
 // The language's own name, capitalised by its rules; the code itself when there is none.
 std::u16string nativeLanguageName(const std::u16string& code);

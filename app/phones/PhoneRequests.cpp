@@ -26,6 +26,18 @@ bool isForbiddenByte(char c)
 
 bool startsWith(std::u16string_view text, std::u16string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
+// Plain decimal digits, at most 15 of them: every such number is exact in a page's script.
+std::optional<uint64_t> markNumber(std::u16string_view text)
+{
+    if (text.empty() || text.size() > 15) return std::nullopt;
+    uint64_t value = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - u'0');
+    }
+    return value;
+}
+
 } // namespace
 
 const std::string_view eventStreamOpening = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: "
@@ -78,10 +90,12 @@ PhoneRoute routeRequest(std::string_view head, const PhoneServices& services)
 {
     using Kind = PhoneRoute::Kind;
     const auto answer = [](std::string_view status, std::string_view body) {
-        return PhoneRoute{Kind::answer, plainResponse(status, "text/plain", body), {}};
+        return PhoneRoute{Kind::answer, plainResponse(status, "text/plain", body), {}, {}};
     };
     const auto notFound = [&] { return answer("404 Not Found", "Not found"); };
-    const auto to = [](Kind kind, RemoteCommand command = RemoteCommand::go) { return PhoneRoute{kind, {}, command}; };
+    const auto to = [](Kind kind, RemoteCommand command = RemoteCommand::go, CommandMark mark = {}) {
+        return PhoneRoute{kind, {}, command, mark};
+    };
 
     const auto request = RequestLine::parse(head);
     if (!request) return {};
@@ -104,7 +118,14 @@ PhoneRoute routeRequest(std::string_view head, const PhoneServices& services)
             const auto raw = parameter(u"c");
             const auto command = raw ? remoteCommandFromRaw(*raw) : std::nullopt;
             if (!command) return answer("400 Bad Request", "Unknown command");
-            return to(Kind::command, *command);
+            CommandMark mark;
+            for (auto [key, field] : {std::pair{u"r", &CommandMark::revision}, std::pair{u"t", &CommandMark::issuedAt}}) {
+                const auto raw = parameter(key);
+                if (!raw) continue;
+                mark.*field = markNumber(*raw);
+                if (!(mark.*field)) return answer("400 Bad Request", "Bad mark");
+            }
+            return to(Kind::command, *command, mark);
         }
         return notFound();
     }

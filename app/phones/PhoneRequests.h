@@ -8,6 +8,8 @@
 #include "engine/Network.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +50,27 @@ struct PhoneServices {
     std::u16string remoteKey;
 };
 
+// What a remote's command was issued against, as the page knows it. A command with a mark is run
+// only while the show is still where the page saw it and only soon after the tap, so that a
+// command held up by the network never runs late. A page that sends none (one loaded before
+// commands carried a mark) has its commands run as they come.
+struct CommandMark {
+    std::optional<uint64_t> revision; // "r": the revision of the last remote state the page had
+    std::optional<uint64_t> issuedAt; // "t": the server's clock (ms) at the tap, as the page reckons it
+
+    bool empty() const { return !revision && !issuedAt; }
+    bool operator==(const CommandMark&) const = default;
+};
+
+// What became of a remote's command once the show had it.
+enum class CommandVerdict {
+    ran,       // 204; with a mark, 200 and the remote state after it, so the page's next tap is marked right
+    notInShow, // 409 "Not in Show"
+    moved,     // 409 "Show has moved on": issued against a state that has changed since
+    late,      // 409 "Too late": the tap is further back than the server waits for
+    withdrawn, // the remote was switched off or its key replaced meanwhile: answered as its request would be now
+};
+
 // Where a complete head leads.
 struct PhoneRoute {
     enum class Kind {
@@ -63,6 +86,7 @@ struct PhoneRoute {
     Kind kind = Kind::drop;
     std::string response;
     RemoteCommand command = RemoteCommand::go;
+    CommandMark mark;
 
     bool operator==(const PhoneRoute&) const = default;
 };

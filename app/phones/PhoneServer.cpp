@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace lumetra {
@@ -62,14 +64,15 @@ PhoneServer::PhoneServer(QtPreferences& preferences, OutputManager& output, Phon
     // The hooks run on the sockets' thread and only post to this one.
     PhoneSockets::Hooks hooks;
     hooks.countsChanged = [this] { QMetaObject::invokeMethod(this, [this] { countsReported(); }, Qt::QueuedConnection); };
-    hooks.command = [this](RemoteCommand command, quint64 ticket, std::u16string key) {
-        QMetaObject::invokeMethod(this, [this, command, ticket, key = std::move(key)] { remoteCommand(command, ticket, key); },
-                                  Qt::QueuedConnection);
+    hooks.command = [this](RemoteCommand command, quint64 ticket, std::u16string key, CommandMark mark) {
+        QMetaObject::invokeMethod(
+            this, [this, command, ticket, key = std::move(key), mark] { remoteCommand(command, ticket, key, mark); },
+            Qt::QueuedConnection);
     };
     hooks.listenerFailed = [this](QString error) {
         QMetaObject::invokeMethod(this, [this, error] { listenerFailed(error); }, Qt::QueuedConnection);
     };
-    sockets_ = new PhoneSockets(limits_, *figures_, std::move(hooks));
+    sockets_ = new PhoneSockets(limits_, *figures_, std::move(hooks), epoch_);
     sockets_->moveToThread(&socketThread_);
     // Deleted on its own thread as the thread ends, with every socket it holds.
     connect(&socketThread_, &QThread::finished, sockets_, &QObject::deleteLater);
@@ -283,28 +286,60 @@ void PhoneServer::broadcast()
     const bool titleChanged = !lastSent_ || *lastSent_ != title;
     const bool remoteChanged = !lastRemoteState_ || *lastRemoteState_ != state;
     if (!titleChanged && !remoteChanged) return;
+    if (remoteChanged) ++revision_;
     auto next = std::make_shared<PhoneBroadcast>();
     next->titleEvent = bytes(titleEvent(title));
-    next->remoteEvent = bytes(remoteStateEvent(state));
-    next->remoteStateAnswer = bytes(plainResponse("200 OK", "application/json", remoteStateJSON(state)));
+    next->remoteEvent = bytes(remoteStateEvent(state, revision_));
+    next->remoteStateAnswer = bytes(plainResponse("200 OK", "application/json", remoteStateJSON(state, revision_)));
     lastSent_ = std::move(title);
     lastRemoteState_ = std::move(state);
     post([sockets = sockets_, broadcast = std::shared_ptr<const PhoneBroadcast>(std::move(next)), titleChanged,
           remoteChanged]() mutable { sockets->publish(std::move(broadcast), titleChanged, remoteChanged); });
 }
 
-void PhoneServer::remoteCommand(RemoteCommand command, quint64 ticket, const std::u16string& key)
+void PhoneServer::remoteCommand(RemoteCommand command, quint64 ticket, const std::u16string& key, const CommandMark& mark)
+{
+    // A change still waiting for its broadcast has moved the state the command is checked against.
+    broadcastNow();
+    const CommandVerdict verdict = decide(command, key, mark);
+    // The records the command changed go across before its answer, so a remote that asks for the
+    // state once answered sees the show as it moved, and a marked command's answer carries it.
+    broadcastNow();
+    post([sockets = sockets_, ticket, verdict] { sockets->commandDecided(ticket, verdict); });
+}
+
+CommandVerdict PhoneServer::decide(RemoteCommand command, const std::u16string& key, const CommandMark& mark)
 {
     // The remote was switched off, the server stopped or the key replaced while the command
     // crossed: it is not run.
-    const bool taken = isListening() && remoteEnabled_ && key == remoteKey_.toStdU16String() && postRemoteCommand(command);
-    // The records the command changed go across before its answer, so a remote that asks for the
-    // state once answered sees the show as it moved.
-    if (broadcastQueued_) {
-        broadcastQueued_ = false;
-        if (isListening()) broadcast();
+    if (!isListening() || !remoteEnabled_ || key != remoteKey_.toStdU16String()) return CommandVerdict::withdrawn;
+    ShowController* owner = output_.owner();
+    if (!owner || owner->editing()) return CommandVerdict::notInShow;
+    // The page reckons this server's clock from the beats it heard; a tap further back than the
+    // window (or ahead of it, as from a server that has since restarted) is not run, however
+    // long the network held it.
+    if (mark.issuedAt) {
+        const qint64 window = limits_.commandWindow.count();
+        const qint64 age = clock() - static_cast<qint64>(std::min<uint64_t>(*mark.issuedAt, INT64_MAX / 2));
+        if (age > window || age < -window) return CommandVerdict::late;
     }
-    post([sockets = sockets_, ticket, taken] { sockets->commandDecided(ticket, taken); });
+    // Issued against a state the remote no longer shows: running it would act on what its
+    // operator did not see (a GO after the keyboard's own GO would skip a title).
+    if (mark.revision && *mark.revision != revision_) return CommandVerdict::moved;
+    postRemoteCommand(command);
+    return CommandVerdict::ran;
+}
+
+void PhoneServer::broadcastNow()
+{
+    if (!broadcastQueued_) return;
+    broadcastQueued_ = false;
+    if (isListening()) broadcast();
+}
+
+qint64 PhoneServer::clock() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - epoch_).count();
 }
 
 bool PhoneServer::postRemoteCommand(RemoteCommand command)

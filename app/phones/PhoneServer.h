@@ -9,9 +9,17 @@
 // Hundreds of phones, some asleep and some hostile, share a fixed number of connection places; a
 // phone that stops reading is dropped once its unsent data passes a bound, so it cannot grow memory
 // or hold back the others. The spectators' streams may not take every place: the operator's remote
-// always finds one, however full the house and however many clients stall. This object stays on the
-// window's thread: it watches the show, hands the socket side what to send as immutable values and
-// carries the remote's commands to the show.
+// always finds one, however full the house and however many clients stall; nor may one address
+// keep the spectators' places from the others. This object stays on the window's thread: it
+// watches the show, hands the socket side what to send as immutable values and carries the
+// remote's commands to the show.
+//
+// Venue Wi-Fi fails quietly: a phone roams, an access point drops packets, and both ends see
+// silence, then get what was held back once the path returns. So every stream carries a beat its
+// page can see, and a page that hears nothing for a little longer than the beat's period shows that
+// it is not connected and connects again; and a remote's command carries what it was issued
+// against, the state it saw and when it was tapped, and is refused once either has passed, so a
+// command held up by the network never runs late.
 
 #include "app/phones/PhoneEvents.h"
 #include "app/phones/PhoneRequests.h"
@@ -50,7 +58,12 @@ struct PhoneServerLimits {
     std::chrono::milliseconds headGrace{1000};
     int maxStalledHeadsPerAddress = 16;
     std::chrono::milliseconds flushTimeout{10000};  // for an answer to leave before the connection is cut
-    std::chrono::milliseconds keepAlive{15000};
+    std::chrono::milliseconds keepAlive{15000};    // the beat of every stream
+    // A marked command runs only this soon after its tap (the page stops waiting a little later).
+    std::chrono::milliseconds commandWindow{2000};
+    // An address holding more spectators' streams than this gives way to newcomers from others
+    // once the house is full (phones behind one router share an address).
+    int fairShare = 32;
     qint64 readChunk = 8192;                        // bytes read at a time from a pending connection
     qint64 maxHeadBytes = 16384;
     qint64 discardChunk = 64 * 1024;                // what a stream or an answered client sends is dropped in these
@@ -107,6 +120,9 @@ public:
     // The records the phones would be sent now.
     PhoneTitle currentTitle() const;
     RemoteState currentRemoteState() const;
+    // The number of the last remote state sent, which remote pages mark their commands with; it
+    // grows by one with every state that differs from the one before.
+    quint64 remoteStateRevision() const { return revision_; }
 
 signals:
     void portChanged();
@@ -129,7 +145,12 @@ private:
     void publishServices();
     void closeStreams(Streams streams);
     void countsReported();
-    void remoteCommand(RemoteCommand command, quint64 ticket, const std::u16string& key);
+    void remoteCommand(RemoteCommand command, quint64 ticket, const std::u16string& key, const CommandMark& mark);
+    CommandVerdict decide(RemoteCommand command, const std::u16string& key, const CommandMark& mark);
+    // Sends a broadcast that an earlier change left waiting for the next turn of the event loop.
+    void broadcastNow();
+    // Milliseconds since this server was made: the clock the remote's beats carry.
+    qint64 clock() const;
     void listenerFailed(const QString& error);
     void preferencesChanged();
     void watchOwner();
@@ -164,6 +185,8 @@ private:
     QMetaObject::Connection ownerObserver_;
     std::vector<QMetaObject::Connection> ownerSignals_;
     QPointer<QObject> watchedOwner_;
+    const std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
+    quint64 revision_ = 0;
     bool broadcastQueued_ = false;
     bool lastOutputInEdit_ = false;
     bool lastSeparatePlayhead_ = true;

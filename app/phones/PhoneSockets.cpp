@@ -2,37 +2,46 @@
 
 #include "app/phones/PhonePages.h"
 
-#include <QHash>
-#include <QTcpServer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <utility>
 
 namespace lumetra {
 namespace {
 
-const QByteArray keepAliveText = ": keep-alive\n\n";
-
-// Hands each accepted descriptor over before any socket object exists, so a connection refused
-// for the limit costs nothing but its close.
-class Listener : public QTcpServer {
-public:
-    explicit Listener(std::function<void(qintptr)> onIncoming, QObject* parent)
-        : QTcpServer(parent), onIncoming_(std::move(onIncoming))
-    {
-    }
-
-protected:
-    void incomingConnection(qintptr descriptor) override { onIncoming_(descriptor); }
-
-private:
-    std::function<void(qintptr)> onIncoming_;
-};
+// Connections accepted in one turn of the sockets' loop at most. A flood that re-opens its
+// connections as fast as they are closed would otherwise keep the loop accepting for good, and
+// the heads, commands and events already in would wait for it.
+constexpr int acceptsPerTurn = 32;
 
 QByteArray bytes(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The peer of an accepted descriptor, an IPv4 address in its IPv6-mapped form; read before any
+// socket object exists, so a connection turned away costs nothing but its close.
+PeerAddress peerOf(int descriptor)
+{
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    PeerAddress address;
+    if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return address;
+    if (peer.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+        address.bytes[10] = address.bytes[11] = 0xff;
+        std::memcpy(address.bytes.data() + 12, &v4.sin_addr, 4);
+    } else if (peer.ss_family == AF_INET6) {
+        std::memcpy(address.bytes.data(), &reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr, 16);
+    }
+    return address;
+}
 
 QByteArray pageAnswer(const QByteArray& page)
 {
@@ -55,13 +64,19 @@ const QByteArray& remoteAnswer()
 
 } // namespace
 
-PhoneSockets::PhoneSockets(PhoneServerLimits limits, PhoneSocketFigures& figures, Hooks hooks)
-    : limits_(std::move(limits)), figures_(figures), hooks_(std::move(hooks))
+PhoneSockets::PhoneSockets(PhoneServerLimits limits, PhoneSocketFigures& figures, Hooks hooks,
+                           std::chrono::steady_clock::time_point epoch)
+    : limits_(std::move(limits)), figures_(figures), hooks_(std::move(hooks)), epoch_(epoch),
+      // A stream that says so and ends: the page tells its phone the house is full and tries again
+      // later, rather than taking it for a network that failed.
+      houseFull_(bytes(eventStreamOpening) + "event: full\ndata: " + QByteArray::number(limits_.maxPhoneStreams) + "\n\n")
 {
     // The pages' answers are made now rather than by the first phone that asks for one.
     spectatorAnswer();
     remoteAnswer();
     heartbeat_ = new QTimer(this);
+    // On time, not within the 5 % a coarse timer allows: pages wait only a little longer than this.
+    heartbeat_->setTimerType(Qt::PreciseTimer);
     heartbeat_->setInterval(limits_.keepAlive);
     connect(heartbeat_, &QTimer::timeout, this, &PhoneSockets::sendKeepAlive);
 }
@@ -73,17 +88,9 @@ PhoneSockets::~PhoneSockets() { stop(0); }
 void PhoneSockets::listen(qintptr descriptor, quint64 order)
 {
     stop(0);
-    auto* listener = new Listener([this](qintptr incoming) { accept(incoming); }, this);
-    if (!listener->setSocketDescriptor(descriptor)) {
-        ::close(static_cast<int>(descriptor));
-        const QString error = listener->errorString();
-        delete listener;
-        carriedOut(order);
-        if (hooks_.listenerFailed) hooks_.listenerFailed(error);
-        return;
-    }
-    connect(listener, &QTcpServer::acceptError, this, &PhoneSockets::acceptFailed);
-    listener_ = listener;
+    listening_ = static_cast<int>(descriptor);
+    incoming_ = new QSocketNotifier(listening_, QSocketNotifier::Read, this);
+    connect(incoming_, &QSocketNotifier::activated, this, &PhoneSockets::acceptSome);
     heartbeat_->start();
     carriedOut(order);
 }
@@ -91,10 +98,11 @@ void PhoneSockets::listen(qintptr descriptor, quint64 order)
 void PhoneSockets::stop(quint64 order)
 {
     heartbeat_->stop();
-    if (listener_) {
-        listener_->close();
-        delete listener_;
-        listener_ = nullptr;
+    if (incoming_) {
+        delete incoming_;
+        incoming_ = nullptr;
+        ::close(listening_);
+        listening_ = -1;
     }
     for (Stage stage : {Stage::phone, Stage::remote, Stage::pending, Stage::deciding, Stage::closing}) closeAll(stage);
     outgoing_.clear();
@@ -118,16 +126,27 @@ void PhoneSockets::publish(std::shared_ptr<const PhoneBroadcast> broadcast, bool
     if (remoteChanged) sendTo(Stage::remote, broadcast_->remoteEvent);
 }
 
-void PhoneSockets::commandDecided(quint64 ticket, bool taken)
+void PhoneSockets::commandDecided(quint64 ticket, CommandVerdict verdict)
 {
-    for (auto& [socket, connection] : connections_) {
-        if (connection.order != ticket || connection.stage != Stage::deciding) continue;
-        if (taken) return respond(socket, bytes(plainResponse("204 No Content", "text/plain", {})));
-        const PhoneRoute now = routeRequest(std::exchange(connection.request, {}), services_);
-        if (now.kind == PhoneRoute::Kind::answer) return respond(socket, bytes(now.response));
-        return respond(socket, bytes(plainResponse("409 Conflict", "text/plain", "Not in Show")));
+    const auto found = deciding_.find(ticket);
+    // The remote hung up meanwhile: the verdict stands all the same.
+    if (found == deciding_.end()) return;
+    QTcpSocket* socket = found->second;
+    Connection& connection = connections_.at(socket);
+    const auto conflict = [](std::string_view body) { return bytes(plainResponse("409 Conflict", "text/plain", body)); };
+    switch (verdict) {
+    case CommandVerdict::ran:
+        // The records the command changed were published before its verdict.
+        if (connection.marked && broadcast_) return respond(socket, broadcast_->remoteStateAnswer);
+        return respond(socket, bytes(plainResponse("204 No Content", "text/plain", {})));
+    case CommandVerdict::notInShow: return respond(socket, conflict("Not in Show"));
+    case CommandVerdict::moved: return respond(socket, conflict("Show has moved on"));
+    case CommandVerdict::late: return respond(socket, conflict("Too late"));
+    case CommandVerdict::withdrawn: break;
     }
-    // The remote hung up meanwhile: the command was carried out all the same.
+    const PhoneRoute now = routeRequest(std::exchange(connection.request, {}), services_);
+    if (now.kind == PhoneRoute::Kind::answer) return respond(socket, bytes(now.response));
+    respond(socket, conflict("Not in Show"));
 }
 
 void PhoneSockets::carriedOut(quint64 order)
@@ -137,28 +156,54 @@ void PhoneSockets::carriedOut(quint64 order)
 
 // ---- Connections
 
-void PhoneSockets::acceptFailed()
+void PhoneSockets::acceptSome()
 {
-    // Running out of descriptors fails one accept, not the listener: wait a little and go on.
-    if (listener_ && listener_->isListening()) {
-        listener_->pauseAccepting();
-        QTimer::singleShot(100, listener_, [listener = listener_] { listener->resumeAccepting(); });
-        return;
+    // Those left wait for the next turn: the notifier fires again while any are waiting.
+    for (int i = 0; i < acceptsPerTurn && listening_ >= 0; ++i) {
+        const int descriptor = ::accept4(listening_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor >= 0) {
+            accept(descriptor);
+            continue;
+        }
+        switch (errno) {
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+            return;
+        case EINTR:
+        case ECONNABORTED:
+        case EPROTO:
+        case EPERM:
+            continue; // that connection is gone, not the listener
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM:
+            // Running out of descriptors fails one accept, not the listener: wait a little and go on.
+            incoming_->setEnabled(false);
+            QTimer::singleShot(100, incoming_, [notifier = incoming_] { notifier->setEnabled(true); });
+            return;
+        default: {
+            const QString error = QString::fromLocal8Bit(std::strerror(errno));
+            stop(0);
+            if (hooks_.listenerFailed) hooks_.listenerFailed(error);
+            return;
+        }
+        }
     }
-    const QString error = listener_ ? listener_->errorString() : QString();
-    stop(0);
-    if (hooks_.listenerFailed) hooks_.listenerFailed(error);
 }
 
-void PhoneSockets::accept(qintptr descriptor)
+void PhoneSockets::accept(int descriptor)
 {
-    if (static_cast<int>(connections_.size()) >= limits_.maxConnections && !evictOne()) {
-        ::close(static_cast<int>(descriptor));
+    const PeerAddress peer = peerOf(descriptor);
+    if (static_cast<int>(connections_.size()) >= limits_.maxConnections && !makeRoomForHead(descriptor, peer)) {
+        ::close(descriptor);
         return;
     }
     auto* socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
-        ::close(static_cast<int>(descriptor));
+        ::close(descriptor);
         delete socket;
         return;
     }
@@ -168,8 +213,10 @@ void PhoneSockets::accept(qintptr descriptor)
     auto* deadline = new QTimer(socket);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, this, [this, socket] { deadlinePassed(socket); });
-    connections_.emplace(socket, Connection{Stage::pending, RequestHead(static_cast<size_t>(limits_.maxHeadBytes)),
-                                            deadline, socket->peerAddress(), ++accepted_, false});
+    Connection connection{Stage::pending, RequestHead(static_cast<size_t>(limits_.maxHeadBytes)), deadline,
+                          peer, ++accepted_, false, {}, false};
+    pending_.add(connection.peer, connection.order, socket);
+    connections_.emplace(socket, std::move(connection));
     figures_.open = static_cast<int>(connections_.size());
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readable(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { removeConnection(socket); });
@@ -193,10 +240,9 @@ void PhoneSockets::deadlinePassed(QTcpSocket* socket)
     if (connection.stage == Stage::pending && !connection.stalled && limits_.headGrace < limits_.headTimeout) {
         // Phones behind one address (a venue's router) send their heads at once; a client that
         // holds places without sending keeps only a few of them for the rest of the head time.
-        int stalled = 0;
-        for (const auto& [other, c] : connections_)
-            if (c.stage == Stage::pending && c.stalled && c.peer == connection.peer) ++stalled;
+        int& stalled = stalledBy_[connection.peer];
         if (stalled >= limits_.maxStalledHeadsPerAddress) return removeConnection(socket);
+        ++stalled;
         connection.stalled = true;
         connection.deadline->start(limits_.headTimeout - limits_.headGrace);
         return;
@@ -208,29 +254,87 @@ bool PhoneSockets::evictOne()
 {
     // Every place is taken. Streams keep theirs; the oldest head still being read, of the address
     // that holds the most, gives its place up, else the oldest answer still being sent. So neither
-    // a full house nor a wave of slow heads can keep the operator's remote out.
-    QHash<QHostAddress, int> pendingByPeer;
-    for (const auto& [socket, c] : connections_)
-        if (c.stage == Stage::pending) ++pendingByPeer[c.peer];
-    QHostAddress busiest;
-    int most = 0;
-    for (auto it = pendingByPeer.cbegin(); it != pendingByPeer.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            busiest = it.key();
-        }
+    // a full house nor a wave of slow heads can keep the operator's remote out. Both are read off
+    // indexes kept as connections change, never found by walking every connection: a flood that
+    // re-opens its connections as fast as they close pays this for each of them.
     QTcpSocket* victim = nullptr;
-    quint64 oldest = 0;
-    for (const auto& [socket, c] : connections_) {
-        const bool candidate = most > 0 ? c.stage == Stage::pending && c.peer == busiest : c.stage == Stage::closing;
-        if (candidate && (!victim || c.order < oldest)) {
-            victim = socket;
-            oldest = c.order;
-        }
-    }
+    if (const auto busiest = pending_.busiest()) victim = *pending_.oldest(busiest->first);
+    else if (!closing_.empty()) victim = closing_.begin()->second;
     if (!victim) return false;
     removeConnection(victim);
     return true;
+}
+
+bool PhoneSockets::makeRoomForHead(int descriptor, const PeerAddress& peer)
+{
+    // Every place is taken. A newcomer from the address already holding the most heads being read
+    // is turned away at once, before any socket object exists, unless its whole head is in already:
+    // a flood of half heads from one address then costs a close each and keeps nobody waiting
+    // behind it, while the operator's remote, whose request comes whole, still gets in from
+    // behind that same address (a venue's router).
+    const auto busiest = pending_.busiest();
+    if (busiest && pending_.count(peer) >= busiest->second && !headArrived(descriptor)) return false;
+    return evictOne();
+}
+
+bool PhoneSockets::headArrived(int descriptor) const
+{
+    char peeked[8192];
+    const ssize_t got = ::recv(descriptor, peeked, sizeof peeked, MSG_PEEK | MSG_DONTWAIT);
+    return got > 0 && std::string_view(peeked, static_cast<size_t>(got)).find("\r\n\r\n") != std::string_view::npos;
+}
+
+bool PhoneSockets::makeRoomFor(const PeerAddress& newcomer)
+{
+    // Every spectator's place is taken. Phones behind one router share its address, so an address
+    // may hold many streams; but once the address holding the most holds more than a fair share,
+    // a newcomer from an address holding at least two fewer takes the place of that address's
+    // oldest stream. So one client cannot keep the house for itself, and the phones of a venue's
+    // router keep their places while it holds no more than its share. "At least two fewer" keeps a
+    // place from passing back and forth between two addresses whose phones keep reconnecting, and
+    // an address never gives way to a newcomer of its own.
+    const auto busiest = phoneStreams_.busiest();
+    if (!busiest || busiest->second <= static_cast<size_t>(limits_.fairShare)) return false;
+    if (phoneStreams_.count(newcomer) + 2 > busiest->second) return false;
+    removeConnection(*phoneStreams_.oldest(busiest->first));
+    return true;
+}
+
+void PhoneSockets::enter(QTcpSocket* socket, Connection& connection, Stage stage)
+{
+    leave(connection);
+    connection.stage = stage;
+    switch (stage) {
+    case Stage::pending: pending_.add(connection.peer, connection.order, socket); break;
+    case Stage::deciding: deciding_.emplace(connection.order, socket); break;
+    case Stage::phone:
+        phoneStreams_.add(connection.peer, connection.order, socket);
+        ++phones_;
+        break;
+    case Stage::remote: ++remotes_; break;
+    case Stage::closing: closing_.emplace(connection.order, socket); break;
+    }
+}
+
+void PhoneSockets::leave(Connection& connection)
+{
+    switch (connection.stage) {
+    case Stage::pending:
+        pending_.remove(connection.peer, connection.order);
+        if (connection.stalled) {
+            connection.stalled = false;
+            const auto it = stalledBy_.find(connection.peer);
+            if (it != stalledBy_.end() && --it->second <= 0) stalledBy_.erase(it);
+        }
+        break;
+    case Stage::deciding: deciding_.erase(connection.order); break;
+    case Stage::phone:
+        phoneStreams_.remove(connection.peer, connection.order);
+        --phones_;
+        break;
+    case Stage::remote: --remotes_; break;
+    case Stage::closing: closing_.erase(connection.order); break;
+    }
 }
 
 void PhoneSockets::readable(QTcpSocket* socket)
@@ -267,6 +371,7 @@ void PhoneSockets::removeConnection(QTcpSocket* socket)
     const auto it = connections_.find(socket);
     if (it == connections_.end()) return;
     const Stage stage = it->second.stage;
+    leave(it->second);
     connections_.erase(it);
     figures_.open = static_cast<int>(connections_.size());
     socket->disconnect(this);
@@ -288,7 +393,9 @@ void PhoneSockets::closeAll(Stage stage)
     // Collected first: closing a socket must never edit the table being walked.
     const auto sockets = connectionsAt(stage);
     for (QTcpSocket* socket : sockets) {
-        connections_.erase(socket);
+        const auto it = connections_.find(socket);
+        leave(it->second);
+        connections_.erase(it);
         socket->disconnect(this);
         socket->abort();
         socket->deleteLater();
@@ -298,17 +405,9 @@ void PhoneSockets::closeAll(Stage stage)
 
 void PhoneSockets::updateCounts(bool report)
 {
-    int phones = 0;
-    int remotes = 0;
-    for (const auto& [socket, connection] : connections_) {
-        if (connection.stage == Stage::phone) ++phones;
-        else if (connection.stage == Stage::remote) ++remotes;
-    }
-    if (phones == phones_ && remotes == remotes_ && !report) return;
-    phones_ = phones;
-    remotes_ = remotes;
-    figures_.phones = phones;
-    figures_.remotes = remotes;
+    if (phones_ == figures_.phones && remotes_ == figures_.remotes && !report) return;
+    figures_.phones = phones_;
+    figures_.remotes = remotes_;
     // A crowd connecting at once costs the window one reading of the figures, not one per phone.
     if (!figures_.reportQueued.exchange(true) && hooks_.countsChanged) hooks_.countsChanged();
 }
@@ -333,17 +432,18 @@ void PhoneSockets::route(QTcpSocket* socket, Connection& connection, std::string
     case Kind::command:
         // Answered once the show has taken it (or refused it), which only the window's side knows;
         // the other clients are served meanwhile.
-        connection.stage = Stage::deciding;
+        enter(socket, connection, Stage::deciding);
         connection.request = std::string(head);
+        connection.marked = !route.mark.empty();
         socket->setReadBufferSize(limits_.discardChunk);
         readable(socket);
-        if (hooks_.command) hooks_.command(route.command, connection.order, services_.remoteKey);
+        if (hooks_.command) hooks_.command(route.command, connection.order, services_.remoteKey, route.mark);
         return;
     case Kind::remoteStream:
         return openEventStream(socket, broadcast_ ? broadcast_->remoteEvent : QByteArray(), Stage::remote);
     case Kind::phoneStream:
-        // The spectators' share is full: closed without an answer, the page tries again later.
-        if (phones_ >= limits_.maxPhoneStreams) return removeConnection(socket);
+        // The spectators' share is full: the page is told so and tries again later.
+        if (phones_ >= limits_.maxPhoneStreams && !makeRoomFor(connection.peer)) return respond(socket, houseFull_);
         return openEventStream(socket, broadcast_ ? broadcast_->titleEvent : QByteArray(), Stage::phone);
     }
 }
@@ -352,7 +452,7 @@ void PhoneSockets::respond(QTcpSocket* socket, const QByteArray& response)
 {
     const auto it = connections_.find(socket);
     if (it == connections_.end()) return;
-    it->second.stage = Stage::closing;
+    enter(socket, it->second, Stage::closing);
     // An answered connection keeps its place until its answer has left, and no longer than this.
     it->second.deadline->start(limits_.flushTimeout);
     socket->setReadBufferSize(limits_.discardChunk);
@@ -366,13 +466,14 @@ void PhoneSockets::openEventStream(QTcpSocket* socket, const QByteArray& firstEv
 {
     const auto it = connections_.find(socket);
     if (it == connections_.end()) return;
-    it->second.stage = stage;
+    enter(socket, it->second, stage);
     it->second.deadline->stop();
     socket->setReadBufferSize(limits_.discardChunk);
     readable(socket);
     // Counted before the first event leaves: whoever reads the event may look at the count.
     updateCounts();
-    send(socket, bytes(eventStreamOpening) + firstEvent);
+    // A beat at once: the page learns the period it may hear nothing for, and the remote the clock.
+    send(socket, bytes(eventStreamOpening) + firstEvent + beat(stage));
 }
 
 void PhoneSockets::send(QTcpSocket* socket, const QByteArray& data)
@@ -418,10 +519,23 @@ void PhoneSockets::sendSlice()
     }
 }
 
+QByteArray PhoneSockets::beat(Stage stage) const
+{
+    // An event rather than a comment, which a page's script never sees: a page that has heard
+    // nothing for a little longer than the period knows its stream has gone quiet. The remote's
+    // also carries this server's clock, against which its commands are marked.
+    QByteArray text = "event: beat\ndata: " + QByteArray::number(static_cast<qint64>(limits_.keepAlive.count()));
+    if (stage == Stage::remote) {
+        const auto clock = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - epoch_);
+        text += ' ' + QByteArray::number(static_cast<qint64>(clock.count()));
+    }
+    return text + "\n\n";
+}
+
 void PhoneSockets::sendKeepAlive()
 {
-    sendTo(Stage::phone, keepAliveText);
-    sendTo(Stage::remote, keepAliveText);
+    sendTo(Stage::phone, beat(Stage::phone));
+    sendTo(Stage::remote, beat(Stage::remote));
 }
 
 } // namespace lumetra

@@ -54,5 +54,41 @@ TEST(RequestHead, CompleteRefusedOrWaiting)
     EXPECT_EQ(head, get);
 }
 
+// A command's mark is what it was issued against: plain decimal numbers, anything else refused.
+TEST(PhoneRoutes, CommandsCarryTheirMark)
+{
+    const PhoneServices services{true, true, u"key"};
+    const auto mark = [](std::optional<uint64_t> revision, std::optional<uint64_t> issuedAt) {
+        return std::optional<CommandMark>(CommandMark{revision, issuedAt});
+    };
+    struct Case {
+        std::string query;
+        std::optional<CommandMark> mark; // none: refused as a bad mark
+    };
+    const Case cases[] = {
+        {"", mark(std::nullopt, std::nullopt)},
+        {"&r=12", mark(12, std::nullopt)},
+        {"&t=999999999999999", mark(std::nullopt, 999999999999999)},
+        {"&t=4&r=3", mark(3, 4)},
+        {"&r=0%31", mark(1, std::nullopt)},
+        {"&r=", std::nullopt},
+        {"&r", std::nullopt},
+        {"&r=-1", std::nullopt},
+        {"&t=1e3", std::nullopt},
+        {"&t=12%20", std::nullopt},
+        {"&r=1000000000000000", std::nullopt},
+        {"&r=%D9%A3", std::nullopt}, // an Arabic-Indic three
+    };
+    for (const Case& c : cases) {
+        const PhoneRoute route = routeRequest("POST /remote/command?c=go&k=key" + c.query + " HTTP/1.1\r\n\r\n", services);
+        if (c.mark) {
+            EXPECT_EQ(route.kind, PhoneRoute::Kind::command) << c.query;
+            EXPECT_EQ(route.mark, *c.mark) << c.query;
+        } else {
+            EXPECT_EQ(route.response, plainResponse("400 Bad Request", "text/plain", "Bad mark")) << c.query;
+        }
+    }
+}
+
 } // namespace
 } // namespace lumetra

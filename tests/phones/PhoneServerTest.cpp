@@ -1,11 +1,13 @@
 #include "PhoneTestSupport.h"
 
 #include "app/output/ShowController.h"
+#include "app/output/ShowRules.h"
 #include "app/phones/PhonePages.h"
 #include "engine/Text.h"
 #include "tests/support/Titles.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,6 +23,8 @@ namespace {
 
 const QByteArray opening = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
                            "Connection: keep-alive\r\n\r\nretry: 2000\n\n";
+// The beat of a spectators' stream at the usual period.
+const QByteArray phoneBeat = "event: beat\ndata: 15000\n\n";
 
 using PhoneServerRoutes = PhoneServerFixture;
 
@@ -32,7 +36,9 @@ TEST_F(PhoneServerRoutes, AnswerEveryRouteWithExactBytes)
     const QByteArray forbidden = plain("403 Forbidden", "Forbidden");
     const QByteArray unknown = plain("400 Bad Request", "Unknown command");
     const QByteArray notInShow = plain("409 Conflict", "Not in Show");
-    const QByteArray noOwnerState = R"({"show":false,"live":[],"next":[],"blackout":false,"total":0,"canGoBack":false,"rows":[]})";
+    const QByteArray badMark = plain("400 Bad Request", "Bad mark");
+    const QByteArray noOwnerState =
+        R"({"show":false,"live":[],"next":[],"blackout":false,"total":0,"canGoBack":false,"rows":[],"revision":1})";
     struct Case {
         QByteArray method, target, answer;
     };
@@ -60,6 +66,9 @@ TEST_F(PhoneServerRoutes, AnswerEveryRouteWithExactBytes)
         {"POST", "/remote/command?c=GO&k=" + key, unknown},
         {"POST", "/remote/command?c=pause&k=" + key, unknown},
         {"POST", "/remote/command?c=go&k=" + key, notInShow},
+        {"POST", "/remote/command?c=go&r=1&t=0&k=" + key, notInShow},
+        {"POST", "/remote/command?c=go&r=one&k=" + key, badMark},
+        {"POST", "/remote/command?c=go&t=&k=" + key, badMark},
         {"POST", "/remote/command?c=go", forbidden},
         {"GET", "/remote/command?c=go&k=" + key, notFound},
     };
@@ -130,12 +139,13 @@ TEST_F(PhoneServerStreams, EventStreamsOpenCountAndCloseWithThePhone)
     phone.send("GET /events HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(phone.waitForBytes("\n\n" + QByteArray("data: ")));
     ASSERT_TRUE(phone.waitForBytes(R"({"lines":[],"texts":{},"languages":[],"projected":""})" "\n\n"));
-    EXPECT_EQ(phone.received(), opening + "data: " + phoneTitleJSON(PhoneTitle{}).c_str() + "\n\n");
+    ASSERT_TRUE(phone.waitForBytes(phoneBeat));
+    EXPECT_EQ(phone.received(), opening + "data: " + phoneTitleJSON(PhoneTitle{}).c_str() + "\n\n" + phoneBeat);
     EXPECT_EQ(server->phoneCount(), 1);
 
     Client remote(port());
     remote.send("GET /remote/events?k=" + server->remoteKey().toUtf8() + " HTTP/1.1\r\n\r\n");
-    ASSERT_TRUE(remote.waitForBytes("\"rows\":[]}\n\n"));
+    ASSERT_TRUE(remote.waitForBytes("\"rows\":[],\"revision\":1}\n\nevent: beat\ndata: 15000 "));
     EXPECT_TRUE(remote.received().startsWith(opening + "data: {\"show\":false"));
     EXPECT_EQ(server->remoteCount(), 1);
 
@@ -146,7 +156,9 @@ TEST_F(PhoneServerStreams, EventStreamsOpenCountAndCloseWithThePhone)
     EXPECT_EQ(server->remoteCount(), 1);
 }
 
-TEST_F(PhoneServerStreams, KeepAliveReachesEveryStream)
+// A beat that the page's script sees, as a stream opens and then every period: the period, and on
+// the remote's stream the server's clock in milliseconds, which moves on.
+TEST_F(PhoneServerStreams, BeatsReachEveryStream)
 {
     limits.keepAlive = std::chrono::milliseconds(50);
     startServer();
@@ -154,8 +166,17 @@ TEST_F(PhoneServerStreams, KeepAliveReachesEveryStream)
     phone.send("GET /events HTTP/1.1\r\n\r\n");
     Client remote(port());
     remote.send("GET /remote/events?k=" + server->remoteKey().toUtf8() + " HTTP/1.1\r\n\r\n");
-    EXPECT_TRUE(phone.waitForBytes("}\n\n: keep-alive\n\n"));
-    EXPECT_TRUE(remote.waitForBytes("}\n\n: keep-alive\n\n"));
+    EXPECT_TRUE(phone.waitForBytes("}\n\nevent: beat\ndata: 50\n\nevent: beat\ndata: 50\n\n"));
+    const QRegularExpression beat(QStringLiteral("event: beat\ndata: 50 (\\d+)\n\n"));
+    std::vector<qint64> clocks;
+    ASSERT_TRUE(waitFor([&] {
+        clocks.clear();
+        for (auto it = beat.globalMatch(QString::fromUtf8(remote.received())); it.hasNext();)
+            clocks.push_back(it.next().captured(1).toLongLong());
+        return clocks.size() >= 3 && clocks.back() > clocks.front();
+    }));
+    EXPECT_TRUE(std::is_sorted(clocks.begin(), clocks.end()));
+    EXPECT_TRUE(remote.received().contains("}\n\nevent: beat\ndata: 50 "));
 }
 
 TEST_F(PhoneServerStreams, TurningOneServiceOffClosesItsStreamsOnly)
@@ -254,8 +275,8 @@ TEST_F(PhoneServerLimitsTest, PlacesTakenByStreamsRefuseNewcomers)
         clients.back()->send("GET /events HTTP/1.1\r\n\r\n");
     }
     ASSERT_TRUE(waitFor([&] { return server->phoneCount() == 3; }));
-    // The spectators' share is full: a fourth stream is closed without an answer.
-    EXPECT_EQ(get("/events"), QByteArray());
+    // The spectators' share is full: a fourth is told so, and closed.
+    EXPECT_EQ(get("/events"), opening + "event: full\ndata: 3\n\n");
     clients.push_back(std::make_unique<Client>(port()));
     clients.back()->send("GET /remote/events?k=" + server->remoteKey().toUtf8() + " HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(waitFor([&] { return server->remoteCount() == 1; }));
@@ -319,7 +340,8 @@ TEST_F(PhoneServerLimitsTest, TheRemoteIsNeverLockedOut)
 // and never keeps phones from other addresses out meanwhile.
 TEST_F(PhoneServerLimitsTest, OneAddressCannotHoldThePlaces)
 {
-    limits.headGrace = std::chrono::milliseconds(300);
+    // Long enough for the server to take all of them, a few at a time, on a busy machine.
+    limits.headGrace = std::chrono::milliseconds(1500);
     limits.headTimeout = std::chrono::seconds(60);
     startServer();
     std::vector<std::unique_ptr<RawClient>> idle;
@@ -447,7 +469,8 @@ TEST_F(PhoneServerLimitsTest, APhoneThatStopsReadingIsDropped)
 namespace lumetra::testing {
 namespace {
 
-int events(const QByteArray& received) { return static_cast<int>(received.count("data: ")); }
+// Events of records, not beats.
+int events(const QByteArray& received) { return static_cast<int>(received.count("data: {")); }
 
 // Events go out when a record differs from the last one sent, and only then.
 TEST_F(PhoneServerStreams, EventsOnlyForRecordsThatChanged)
@@ -529,9 +552,10 @@ TEST_F(PhoneServerStreams, PhonesAreServedWhileTheWindowIsBusy)
     owner.go(titles[0].id);
     startServer();
     const QByteArray key = server->remoteKey().toUtf8();
-    const QByteArray onAir = opening + titleEvent(server->currentTitle()).c_str();
-    const QByteArray stateOnAir =
-        plain("200 OK", QByteArray::fromStdString(remoteStateJSON(server->currentRemoteState())), "application/json");
+    const QByteArray onAir = opening + titleEvent(server->currentTitle()).c_str() + phoneBeat;
+    const QByteArray stateOnAir = plain(
+        "200 OK", QByteArray::fromStdString(remoteStateJSON(server->currentRemoteState(), server->remoteStateRevision())),
+        "application/json");
 
     RawClient remote(port(), "127.0.0.1", "POST /remote/command?c=go&k=" + key + " HTTP/1.1\r\n\r\n");
     std::unique_ptr<RawClient> phone;
@@ -628,6 +652,131 @@ TEST_F(PhoneServerRoutes, ACommandThatCrossesASwitchIsNotRun)
         server.reset();
         output.setOwner(nullptr);
     }
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// A marked command runs only against the state its page last had, and only soon after its tap;
+// its answer brings the state it made, so the page's next tap is marked right. A command without
+// a mark runs as it comes.
+TEST_F(PhoneServerRoutes, MarkedCommandsRunOnlyWhileTheirStateAndTimeHold)
+{
+    ShowController owner;
+    const std::vector<TitleItem> titles{title({u"First."}), title({u"Second."}), title({u"Third."})};
+    owner.setTitles(titles);
+    output.setOwner(&owner);
+    owner.setEditing(false);
+    ShowRules rules(owner, ShowRules::Playhead{[&] { return owner.playheadID(); },
+                                               [&](std::optional<Uuid> id) { owner.setPlayheadID(id); }},
+                    true);
+    int commands = 0;
+    QObject::connect(&owner, &ShowController::remoteCommand, [&](RemoteCommand command) {
+        ++commands;
+        rules.handleRemoteCommand(command);
+    });
+    startServer();
+    const QByteArray key = server->remoteKey().toUtf8();
+
+    // The server's clock as a page reckons it: from the beat its stream opened with.
+    Client stream(port());
+    stream.send("GET /remote/events?k=" + key + " HTTP/1.1\r\n\r\n");
+    const QRegularExpression beat(QStringLiteral("event: beat\ndata: 15000 (\\d+)\n\n"));
+    ASSERT_TRUE(waitFor([&] { return beat.match(QString::fromUtf8(stream.received())).hasMatch(); }));
+    QElapsedTimer heard;
+    heard.start();
+    const qint64 beatClock = beat.match(QString::fromUtf8(stream.received())).captured(1).toLongLong();
+    const auto now = [&] { return beatClock + heard.elapsed(); };
+    const auto command = [&](const char* raw, const QByteArray& mark) {
+        return request("POST /remote/command?c=" + QByteArray(raw) + "&k=" + key + mark + " HTTP/1.1\r\n\r\n");
+    };
+    const auto n = [](qint64 value) { return QByteArray::number(value); };
+    const auto stateNow = [&] {
+        return plain("200 OK",
+                     QByteArray::fromStdString(remoteStateJSON(server->currentRemoteState(), server->remoteStateRevision())),
+                     "application/json");
+    };
+
+    const quint64 seen = server->remoteStateRevision();
+    const QByteArray first = command("go", "&r=" + n(seen) + "&t=" + n(now()));
+    EXPECT_EQ(first, stateNow());
+    EXPECT_EQ(owner.liveID(), titles[0].id);
+    EXPECT_EQ(server->remoteStateRevision(), seen + 1);
+    // The next tap, marked with what that answer brought.
+    const QByteArray second = command("go", "&r=" + n(seen + 1) + "&t=" + n(now()));
+    EXPECT_EQ(second, stateNow());
+    EXPECT_EQ(owner.liveID(), titles[1].id);
+
+    // The operator's own GO on the keyboard moves the show; a tap against the state before is not
+    // run, however fresh: it would skip a title.
+    const quint64 before = server->remoteStateRevision();
+    rules.go();
+    EXPECT_EQ(command("go", "&r=" + n(before) + "&t=" + n(now())), plain("409 Conflict", "Show has moved on"));
+    EXPECT_EQ(owner.liveID(), titles[2].id);
+    // A tap further back than the server waits for, or ahead of its clock: not run either.
+    const qint64 window = limits.commandWindow.count();
+    waitFor([&] { return now() > window + 1000; }, 10000); // a clock that has run that long
+    for (qint64 tapped : {now() - window - 500, now() + window + 60000})
+        EXPECT_EQ(command("previous", "&r=" + n(server->remoteStateRevision()) + "&t=" + n(tapped)),
+                  plain("409 Conflict", "Too late"))
+            << tapped;
+    EXPECT_EQ(commands, 2);
+
+    EXPECT_EQ(command("previous", ""), plain("204 No Content", ""));
+    EXPECT_EQ(commands, 3);
+    output.setOwner(nullptr);
+}
+
+// Once the spectators' places are full, an address holding more than its fair share gives way,
+// oldest first, to newcomers from addresses holding at least two fewer; no one else does.
+TEST_F(PhoneServerLimitsTest, OneAddressCannotKeepTheHouse)
+{
+    limits.maxPhoneStreams = 10;
+    limits.maxConnections = 30;
+    limits.fairShare = 4;
+    startServer();
+    const QByteArray events = "GET /events HTTP/1.1\r\n\r\n";
+    const QByteArray full = opening + "event: full\ndata: 10\n\n";
+    const auto streaming = [](RawClient& client) {
+        return waitFor([&] {
+            client.poll();
+            return client.received().contains("data: ");
+        });
+    };
+    const auto closed = [](RawClient& client) { return waitFor([&] { return client.poll(); }); };
+    const auto openAmong = [](std::vector<std::unique_ptr<RawClient>>& clients) {
+        return std::count_if(clients.begin(), clients.end(), [](auto& c) { return !c->poll(); });
+    };
+    std::vector<std::unique_ptr<RawClient>> a, b, c;
+    for (int i = 0; i < 10; ++i) {
+        a.push_back(std::make_unique<RawClient>(port(), "127.0.0.2", events));
+        ASSERT_TRUE(streaming(*a.back())) << i;
+    }
+    for (int i = 0; i < 5; ++i) {
+        b.push_back(std::make_unique<RawClient>(port(), "127.0.0.3", events));
+        EXPECT_TRUE(streaming(*b.back())) << i;
+        EXPECT_TRUE(closed(*a[static_cast<size_t>(i)])) << i;
+    }
+    EXPECT_EQ(openAmong(a), 5);
+    // Five each: neither gives way to the other.
+    for (const char* from : {"127.0.0.3", "127.0.0.2"}) {
+        RawClient newcomer(port(), from, events);
+        EXPECT_TRUE(closed(newcomer)) << from;
+        EXPECT_EQ(newcomer.received(), full) << from;
+    }
+    // A third address takes places until no address holds more than its share.
+    for (int i = 0; i < 2; ++i) {
+        c.push_back(std::make_unique<RawClient>(port(), "127.0.0.4", events));
+        EXPECT_TRUE(streaming(*c.back())) << i;
+    }
+    RawClient third(port(), "127.0.0.4", events);
+    EXPECT_TRUE(closed(third));
+    EXPECT_EQ(third.received(), full);
+    EXPECT_TRUE(waitFor([&] { return openAmong(a) == 4 && openAmong(b) == 4; }));
+    EXPECT_EQ(server->phoneCount(), 10);
 }
 
 } // namespace
