@@ -82,5 +82,18 @@ TEST_F(DeskShowKeys, UpAndDownStepOnWhileHeld)
     EXPECT_EQ(seen.live, 0) << "moving the playhead puts nothing live";
 }
 
+// Held, Ctrl+N would open one window after another: each new window takes the keyboard and its
+// own menu item the next repeat.
+TEST_F(DeskShowKeys, AHeldMenuShortcutActsOnce)
+{
+    ASSERT_NE(openShow(), nullptr);
+    const size_t before = app->controller().documents().size();
+    realX().keyDown("Control_L");
+    realX().hold("n", 2000);
+    realX().keyUp("Control_L");
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(app->controller().documents().size(), before + 1);
+}
+
 } // namespace
 } // namespace lumetra::testing
