@@ -1,5 +1,6 @@
 #include "app/window/AppDelegate.h"
 
+#include "app/output/DialogShowKeys.h"
 #include "app/output/OutputManager.h"
 #include "app/platform/HeldKeys.h"
 #include "app/translation/TranslationSetup.h"
@@ -58,6 +59,7 @@ void AppDelegate::applicationDidFinishLaunching(const WindowServices& services)
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
         qFatal("applicationDidFinishLaunching outside the main thread");
     services.output.start();
+    DialogShowKeys::install(services.output);
     services.updates.start();
 }
 

@@ -18,8 +18,9 @@ namespace lumetra::testing {
 
 class DeskShowFixture : public AppFixture {
 protected:
-    // The window of a play of `speeches` speeches, in Show with the keyboard in its list.
-    DocumentWindow* openShow(int speeches = 60)
+    // The window of a play of `speeches` speeches, in Show with the keyboard in its list. With
+    // `dialogs` the application asks its questions in its own dialogs, not the fixture's script.
+    DocumentWindow* openShow(int speeches = 60, bool dialogs = false)
     {
         const QString script = dir.filePath(QStringLiteral("Long Night.fountain"));
         QFile file(script);
@@ -29,7 +30,16 @@ protected:
             text += (i % 2 ? "ANNA\n" : "BEN\n") + QByteArray("Speech number ") + QByteArray::number(i) + ".\n\n";
         file.write(text);
         file.close();
-        app = makeApp();
+        if (dialogs) {
+            LumetraApp::Options options;
+            options.recoveryFolder = dir.filePath("recovery");
+            options.instanceName = dir.filePath("socket");
+            options.autosaveDelayMs = -1;
+            options.services.emplace(services.window());
+            app = std::make_unique<LumetraApp>(options);
+        } else {
+            app = makeApp();
+        }
         if (!app->start({script})) return nullptr;
         document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
         window = app->windowOf(document);
