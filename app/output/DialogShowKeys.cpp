@@ -20,6 +20,10 @@ DialogShowKeys::Use DialogShowKeys::use(int key, Qt::KeyboardModifiers modifiers
     if (isShowKey(key, modifiers)) return Use::show;
     if ((modifiers & ~Qt::KeypadModifier) == Qt::NoModifier && (key == Qt::Key_Left || key == Qt::Key_Right))
         return Use::none;
+    // A message box presses the button whose letter is typed.
+    if ((modifiers & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier && key > Qt::Key_Space
+        && key <= Qt::Key_AsciiTilde)
+        return Use::none;
     return Use::dialog;
 }
 

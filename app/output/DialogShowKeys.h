@@ -2,10 +2,10 @@
 
 // During a live show no dialog takes the show keys. Whatever comes up over the show (a question
 // about saving, an error, an alert of a window, an update offer, a panel), Space, B, L, Up and Down
-// act on the show on the display, as the phone remote's commands do, and Left and Right do
-// nothing there: they would move the dialog's focus to another answer. Its buttons' letters and
-// Space never answer it; a click, Return (its default answer) or Escape do. A field that takes text
-// keeps its typing (a name in a Save panel).
+// act on the show on the display, as the phone remote's commands do; Left and Right (which would
+// move the dialog's focus to another answer) and the letters (which press a message box's button
+// of that letter) do nothing there. A click, Return (its default answer) or Escape answer it. A
+// field that takes text keeps its typing (a name in a Save panel).
 //
 // One filter over the whole application, so that every dialog follows the rule, also one nobody
 // listed here.

@@ -70,6 +70,25 @@ TEST_F(DeskShowKeys, HeldKeysActOnceWithTheTitlesPreviewFocused)
     expectOneActionPerHold();
 }
 
+// The keyboard moves from the show's window to the preview while Space is held: the repeats that
+// reach the preview are still repeats, and the release there ends the hold.
+TEST_F(DeskShowKeys, AKeyHeldWhileTheKeyboardMovesToThePreviewActsOnce)
+{
+    ASSERT_NE(openShow(), nullptr);
+    output().openPreview();
+    QWidget* preview = output().previewWindow();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(activate(window));
+    window->showScreen()->list()->setFocus();
+    Counts& seen = count();
+    QTimer::singleShot(900, preview, [preview] { activate(preview); });
+    realX().hold("space", 2500);
+    ASSERT_EQ(QApplication::activeWindow(), preview);
+    EXPECT_EQ(seen.live, 1) << "Space held 2.5 s across the move";
+    realX().press("space");
+    EXPECT_EQ(seen.live, 2) << "pressed again in the preview";
+}
+
 TEST_F(DeskShowKeys, UpAndDownStepOnWhileHeld)
 {
     ASSERT_NE(openShow(), nullptr);
