@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 // A question that comes up during a show, on the desk's X server: the show keys pressed through
 // XTest act on the show and the question stays until a click or Return answers it.
@@ -20,16 +21,26 @@ namespace {
 class DeskShowQuestions : public DeskShowFixture {
 protected:
     // Runs `then` inside the dialog's own event loop once a dialog of that kind is up and has the
-    // keyboard.
+    // keyboard (a loaded window manager may be slow to give it: then it is activated, as a click
+    // would). A dialog still open a minute later is closed, so a failing test ends.
     template <class Dialog>
     void whenUp(std::function<void(Dialog*)> then)
     {
         auto* poll = new QTimer(window);
-        QObject::connect(poll, &QTimer::timeout, window, [poll, then = std::move(then)] {
+        auto waited = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, window, [poll, waited, then = std::move(then)] {
             auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible() || QApplication::activeWindow() != dialog) return;
+            if (!dialog || !dialog->isVisible()) return;
+            if (QApplication::activeWindow() != dialog) {
+                if (++*waited % 50 == 0) activate(dialog);
+                return;
+            }
             poll->stop();
             poll->deleteLater();
+            QTimer::singleShot(60000, dialog, [dialog] {
+                ADD_FAILURE() << "the dialog was still open";
+                dialog->reject();
+            });
             then(dialog);
         });
         poll->start(20);
