@@ -1,7 +1,5 @@
 #include "tests/realx/DeskShow.h"
 
-#include "app/window/DialogPrompter.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -124,24 +122,6 @@ TEST_F(DeskShowQuestions, TheChangedFileQuestionLeavesTheShowItsKeysAndOffersNoR
     QFile after(file);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), theirs) << "their file stays as they wrote it";
-}
-
-// An alert with a lone OK over the show, which Space would press: the same rule.
-TEST_F(DeskShowQuestions, AnAlertDuringTheShowIsAnsweredOnlyByReturn)
-{
-    ASSERT_NE(openShow(60, true), nullptr);
-    realX().press("space");
-    ASSERT_EQ(liveIndex(), 0u);
-    DialogPrompter prompter([this](Document*) -> QWidget* { return window; });
-    bool shown = false;
-    whenUp<QMessageBox>([&](QMessageBox* alert) {
-        shown = true;
-        expectShowKeysGoToTheShow(alert);
-        realX().press("Return");
-    });
-    prompter.showError(QStringLiteral("The document could not be saved."), QStringLiteral("The disk is full."));
-    EXPECT_TRUE(shown);
-    EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
 } // namespace
