@@ -349,7 +349,7 @@ bool DocumentController::saveTo(Document* document, const QString& path)
     // replaced without the operator's word.
     if (!document->filePath().isEmpty() && absolute(path) == absolute(document->filePath())
         && compareWithDisk(path, document->diskVersion()) == DiskState::changed) {
-        switch (prompter_.askChangedOnDisk(*document)) {
+        switch (prompter_.askChangedOnDisk(*document, mayReplace(*document))) {
         case DocumentPrompter::ChangedAnswer::cancel: return false;
         case DocumentPrompter::ChangedAnswer::overwrite: break;
         case DocumentPrompter::ChangedAnswer::revert: return revertNow(document);
@@ -392,14 +392,21 @@ bool DocumentController::saveTo(Document* document, const QString& path)
 bool DocumentController::revert(Document* document)
 {
     if (!document || document->filePath().isEmpty() || !documentTypes::isProjectType(document->fileType())) return false;
-    if (asking_.count(document)) return false;
+    if (asking_.count(document) || !mayReplace(*document)) return false;
     const Asking asking(asking_, document);
     if (!prompter_.confirmRevert(*document)) return false;
     return revertNow(document);
 }
 
+bool DocumentController::mayReplace(const Document& document) const
+{
+    return !options_.mayReplace || options_.mayReplace(document);
+}
+
 bool DocumentController::revertNow(Document* document)
 {
+    // Asked again here: the window may have entered its show while a question was open.
+    if (!mayReplace(*document)) return false;
     std::optional<DiskVersion> version;
     if (!readInto(*document, document->filePath(), document->fileType(), &version)) return false;
     document->setDiskVersion(std::move(version));

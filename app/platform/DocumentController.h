@@ -37,6 +37,9 @@ public:
         QString recoveryFolder;          // RecoveryStore::standardFolder() when empty
         QtPreferences* preferences = nullptr; // keeps the recent documents; none when absent
         int autosaveDelayMs = 5000;      // at most this long after the first unsaved change, a copy is kept
+        // Whether the document's content may be replaced by its file now (Revert, or the answer
+        // Revert to a file changed elsewhere); no while its window runs a show. Always when absent.
+        std::function<bool(const Document&)> mayReplace;
     };
 
     DocumentController(DocumentPrompter& prompter, Options options, QObject* parent = nullptr);
@@ -58,6 +61,7 @@ public:
     bool save(Document* document);       // Save As when the document has no project file yet
     bool saveAs(Document* document);
     bool saveTo(Document* document, const QString& path);
+    // Refused while the document may not be replaced (Options::mayReplace).
     bool revert(Document* document);
     // Asks to save an edited document first; false when the operator cancels or the save fails.
     bool close(Document* document);
@@ -97,6 +101,7 @@ private:
     bool saveNow(Document* document);
     bool saveAsNow(Document* document, const QString& suggestedPath = {});
     bool revertNow(Document* document);
+    bool mayReplace(const Document& document) const;
     Document* add(std::unique_ptr<Document> document);
     void remove(Document* document);
     QString nextUntitledName();

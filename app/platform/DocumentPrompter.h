@@ -26,8 +26,13 @@ public:
     virtual SaveAnswer askSaveChanges(Document& document) = 0;
     virtual bool confirmRevert(Document& document) = 0;
     // Before a save would replace a file that someone else wrote since this document read or wrote it.
+    // Revert is offered only when the document may be replaced now (never during its window's show).
     // A prompter that cannot ask leaves the file alone.
-    virtual ChangedAnswer askChangedOnDisk(Document&) { return ChangedAnswer::cancel; }
+    virtual ChangedAnswer askChangedOnDisk(Document&, bool offerRevert)
+    {
+        (void)offerRevert;
+        return ChangedAnswer::cancel;
+    }
     // Empty when the panel is cancelled.
     virtual QStringList chooseFilesToOpen(const QString& directory) = 0;
     virtual QString chooseSavePath(Document& document, const QString& suggestedPath) = 0;

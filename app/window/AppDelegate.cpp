@@ -1,6 +1,8 @@
 #include "app/window/AppDelegate.h"
 
+#include "app/output/DialogShowKeys.h"
 #include "app/output/OutputManager.h"
+#include "app/platform/HeldKeys.h"
 #include "app/translation/TranslationSetup.h"
 #include "app/updates/DirectDistribution.h"
 #include "app/services/WindowServices.h"
@@ -44,7 +46,12 @@ void applyDarkAppearance()
     QApplication::setPalette(p);
 }
 
-void AppDelegate::applicationWillFinishLaunching() { applyDarkAppearance(); }
+void AppDelegate::applicationWillFinishLaunching()
+{
+    applyDarkAppearance();
+    // Before any window: a key held at the desk acts once wherever the app asks it to.
+    installHeldKeys();
+}
 
 void AppDelegate::applicationDidFinishLaunching(const WindowServices& services)
 {
@@ -52,6 +59,7 @@ void AppDelegate::applicationDidFinishLaunching(const WindowServices& services)
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
         qFatal("applicationDidFinishLaunching outside the main thread");
     services.output.start();
+    DialogShowKeys::install(services.output);
     services.updates.start();
 }
 

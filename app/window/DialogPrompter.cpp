@@ -96,7 +96,7 @@ bool DialogPrompter::confirmRevert(Document& document)
     return box.alive() && box->clickedButton() == revert;
 }
 
-DocumentPrompter::ChangedAnswer DialogPrompter::askChangedOnDisk(Document& document)
+DocumentPrompter::ChangedAnswer DialogPrompter::askChangedOnDisk(Document& document, bool offerRevert)
 {
     Guarded<QMessageBox> box(ownerOf(document));
     placeOver(*box, box->parentWidget());
@@ -104,15 +104,20 @@ DocumentPrompter::ChangedAnswer DialogPrompter::askChangedOnDisk(Document& docum
     //: Asked before a save would replace a file that was written elsewhere; %1 is the document's name
     box->setText(tr("The file of the document “%1” was changed by another application since you opened or saved it.")
                     .arg(document.displayName()));
-    //: Below the question about a file changed elsewhere
-    box->setInformativeText(tr("Saving would replace those changes with yours. Keep your version under a new name, "
-                              "overwrite the file with it, or revert to the version on disk and lose your changes."));
+    box->setInformativeText(offerRevert ?
+                                //: Below the question about a file changed elsewhere
+                                tr("Saving would replace those changes with yours. Keep your version under a new name, "
+                                   "overwrite the file with it, or revert to the version on disk and lose your changes.") :
+                                //: Below the question about a file changed elsewhere, asked during a show, which
+                                //: nothing may replace
+                                tr("Saving would replace those changes with yours. Keep your version under a new name, "
+                                   "or overwrite the file with it."));
     //: Button: save this window's version as a new file, leaving the changed file alone
     auto* elsewhere = box->addButton(tr("Save As…"), QMessageBox::AcceptRole);
     //: Button: replace the changed file with this window's version
     auto* overwrite = box->addButton(tr("Overwrite"), QMessageBox::DestructiveRole);
     //: Button: read the changed file into the window, dropping its changes
-    auto* revert = box->addButton(tr("Revert"), QMessageBox::DestructiveRole);
+    QAbstractButton* revert = offerRevert ? box->addButton(tr("Revert"), QMessageBox::DestructiveRole) : nullptr;
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(elsewhere);
     plainText::keep(*box);
@@ -120,7 +125,7 @@ DocumentPrompter::ChangedAnswer DialogPrompter::askChangedOnDisk(Document& docum
     if (!box.alive()) return ChangedAnswer::cancel;
     if (box->clickedButton() == elsewhere) return ChangedAnswer::saveElsewhere;
     if (box->clickedButton() == overwrite) return ChangedAnswer::overwrite;
-    if (box->clickedButton() == revert) return ChangedAnswer::revert;
+    if (revert && box->clickedButton() == revert) return ChangedAnswer::revert;
     return ChangedAnswer::cancel;
 }
 

@@ -21,7 +21,7 @@ public:
 
     SaveAnswer askSaveChanges(Document& document) override;
     bool confirmRevert(Document& document) override;
-    ChangedAnswer askChangedOnDisk(Document& document) override;
+    ChangedAnswer askChangedOnDisk(Document& document, bool offerRevert) override;
     QStringList chooseFilesToOpen(const QString& directory) override;
     QString chooseSavePath(Document& document, const QString& suggestedPath) override;
     bool offerRecovery(const QStringList& names) override;

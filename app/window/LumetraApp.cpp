@@ -70,6 +70,11 @@ LumetraApp::LumetraApp(Options options)
     documents.recoveryFolder = options_.recoveryFolder;
     documents.preferences = &services_.preferences;
     documents.autosaveDelayMs = options_.autosaveDelayMs;
+    // A window in Show runs its project as it stands: nothing reads the file over it.
+    documents.mayReplace = [this](const Document& document) {
+        DocumentWindow* window = windowOf(const_cast<Document*>(&document));
+        return !window || window->model().state().mode != Mode::show;
+    };
     controller_ = std::make_unique<DocumentController>(*prompter, std::move(documents));
     connect(controller_.get(), &DocumentController::documentOpened, this, &LumetraApp::openWindow);
     connect(controller_.get(), &DocumentController::documentActivated, this, &LumetraApp::activate);

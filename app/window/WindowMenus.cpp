@@ -120,8 +120,9 @@ WindowMenus::WindowMenus(QMenuBar* bar, Target target, WindowServices services)
             if (target_.idle()) stack->undo();
         });
     undo->setShortcut(QKeySequence::Undo);
+    undo->setAutoRepeat(true);
     undo->setObjectName(QStringLiteral("undo"));
-    add(
+    QAction* redo = add(
         edit,
         [this, stack] {
             //: Edit menu; the redo step's name follows
@@ -130,8 +131,9 @@ WindowMenus::WindowMenus(QMenuBar* bar, Target target, WindowServices services)
         },
         [this, stack] {
             if (target_.idle()) stack->redo();
-        })
-        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+        });
+    redo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+    redo->setAutoRepeat(true);
     connect(stack, &QUndoStack::indexChanged, this, &WindowMenus::refresh);
     connect(stack, &QUndoStack::undoTextChanged, this, &WindowMenus::refresh);
     connect(stack, &QUndoStack::redoTextChanged, this, &WindowMenus::refresh);
@@ -140,7 +142,8 @@ WindowMenus::WindowMenus(QMenuBar* bar, Target target, WindowServices services)
     // Show screen or a running job's page they would do nothing.
     const auto textItem = [this, edit](const QString& title, QKeySequence::StandardKey key, const char* slot) {
         add(edit, title, QKeySequence(key), [slot] { sendToFocus(slot); },
-            [this, slot] { return textCommandCanAct(target_.window, slot); });
+            [this, slot] { return textCommandCanAct(target_.window, slot); })
+            ->setAutoRepeat(true);
     };
     //: Edit menu
     textItem(tr("Cut"), QKeySequence::Cut, "cut");
@@ -195,6 +198,10 @@ WindowMenus::WindowMenus(QMenuBar* bar, Target target, WindowServices services)
 QAction* WindowMenus::add(QMenu* menu, std::function<CommandItem()> state, std::function<void()> perform)
 {
     QAction* action = menu->addAction(QString());
+    // A held shortcut acts once: held, Ctrl+W would close one window after another and Ctrl+N
+    // open them. The items that step (undo, redo, find next and previous) and the text items
+    // repeat, as keys do in a text.
+    action->setAutoRepeat(false);
     // Chosen, the item acts, then every item follows what it changed.
     connect(action, &QAction::triggered, this, [this, perform = std::move(perform)] {
         perform();
@@ -230,6 +237,7 @@ void WindowMenus::add(QMenu* menu, const std::vector<CommandItem>& group)
             menu, [this, command] { return commands::item(command, target_.focused()); },
             [this, command] { commands::perform(command, target_.focused()); });
         action->setShortcut(QKeySequence(item.shortcut));
+        action->setAutoRepeat(command == Command::findNext || command == Command::findPrevious);
         action->setCheckable(item.checkable);
         commandActions_[command] = action;
     }
@@ -272,7 +280,8 @@ void WindowMenus::fillWindowMenu()
     windowMenu_->clear();
     //: Window menu
     windowMenu_->addAction(tr("Minimize"), QKeySequence(QStringLiteral("Ctrl+M")), this,
-                           [this] { target_.window->showMinimized(); });
+                           [this] { target_.window->showMinimized(); })
+        ->setAutoRepeat(false);
     windowMenu_->addSeparator();
     for (Document* document : target_.controller->documents()) {
         QAction* action = windowMenu_->addAction(plainText::menuText(document->displayName()), this,

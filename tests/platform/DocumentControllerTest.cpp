@@ -72,12 +72,14 @@ void writeFile(const QString& path, const QByteArray& bytes)
 class DocumentControllerTest : public ::testing::Test {
 protected:
     // Without a delay, copies are taken by hand.
-    std::unique_ptr<DocumentController> makeController(int autosaveDelayMs = -1)
+    std::unique_ptr<DocumentController> makeController(int autosaveDelayMs = -1,
+                                                       std::function<bool(const Document&)> mayReplace = {})
     {
         DocumentController::Options options;
         options.factory = [] { return std::make_unique<LumetraDocument>(); };
         options.recoveryFolder = dir.filePath("recovery");
         options.autosaveDelayMs = autosaveDelayMs;
+        options.mayReplace = std::move(mayReplace);
         return std::make_unique<DocumentController>(prompter, options);
     }
     static LumetraDocument& project(Document* d) { return *static_cast<LumetraDocument*>(d); }
@@ -287,6 +289,36 @@ TEST_F(DocumentControllerTest, ASaveNeverReplacesAnotherWritersSaveWithoutAsking
     rename(theirs, u"Theirs at last");
     EXPECT_TRUE(b->save(theirs));
     EXPECT_EQ(prompter.changedAsked.size(), 4);
+}
+
+// During its window's show a document is never replaced by its file: the question about a file
+// written elsewhere offers no Revert, and neither that answer nor Revert itself replaces anything.
+TEST_F(DocumentControllerTest, ADocumentThatMayNotBeReplacedNowIsNeverReverted)
+{
+    const QString play = path("play.lumetra");
+    writeFile(play, projectFile(u"Original"));
+    bool inShow = true;
+    auto controller = makeController(-1, [&](const Document&) { return !inShow; });
+    Document* doc = controller->openFile(play);
+    ASSERT_NE(doc, nullptr);
+    rename(doc, u"Mine");
+    writeFile(play, projectFile(u"Another program"));
+
+    prompter.changedAnswers = {Changed::revert};
+    EXPECT_FALSE(controller->save(doc));
+    EXPECT_EQ(prompter.revertOffered, QList<bool>{false});
+    EXPECT_EQ(project(doc).project().scriptName, u"Mine");
+    EXPECT_TRUE(doc->undoStack()->canUndo());
+    EXPECT_EQ(savedScriptName(play), u"Another program");
+    EXPECT_FALSE(controller->revert(doc));
+    EXPECT_EQ(project(doc).project().scriptName, u"Mine");
+
+    inShow = false;
+    prompter.changedAnswers = {Changed::cancel};
+    EXPECT_FALSE(controller->save(doc));
+    EXPECT_EQ(prompter.revertOffered, (QList<bool>{false, true}));
+    EXPECT_TRUE(controller->revert(doc));
+    EXPECT_EQ(project(doc).project().scriptName, u"Another program");
 }
 
 TEST_F(DocumentControllerTest, ThisWindowsVersionCanBeKeptUnderANewName)

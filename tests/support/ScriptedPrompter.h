@@ -23,6 +23,7 @@ public:
     QStringList errors;      // "message | reason"
     QStringList offered;     // names offered for recovery
     QStringList changedAsked; // names of the documents whose file was changed elsewhere
+    QList<bool> revertOffered; // whether each of those questions offered Revert
     QStringList suggested;    // paths the Save panel offered
     // What the operator does in other windows while the save question is open.
     std::function<void(Document&)> whileAsking;
@@ -37,9 +38,10 @@ public:
         return answer;
     }
     bool confirmRevert(Document&) override { return revert; }
-    ChangedAnswer askChangedOnDisk(Document& document) override
+    ChangedAnswer askChangedOnDisk(Document& document, bool offerRevert) override
     {
         changedAsked << document.displayName();
+        revertOffered << offerRevert;
         if (changedAnswers.empty()) return ChangedAnswer::cancel;
         const ChangedAnswer answer = changedAnswers.front();
         changedAnswers.pop_front();
