@@ -10,6 +10,9 @@
 #include <functional>
 #include <vector>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 // After Qt's headers: Xlib's macros would clash with them.
 #include <X11/Xatom.h>
 #include <X11/XKBlib.h>
@@ -54,6 +57,13 @@ int freeDisplayNumber(int from)
             && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
             return n;
     return -1;
+}
+
+// A test killed on its timeout takes its server and window manager with it: left behind, they would
+// hold a display number, and CTest would wait for them as they share nothing but the process group.
+void endsWithTheTest(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
 // Started when display :n answers for it: its socket is there and its lock file names it (another
@@ -149,8 +159,9 @@ void RealX::startXvfb(const QStringList& screens)
                               QStringLiteral("-noreset")};
         for (int i = 0; i < screens.size(); ++i)
             arguments << QStringLiteral("-screen") << QString::number(i) << screens[i];
-        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server_.setStandardOutputFile(QProcess::nullDevice());
+        server_.setStandardErrorFile(home_.filePath(QStringLiteral("xvfb.err")));
+        endsWithTheTest(server_);
         server_.start(xvfb, arguments);
         if (!server_.waitForStarted()) break;
         if (serves(server_, n, 10000)) display_ = QStringLiteral(":%1").arg(n).toLatin1();
@@ -168,8 +179,9 @@ void RealX::startXorg()
     for (int n = freeDisplayNumber(150); n > 0 && display_.isEmpty(); n = freeDisplayNumber(n + 1)) {
         server_.setStandardOutputFile(QProcess::nullDevice());
         server_.setStandardErrorFile(home_.filePath(QStringLiteral("xorg.err")));
+        endsWithTheTest(server_);
         server_.start(xorg, {QStringLiteral(":%1").arg(n), QStringLiteral("-config"),
-                             QStringLiteral(LUMETRA_TEST_DATA "/realx/xorg-dummy.conf"), QStringLiteral("-noreset"),
+                             QStringLiteral(LUMETRA_REALX_DATA "/xorg-dummy.conf"), QStringLiteral("-noreset"),
                              QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-logfile"),
                              home_.filePath(QStringLiteral("xorg.log"))});
         if (!server_.waitForStarted()) break;
@@ -205,6 +217,7 @@ void RealX::startWindowManager()
         process->setProcessEnvironment(environment);
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
+        endsWithTheTest(*process);
         process->start(openbox, {QStringLiteral("--sm-disable")});
         windowManagers_.push_back(std::move(process));
     }
