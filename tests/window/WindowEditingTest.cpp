@@ -279,7 +279,7 @@ namespace lumetra {
 namespace {
 
 // Cut, Copy and Paste act on the focused text; over the titles list or a running job's page they
-// would do nothing, so they are off there (the "Ctrl+X enabled while importing").
+// would do nothing, so they are off there: Ctrl+X is never offered while a script is importing.
 TEST_F(WindowEditingTest, TextCommandsAreOnOnlyWhereTheyCanAct)
 {
     DocumentWindow* window = openVisit();
