@@ -27,12 +27,13 @@ run --version --help; rc=$?
 [ $rc -eq 0 ] && grep -q '^Usage: lumetra ' "$scratch/out" || fail "--version --help does not print the help"
 
 # Unknown options, Qt's own among them, and one after a file: refused before anything starts.
-for arguments in "--bogus" "-x" "-" "-platform offscreen" "play.fountain --versio"; do
+# Each with the option the error must name.
+for case in "--bogus|--bogus" "-x|-x" "-|-" "-platform offscreen|-platform" "play.fountain --versio|--versio"; do
+  arguments=${case%|*} named=${case#*|}
   # shellcheck disable=SC2086
   run $arguments; rc=$?
   [ $rc -eq 2 ] || fail "$arguments exits with $rc, not 2"
-  last=${arguments##* }
-  [ "$(cat "$scratch/err")" = "lumetra: unknown option “$last” (lumetra --help lists the options)" ] \
+  [ "$(cat "$scratch/err")" = "lumetra: unknown option “$named” (lumetra --help lists the options)" ] \
     || fail "$arguments: the error says \"$(cat "$scratch/err")\""
   [ -s "$scratch/out" ] && fail "$arguments prints: $(cat "$scratch/out")"
 done
