@@ -206,7 +206,7 @@ struct Installers {
         if (exit.isEmpty()) return;
         QFile script(bin.filePath(QLatin1String(name)));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"$(basename \"$0\") $*\" >> '" + QFile::encodeName(log()) + "'\n" + exit + "\n");
+        script.write("#!/bin/sh\necho \"${0##*/} $*\" >> '" + QFile::encodeName(log()) + "'\n" + exit + "\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
