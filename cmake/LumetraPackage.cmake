@@ -7,7 +7,7 @@
 # Its version is the build's (LumetraVersion.cmake) and the packaging's revision 1; its changelog
 # names that build.
 set(LUMETRA_PACKAGE_MAINTAINER "" CACHE STRING
-    "Maintainer field of the Debian package, \"Name <address>\" (empty: DEBFULLNAME and DEBEMAIL, as dch takes them)")
+    "Maintainer field of the Debian package, \"Name <address>\" (empty: DEBFULLNAME and DEBEMAIL as dch takes them, else the feedback address, else user@host)")
 set(LUMETRA_PACKAGE_REVISION 1)
 if(LUMETRA_PACKAGE_MAINTAINER STREQUAL "")
   # Whoever builds the package answers for it: Debian's tools name them by these variables.
@@ -21,6 +21,10 @@ if(LUMETRA_PACKAGE_MAINTAINER STREQUAL "")
   set(maintainer_address "$ENV{DEBEMAIL}")
   if(maintainer_address STREQUAL "")
     set(maintainer_address "$ENV{EMAIL}")
+  endif()
+  # A deployment with a feedback address has its contact already.
+  if(maintainer_address STREQUAL "")
+    set(maintainer_address "${LUMETRA_FEEDBACK_ADDRESS}")
   endif()
   if(maintainer_address STREQUAL "")
     set(maintainer_user "$ENV{USER}")
