@@ -21,8 +21,10 @@ build: deps
 run: build
 	build/release/app/lumetra
 
+# One package in the folder, so that the README's `apt install ./build/release/lumetra_*.deb` names
+# this build's alone: each commit's package has a name of its own.
 package: build
-	cd build/release && cpack
+	cd build/release && rm -f lumetra_*.deb && cpack
 
 test: deps
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DLUMETRA_SANITIZE=ON -DLUMETRA_WERROR=ON
