@@ -1,13 +1,37 @@
+#include "app/updates/BuildSettings.h"
+#include "app/window/CommandLine.h"
 #include "app/window/LumetraApp.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    // Read before the application exists: --version and --help need no display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const lumetra::CommandLine line = lumetra::parseCommandLine(arguments);
+    switch (line.action) {
+    case lumetra::CommandLine::Action::version:
+        std::fputs(lumetra::versionText(lumetra::buildSettings::version()).toLocal8Bit().constData(), stdout);
+        return 0;
+    case lumetra::CommandLine::Action::help:
+        std::fputs(lumetra::helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case lumetra::CommandLine::Action::error:
+        std::fputs((line.error + u'\n').toLocal8Bit().constData(), stderr);
+        return 2;
+    case lumetra::CommandLine::Action::run:
+        break;
+    }
+    // Qt sees no argument of the command line: every one was read above, and a file named like one
+    // of Qt's own options stays a file.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumetra"));
     QApplication::setOrganizationName(QStringLiteral("Lumetra"));
-    QApplication::setApplicationVersion(QStringLiteral(LUMETRA_VERSION));
+    QApplication::setApplicationVersion(lumetra::buildSettings::version());
     QApplication::setDesktopFileName(QStringLiteral("lumetra"));
-    return lumetra::LumetraApp::main(QApplication::arguments());
+    return lumetra::LumetraApp::main(line);
 }

@@ -135,7 +135,11 @@ std::u16string csvExport(const Project& project, char16_t separator, std::u16str
         for (const ExportLanguage& language : languages) row.push_back(exportText(title, language.language));
         rows.push_back(std::move(row));
     }
-    return u"\uFEFF" + csvText(rows, separator);
+    // The byte-order mark, then the rows: appended, as a prepended literal makes GCC 12 warn of an
+    // overlap that is not there.
+    std::u16string text(1, u'\uFEFF');
+    text += csvText(rows, separator);
+    return text;
 }
 
 std::u16string csvExport(const Project& project)

@@ -2,9 +2,11 @@
 
 #include "app/platform/Preferences.h"
 #include "app/updates/BuildSettings.h"
+#include "app/updates/PackageInstaller.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QUrlQuery>
@@ -247,12 +249,22 @@ void DirectDistribution::downloaded(const QString& path)
     if (hooks_.showProgress) hooks_.showProgress(0, 0, {});
     // Never handed over during a show: the check runs again once it is over.
     if (!mayShowScheduledUpdate()) return;
-    if (hooks_.openPackage && hooks_.openPackage(path)) return;
+    if (!hooks_.openPackage) return notHandedOver(path);
+    hooks_.openPackage(path, [self = QPointer<DirectDistribution>(this), path](bool taken) {
+        if (self && !taken) self->notHandedOver(path);
+    });
+}
+
+void DirectDistribution::notHandedOver(const QString& path)
+{
+    // A show that went live meanwhile hears nothing of it: the check runs again once it is over.
+    if (!mayShowScheduledUpdate()) return;
     if (hooks_.showError)
-        //: The update was downloaded and proven but no installer took it; %1 is the file
-        hooks_.showError(tr("The update was downloaded to “%1”, but the software installer could not be opened. "
-                            "Open the file with your software installer.")
-                             .arg(path));
+        //: The update was downloaded and proven but no installer took it; %1 is the file, %2 the
+        //: command that installs it
+        hooks_.showError(tr("The update was downloaded to “%1”, but no software installer on this computer "
+                            "could open it. To install it, run this command in a terminal:\n\n%2")
+                             .arg(path, manualInstallCommand(path)));
 }
 
 void DirectDistribution::downloadFailed(const QString& message)

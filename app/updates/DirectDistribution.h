@@ -39,8 +39,9 @@ struct UpdateHooks {
     std::function<void(qint64 received, qint64 total, std::function<void()> cancel)> showProgress;
     // Closes every update dialog at once (a show went live); the answers of closed ones are ignored.
     std::function<void()> closeDialogs;
-    // Hands a proven package to the system's package installer; false when it could not.
-    std::function<bool(const QString& path)> openPackage;
+    // Hands a proven package to the system's package installer; `taken` follows, false when no
+    // installer took it.
+    std::function<void(const QString& path, std::function<void(bool taken)> taken)> openPackage;
     // Whether a mail program is set up, opening a mail address, and the alert with the address.
     std::function<bool()> hasMailProgram;
     std::function<bool(const QUrl& url)> openMail;
@@ -125,6 +126,7 @@ private:
     void cancelDownload();
     void holdForShow();
     void downloaded(const QString& path);
+    void notHandedOver(const QString& path);
     void downloadFailed(const QString& message);
 
     Preferences& preferences_;

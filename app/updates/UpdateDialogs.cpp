@@ -1,6 +1,7 @@
 #include "app/updates/UpdateDialogs.h"
 
 #include "app/platform/PlainText.h"
+#include "app/updates/PackageInstaller.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -63,6 +64,8 @@ void inform(QMessageBox::Icon icon, const QString& text, const QString& detail =
     box->setInformativeText(detail);
     // An error quotes the server's reply as it came.
     plainText::keep(*box);
+    // What it says (a file's place, a command to run) can be copied.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setAttribute(Qt::WA_DeleteOnClose);
     remember(box);
     box->open();
@@ -193,7 +196,7 @@ UpdateHooks updateDialogs()
     };
     hooks.showProgress = progress;
     hooks.closeDialogs = closeDialogs;
-    hooks.openPackage = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    hooks.openPackage = handOverPackage;
     hooks.hasMailProgram = hasMailProgram;
     hooks.openMail = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     hooks.showFeedbackAddress = [](const QString& address) {

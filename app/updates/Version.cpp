@@ -43,6 +43,17 @@ int compareParts(std::string_view a, std::string_view b)
 std::optional<ReleaseVersion> parseReleaseVersion(std::string_view text)
 {
     if (text.empty() || text.size() > 64) return std::nullopt;
+    // What follows "+" names the build (0.1.0+git412.3f9c2ab) and takes no part in the order.
+    if (const size_t plus = text.find('+'); plus != std::string_view::npos) {
+        const std::string_view build = text.substr(plus + 1);
+        for (std::string_view part : split(build, '.')) {
+            const bool plain = std::all_of(part.begin(), part.end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+            });
+            if (part.empty() || !plain) return std::nullopt;
+        }
+        text = text.substr(0, plus);
+    }
     ReleaseVersion version;
     const size_t dash = text.find('-');
     for (std::string_view part : split(text.substr(0, dash), '.')) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Release versions as the update feed and the application write them: numbers joined by dots,
-// optionally followed by "-" and a pre-release label of dot-separated parts ("1.4.0-beta.2").
+// optionally followed by "-" and a pre-release label of dot-separated parts ("1.4.0-beta.2"), and
+// by "+" and the name of the build ("0.1.0+git412.3f9c2ab"), which does not count in the order.
 // Qt-free.
 
 #include <optional>

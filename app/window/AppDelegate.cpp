@@ -8,11 +8,35 @@
 #include "app/services/WindowServices.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPainter>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QSvgRenderer>
 #include <QThread>
 
+// Resources of a static library are registered by hand, from the global namespace.
+static void registerIcon() { Q_INIT_RESOURCE(icon); }
+
 namespace lumetra {
+
+QIcon applicationIcon()
+{
+    registerIcon();
+    // Drawn here rather than by Qt's SVG icon plugin, which an installation may lack.
+    QSvgRenderer renderer(QStringLiteral(":/icon/lumetra.svg"));
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 
 void applyDarkAppearance()
 {
@@ -49,6 +73,8 @@ void applyDarkAppearance()
 void AppDelegate::applicationWillFinishLaunching()
 {
     applyDarkAppearance();
+    // The window manager shows it beside each window's title and in the task switcher.
+    QApplication::setWindowIcon(applicationIcon());
     // Before any window: a key held at the desk acts once wherever the app asks it to.
     installHeldKeys();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
-// The application delegate: makes the whole application dark before any window exists and, once
-// launching has finished, starts the app-wide services that windows ask for (the output manager
-// first, then the software-update integration). What the first window does not need waits until
-// that window is on screen: the translation keys in the desktop's keyring. It keeps no state.
+// The application delegate: makes the whole application dark and gives it its icon before any
+// window exists and, once launching has finished, starts the app-wide services that windows ask
+// for (the output manager first, then the software-update integration). What the first window
+// does not need waits until that window is on screen: the translation keys in the desktop's
+// keyring. It keeps no state.
 
 class QApplication;
+class QIcon;
 
 namespace lumetra {
 
@@ -20,5 +22,7 @@ public:
 
 // Fusion with a dark palette, whatever the desktop's own setting.
 void applyDarkAppearance();
+// The application's icon (the one installed for the desktop file) at the sizes window managers use.
+QIcon applicationIcon();
 
 } // namespace lumetra

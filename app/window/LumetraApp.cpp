@@ -91,18 +91,16 @@ LumetraApp::~LumetraApp()
     delete shortcuts_.data();
 }
 
-int LumetraApp::main(const QStringList& arguments)
+int LumetraApp::main(const CommandLine& line)
 {
     QStringList files;
-    for (const QString& argument : arguments.mid(1)) {
-        if (!argument.startsWith(u'-')) files << QFileInfo(argument).absoluteFilePath();
-    }
+    for (const QString& file : line.files) files << QFileInfo(file).absoluteFilePath();
     LumetraApp app;
     // The running application's dialogs answer for updates and feedback (tests give their own).
     app.services().updates.setHooks(updateDialogs());
     // `--check-start` (scripts/package-check): once the first window is up, say so and quit as the
     // Quit command does; no window within a minute fails.
-    if (arguments.contains(QStringLiteral("--check-start"))) {
+    if (line.checkStart) {
         connect(&app, &LumetraApp::firstWindowShown, &app, [&app] {
             QTimer::singleShot(0, &app, [&app] {
                 std::printf("Lumetra %s: window shown\n", qPrintable(QApplication::applicationVersion()));

@@ -10,6 +10,7 @@
 #include "app/platform/SingleInstance.h"
 #include "app/window/AppDelegate.h"
 #include "app/window/AppShell.h"
+#include "app/window/CommandLine.h"
 #include "app/services/ApplicationServices.h"
 #include "app/services/WindowServices.h"
 
@@ -41,9 +42,8 @@ public:
     LumetraApp() : LumetraApp(Options{}) {}
     ~LumetraApp() override;
 
-    // Runs the application with its command-line arguments (the program's name first); returns
-    // the exit code.
-    static int main(const QStringList& arguments);
+    // Runs the application with the files and options of its command line; returns the exit code.
+    static int main(const CommandLine& line);
 
     // False when a running instance took the files: this process has nothing more to do.
     bool start(const QStringList& files);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package of this build tree (its own CPack configuration, so `make package`'s
 # rules on this build's binary) into a scratch folder and checks it: the files an install needs and
-# nothing else, its control fields, no path into the build tree, a desktop file that
-# desktop-file-validate accepts and a MIME type that shared-mime-info reads.
-# Usage: check-package.sh CPackConfig.cmake VERSION
+# nothing else, its control fields and changelog, no path into the build tree, a binary that tells
+# its version without a display, a desktop file that desktop-file-validate accepts without a remark
+# and a MIME type that shared-mime-info reads.
+# Usage: check-package.sh CPackConfig.cmake PACKAGE_VERSION
 set -uo pipefail
 config=$1 version=$2
+upstream=${version%-*}
 build=$(cd "$(dirname "$config")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -22,16 +24,20 @@ deb="$scratch/out/lumetra_${version}_$(dpkg --print-architecture).deb"
 # Exactly what an install needs: regular files and links, directories aside.
 expected="./usr/bin/lumetra
 ./usr/share/applications/lumetra.desktop
+./usr/share/doc/lumetra/changelog.Debian.gz
 ./usr/share/icons/hicolor/scalable/apps/lumetra.svg
 ./usr/share/icons/hicolor/scalable/mimetypes/application-x-lumetra-project.svg
 ./usr/share/mime/packages/lumetra.xml"
-actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -t --no-recursion | grep -v '/$' | sort)
+actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -t --no-recursion | grep -v '/$' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || fail "package files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = lumetra ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+# Each build its own version, after the release it builds on and before the next one.
+dpkg --compare-versions "$version" gt "${upstream%%+*}" || fail "Version $version is not after ${upstream%%+*}"
+maintainer=$(field Maintainer)
+echo "$maintainer" | grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' || fail "Maintainer is not a name and an address: $maintainer"
 description=$(field Description)
 [ "$(echo "$description" | wc -l)" -ge 2 ] || fail "Description has no long text: $description"
 depends=$(field Depends)
@@ -48,8 +54,34 @@ root=$scratch/root
 # The installed binary finds its libraries where the system keeps them, never in the build tree.
 if readelf -d "$root/usr/bin/lumetra" | grep -E 'RPATH|RUNPATH'; then fail "the binary carries a library path"; fi
 
+# The changelog where Debian keeps it, compressed at the highest level without a name or a time, its
+# one entry for this very version by the package's maintainer.
+changelog=$root/usr/share/doc/lumetra/changelog.Debian.gz
+[ "$(od -An -tu1 -j3 -N1 "$changelog" | tr -d ' ')" = 0 ] || fail "the changelog's gzip header keeps a name"
+[ "$(od -An -tu4 -j4 -N4 "$changelog" | tr -d ' ')" = 0 ] || fail "the changelog's gzip header keeps a time"
+[ "$(od -An -tu1 -j8 -N1 "$changelog" | tr -d ' ')" = 2 ] || fail "the changelog is not compressed at the highest level"
+zcat "$changelog" >"$scratch/changelog" || fail "the changelog does not decompress"
+parsed() { dpkg-parsechangelog -l "$scratch/changelog" -S "$1" 2>"$scratch/parse.log"; }
+[ "$(parsed Source)" = lumetra ] || fail "changelog: source $(parsed Source) $(cat "$scratch/parse.log")"
+[ "$(parsed Version)" = "$version" ] || fail "changelog: version $(parsed Version), not $version"
+[ "$(parsed Maintainer)" = "$maintainer" ] || fail "changelog: by $(parsed Maintainer), not $maintainer"
+[ -z "$(cat "$scratch/parse.log")" ] || fail "dpkg-parsechangelog: $(cat "$scratch/parse.log")"
+
+# The binary names the same version, with no display to be had.
+if ! out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/lumetra" --version 2>&1); then
+  fail "lumetra --version: $out"
+fi
+[ "$out" = "Lumetra $upstream" ] || fail "lumetra --version says \"$out\", not Lumetra $upstream"
+
 desktop=$root/usr/share/applications/lumetra.desktop
-if ! out=$(desktop-file-validate "$desktop" 2>&1); then fail "desktop-file-validate: $out"; fi
+# Not even a hint: two main categories, for one, put the app twice in the menu.
+out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
+grep -qx 'Categories=AudioVideo;Video;' "$desktop" || fail "the desktop file's categories: $(grep Categories "$desktop")"
+# Plain text and PDF open in their viewers: listing them could make Lumetra the one a double click
+# picks on a machine without one. The import takes them from the Open panel.
+for type in text/plain application/pdf; do
+  grep -q "^MimeType=.*$type;" "$desktop" && fail "the desktop file claims $type"
+done
 grep -qx 'Exec=lumetra %F' "$desktop" || fail "the desktop file does not start the installed binary"
 grep -qx 'Icon=lumetra' "$desktop" || fail "the desktop file names another icon"
 grep -q '^MimeType=.*application/x-lumetra-project;' "$desktop" || fail "the desktop file does not open projects"

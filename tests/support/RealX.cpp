@@ -327,6 +327,30 @@ QRect RealX::frameOf(quint64 windowId)
     return QRect(x - int(left), y - int(top), attributes.width + int(left + right), attributes.height + int(top + bottom));
 }
 
+QList<QSize> RealX::iconSizesOf(quint64 windowId)
+{
+    Display* d = xdisplay(connection_);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    QList<QSize> sizes;
+    if (XGetWindowProperty(d, static_cast<Window>(windowId), XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 22, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success
+        && data && format == 32) {
+        // Width, height, then width × height pixels, icon after icon (32-bit items arrive as longs).
+        const long* items = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i + 2 <= count;) {
+            const unsigned long width = static_cast<unsigned long>(items[i]), height = static_cast<unsigned long>(items[i + 1]);
+            if (width == 0 || height == 0 || width * height > count - i - 2) break;
+            sizes << QSize(int(width), int(height));
+            i += 2 + width * height;
+        }
+    }
+    if (data) XFree(data);
+    return sizes;
+}
+
 int RealX::xScreenOf(quint64 windowId)
 {
     XWindowAttributes attributes;

@@ -16,7 +16,9 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QProcess>
+#include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -62,6 +64,8 @@ public:
     quint64 focusWindow();
     // The X screen a window was made on (its root's screen number); -1 when unknown.
     int xScreenOf(quint64 windowId);
+    // The sizes of the icons a top-level window gives the window manager (_NET_WM_ICON).
+    QList<QSize> iconSizesOf(quint64 windowId);
 
 private:
     void startXvfb(const QStringList& screens);

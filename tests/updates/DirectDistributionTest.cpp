@@ -4,6 +4,7 @@
 #include "app/platform/Preferences.h"
 #include "app/services/ApplicationServices.h"
 #include "app/updates/DirectDistribution.h"
+#include "app/updates/PackageInstaller.h"
 #include "app/updates/UpdatesSettings.h"
 #include "app/window/WindowController.h"
 #include "app/services/WindowServices.h"
@@ -12,6 +13,7 @@
 #include "tests/support/OutputFakes.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrlQuery>
@@ -87,9 +89,9 @@ struct Distribution {
         hooks.showUpToDate = [this] { shown.push_back(QStringLiteral("up to date")); };
         hooks.showNoServer = [this] { shown.push_back(QStringLiteral("no server")); };
         hooks.showError = [this](const QString& message) { shown.push_back(message); };
-        hooks.openPackage = [this](const QString& path) {
+        hooks.openPackage = [this](const QString& path, std::function<void(bool)> taken) {
             opened.push_back(path);
-            return true;
+            taken(true);
         };
         updates.setHooks(hooks);
     }
@@ -185,6 +187,103 @@ TEST(DirectDistribution, AnAcceptedUpdateIsProvenThenHandedToTheInstallerButNeve
     EXPECT_TRUE(d.opened.empty());
     EXPECT_TRUE(d.shown.empty());
     EXPECT_TRUE(d.updates.deferredUpdate());
+}
+
+// Software installers on a PATH the test sets: each a script that notes how it was called and exits
+// with the status given (empty: not on the machine).
+struct Installers {
+    QTemporaryDir bin;
+    QByteArray path = qgetenv("PATH");
+    Installers(const QByteArray& gnomeSoftware, const QByteArray& discover)
+    {
+        add("gnome-software", gnomeSoftware);
+        add("plasma-discover", discover);
+        qputenv("PATH", QFile::encodeName(bin.path()));
+    }
+    ~Installers() { qputenv("PATH", path); }
+    void add(const char* name, const QByteArray& exit)
+    {
+        if (exit.isEmpty()) return;
+        QFile script(bin.filePath(QLatin1String(name)));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"${0##*/} $*\" >> '" + QFile::encodeName(log()) + "'\n" + exit + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString log() const { return bin.filePath(QStringLiteral("calls")); }
+    QStringList calls() const
+    {
+        QFile file(log());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+};
+
+TEST(DirectDistribution, APackageNoInstallerTakesIsReportedWithItsPlaceAndTheCommandThatInstallsIt)
+{
+    struct Case {
+        const char* name;
+        QByteArray gnomeSoftware, discover; // exit command of each, empty when missing
+        bool taken;
+        QStringList called;                 // programs started, in order
+    };
+    const Case cases[] = {
+        {"no installer", "", "", false, {}},
+        {"GNOME Software fails", "exit 1", "", false, {"gnome-software"}},
+        {"GNOME Software dies", "kill -9 $$", "", false, {"gnome-software"}},
+        {"GNOME Software takes it", "exit 0", "exit 0", true, {"gnome-software"}},
+        {"Discover after GNOME Software failed", "exit 3", "exit 0", true, {"gnome-software", "plasma-discover"}},
+        {"both fail", "exit 1", "exit 1", false, {"gnome-software", "plasma-discover"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Distribution d;
+        Installers installers(c.gnomeSoftware, c.discover);
+        UpdateHooks hooks;
+        hooks.offerUpdate = [](const UpdateOffer&, std::function<void(bool)> reply) { reply(true); };
+        hooks.showError = [&](const QString& message) { d.shown.push_back(message); };
+        bool handedOver = false;
+        // The application's own hand-over, followed to its answer.
+        hooks.openPackage = [&](const QString& path, std::function<void(bool)> taken) {
+            d.opened.push_back(path);
+            handOverPackage(path, [&handedOver, taken](bool ok) {
+                handedOver = true;
+                taken(ok);
+            });
+        };
+        d.updates.setHooks(hooks);
+        d.updates.checkForUpdates();
+        ASSERT_TRUE(testing::runUntil([&] { return handedOver; }, 10000));
+        d.settle();
+        ASSERT_EQ(d.opened.size(), 1u);
+        const QString package = d.opened.front();
+        QStringList called;
+        for (const QString& call : installers.calls()) called << call.section(u' ', 0, 0);
+        EXPECT_EQ(called, c.called);
+        if (!c.called.isEmpty()) {
+            EXPECT_EQ(installers.calls().front(), QStringLiteral("gnome-software --local-filename=") + package);
+        }
+        if (c.called.size() > 1) {
+            EXPECT_EQ(installers.calls()[1], QStringLiteral("plasma-discover --local-filename ") + package);
+        }
+        if (c.taken) {
+            EXPECT_TRUE(d.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(d.shown.size(), 1u);
+        EXPECT_TRUE(d.shown.front().contains(u'“' + package + u'”')) << d.shown.front().toStdString();
+        EXPECT_TRUE(d.shown.front().endsWith(QStringLiteral("sudo apt install ") + package))
+            << d.shown.front().toStdString();
+    }
+}
+
+TEST(PackageInstaller, TheCommandToInstallByHandQuotesAPathTheShellWouldSplit)
+{
+    EXPECT_EQ(manualInstallCommand(QStringLiteral("/home/op/.cache/Lumetra/updates/lumetra_0.2.0+git5.ab12cd3-1_amd64.deb")),
+              QStringLiteral("sudo apt install /home/op/.cache/Lumetra/updates/lumetra_0.2.0+git5.ab12cd3-1_amd64.deb"));
+    EXPECT_EQ(manualInstallCommand(QStringLiteral("/home/Jo's box/u pd/l.deb")),
+              QStringLiteral("sudo apt install '/home/Jo'\\''s box/u pd/l.deb'"));
+    EXPECT_EQ(manualInstallCommand(QStringLiteral("l.deb")), QStringLiteral("sudo apt install ./l.deb"));
 }
 
 TEST(DirectDistribution, TheOperatorsCheckReportsEveryOutcome)

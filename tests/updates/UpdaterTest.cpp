@@ -35,7 +35,11 @@ TEST(ReleaseVersion, ComparesNumbersThenPreReleases)
         EXPECT_GT(compareReleaseVersions(*b, *a), 0) << c.newer << " > " << c.older;
     }
     EXPECT_EQ(compareReleaseVersions(*parseReleaseVersion("1.2"), *parseReleaseVersion("1.2.0")), 0);
-    for (const char* bad : {"", "1.", ".1", "1..2", "v1.2", "1.2-", "1.2-beta..1", "1.2 beta", "1.-2", "1.2-bêta", "1.99999999999999999999999"})
+    // The build's name after "+" does not count.
+    EXPECT_EQ(compareReleaseVersions(*parseReleaseVersion("0.1.0+git412.3f9c2ab"), *parseReleaseVersion("0.1.0")), 0);
+    EXPECT_EQ(compareReleaseVersions(*parseReleaseVersion("1.2.0-beta.2+git7.a1"), *parseReleaseVersion("1.2.0-beta.2")), 0);
+    for (const char* bad : {"", "1.", ".1", "1..2", "v1.2", "1.2-", "1.2-beta..1", "1.2 beta", "1.-2", "1.2-bêta", "1.99999999999999999999999",
+                            "1.2+", "1.2+git..1", "1.2+a+b", "+git1"})
         EXPECT_FALSE(parseReleaseVersion(bad)) << bad;
 }
 
@@ -147,7 +151,10 @@ TEST(Updater, OffersOnlyANewerVersionAndSendsNothingButItsVersion)
         UpdateCheck::Outcome outcome;
     };
     for (const Case& c : {Case{"0.1.0", UpdateCheck::Outcome::available}, Case{"0.2.0-beta.3", UpdateCheck::Outcome::available},
-                          Case{"0.2.0", UpdateCheck::Outcome::upToDate}, Case{"0.3.0", UpdateCheck::Outcome::upToDate}}) {
+                          Case{"0.2.0", UpdateCheck::Outcome::upToDate}, Case{"0.3.0", UpdateCheck::Outcome::upToDate},
+                          // A build of a commit: its release decides.
+                          Case{"0.1.0+git999.3f9c2ab", UpdateCheck::Outcome::available},
+                          Case{"0.2.0+git412.3f9c2ab", UpdateCheck::Outcome::upToDate}}) {
         Updater updater(server.settings(key, downloads, QString::fromLatin1(c.running)));
         const UpdateCheck check = checkOnce(updater);
         EXPECT_EQ(check.outcome, c.outcome) << c.running << " " << check.message.toStdString();

@@ -35,9 +35,9 @@ protected:
         QObject::connect(&services.output(), &OutputManager::showLiveChanged, &updates,
                          &DirectDistribution::showLiveChanged);
         UpdateHooks hooks = updateDialogs();
-        hooks.openPackage = [this](const QString& path) {
+        hooks.openPackage = [this](const QString& path, std::function<void(bool)> taken) {
             opened.push_back(path);
-            return true;
+            taken(true);
         };
         updates.setHooks(hooks);
     }

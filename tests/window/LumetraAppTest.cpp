@@ -3,6 +3,7 @@
 #include "app/output/OutputManager.h"
 #include "app/updates/DirectDistribution.h"
 #include "app/window/DocumentWindow.h"
+#include "app/window/CommandLine.h"
 #include "app/window/LumetraApp.h"
 #include "app/translation/SecretStore.h"
 #include "app/translation/Translation.h"
@@ -59,6 +60,9 @@ TEST_F(LumetraAppTest, StartsDarkWithServicesAndOneUntitledWindow)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->minimumSize(), QSize(760, 480));
+    // The window manager shows the application's own icon, not a generic one.
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_TRUE(window->windowIcon().availableSizes().contains(QSize(48, 48)));
     window->resize(300, 200);
     EXPECT_EQ(window->size(), QSize(760, 480));
 }
@@ -209,6 +213,36 @@ TEST_F(LumetraAppTest, ALaterLaunchOpensItsFileInTheRunningApp)
     ASSERT_EQ(app->controller().documents().size(), 2u);
     EXPECT_EQ(app->controller().documents()[1]->displayName(), "Hamlet.lumetra");
     EXPECT_NE(app->windowOf(app->controller().documents()[1]), nullptr);
+}
+
+// Files and options as the command line gives them; what follows "--" is a file whatever its name.
+TEST(CommandLine, ReadsFilesAndOptionsAndRefusesWhatItDoesNotKnow)
+{
+    using Action = CommandLine::Action;
+    struct Case {
+        QStringList arguments;
+        Action action;
+        QStringList files;
+        bool checkStart;
+    };
+    const Case cases[] = {
+        {{}, Action::run, {}, false},
+        {{"a.lumetra", "b play.fountain"}, Action::run, {"a.lumetra", "b play.fountain"}, false},
+        {{"--check-start", "a.lumetra"}, Action::run, {"a.lumetra"}, true},
+        {{"--", "-odd name.txt", "--help"}, Action::run, {"-odd name.txt", "--help"}, false},
+        {{"a.lumetra", "--version"}, Action::version, {"a.lumetra"}, false},
+        {{"--version", "-h"}, Action::help, {}, false},
+        {{"--help", "--version"}, Action::help, {}, false},
+        {{"--version", "--verbose"}, Action::error, {}, false},
+        {{"-platform", "offscreen"}, Action::error, {}, false},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.action, c.action) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(line.files, c.files) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(line.checkStart, c.checkStart) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(line.error.isEmpty(), c.action != Action::error);
+    }
 }
 
 } // namespace
