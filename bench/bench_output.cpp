@@ -1,6 +1,8 @@
-// The titles display: painting a warped two-line title at 1920 x 1080 into an image, its outlines
-// filled under the warp or through the title's image drawn ahead, and GO to painted: a new live
-// title through the output manager until the titles window has painted it (goal: under 4 ms).
+// The titles display's painting on its own, in this process on Qt's offscreen platform: a warped
+// two-line title at 1920 x 1080 painted into an image, its outlines filled under the warp or through
+// the title's image drawn ahead, and a new live title through the output manager until the titles
+// window has repainted it. None of these is GO as the audience meets it (no X server, no key, no
+// Show screen): bench_go times that, through the real binary.
 
 #include "app/output/OutputGeometryStore.h"
 #include "app/output/OutputManager.h"
@@ -64,10 +66,11 @@ void BM_PaintWarpedTitleFromImage(benchmark::State& state)
 }
 BENCHMARK(BM_PaintWarpedTitleFromImage)->Unit(benchmark::kMillisecond);
 
-// GO on a title through the owner, as the Show screen does it (the title goes live, the playhead
-// moves to the next one), until the real titles window has painted the warped title at 1920 x
-// 1080. The pause between two cues, when the next title is drawn ahead, is not timed.
-void BM_GoToPainted(benchmark::State& state)
+// A new live title through the owner (the title goes live, the playhead moves to the next one),
+// until the titles window, offscreen, has repainted the warped title at 1920 x 1080: the painting
+// part of a GO, without the key, the Show screen or the X server. The pause between two cues, when
+// the next title is drawn ahead, is not timed.
+void BM_LiveTitleRepaintOffscreen(benchmark::State& state)
 {
     bench::ensureApplication();
     QTemporaryDir dir;
@@ -112,8 +115,7 @@ void BM_GoToPainted(benchmark::State& state)
         QCoreApplication::processEvents(); // the wait for the next cue
         state.ResumeTiming();
     }
-    state.counters["goal_ms"] = 4;
 }
-BENCHMARK(BM_GoToPainted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveTitleRepaintOffscreen)->Unit(benchmark::kMillisecond);
 
 } // namespace
