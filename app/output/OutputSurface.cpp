@@ -37,13 +37,16 @@ double deviceScale(const QPainter& painter)
 // The smallest rectangle holding every pixel that is not fully transparent; empty when none is.
 QRect inkBounds(const QImage& image)
 {
-    int left = image.width(), right = -1, top = -1, bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
+    // Read once: QImage's accessors are calls, and this runs over every pixel of a title drawn at
+    // twice the display's resolution.
+    const int width = image.width(), height = image.height();
+    int left = width, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         int first = 0;
-        while (first < image.width() && qAlpha(row[first]) == 0) ++first;
-        if (first == image.width()) continue;
-        int last = image.width() - 1;
+        while (first < width && qAlpha(row[first]) == 0) ++first;
+        if (first == width) continue;
+        int last = width - 1;
         while (qAlpha(row[last]) == 0) --last;
         left = std::min(left, first);
         right = std::max(right, last);
@@ -229,7 +232,8 @@ void OutputSurface::setContent(OutputSurfaceContent content)
     if (content == content_) return;
     content_ = std::move(content);
     paintPending_ = true;
-    update();
+    if (paintAtOnce_ && isVisible()) repaint();
+    else update();
 }
 
 void OutputSurface::setUpcoming(std::vector<std::vector<std::u16string>> upcoming)

@@ -89,6 +89,9 @@ public:
     const OutputSurfaceContent& content() const { return content_; }
     // Repaints only when the content changed.
     void setContent(OutputSurfaceContent content);
+    // A new content is painted and shown at once, before whatever else the event loop holds (the
+    // titles window: the audience's picture goes before the operator's window is redrawn).
+    void setPaintAtOnce(bool atOnce) { paintAtOnce_ = atOnce; }
     // Draws the images of titles that may come next, with the present geometry, settings and size,
     // so that a GO to one of them only resamples it. Nothing while the picture is not warped.
     void prepare(const std::vector<std::vector<std::u16string>>& upcoming);
@@ -107,6 +110,7 @@ private:
     TitleImages images_;
     std::vector<std::vector<std::u16string>> upcoming_;
     bool paintPending_ = false;
+    bool paintAtOnce_ = false;
     bool prepareScheduled_ = false;
 };
 

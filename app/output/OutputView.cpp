@@ -24,6 +24,7 @@ OutputView::OutputView(OutputManager& manager, Kind kind)
     setPalette(black);
     setAutoFillBackground(true);
     if (kind == Kind::titles) {
+        surface_->setPaintAtOnce(true);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setFocusPolicy(Qt::NoFocus);
     } else {

@@ -140,7 +140,7 @@ void ShowListModel::rowsChanged(std::optional<size_t> a, std::optional<size_t> b
     for (const auto& row : {a, b}) {
         if (!row || *row >= view_.titles().size()) continue;
         const QModelIndex i = index(static_cast<int>(*row));
-        emit dataChanged(i, i);
+        emit dataChanged(i, i, {IsLiveRole, IsPlayheadRole});
     }
 }
 

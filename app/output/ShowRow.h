@@ -46,7 +46,8 @@ public:
 
     // The titles changed: every row again.
     void reload();
-    // The live title or the playhead moved: only the rows concerned.
+    // The live title or the playhead moved: only the rows concerned, and only their live and
+    // playhead roles (their text and height stay).
     void rowsChanged(std::optional<size_t> a, std::optional<size_t> b);
     void setMarginHeight(int height);
     int marginHeight() const { return marginHeight_; }

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace lumetra {
 namespace {
 
@@ -153,6 +155,18 @@ void ShowList::resizeEvent(QResizeEvent* event)
     // The rows' text wraps at the list's width: a new width lays the rows out again.
     if (event->oldSize().width() != event->size().width()) scheduleDelayedItemsLayout();
     if (auto* rows = qobject_cast<ShowListModel*>(model())) rows->setMarginHeight(viewport()->height() / 2);
+}
+
+void ShowList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // A row going live or taking the playhead changes its colours, never its height: it is only
+    // repainted. QListView would lay every row out again, measuring the text of the whole play, on
+    // every GO.
+    const bool stateOnly = !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [](int role) {
+        return role == ShowListModel::IsLiveRole || role == ShowListModel::IsPlayheadRole;
+    });
+    if (stateOnly) QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    else QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
 ShowScreen::ShowScreen(ShowController& controller, ShowRules::Playhead playhead, bool separatePlayhead, QWidget* parent)

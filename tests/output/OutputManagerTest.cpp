@@ -335,17 +335,16 @@ TEST_F(OutputManagerTest, TheNextTitleIsDrawnAheadOnceTheLiveOneIsPainted)
     const TitleImages& images = window->surface().titleImages();
 
     controller.setLiveID(titles[0].id);
+    EXPECT_EQ(images.made(), 1) << "the live title is painted at once, before the event loop runs";
     controller.setPlayheadID(titles[1].id);
-    EXPECT_EQ(images.made(), 0) << "nothing is drawn ahead of the live title";
-    window->repaint();
-    EXPECT_EQ(images.made(), 1);
+    EXPECT_EQ(images.made(), 1) << "nothing is drawn ahead of the live title";
     QCoreApplication::processEvents();
     EXPECT_EQ(images.made(), 2) << "the playhead's title, also the one after the live title";
 
     controller.setLiveID(titles[1].id);
-    controller.setPlayheadID(titles[2].id);
-    window->repaint();
+    EXPECT_EQ(window->surface().content().lines, std::vector<std::u16string>({u"The longest title", u"of them all"}));
     EXPECT_EQ(images.made(), 2) << "the GO found its title drawn";
+    controller.setPlayheadID(titles[2].id);
     QCoreApplication::processEvents();
     EXPECT_EQ(images.made(), 3);
 }

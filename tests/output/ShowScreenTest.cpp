@@ -130,6 +130,39 @@ TEST_F(ShowScreenTest, RowsWrapTheirTextToTheListsWidth)
     EXPECT_LT(rowHeight(1), narrow) << "fewer lines in a wider list";
 }
 
+// GO repaints the rows it changes and measures no row's text again: a list that laid every row out
+// on each GO would take longer the longer the play.
+TEST_F(ShowScreenTest, GoMeasuresNoRowsAgain)
+{
+    struct CountingDelegate : ShowRowDelegate {
+        using ShowRowDelegate::ShowRowDelegate;
+        QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+        {
+            ++measured;
+            return ShowRowDelegate::sizeHint(option, index);
+        }
+        mutable int measured = 0;
+    };
+    const int count = 2000;
+    controller.setTitles(testing::showTitles(count));
+    ShowList* list = screen->list();
+    auto* delegate = new CountingDelegate(screen->view(), list);
+    list->setItemDelegate(delegate);
+    const auto settle = [] {
+        for (int i = 0; i < 50; ++i) QApplication::processEvents();
+    };
+    settle();
+    ASSERT_GE(delegate->measured, count) << "the first layout measures every row";
+
+    delegate->measured = 0;
+    for (int go = 0; go < 3; ++go) {
+        QTest::keyClick(list, Qt::Key_Space);
+        settle();
+    }
+    EXPECT_EQ(screen->view().liveIndex(), std::optional<size_t>(2));
+    EXPECT_LT(delegate->measured, count / 4) << "only the rows in view, to paint them";
+}
+
 TEST(ShowKeys, SpaceBAndLActOncePerPressTheArrowsRepeat)
 {
     struct Case {
