@@ -230,9 +230,12 @@ OutputSurface::OutputSurface(QWidget* parent) : QWidget(parent)
 void OutputSurface::setContent(OutputSurfaceContent content)
 {
     if (content == content_) return;
+    // Only a new title is painted at once: a drag of the geometry's corners keeps its repaints
+    // gathered by the event loop.
+    const bool newLines = content.lines != content_.lines;
     content_ = std::move(content);
     paintPending_ = true;
-    if (paintAtOnce_ && isVisible()) repaint();
+    if (paintAtOnce_ && newLines && isVisible()) repaint();
     else update();
 }
 

@@ -89,7 +89,7 @@ public:
     const OutputSurfaceContent& content() const { return content_; }
     // Repaints only when the content changed.
     void setContent(OutputSurfaceContent content);
-    // A new content is painted and shown at once, before whatever else the event loop holds (the
+    // New lines are painted and shown at once, before whatever else the event loop holds (the
     // titles window: the audience's picture goes before the operator's window is redrawn).
     void setPaintAtOnce(bool atOnce) { paintAtOnce_ = atOnce; }
     // Draws the images of titles that may come next, with the present geometry, settings and size,
