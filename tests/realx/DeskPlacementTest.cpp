@@ -49,7 +49,9 @@ protected:
         if (!settled(window) || realX().frameOf(window->winId()).width() < screenArea().width() - 10) return false;
         if (!activate(window)) return false;
         window->showScreen()->list()->setFocus();
-        return waitUntil([&] { return realX().focusWindow() == window->winId() && window->showScreen()->list()->hasFocus(); }, 5000);
+        return waitUntil([&] {
+            return realX().focusWindow() == window->winId() && window->showScreen()->list()->hasFocus();
+        }, 5000);
     }
 };
 
@@ -62,8 +64,8 @@ TEST_F(DeskPlacement, ThePreviewOpensInFrontOfAFullScreenWindowWithoutTakingItsK
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(settled(preview));
     const QRect frame = realX().frameOf(preview->winId());
-    EXPECT_TRUE(screenArea().contains(frame)) << "preview's frame " << frame.x() << "," << frame.y() << " " << frame.width()
-                                              << "x" << frame.height();
+    EXPECT_TRUE(screenArea().contains(frame)) << "preview's frame at " << frame.x() << "," << frame.y() << " "
+                                              << frame.width() << "x" << frame.height();
     EXPECT_TRUE(above(preview, window)) << "the preview opened behind the show's window";
     EXPECT_EQ(realX().focusWindow(), window->winId()) << "the preview took the keyboard";
     Counts& seen = count();
@@ -123,8 +125,10 @@ protected:
     // A later launch of the application, as a second process runs it.
     bool launchAgain(const QStringList& files)
     {
-        auto handed = std::async(std::launch::async, [&] { return SingleInstance(dir.filePath("socket")).handOver(files); });
-        while (handed.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) QCoreApplication::processEvents();
+        const QString socket = dir.filePath("socket");
+        auto handed = std::async(std::launch::async, [&] { return SingleInstance(socket).handOver(files); });
+        while (handed.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            QCoreApplication::processEvents();
         return handed.get();
     }
 };
