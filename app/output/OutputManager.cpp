@@ -5,6 +5,7 @@
 #include "app/output/OutputGeometryStore.h"
 #include "app/output/OutputView.h"
 #include "app/output/ShowController.h"
+#include "app/output/WindowFrames.h"
 #include "app/output/WindowPlacement.h"
 #include "app/platform/PlainText.h"
 #include "app/platform/QtPreferences.h"
@@ -458,7 +459,8 @@ void OutputManager::openPreview()
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setAttribute(Qt::WA_ShowWithoutActivating);
     preview->resize(640, std::max(1, height));
-    // Beside the operator's window, or at least clear of its LIVE and NEXT panels.
+    // Beside the operator's window, or at least clear of its LIVE and NEXT panels, its frame
+    // wholly on the screen.
     const auto place = [this, preview, operatorWindow] {
         QScreen* screen = mainScreen() ? mainScreen() : QGuiApplication::primaryScreen();
         if (!screen) return;
@@ -469,17 +471,23 @@ void OutputManager::openPreview()
             for (QWidget* area : panels)
                 if (area->isVisible()) avoid = QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
         }
-        // A window's position is its frame's.
-        preview->move(previewPosition(screen->availableGeometry(), preview->frameGeometry().size(), beside, avoid));
+        const QMargins frame = expectedFrame(preview);
+        const QSize size = preview->size().grownBy(frame);
+        const QPoint corner = previewPosition(screen->availableGeometry(), size, beside, avoid);
+        preview->setGeometry(QRect(corner, size).marginsRemoved(frame));
     };
     place();
     connect(preview, &OutputView::closed, this, &OutputManager::previewClosed);
     previewWindow_ = preview;
     preview->show();
-    // Once shown, the frame has the window system's decorations around it.
-    place();
     // Window systems that activate every new window whatever it asks hand the keys back.
     if (operatorWindow && operatorWindow->isVisible()) operatorWindow->activateWindow();
+    // Once framed, in its place by its real frame and in front: a window shown without the
+    // keyboard opens under the active one, and the operator's window was raised with its keys.
+    whenFramed(preview, [place, preview] {
+        place();
+        preview->raise();
+    });
     if (!previewOpen_) {
         previewOpen_ = true;
         emit previewOpenChanged(true);
@@ -549,12 +557,13 @@ void OutputManager::moveToMainScreen(QWidget* window)
     if (!displayProvider_.canPlaceWindows() || !isPlaceable(window) || !window->isVisible()) return;
     QScreen* main = mainScreen();
     if (!main) return;
-    const QRect frame = window->frameGeometry();
-    const QRect placed = centredFrame(frame, main->availableGeometry());
-    // The frame holds the window system's decorations around the window's own size.
-    const QSize decorations = frame.size() - window->size();
-    if (placed.size() != frame.size()) window->resize(placed.size() - decorations);
-    window->move(placed.topLeft());
+    // Its own area centred, shrunk so that it fits with its frame around it.
+    const QRect visible = main->availableGeometry();
+    const QMargins frame = expectedFrame(window);
+    const QSize fits = window->size().grownBy(frame).boundedTo(visible.size()).shrunkBy(frame);
+    window->setGeometry(areaInside(centredFrame(QRect(QPoint(), fits), visible), frame, visible));
+    const QPointer<OutputManager> self = this;
+    keepInsideOnceFramed(window, [self] { return self ? self->mainScreen() : nullptr; });
 }
 
 void OutputManager::placeWindow(QWidget* window)
@@ -569,14 +578,15 @@ void OutputManager::placeWindow(QWidget* window)
         moveToMainScreen(window);
         return;
     }
-    // Already on the main display: moved only as far as it sticks out of it.
+    // Already on the main display: moved only as far as it sticks out of it. The window manager
+    // fits a maximised or full-screen window itself.
     if (!displayProvider_.canPlaceWindows() || !isPlaceable(window)) return;
-    const QRect frame = window->frameGeometry();
-    const QRect inside = frameInside(frame, screen->availableGeometry());
-    if (inside == frame) return;
-    const QSize decorations = frame.size() - window->size();
-    if (inside.size() != frame.size()) window->resize(inside.size() - decorations);
-    window->move(inside.topLeft());
+    if (window->isMaximized() || window->isFullScreen()) return;
+    const QRect area = window->geometry();
+    const QRect inside = areaInside(area, expectedFrame(window), screen->availableGeometry());
+    if (inside != area) window->setGeometry(inside);
+    const QPointer<OutputManager> self = this;
+    keepInsideOnceFramed(window, [self] { return self ? self->mainScreen() : nullptr; });
 }
 
 void OutputManager::windowChanged(QWidget* window)

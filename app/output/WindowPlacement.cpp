@@ -31,4 +31,40 @@ QPoint previewPosition(const QRect& visible, const QSize& size, const std::optio
     return corners[0];
 }
 
+QRect areaInside(const QRect& area, const QMargins& frame, const QRect& visible)
+{
+    return frameInside(area.marginsAdded(frame), visible).marginsRemoved(frame);
+}
+
+QMargins frameAllowance(const std::vector<QMargins>& known)
+{
+    // Larger than the usual title bar and borders: a window placed with it has room to spare.
+    QMargins allowance(8, 32, 8, 8);
+    for (const QMargins& m : known)
+        allowance = QMargins(std::max(allowance.left(), m.left()), std::max(allowance.top(), m.top()),
+                             std::max(allowance.right(), m.right()), std::max(allowance.bottom(), m.bottom()));
+    return allowance;
+}
+
+std::optional<QRect> frameClearOf(const QRect& given, const QRect& show, const QRect& visible)
+{
+    const QRect frame = frameInside(given, visible);
+    if (!frame.intersects(show)) return frame;
+    // The free bands around the show's window, each a candidate area for the whole frame.
+    const QRect bands[] = {
+        QRect(QPoint(show.right() + 1, visible.top()), visible.bottomRight()),
+        QRect(visible.topLeft(), QPoint(show.left() - 1, visible.bottom())),
+        QRect(QPoint(visible.left(), show.bottom() + 1), visible.bottomRight()),
+        QRect(visible.topLeft(), QPoint(visible.right(), show.top() - 1)),
+    };
+    std::optional<QRect> best;
+    const auto distance = [&](const QRect& r) { return (r.topLeft() - given.topLeft()).manhattanLength(); };
+    for (const QRect& band : bands) {
+        if (band.width() < frame.width() || band.height() < frame.height()) continue;
+        const QRect placed = frameInside(frame, band);
+        if (!best || distance(placed) < distance(*best)) best = placed;
+    }
+    return best;
+}
+
 } // namespace lumetra

@@ -882,6 +882,8 @@ void DocumentWindow::showEvent(QShowEvent* event)
     placed_ = true;
     // Set-up adopts documents opened from script files before anything can save them.
     model_->appeared();
+    // A window given its place before it was shown keeps it.
+    if (testAttribute(Qt::WA_Moved)) return;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         QRect frame(QPoint(), size().expandedTo(minimumSize()));

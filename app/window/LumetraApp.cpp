@@ -9,6 +9,8 @@
 #include "app/window/DialogPrompter.h"
 #include "app/window/DocumentWindow.h"
 #include "app/project/LumetraDocument.h"
+#include "app/output/OutputManager.h"
+#include "app/output/WindowFrames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,10 +134,22 @@ bool LumetraApp::start(const QStringList& files)
 
 void LumetraApp::received(const QStringList& files)
 {
+    // A later launch brings no window over a live show: the show's window keeps the keyboard.
+    const bool wasHandingOver = std::exchange(handingOver_, true);
     controller_->openFiles(files);
     const auto documents = controller_->documents();
     if (documents.empty()) controller_->newDocument();
     else if (files.isEmpty()) activate(documents.back());
+    handingOver_ = wasHandingOver;
+}
+
+DocumentWindow* LumetraApp::liveShowWindow() const
+{
+    OutputManager& output = services_.output;
+    if (!output.isShowLive()) return nullptr;
+    for (const auto& [document, window] : windows_)
+        if (window && &window->model().show() == output.owner()) return window;
+    return nullptr;
 }
 
 DocumentWindow* LumetraApp::windowOf(Document* document) const
@@ -151,6 +165,12 @@ void LumetraApp::openWindow(Document* opened)
     if (!document) return;
     auto* window = new DocumentWindow(*document, *controller_, *this, services_);
     windows_[document] = window;
+    // During a live show a new window opens beside the show's window, or under it where there is
+    // no room, and leaves it the keyboard: Space goes on being GO.
+    if (DocumentWindow* show = liveShowWindow()) {
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        placeClearOf(window, show);
+    }
     window->show();
     if (!announcedFirstWindow_) {
         announcedFirstWindow_ = true;
@@ -188,6 +208,7 @@ void LumetraApp::closeWindow(Document* document)
 void LumetraApp::activate(Document* document)
 {
     if (DocumentWindow* window = windowOf(document)) {
+        if (handingOver_ && liveShowWindow() && liveShowWindow() != window) return;
         if (window->isMinimized()) window->showNormal();
         window->show();
         window->raise();
@@ -227,14 +248,22 @@ void LumetraApp::showShortcuts()
         layout->addWidget(new ShortcutsView);
         shortcuts_ = window;
         fillShortcuts();
-        window->show();
-        // At the top trailing corner, once the frame's size is known.
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        // At the top trailing corner, its frame wholly on the screen: placed before it is shown
+        // with room for a frame, and again once the window system has framed it.
+        const auto place = [window] {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            if (!screen) return;
             const QRect area = screen->availableGeometry();
-            const QSize size = window->frameGeometry().size();
+            const QMargins frame = expectedFrame(window);
+            const QSize size = window->size().grownBy(frame);
             const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-            window->move(rightToLeft ? area.topLeft() : QPoint(area.right() + 1 - size.width(), area.top()));
-        }
+            const QPoint corner = rightToLeft ? area.topLeft() : QPoint(area.right() + 1 - size.width(), area.top());
+            window->setGeometry(QRect(corner, size).marginsRemoved(frame));
+        };
+        layout->activate();
+        place();
+        window->show();
+        whenFramed(window, place);
     }
     fillShortcuts();
     shortcuts_->show();

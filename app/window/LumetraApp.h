@@ -71,6 +71,8 @@ private:
     void afterFirstExpose(QWidget* window);
     void closeWindow(Document* document);
     void received(const QStringList& files);
+    // The window whose show is live, if any.
+    DocumentWindow* liveShowWindow() const;
     // The Keyboard Shortcuts window reads the keys from a document window's menus.
     void fillShortcuts();
 
@@ -87,6 +89,8 @@ private:
     QPointer<QWidget> settings_;
     QPointer<QWidget> shortcuts_;
     bool announcedFirstWindow_ = false;
+    // Files of a later launch are being opened.
+    bool handingOver_ = false;
 };
 
 } // namespace lumetra

@@ -37,5 +37,40 @@ TEST(WindowPlacement, ThePreviewOpensBesideTheWindowOrClearOfThePanels)
     EXPECT_EQ(previewPosition(visible, preview, std::nullopt, std::nullopt), QPoint(960, 540));
 }
 
+// Before the window system has framed a window its decorations are unknown: the frames of windows
+// already framed stand in, never less than the allowance.
+TEST(WindowPlacement, AWindowIsPlacedWithRoomForItsFrame)
+{
+    const QRect visible(0, 0, 1920, 1080);
+    const QMargins allowance = frameAllowance({});
+    EXPECT_GE(allowance.top(), 21);
+    EXPECT_EQ(frameAllowance({QMargins(1, 21, 1, 1)}), allowance);
+    EXPECT_EQ(frameAllowance({QMargins(1, 48, 12, 1), QMargins(2, 21, 1, 1)}), QMargins(8, 48, 12, 8));
+    // The own area of a window at the screen's top edge goes down by its title bar; one at the
+    // bottom goes up by its bottom border; too tall a window loses the frame's height.
+    const QMargins frame(1, 21, 1, 1);
+    EXPECT_EQ(areaInside(QRect(1280, 0, 640, 360), frame, visible), QRect(1279, 21, 640, 360));
+    EXPECT_EQ(areaInside(QRect(100, 720, 640, 360), frame, visible), QRect(100, 719, 640, 360));
+    EXPECT_EQ(areaInside(QRect(0, 0, 1920, 1080), frame, visible), QRect(1, 21, 1918, 1058));
+}
+
+TEST(WindowPlacement, AWindowOpeningDuringAShowStaysClearOfTheShowsWindow)
+{
+    const QRect visible(0, 0, 1920, 1080);
+    const QRect centred(560, 240, 800, 600);
+    struct Case {
+        QRect show;
+        std::optional<QRect> expected;
+    } cases[] = {
+        {{0, 0, 500, 1080}, centred},                       // already clear: left where it is
+        {{0, 0, 1000, 1080}, QRect(1000, 240, 800, 600)},   // right of the show's window
+        {{1000, 0, 920, 1080}, QRect(200, 240, 800, 600)},  // left of it
+        {{0, 0, 1920, 400}, QRect(560, 400, 800, 600)},     // below it
+        {{0, 0, 1920, 1080}, std::nullopt},                 // it fills the screen: no room
+        {{300, 100, 1300, 900}, std::nullopt},              // no band wide or tall enough
+    };
+    for (const Case& c : cases) EXPECT_EQ(frameClearOf(centred, c.show, visible), c.expected) << c.show.width();
+}
+
 } // namespace
 } // namespace lumetra

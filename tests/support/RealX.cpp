@@ -366,4 +366,22 @@ quint64 RealX::focusWindow()
     return focus == PointerRoot ? 0 : quint64(focus);
 }
 
+QList<quint64> RealX::stackingOrder()
+{
+    Display* d = xdisplay(connection_);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    QList<quint64> windows;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False), 0, 1 << 16, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success
+        && data && format == 32) {
+        const long* items = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i) windows << quint64(static_cast<unsigned long>(items[i]));
+    }
+    if (data) XFree(data);
+    return windows;
+}
+
 } // namespace lumetra::testing

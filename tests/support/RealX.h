@@ -62,6 +62,9 @@ public:
     QRect frameOf(quint64 windowId);
     // The window that holds the X input focus (0 when none).
     quint64 focusWindow();
+    // The window manager's top-level windows from the bottom of the stack to its top
+    // (_NET_CLIENT_LIST_STACKING of the default screen).
+    QList<quint64> stackingOrder();
     // The X screen a window was made on (its root's screen number); -1 when unknown.
     int xScreenOf(quint64 windowId);
     // The sizes of the icons a top-level window gives the window manager (_NET_WM_ICON).
