@@ -1,125 +1,129 @@
-// Peak memory of the whole application opening a 21 MB plain-text play, over the text's size
-// (goal: at most 10). The application runs offscreen in a fresh process, as a user starts it with
-// the file: it opens the text, reads and cuts it as the play's script, and shows the titles. Once
-// every job has settled the process reports its peak resident size; the same launch without a
-// file gives the idle application's peak, which is taken off. Both launches alternate, so the
-// machine's load weighs on both alike. A 21 MB play makes far more titles than an import takes
-// (maxImportedTitles): the application cuts it until the count passes that, then refuses it
-// (refused=1). The 4 MB row is a play the application takes, with everything the window then keeps.
+// Peak memory of the real `lumetra` binary opening a 4 MB plain-text play it accepts, above the
+// idle application, over the text's size (goal: at most 10, peakOverText).
+//
+// The play is generated here (the colon play repeated to 4 MB): its titles are counted first with
+// the application's own reader and default settings, which must take it (fewer titles than
+// maxImportedTitles). The binary runs on a private Xvfb with openbox (tests/support/RealX.h), as a
+// user starts it with the file on the command line, a fresh user each time. Once its window is
+// mapped and the process has used no CPU for 1.5 s (the import and every job after it have
+// settled), its peak resident size (VmHWM of /proc/<pid>/status) is read and it is killed. The same
+// launch without a file gives the idle application's peak, which is taken off. The two launches
+// alternate, so the machine's load weighs on both alike; the figures are medians. A launch that
+// shows any other window than its document window (the refusal's alert) fails the row.
+//
+// Left out: the time the import takes, and anything after the process settles (autosave included).
 
+#include "app/document/Project.h"
+#include "app/document/ScriptImport.h"
+#include "bench/support/FirstMap.h"
 #include "bench/support/ImportPlays.h"
-
-#include "app/platform/DocumentController.h"
-#include "app/window/DocumentWindow.h"
-#include "app/window/LumetraApp.h"
-#include "app/window/WindowController.h"
 #include "engine/Text.h"
+#include "engine/fonts/Fonts.h"
+#include "tests/support/RealX.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include "bench/support/ProcStatus.h"
-
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
-char programPath[4096];
 constexpr double goalRatio = 10;
 
-using lumetra::bench::statusKilobytes;
+lumetra::testing::RealX* server = nullptr;
 
-// The child: the application started with `files`; once its window shows and every job has been
-// quiet for a while, it prints its peak resident size in kilobytes and the number of titles.
-[[noreturn]] void runChild(int argc, char** argv, const QStringList& files)
+long procField(int pid, const char* field)
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Lumetra"));
-    QApplication::setOrganizationName(QStringLiteral("Lumetra"));
-    const QString folder = qEnvironmentVariable("HOME") + QStringLiteral("/launch-%1").arg(QCoreApplication::applicationPid());
-    QDir().mkpath(folder);
-    lumetra::LumetraApp::Options options;
-    options.recoveryFolder = folder + QStringLiteral("/recovery");
-    options.instanceName = folder + QStringLiteral("/socket");
-    lumetra::LumetraApp app(options);
-    bool shown = false;
-    QObject::connect(&app, &lumetra::LumetraApp::firstWindowShown, [&] { shown = true; });
-    app.start(files);
-    QElapsedTimer clock, quiet;
-    clock.start();
-    quiet.start();
-    size_t titles = 0;
-    while (clock.elapsed() < 300000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const auto documents = app.controller().documents();
-        auto* window = documents.empty() ? nullptr : app.windowOf(documents.front());
-        bool busy = !shown || !window;
-        if (window) {
-            const auto& model = window->model();
-            titles = model.project().titles.size();
-            busy = busy || model.state().working.has_value() || (!files.isEmpty() && titles == 0 && !model.state().importError);
-        }
-        busy = busy || QThreadPool::globalInstance()->activeThreadCount() > 0;
-        if (busy) quiet.restart();
-        else if (quiet.elapsed() > 1500) break;
-    }
-    bool refused = false;
-    if (const auto documents = app.controller().documents(); !documents.empty())
-        if (auto* window = app.windowOf(documents.front()); window && window->model().state().importError)
-            refused = true;
-    std::printf("peak %ld titles %zu refused %d\n", statusKilobytes("VmHWM"), titles, refused ? 1 : 0);
-    std::fflush(stdout);
-    std::_Exit(0);
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ':';
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    return -1;
+}
+
+// User and system CPU time of a process, in clock ticks.
+long cpuTicks(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = all.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(all.substr(close + 2));
+    std::string skip;
+    for (int field = 3; field < 14; ++field) rest >> skip;
+    long user = 0, system = 0;
+    rest >> user >> system;
+    return user + system;
+}
+
+std::vector<std::string> launchEnvironment(const QString& home)
+{
+    std::vector<std::string> environment;
+    const auto replaced = [](const std::string& variable) {
+        for (const char* name : {"DISPLAY=", "HOME=", "XDG_", "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY="})
+            if (variable.rfind(name, 0) == 0) return true;
+        return false;
+    };
+    for (char** variable = environ; *variable; ++variable)
+        if (!replaced(*variable)) environment.emplace_back(*variable);
+    const std::string h = home.toStdString();
+    for (const char* folder : {"config", "state", "data", "cache", "runtime"}) QDir().mkpath(home + u'/' + QLatin1String(folder));
+    QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.push_back("DISPLAY=" + server->display().toStdString());
+    environment.push_back("QT_QPA_PLATFORM=xcb");
+    environment.push_back("HOME=" + h);
+    environment.push_back("XDG_CONFIG_HOME=" + h + "/config");
+    environment.push_back("XDG_STATE_HOME=" + h + "/state");
+    environment.push_back("XDG_DATA_HOME=" + h + "/data");
+    environment.push_back("XDG_CACHE_HOME=" + h + "/cache");
+    environment.push_back("XDG_RUNTIME_DIR=" + h + "/runtime");
+    return environment;
 }
 
 struct Launch {
     long peakKilobytes = -1;
-    long titles = 0;
-    int refused = 0;
+    std::vector<std::string> windows;
 };
 
-Launch launch(const QString& home, const QString& file)
+Launch launch(lumetra::bench::FirstMapWatch& watch, const std::vector<std::string>& arguments)
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // The same fresh user for every launch: no preferences, no recent files, no copies to offer.
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-    QDir().mkpath(home + QStringLiteral("/runtime"));
-    QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    child.setProcessEnvironment(environment);
-    QStringList arguments{QStringLiteral("--child")};
-    if (!file.isEmpty()) arguments << file;
-    child.start(QString::fromLocal8Bit(programPath), arguments);
+    QTemporaryDir home;
     Launch result;
-    if (!child.waitForFinished(360000)) {
-        child.kill();
-        child.waitForFinished();
-        return result;
-    }
-    const QByteArray out = child.readAllStandardOutput();
-    long peak = -1, titles = 0;
-    int refused = 0;
-    if (std::sscanf(out.constData(), "peak %ld titles %ld refused %d", &peak, &titles, &refused) == 3)
-        result = {peak, titles, refused};
+    watch.launch(LUMETRA_APP_BINARY, arguments, launchEnvironment(home.path()), 20000, [&](int pid) {
+        using namespace std::chrono;
+        const auto start = steady_clock::now();
+        auto quietSince = steady_clock::now();
+        long ticks = cpuTicks(pid);
+        while (steady_clock::now() - start < minutes(5)) {
+            std::this_thread::sleep_for(milliseconds(100));
+            const long now = cpuTicks(pid);
+            if (now < 0) return;
+            if (now != ticks) {
+                ticks = now;
+                quietSince = steady_clock::now();
+            } else if (steady_clock::now() - quietSince > milliseconds(1500)) {
+                break;
+            }
+        }
+        result.peakKilobytes = procField(pid, "VmHWM");
+        result.windows = watch.windowNamesOf(pid);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     return result;
 }
 
@@ -131,30 +135,46 @@ long median(std::vector<long> values)
 
 void BM_AppImportPeakMemory(benchmark::State& state)
 {
-    QTemporaryDir home;
-    const QString file = home.path() + QStringLiteral("/play.txt");
+    if (!server || server->display().isEmpty()) {
+        state.SkipWithError(("no X server: " + (server ? server->error() : QString()).toStdString()).c_str());
+        return;
+    }
+    lumetra::bench::FirstMapWatch watch(server->display().toStdString());
+    QTemporaryDir folder;
+    const QString file = folder.path() + QStringLiteral("/play.txt");
     {
         const std::string one = lumetra::utf8(lumetra::bench::generatedColonPlay(1));
         std::ofstream out(file.toStdString(), std::ios::binary);
         for (size_t written = 0; written < size_t(state.range(0)) << 20; written += one.size()) out << one;
     }
+    size_t titles = 0;
+    try {
+        const lumetra::ProjectSettings settings;
+        const auto measure = lumetra::deviceMeasureContext(settings.device, settings.style, 6.0);
+        titles = lumetra::readImportedScript(file.toStdString(), u"play.txt", measure).titles.size();
+    } catch (const std::exception& error) {
+        state.SkipWithError((std::string("the application would refuse the play: ") + error.what()).c_str());
+        return;
+    }
     const double textSize = double(QFileInfo(file).size()) / double(1 << 20);
     std::vector<long> idle, opened;
-    long titles = 0;
-    int refused = 0;
     for (auto _ : state) {
-        const Launch a = launch(home.path(), {});
-        const Launch b = launch(home.path(), file);
-        if (a.peakKilobytes < 0 || b.peakKilobytes < 0 || (b.titles == 0 && !b.refused)) {
-            state.SkipWithError(("a launch failed: idle " + std::to_string(a.peakKilobytes) + " kB, opened "
-                                 + std::to_string(b.peakKilobytes) + " kB, " + std::to_string(b.titles) + " titles")
-                                    .c_str());
-            break;
+        for (int round = 0; round < 7; ++round) {
+            const Launch a = launch(watch, {});
+            const Launch b = launch(watch, {file.toStdString()});
+            if (a.peakKilobytes < 0 || b.peakKilobytes < 0) {
+                state.SkipWithError("a launch failed");
+                return;
+            }
+            if (b.windows.size() != 1) {
+                std::string names;
+                for (const auto& name : b.windows) names += " \"" + name + '"';
+                state.SkipWithError(("the opened play showed other windows:" + names).c_str());
+                return;
+            }
+            idle.push_back(a.peakKilobytes);
+            opened.push_back(b.peakKilobytes);
         }
-        idle.push_back(a.peakKilobytes);
-        opened.push_back(b.peakKilobytes);
-        titles = b.titles;
-        refused = b.refused;
     }
     const double idleMB = double(median(idle)) / 1024.0, openedMB = double(median(opened)) / 1024.0;
     state.counters["textMB"] = textSize;
@@ -164,23 +184,19 @@ void BM_AppImportPeakMemory(benchmark::State& state)
     state.counters["peakOverText"] = (openedMB - idleMB) / textSize;
     state.counters["goalRatio"] = goalRatio;
     state.counters["titles"] = double(titles);
-    state.counters["refused"] = refused;
 }
-BENCHMARK(BM_AppImportPeakMemory)->Arg(21)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AppImportPeakMemory)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::strncpy(programPath, argv[0], sizeof programPath - 1);
-    if (argc > 1 && std::strcmp(argv[1], "--child") == 0) {
-        QStringList files;
-        for (int i = 2; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
-        int childArgc = 1;
-        runChild(childArgc, argv, files);
-    }
+    QCoreApplication application(argc, argv);
+    lumetra::testing::RealX x(lumetra::testing::RealX::Kind::desk);
+    server = &x;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    server = nullptr;
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "app/document/TitleMaking.h"
 #include "bench/support/GeneratedPlay.h"
 #include "engine/Display.h"
 #include "engine/Fitting.h"
@@ -42,46 +43,44 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// The median of a few runs of shaping the play's text once, in milliseconds of CPU time.
-double shapeOnceMilliseconds()
-{
-    const std::u16string text = playSpeechText();
-    const auto font = makeFont(kStyle.fontName, kStyle.fontSizePx);
-    std::vector<double> runs;
-    for (int run = 0; run < 11; ++run) {
-        const double start = threadMilliseconds();
-        benchmark::DoNotOptimize(textWidth(text, font));
-        runs.push_back(threadMilliseconds() - start);
-    }
-    return median(runs);
-}
-
-// Cutting the whole play into titles with the real font of the default device and style, against
-// shaping the play's text once with HarfBuzz (BM_ShapePlayTextOnce, also measured here as
-// shapeOnceMs; both the median CPU time of their runs): the goal is at most twice that
-// (shapingRatio <= 2). Each speech is shaped once and
-// its candidate lines read off that shaping. Shaping every candidate line alone took about 42
-// times the shaping once.
+// Titles of the whole play made from its script text as an import makes them (makeTitles of
+// app/document: the script read into speeches, every speech cut into titles in the real font of
+// the default device and style, the list of titles built), against shaping the text of every
+// speech once, as one string, with HarfBuzz in the same face (goal: at most twice, shapingRatio).
+// The two take turns for 15 rounds, the order swapped each round, so both see the same load; each
+// side's figure is the median of its runs' CPU time on this thread. Left out: reading and decoding
+// the file, the window's list of titles, and the font's first load (both sides start warm).
 void BM_MakeTitlesRealFont(benchmark::State& state)
 {
-    const auto blocks = parseScript(bench::generatedPlay());
+    const std::u16string script = bench::generatedPlay();
+    const std::u16string speeches = playSpeechText();
     const auto context = deviceMeasureContext(kProjector, kStyle, 6.0);
+    const auto font = makeFont(kStyle.fontName, kStyle.fontSizePx);
     size_t titles = 0;
-    std::vector<double> runs;
+    std::vector<double> cut, shaped;
     for (auto _ : state) {
-        const double start = threadMilliseconds();
-        auto result = makeTitles(blocks, context);
-        runs.push_back(threadMilliseconds() - start);
-        titles = result.size();
-        benchmark::DoNotOptimize(result);
+        for (int round = 0; round < 15; ++round) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const double start = threadMilliseconds();
+                if ((turn == 0) == (round % 2 == 0)) {
+                    auto result = makeTitles(std::u16string_view(script), context);
+                    cut.push_back(threadMilliseconds() - start);
+                    titles = result.size();
+                    benchmark::DoNotOptimize(result);
+                } else {
+                    benchmark::DoNotOptimize(textWidth(speeches, font));
+                    shaped.push_back(threadMilliseconds() - start);
+                }
+            }
+        }
     }
-    const double shaping = shapeOnceMilliseconds();
     state.counters["titles"] = static_cast<double>(titles);
-    state.counters["makeTitlesMs"] = median(runs);
-    state.counters["shapeOnceMs"] = shaping;
-    state.counters["shapingRatio"] = median(runs) / shaping;
+    state.counters["makeTitlesMs"] = median(cut);
+    state.counters["shapeOnceMs"] = median(shaped);
+    state.counters["shapingRatio"] = median(cut) / median(shaped);
+    state.counters["goalRatio"] = 2;
 }
-BENCHMARK(BM_MakeTitlesRealFont)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeTitlesRealFont)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The text of every speech of the same play shaped once, as one string, in the same face.
 void BM_ShapePlayTextOnce(benchmark::State& state)

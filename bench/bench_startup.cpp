@@ -1,140 +1,42 @@
-// Start-up to the first document window shown, over a Qt Widgets hello world under the same X
-// server (goal: at most 1.5 times as long). Each launch is a fresh process, timed from its start
-// to the moment its first window is exposed; the hello world and the application take turns, so
-// a busy machine weighs on both alike. The X server is a private Xvfb started here (offscreen
-// when there is none, which the output says). A third measure is the application's own part in
-// a running process.
+// Start-up of the real `lumetra` binary, from its exec to its first window mapped, over a minimal
+// Qt Widgets program (lumetra_hello_world: a QApplication and one QLabel, built here with the same
+// build type) from its exec to its window mapped (goal: at most 1.5 times as long).
+//
+// Both run on one private Xvfb with openbox (tests/support/RealX.h), started here. "Mapped" is
+// what the X server says: a window carrying the process's _NET_WM_PID becomes viewable, seen
+// through this program's own X connection; neither program helps. The two take turns, the order
+// swapped each round, so a busy machine weighs on both alike; each launch is a fresh user (empty
+// HOME and XDG folders) and the same environment otherwise, with the session bus this machine has
+// (none here). The counters give both medians, their ratio and the shared objects each process had
+// mapped when its window showed.
+//
+// The time is the launcher's clock, from just before posix_spawn to the map seen. Left out:
+// painting after the map, and each process's tear-down (it is killed once its window shows).
 
-#include "app/window/DocumentWindow.h"
-#include "app/window/LumetraApp.h"
+#include "bench/support/FirstMap.h"
+#include "tests/support/RealX.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QWindow>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <memory>
+#include <string>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
-char programPath[4096];
 constexpr double goalRatio = 1.5;
+constexpr int rounds = 11;
 
-bool exposed(QWidget* window) { return window->windowHandle() && window->windowHandle()->isExposed(); }
-
-// Starts the app in this process and calls `shown` once its first window is on screen, before the
-// app is torn down: closing the window is no part of showing it.
-void launchUntilFirstWindow(const QString& folder, const std::function<void()>& shown)
-{
-    lumetra::LumetraApp::Options options;
-    options.recoveryFolder = folder + QStringLiteral("/recovery");
-    options.instanceName = folder + QStringLiteral("/socket");
-    lumetra::LumetraApp app(options);
-    bool announced = false;
-    QObject::connect(&app, &lumetra::LumetraApp::firstWindowShown, [&] { announced = true; });
-    app.start({});
-    QWidget* window = app.windowOf(app.controller().documents().front());
-    while (!announced || !exposed(window)) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    shown();
-}
-
-// The child's word that its first window is exposed; it then leaves at once, so that neither
-// side's tear-down is counted.
-[[noreturn]] void reportShown()
-{
-    std::fputs("shown\n", stdout);
-    std::fflush(stdout);
-    std::_Exit(0);
-}
-
-// A private X server for the launches, for as long as the benchmarks run.
-class PrivateXServer {
-public:
-    PrivateXServer()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) return;
-        for (int display = 90 + int(QCoreApplication::applicationPid() % 100); display < 400; display += 7) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))
-                || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-                continue;
-            server_.start(xvfb, {QStringLiteral(":%1").arg(display), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1920x1080x24")});
-            if (!server_.waitForStarted(5000)) return;
-            QElapsedTimer clock;
-            clock.start();
-            while (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) && clock.elapsed() < 5000
-                   && server_.state() == QProcess::Running)
-                QThread::msleep(10);
-            if (server_.state() != QProcess::Running) continue;
-            display_ = QStringLiteral(":%1").arg(display);
-            return;
-        }
-    }
-    ~PrivateXServer()
-    {
-        if (server_.state() == QProcess::NotRunning) return;
-        server_.terminate();
-        if (!server_.waitForFinished(3000)) server_.kill();
-    }
-    // Empty when no server could be started.
-    const QString& display() const { return display_; }
-
-private:
-    QProcess server_;
-    QString display_;
-};
-
-PrivateXServer* xServer = nullptr;
-
-// Milliseconds from the start of a child process to its first window exposed; negative on failure.
-double launch(const QString& mode, const QString& home)
-{
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (xServer && !xServer->display().isEmpty()) {
-        environment.insert(QStringLiteral("DISPLAY"), xServer->display());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    } else {
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    }
-    // The same fresh user for every launch: no preferences, no recent files, no copies to offer.
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-    QDir().mkpath(home + QStringLiteral("/runtime"));
-    QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    QElapsedTimer clock;
-    clock.start();
-    child.start(QString::fromLocal8Bit(programPath), {mode});
-    QByteArray out;
-    while (!out.contains("shown\n") && clock.elapsed() < 20000) {
-        if (!child.waitForReadyRead(100) && child.state() == QProcess::NotRunning) break;
-        out += child.readAllStandardOutput();
-    }
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    child.waitForFinished(5000);
-    return out.contains("shown\n") ? ms : -1;
-}
+lumetra::testing::RealX* server = nullptr;
 
 double median(std::vector<double> values)
 {
@@ -143,73 +45,86 @@ double median(std::vector<double> values)
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The launches take turns, the application's time is the benchmark's; the counters give both
-// medians and their ratio.
+// This process's environment with a fresh user on the private server.
+std::vector<std::string> launchEnvironment(const QString& home)
+{
+    std::vector<std::string> environment;
+    const auto replaced = [](const std::string& variable) {
+        for (const char* name : {"DISPLAY=", "HOME=", "XDG_", "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY="})
+            if (variable.rfind(name, 0) == 0) return true;
+        return false;
+    };
+    for (char** variable = environ; *variable; ++variable)
+        if (!replaced(*variable)) environment.emplace_back(*variable);
+    const std::string h = home.toStdString();
+    for (const char* folder : {"config", "state", "data", "cache", "runtime"}) QDir().mkpath(home + u'/' + QLatin1String(folder));
+    QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.push_back("DISPLAY=" + server->display().toStdString());
+    environment.push_back("QT_QPA_PLATFORM=xcb");
+    environment.push_back("HOME=" + h);
+    environment.push_back("XDG_CONFIG_HOME=" + h + "/config");
+    environment.push_back("XDG_STATE_HOME=" + h + "/state");
+    environment.push_back("XDG_DATA_HOME=" + h + "/data");
+    environment.push_back("XDG_CACHE_HOME=" + h + "/cache");
+    environment.push_back("XDG_RUNTIME_DIR=" + h + "/runtime");
+    return environment;
+}
+
 void BM_StartupOverHelloWorld(benchmark::State& state)
 {
-    QTemporaryDir home;
+    if (!server || server->display().isEmpty()) {
+        state.SkipWithError(("no X server: " + (server ? server->error() : QString()).toStdString()).c_str());
+        return;
+    }
+    lumetra::bench::FirstMapWatch watch(server->display().toStdString());
+    if (!watch.connected()) {
+        state.SkipWithError("could not connect to the X server");
+        return;
+    }
     std::vector<double> app, hello;
+    int appLibraries = 0, helloLibraries = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const double h = launch(QStringLiteral("--hello-world"), home.path());
-        state.ResumeTiming();
-        const double a = launch(QStringLiteral("--first-window"), home.path());
-        if (a < 0 || h < 0) {
-            state.SkipWithError("a launch failed");
-            break;
+        for (int round = 0; round < rounds; ++round) {
+            lumetra::bench::FirstMap a, h;
+            for (int turn = 0; turn < 2; ++turn) {
+                QTemporaryDir home;
+                const auto environment = launchEnvironment(home.path());
+                if ((turn == 0) == (round % 2 == 0)) h = watch.launch(LUMETRA_HELLO_WORLD_BINARY, {}, environment);
+                else a = watch.launch(LUMETRA_APP_BINARY, {}, environment);
+                // The window manager and the server let go of the killed process.
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            }
+            if (a.ms < 0 || h.ms < 0) {
+                state.SkipWithError(a.ms < 0 ? "lumetra showed no window" : "the hello world showed no window");
+                return;
+            }
+            app.push_back(a.ms);
+            hello.push_back(h.ms);
+            appLibraries = a.libraries;
+            helloLibraries = h.libraries;
         }
-        app.push_back(a);
-        hello.push_back(h);
     }
     const double appMs = median(app), helloMs = median(hello);
     state.counters["appMs"] = appMs;
     state.counters["helloWorldMs"] = helloMs;
     state.counters["ratio"] = helloMs > 0 ? appMs / helloMs : 0;
     state.counters["goalRatio"] = goalRatio;
-    state.counters["xvfb"] = xServer && !xServer->display().isEmpty() ? 1 : 0;
+    state.counters["appLibraries"] = appLibraries;
+    state.counters["helloWorldLibraries"] = helloLibraries;
+    state.counters["launches"] = double(app.size());
 }
-BENCHMARK(BM_StartupOverHelloWorld)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
-
-void BM_AppStartToFirstWindow(benchmark::State& state)
-{
-    QTemporaryDir folder;
-    for (auto _ : state) {
-        launchUntilFirstWindow(folder.path(), [&] { state.PauseTiming(); });
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_AppStartToFirstWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartupOverHelloWorld)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::strncpy(programPath, argv[0], sizeof programPath - 1);
-    // The children: one launch, then out.
-    if (argc > 1 && std::strcmp(argv[1], "--hello-world") == 0) {
-        QApplication application(argc, argv);
-        QLabel label(QStringLiteral("Hello, world"));
-        label.show();
-        while (!exposed(&label)) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        reportShown();
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--first-window") == 0) {
-        QApplication application(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("Lumetra"));
-        QApplication::setOrganizationName(QStringLiteral("Lumetra"));
-        // Inside the parent's private home, which goes when the parent ends.
-        const QString folder = qEnvironmentVariable("HOME") + QStringLiteral("/launch-%1").arg(QCoreApplication::applicationPid());
-        QDir().mkpath(folder);
-        launchUntilFirstWindow(folder, reportShown);
-    }
-    // The in-process measure runs offscreen, whatever the launches use.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    PrivateXServer server;
-    xServer = &server;
+    QCoreApplication application(argc, argv);
+    lumetra::testing::RealX x(lumetra::testing::RealX::Kind::desk);
+    server = &x;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    xServer = nullptr;
+    server = nullptr;
     return 0;
 }
