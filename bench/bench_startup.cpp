@@ -7,8 +7,9 @@
 // through this program's own X connection; neither program helps. The two take turns, the order
 // swapped each round, so a busy machine weighs on both alike; each launch is a fresh user (empty
 // HOME and XDG folders) and the same environment otherwise, with the session bus this machine has
-// (none here). The counters give both medians, their ratio and the shared objects each process had
-// mapped when its window showed.
+// (none here). The counters give both medians, their ratio, and for each process the CPU time it
+// had used and the shared objects it had mapped when its window showed (read just after; a busy
+// machine stretches the wall-clock times, much less the CPU times).
 //
 // The time is the launcher's clock, from just before posix_spawn to the map seen. Left out:
 // painting after the map, and each process's tear-down (it is killed once its window shows).
@@ -81,7 +82,7 @@ void BM_StartupOverHelloWorld(benchmark::State& state)
         state.SkipWithError("could not connect to the X server");
         return;
     }
-    std::vector<double> app, hello;
+    std::vector<double> app, hello, appCpu, helloCpu;
     int appLibraries = 0, helloLibraries = 0;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
@@ -100,6 +101,8 @@ void BM_StartupOverHelloWorld(benchmark::State& state)
             }
             app.push_back(a.ms);
             hello.push_back(h.ms);
+            appCpu.push_back(a.cpuMs);
+            helloCpu.push_back(h.cpuMs);
             appLibraries = a.libraries;
             helloLibraries = h.libraries;
         }
@@ -109,6 +112,8 @@ void BM_StartupOverHelloWorld(benchmark::State& state)
     state.counters["helloWorldMs"] = helloMs;
     state.counters["ratio"] = helloMs > 0 ? appMs / helloMs : 0;
     state.counters["goalRatio"] = goalRatio;
+    state.counters["appCpuMs"] = median(appCpu);
+    state.counters["helloWorldCpuMs"] = median(helloCpu);
     state.counters["appLibraries"] = appLibraries;
     state.counters["helloWorldLibraries"] = helloLibraries;
     state.counters["launches"] = double(app.size());

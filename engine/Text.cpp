@@ -8,8 +8,10 @@
 #include <unicode/utf16.h>
 #include <unicode/ustring.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace lumetra::text {
 
@@ -47,6 +49,29 @@ std::unique_ptr<icu::RegexMatcher> makeMatcher(const icu::RegexPattern* pattern,
         std::abort();
     }
     return m;
+}
+
+// Counts the patterns destroyed, so that no thread uses a matcher of one that is gone.
+std::atomic<uint64_t> regexesGone{0};
+
+// This thread's matcher of `pattern`, set to `input`: making a matcher costs more than a short
+// match, and every call of a Regex ends with its matcher (nothing it calls matches again).
+icu::RegexMatcher* matcherFor(const icu::RegexPattern* pattern, const icu::UnicodeString& input)
+{
+    struct Matchers {
+        uint64_t gone = 0;
+        std::unordered_map<const icu::RegexPattern*, std::unique_ptr<icu::RegexMatcher>> byPattern;
+    };
+    thread_local Matchers matchers;
+    const uint64_t gone = regexesGone.load(std::memory_order_acquire);
+    if (gone != matchers.gone) {
+        matchers.byPattern.clear();
+        matchers.gone = gone;
+    }
+    std::unique_ptr<icu::RegexMatcher>& m = matchers.byPattern[pattern];
+    if (m) m->reset(input);
+    else m = makeMatcher(pattern, input);
+    return m.get();
 }
 
 // One character break iterator per thread: creating one is costly, cloning one is not free either.
@@ -95,12 +120,18 @@ Regex::Regex(std::u16string_view pattern, uint32_t flags)
     }
 }
 
-Regex::~Regex() { delete pattern_; }
+Regex::~Regex()
+{
+    // Every thread lets go of its matchers before it matches again: a new pattern may come at
+    // this one's address.
+    regexesGone.fetch_add(1, std::memory_order_release);
+    delete pattern_;
+}
 
 bool Regex::fullMatch(std::u16string_view subject) const
 {
     const icu::UnicodeString input = alias(subject);
-    auto m = makeMatcher(pattern_, input);
+    icu::RegexMatcher* m = matcherFor(pattern_, input);
     UErrorCode status = U_ZERO_ERROR;
     return m->matches(status) && U_SUCCESS(status);
 }
@@ -108,7 +139,7 @@ bool Regex::fullMatch(std::u16string_view subject) const
 std::optional<Match> Regex::matchWhole(std::u16string_view subject) const
 {
     const icu::UnicodeString input = alias(subject);
-    auto m = makeMatcher(pattern_, input);
+    icu::RegexMatcher* m = matcherFor(pattern_, input);
     UErrorCode status = U_ZERO_ERROR;
     if (!m->matches(status) || U_FAILURE(status)) return std::nullopt;
     return matchOf(*m);
@@ -117,7 +148,7 @@ std::optional<Match> Regex::matchWhole(std::u16string_view subject) const
 std::optional<Match> Regex::find(std::u16string_view subject, int32_t from) const
 {
     const icu::UnicodeString input = alias(subject);
-    auto m = makeMatcher(pattern_, input);
+    icu::RegexMatcher* m = matcherFor(pattern_, input);
     UErrorCode status = U_ZERO_ERROR;
     if (from < 0 || from > static_cast<int32_t>(subject.size())) return std::nullopt;
     if (!m->find(from, status) || U_FAILURE(status)) return std::nullopt;
@@ -127,7 +158,7 @@ std::optional<Match> Regex::find(std::u16string_view subject, int32_t from) cons
 std::vector<Match> Regex::findAll(std::u16string_view subject) const
 {
     const icu::UnicodeString input = alias(subject);
-    auto m = makeMatcher(pattern_, input);
+    icu::RegexMatcher* m = matcherFor(pattern_, input);
     std::vector<Match> result;
     while (m->find()) result.push_back(matchOf(*m));
     return result;
@@ -136,7 +167,7 @@ std::vector<Match> Regex::findAll(std::u16string_view subject) const
 std::u16string Regex::replaceAll(std::u16string_view subject, std::u16string_view replacement) const
 {
     const icu::UnicodeString input = alias(subject);
-    auto m = makeMatcher(pattern_, input);
+    icu::RegexMatcher* m = matcherFor(pattern_, input);
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString out = m->replaceAll(alias(replacement), status);
     if (U_FAILURE(status)) return std::u16string(subject);

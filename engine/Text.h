@@ -37,8 +37,8 @@ struct Match {
 };
 
 // An ICU regular expression compiled once and shared: keep instances in function-local statics.
-// Matching is thread-safe: every call makes its own matcher. A pattern that does not compile is a
-// programming error and aborts.
+// Matching is thread-safe: each thread keeps its own matcher of the pattern. A pattern that does
+// not compile is a programming error and aborts.
 class Regex {
 public:
     explicit Regex(std::u16string_view pattern, uint32_t flags = 0);

@@ -66,17 +66,14 @@ void recut(const Titles& titles, size_t lo, size_t hi, int64_t speech, const Mea
 Titles makeTitles(std::u16string_view scriptText, const MeasureContext& measure, size_t limit)
 {
     Titles items;
-    // Each speech is cut as it is read and let go, so that a long play is not held twice. A
-    // first reading only adds up the speeches' length.
-    size_t total = 0;
-    forEachSpeechBlock(scriptText, [&total](SpeechBlock&& block) {
-        total += block.text.size();
-        return true;
-    });
-    // Once a sixteenth of the speeches' text is cut, room is made for the titles of the rest as
-    // those went, and a quarter more: a list grown by doubling would hold its old and its new
-    // array at once, three times its size, and a long play's list is the import's largest part.
-    // Room never written to is never taken from the system.
+    // Each speech is cut as it is read and let go, so that a long play is not held twice.
+    // Once a sixteenth of the script is cut, room is made for the titles of the rest as those
+    // went, and a quarter more: a list grown by doubling would hold its old and its new array at
+    // once, three times its size, and a long play's list is the import's largest part. The share
+    // cut is told by the speeches' text against the whole script's, which holds more (names,
+    // headings, directions): the room is then somewhat more than needed, and room never written to
+    // is never taken from the system.
+    const size_t total = scriptText.size();
     size_t done = 0;
     int64_t index = 0;
     bool reserved = false;

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include <fcntl.h>
@@ -59,6 +61,22 @@ int sharedObjects(int pid)
         if (path.find(".so") != std::string::npos) objects.insert(path);
     }
     return int(objects.size());
+}
+
+double cpuMilliseconds(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = all.rfind(')');
+    if (close == std::string::npos) return 0;
+    // After the command's closing parenthesis: state is field 3, utime 14 and stime 15.
+    size_t at = close + 2;
+    for (int field = 3; field < 14 && at != std::string::npos; ++field) at = all.find(' ', at) + 1;
+    if (at == 0) return 0;
+    char* end = nullptr;
+    const long user = std::strtol(all.c_str() + at, &end, 10);
+    const long system = std::strtol(end, nullptr, 10);
+    return double(user + system) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 } // namespace
@@ -200,6 +218,7 @@ FirstMap FirstMapWatch::launch(const std::string& program, const std::vector<std
     }
     if (found) {
         result.ms = nowMs() - start;
+        result.cpuMs = cpuMilliseconds(pid);
         result.libraries = sharedObjects(pid);
         if (mapped) mapped(pid);
     }

@@ -13,8 +13,10 @@ struct FirstMap {
     // Milliseconds from just before the program's exec to the moment a window of its process
     // (_NET_WM_PID) is viewable on the server; negative when none was within the time allowed.
     double ms = -1;
-    // Shared objects mapped into the process at that moment.
+    // Shared objects mapped into the process, and the CPU time it had used (user and system,
+    // milliseconds, in clock ticks), just after that moment.
     int libraries = 0;
+    double cpuMs = 0;
 };
 
 // Watches one X display for the windows of programs started on it. Programs are started with
