@@ -8,7 +8,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -23,10 +25,22 @@ constexpr unsigned long long maxProjectFileBytes = maxProjectFileMegabytes << 20
 // Throws DocumentError when the file is larger than maxProjectFileBytes (or cannot be examined).
 void requireProjectFileSize(const std::filesystem::path& path);
 
+// No project holds more titles than this, whether imported or read from a file: many times what
+// the longest play needs, and as many as the window shows and edits in time.
+constexpr size_t maxProjectTitles = 100000;
+
+// A project file of more titles than the limit it was read with; the reading stops at the first
+// title past it.
+struct TooManyTitles : std::runtime_error {
+    explicit TooManyTitles(size_t limit);
+    size_t limit;
+};
+
 // Throws EncodingError when a number is NaN or infinite: such a file could not be read back.
 std::string encodeProject(const Project& project);
-// Throws DecodingError naming the first offending value; nothing of the file is kept then.
-Project decodeProject(std::string_view bytes);
+// Throws DecodingError naming the first offending value, TooManyTitles past `titleLimit`; nothing
+// of the file is kept then.
+Project decodeProject(std::string_view bytes, size_t titleLimit = maxProjectTitles);
 
 void to_json(nlohmann::json& j, const TitleItem& title);
 void from_json(const nlohmann::json& j, TitleItem& title);

@@ -531,7 +531,7 @@ TitleLanguage language(Reader& r)
     return l;
 }
 
-Project project(Reader& r)
+Project project(Reader& r, size_t titleLimit)
 {
     Project p;
     bool format = false, scriptText = false, titles = false, settings = false;
@@ -547,7 +547,10 @@ Project project(Reader& r)
             p.titles.clear();
             decode::at("titles", [&] {
                 SharedTextPool names;
-                r.array([&](size_t i) { p.titles.push_back(decode::atIndex(i, [&] { return title(r, names); })); });
+                r.array([&](size_t i) {
+                    if (i >= titleLimit) throw TooManyTitles(titleLimit);
+                    p.titles.push_back(decode::atIndex(i, [&] { return title(r, names); }));
+                });
             });
             titles = true;
         } else if (key == u"settings") {
@@ -592,10 +595,15 @@ Project project(Reader& r)
 
 } // namespace
 
-Project decodeProject(std::string_view bytes)
+TooManyTitles::TooManyTitles(size_t limit)
+    : std::runtime_error("more than " + std::to_string(limit) + " titles"), limit(limit)
+{
+}
+
+Project decodeProject(std::string_view bytes, size_t titleLimit)
 {
     Reader r(bytes);
-    Project p = project(r);
+    Project p = project(r, titleLimit);
     r.end();
     return p;
 }

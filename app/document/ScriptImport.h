@@ -5,6 +5,7 @@
 
 #include "app/document/OutputGeometry.h"
 #include "app/document/Project.h"
+#include "app/document/ProjectFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,9 @@
 
 namespace lumetra {
 
-// No import makes more titles than this: many times what the longest play needs. Past it, an
-// import is refused whole rather than handing the window a list it cannot show in time.
-constexpr size_t maxImportedTitles = 100000;
+// No import makes more titles than a project may hold. Past it, an import is refused whole rather
+// than handing the window a list it cannot show in time.
+constexpr size_t maxImportedTitles = maxProjectTitles;
 
 // What an import read: the script text, its dominant language, its titles and how many
 // paragraphs the structure review flags as speeches whose character was not recognised.

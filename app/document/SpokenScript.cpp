@@ -60,8 +60,12 @@ std::vector<std::optional<int64_t>> speechIndices(const Titles& titles,
 
 bool sameSpokenPairing(const Titles& a, const Titles& b)
 {
+    return a.size() == b.size() && sameSpokenPairing(a, b, matchesByText(a) || matchesByText(b));
+}
+
+bool sameSpokenPairing(const Titles& a, const Titles& b, bool byText)
+{
     if (a.size() != b.size()) return false;
-    const bool byText = matchesByText(a) || matchesByText(b);
     return std::equal(a.begin(), a.end(), b.begin(), [byText](const TitleItem& x, const TitleItem& y) {
         // Versions of a project share the titles no edit touched.
         return &x == &y

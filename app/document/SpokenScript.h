@@ -59,6 +59,9 @@ struct SpokenScript {
 // Whether two lists of titles pair with the scripts alike: the same ids, speeches and speakers,
 // and the same text too where titles are matched to the script by their text.
 bool sameSpokenPairing(const Titles& a, const Titles& b);
+// The same when the caller knows whether either list matches titles by their text: the titles both
+// lists share are then not read at all.
+bool sameSpokenPairing(const Titles& a, const Titles& b, bool byText);
 
 // The two texts a project's spoken script is built from: the titles' script, and the spoken script
 // or, without one, the titles' script again. Empty when the project has no titles' script.

@@ -134,6 +134,7 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
     host.barsChanged = [this] { refreshBars(); };
     host.rowHeightChanged = [this](int row) { updateRowHeights(row, row); };
     host.spelling = [this] { return spelling_; };
+    host.names = [this] { return names_ ? names_() : namesOfThePlay(project_.get()); };
     inline_ = new InlineEditing(std::move(host), this);
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &EditView::tableSelectionChanged);

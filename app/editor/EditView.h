@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -79,6 +80,9 @@ public:
     void setSpellingCount(std::optional<int64_t> count);
     // The checker that underlines words in the inline field; without one nothing is underlined.
     void setSpellChecker(SpellChecker& checker) { spelling_ = &checker; }
+    // Where the inline field finds the names of the play (the window keeps them counted); without
+    // it they are read from every title.
+    void setNamesOfThePlay(std::function<std::set<std::u16string>()> names) { names_ = std::move(names); }
     // The narrowest letter width the fits measure with (the preference's default until the window
     // hands its own); a change measures again.
     void setMinLetterWidthPx(double width);
@@ -176,6 +180,7 @@ private:
     bool listStale_ = false;
     std::optional<int64_t> spellingCount_;
     SpellChecker* spelling_ = nullptr;
+    std::function<std::set<std::u16string>()> names_;
     double minLetterWidthPx_;
 
     TitleFits fits_;

@@ -101,7 +101,8 @@ void InlineEditing::createField()
     auto* field = new InlineTitleField(draft_, cursorAtStart_, std::move(callbacks));
     if (SpellChecker* spelling = host_.spelling ? host_.spelling() : nullptr) {
         const Project& project = host_.project.get();
-        field->setSpelling(*spelling, spellingLanguage(project, language), namesOfThePlay(project));
+        field->setSpelling(*spelling, spellingLanguage(project, language),
+                           host_.names ? host_.names() : namesOfThePlay(project));
     }
     field_ = field;
     fieldId_ = id;

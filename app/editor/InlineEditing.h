@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ public:
         std::function<void(int row)> rowHeightChanged;
         // The checker that underlines unknown words while the field has the focus; none: no underlines.
         std::function<SpellChecker*()> spelling;
+        // The names of the play, which are no misspellings; namesOfThePlay of the project when absent.
+        std::function<std::set<std::u16string>()> names;
     };
 
     explicit InlineEditing(Host host, QObject* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "engine/fonts/Fonts.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace lumetra {
 
@@ -58,11 +59,46 @@ bool TitleFits::update(const Project& project, const std::optional<std::u16strin
                        double minLetterWidthPx, const std::optional<TitlesChange>& titles)
 {
     const MeasureKey key{project.settings, minLetterWidthPx};
-    if (!(cachedMeasureKey_ == key && measure_) || (titles && !titles->inPlace())) {
+    if (!(cachedMeasureKey_ == key && measure_)) {
         recompute(project, language, minLetterWidthPx);
         return false;
     }
     if (!titles) return true;
+    if (!titles->inPlace()) {
+        // Titles came or went: the numbers after them shift in place, the titles that went lose
+        // their fits and the ones that came are fitted, and every other title keeps what it had
+        // without being read. A change that does not match the titles numbered so far (nothing to
+        // rely on then) has everything recomputed.
+        const auto shiftTitles = [&](const TitlesChange& change) {
+            const size_t now = project.titles.size();
+            if (change.first + change.inserted > now || now + change.removed < change.inserted) return false;
+            const size_t before = now + change.removed - change.inserted;
+            if (numbers_.size() != before || change.first + change.removed > before) return false;
+            const auto firstGone = int64_t(change.first) + 1;
+            const auto lastGone = int64_t(change.first + change.removed);
+            const auto shift = int64_t(change.inserted) - int64_t(change.removed);
+            std::vector<Uuid> gone;
+            gone.reserve(change.removed);
+            for (auto& [id, number] : numbers_) {
+                if (number > lastGone) number += shift;
+                else if (number >= firstGone) gone.push_back(id);
+            }
+            if (gone.size() != change.removed) return false;
+            for (const Uuid& id : gone) {
+                numbers_.erase(id);
+                removeFit(id);
+                fitCache_.erase(id);
+            }
+            for (size_t i = change.first; i < change.first + change.inserted; ++i) {
+                const TitleItem& title = project.titles[i];
+                if (!numbers_.emplace(title.id, int64_t(i) + 1).second) return false; // an id twice
+                fitTitle(title, language);
+            }
+            return numbers_.size() == now;
+        };
+        if (!shiftTitles(*titles)) recompute(project, language, minLetterWidthPx);
+        return false;
+    }
     // In place only while every touched title keeps its place (and so its number).
     const size_t end = titles->first + titles->inserted;
     if (end > project.titles.size()) {

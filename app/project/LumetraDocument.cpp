@@ -76,6 +76,13 @@ void LumetraDocument::read(const QByteArray& contents, const QString& fileName, 
         } catch (const DecodingError& error) {
             //: Opening a project file that does not read; %1 is what was wrong and where
             throw DocumentError(tr("The file is not a Lumetra project (%1).").arg(QString::fromUtf8(error.what())).toStdString());
+        } catch (const TooManyTitles& error) {
+            //: Opening a project file of too many titles; %1 is the file's name, %2 the limit
+            throw DocumentError(tr("The file “%1” couldn’t be opened because it holds more than %2 titles, far more "
+                                   "than any play.")
+                                    .arg(fileName)
+                                    .arg(error.limit)
+                                    .toStdString());
         }
         removePendingCopy();
         pendingScript_.reset();
@@ -108,7 +115,26 @@ QByteArray encoded(const Project& project)
 
 } // namespace
 
-QByteArray LumetraDocument::write(const QString& contentType) const { return writer(contentType)(); }
+QByteArray LumetraDocument::write(const QString& contentType) const
+{
+    // A file that would not open again is not written: the save says why and the old file stays.
+    // The recovery copy (writer()) is kept past the limits: such work is better kept than lost, and
+    // a copy that does not read back is set aside with the reason.
+    if (project_->titles.size() > maxProjectTitles)
+        //: Saving a project of too many titles; %1 is the limit
+        throw DocumentError(tr("The project holds more than %1 titles, more than Lumetra opens, so it was not saved. "
+                               "Delete titles to save it.")
+                                .arg(maxProjectTitles)
+                                .toStdString());
+    QByteArray bytes = writer(contentType)();
+    if (quint64(bytes.size()) > maxProjectFileBytes)
+        //: Saving a project whose file would be too large; %1 is the limit in megabytes
+        throw DocumentError(tr("The project would take more than %1 MB, more than Lumetra opens, so it was not saved. "
+                               "Remove a language or a script from the project to save it.")
+                                .arg(maxProjectFileMegabytes)
+                                .toStdString());
+    return bytes;
+}
 
 Document::Writer LumetraDocument::writer(const QString& contentType) const
 {

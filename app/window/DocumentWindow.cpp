@@ -284,6 +284,7 @@ void DocumentWindow::buildEditView()
     callbacks.correct = [this](std::optional<CorrectionMode> mode) { model_->setCorrection(mode); };
     editView_ = new EditView(document_, std::move(callbacks));
     editView_->setSpellChecker(services_.spelling);
+    editView_->setNamesOfThePlay([this] { return model_->namesOfThePlay(); });
     editView_->setMinLetterWidthPx(model_->minLetterWidthPx());
     connect(&services_.preferences, &QtPreferences::changed, editView_, [this](const QString& key) {
         if (key.toStdString() == Preferences::minLetterWidthKey) editView_->setMinLetterWidthPx(model_->minLetterWidthPx());

@@ -114,18 +114,20 @@ void ShowSync::updateSpokenForPhones()
 {
     const Project& p = window_.project();
     // Compared in place: after an edit of one title the key is nearly always the same, and copying
-    // the two scripts to find out would cost more than the edit.
-    const auto sameRows = [&](const std::vector<Uuid>& rows) {
-        return rows.size() == p.titles.size()
-               && std::equal(rows.begin(), rows.end(), p.titles.begin(),
-                             [](const Uuid& id, const TitleItem& title) { return id == title.id; });
+    // the two scripts to find out would cost more than the edit. Titles the edit left alone are the
+    // same items in both versions and are not read.
+    const auto sameRows = [&](const Titles& rows) {
+        if (rows.size() != p.titles.size()) return false;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (&rows[i] != &p.titles[i] && rows[i].id != p.titles[i].id) return false;
+        return true;
     };
     if (spokenKey_ && spokenKey_->spoken == p.spokenScriptText && spokenKey_->language == p.spokenLanguage
-        && spokenKey_->script == p.scriptText && sameRows(spokenKey_->rows))
+        && spokenKey_->script == p.scriptText && sameRows(spokenKey_->rows)) {
+        spokenKey_->rows = p.titles; // the next edit finds only its own titles changed
         return;
-    SpokenForPhonesKey key{p.spokenScriptText, p.spokenLanguage, p.scriptText, {}};
-    key.rows.reserve(p.titles.size());
-    for (const TitleItem& title : p.titles) key.rows.push_back(title.id);
+    }
+    SpokenForPhonesKey key{p.spokenScriptText, p.spokenLanguage, p.scriptText, p.titles};
     spokenKey_ = std::move(key);
     startSpokenForPhones();
 }

@@ -29,7 +29,7 @@ struct SpokenForPhonesKey {
     std::optional<SharedText> spoken;
     std::optional<std::u16string> language;
     SharedText script;
-    std::vector<Uuid> rows;
+    Titles rows; // shared with the project's version: only the ids and their order count
     bool operator==(const SpokenForPhonesKey&) const = default;
 };
 

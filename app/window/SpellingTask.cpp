@@ -4,17 +4,58 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 namespace lumetra {
+
+namespace {
+
+using NameCounts = std::map<std::u16string, size_t, std::less<>>;
+
+void countNames(NameCounts& counts, const Titles& titles, size_t from, size_t to, bool add)
+{
+    for (size_t i = from; i < to; ++i) {
+        const std::u16string& who = titles[i].who;
+        if (who.empty()) continue;
+        if (add) {
+            ++counts[who];
+        } else if (const auto it = counts.find(who); it != counts.end() && --it->second == 0) {
+            counts.erase(it);
+        }
+    }
+}
+
+std::set<std::u16string> namesOf(const NameCounts& counts)
+{
+    std::set<std::u16string> names;
+    for (const auto& [name, count] : counts) names.insert(names.end(), name);
+    return names;
+}
+
+} // namespace
+
+// What a finished run found: the titles it checked, the positions it flagged among them, and the
+// names of the play counted over them (a name goes when its last title does).
+struct SpellingTask::Finished {
+    std::shared_ptr<const Titles> titles;
+    std::optional<std::u16string> editLanguage;
+    std::optional<std::u16string> language;
+    NameCounts names;
+    std::vector<size_t> flagged;
+};
 
 struct SpellingTask::Run {
     std::shared_ptr<const Titles> titles;
     std::optional<std::u16string> editLanguage;
     std::optional<std::u16string> language;
+    NameCounts nameCounts;
     std::set<std::u16string> names;
     size_t next = 0;
-    std::vector<Uuid> flagged;
+    size_t end = 0;                  // the titles from `end` on keep the findings of the last run
+    std::vector<size_t> flagged;     // positions, in order
+    std::vector<size_t> flaggedTail; // positions from `end` on
 };
 
 SpellingTask::SpellingTask(SpellChecker& checker, Hooks hooks, QObject* parent)
@@ -48,22 +89,53 @@ void SpellingTask::begin()
     auto run = std::make_shared<Run>();
     run->titles = key_->titles;
     run->editLanguage = key_->language;
-    const Project& project = hooks_.project();
-    run->names = namesOfThePlay(project);
-    run->language = spellingLanguage(project, hooks_.editLanguage());
+    run->language = spellingLanguage(hooks_.project(), hooks_.editLanguage());
+    const Titles& now = *run->titles;
+    run->end = now.size();
+    bool reused = false;
+    if (finished_ && finished_->editLanguage == run->editLanguage && finished_->language == run->language) {
+        // The titles of both ends that are the very items the last run checked (versions of a
+        // project share the titles an edit left alone).
+        const Titles& before = *finished_->titles;
+        const size_t common = std::min(before.size(), now.size());
+        size_t head = 0;
+        while (head < common && &before[head] == &now[head]) ++head;
+        size_t tail = 0;
+        while (tail < common - head && &before[before.size() - 1 - tail] == &now[now.size() - 1 - tail]) ++tail;
+        run->nameCounts = finished_->names;
+        countNames(run->nameCounts, before, head, before.size() - tail, false);
+        countNames(run->nameCounts, now, head, now.size() - tail, true);
+        // Names of the play are no misspellings: other names, other findings everywhere.
+        if (std::equal(run->nameCounts.begin(), run->nameCounts.end(), finished_->names.begin(), finished_->names.end(),
+                       [](const auto& a, const auto& b) { return a.first == b.first; })) {
+            reused = true;
+            run->next = head;
+            run->end = now.size() - tail;
+            const size_t beforeEnd = before.size() - tail;
+            for (size_t at : finished_->flagged) {
+                if (at < head) run->flagged.push_back(at);
+                else if (at >= beforeEnd) run->flaggedTail.push_back(at - beforeEnd + run->end);
+            }
+        }
+    }
+    if (!reused) {
+        run->nameCounts.clear();
+        countNames(run->nameCounts, now, 0, now.size(), true);
+    }
+    run->names = namesOf(run->nameCounts);
     run_ = run;
     step(run);
 }
 
 void SpellingTask::step(const std::shared_ptr<Run>& run)
 {
-    while (run->next < run->titles->size()) {
+    while (run->next < run->end) {
         if (run != run_) return; // superseded: nothing is stored
         const size_t i = run->next++;
         const TitleItem& title = (*run->titles)[i];
         ++checked_;
         if (checker_.hasSpellingIssue(spellingText(title, run->editLanguage), run->language, run->names))
-            run->flagged.push_back(title.id);
+            run->flagged.push_back(i);
         if (i % sliceLength == 0) {
             // Other work of the main thread runs between slices.
             QPointer<SpellingTask> self(this);
@@ -75,7 +147,13 @@ void SpellingTask::step(const std::shared_ptr<Run>& run)
     }
     if (run != run_) return;
     run_.reset();
-    hooks_.store(std::move(run->flagged));
+    run->flagged.insert(run->flagged.end(), run->flaggedTail.begin(), run->flaggedTail.end());
+    std::vector<Uuid> ids;
+    ids.reserve(run->flagged.size());
+    for (size_t at : run->flagged) ids.push_back((*run->titles)[at].id);
+    finished_ = std::make_shared<const Finished>(
+        Finished{run->titles, run->editLanguage, run->language, std::move(run->nameCounts), std::move(run->flagged)});
+    hooks_.store(std::move(ids));
 }
 
 } // namespace lumetra

@@ -3,7 +3,10 @@
 // The spelling check of a window's titles in the background of Edit mode: keyed by the titles,
 // the edited language and the mode. A new key restarts it; it waits 1 s (so typing postpones it),
 // then checks title after title on the main thread, giving way every 25 titles, and stores the
-// ids it flags. A run whose key was superseded, or whose window closed, stores nothing.
+// ids it flags. A run whose key was superseded, or whose window closed, stores nothing. A run
+// after an edit checks only the titles the edit changed: titles shared with the last finished run
+// (the same items, at both ends of the list) keep their findings while the language and the names
+// of the play are the same, so an edit costs the same in a long play as in a short one.
 
 #include "app/document/Project.h"
 #include "app/commands/FocusedValues.h"
@@ -70,6 +73,7 @@ public:
 
 private:
     struct Run;
+    struct Finished;
     void begin();
     void step(const std::shared_ptr<Run>& run);
 
@@ -77,6 +81,7 @@ private:
     Hooks hooks_;
     std::optional<SpellingKey> key_;
     std::shared_ptr<Run> run_;
+    std::shared_ptr<const Finished> finished_;
     QTimer wait_;
     int64_t checked_ = 0;
 };

@@ -170,9 +170,48 @@ void WindowController::runStateHandlers(const State& old)
 }
 
 // The handlers of the project's fields, run only for the fields that changed.
+void WindowController::Tallies::count(const Titles& titles, size_t from, size_t to, int sign)
+{
+    for (size_t i = from; i < to; ++i) {
+        const TitleItem& title = titles[i];
+        if (title.who.empty()) continue;
+        if (!title.speech) placedByText += sign;
+        const std::u16string& who = title.who;
+        auto it = speakers.try_emplace(who, 0).first;
+        if ((it->second += sign) == 0) speakers.erase(it);
+    }
+}
+
+std::set<std::u16string> WindowController::namesOfThePlay() const
+{
+    if (!tallies_) {
+        tallies_.emplace();
+        tallies_->count(project().titles, 0, project().titles.size(), 1);
+    }
+    std::set<std::u16string> names;
+    for (const auto& [name, count] : tallies_->speakers) names.insert(names.end(), name);
+    return names;
+}
+
 void WindowController::projectChanged(const Project& old, const Project& now)
 {
-    if (closed_ || !appeared_) return;
+    if (closed_ || !appeared_) {
+        tallies_.reset();
+        return;
+    }
+    if (!tallies_) {
+        tallies_.emplace();
+        tallies_->count(old.titles, 0, old.titles.size(), 1);
+    }
+    const bool oldByText = tallies_->placedByText > 0;
+    if (const auto& change = document_.lastTitlesChange(); change && change->first + change->removed <= old.titles.size()
+                                                            && change->first + change->inserted <= now.titles.size()) {
+        tallies_->count(old.titles, change->first, change->first + change->removed, -1);
+        tallies_->count(now.titles, change->first, change->first + change->inserted, 1);
+    } else if (old.titles != now.titles) {
+        tallies_.emplace();
+        tallies_->count(now.titles, 0, now.titles.size(), 1);
+    }
     const State before = state_;
 
     showSync_->projectChanged(old, now);
@@ -207,7 +246,9 @@ void WindowController::projectChanged(const Project& old, const Project& now)
     }
     // Text typed into a title leaves the spoken script as it was, unless titles are matched to
     // the script by their text.
-    if (!sameSpokenPairing(old.titles, now.titles) || old.spokenScriptText != now.spokenScriptText) rebuildSpoken();
+    if (!sameSpokenPairing(old.titles, now.titles, oldByText || tallies_->placedByText > 0)
+        || old.spokenScriptText != now.spokenScriptText)
+        rebuildSpoken();
 
     runStateHandlers(before);
     startKeyedTasks();

@@ -220,6 +220,8 @@ public:
     // The spoken script paired with the titles, and how many times this window built it.
     const SpokenScript& spoken() const { return spoken_; }
     int spokenBuilds() const { return spokenBuilds_; }
+    // The speakers of the project's titles (namesOfThePlay), without reading every title.
+    std::set<std::u16string> namesOfThePlay() const;
     // A long script is being paired with the titles off the main thread; `spoken` is the last
     // pairing until it ends.
     bool spokenPairing() const { return spokenPairing_; }
@@ -263,6 +265,16 @@ private:
     bool documentGone_ = false;
     SpokenScript spoken_ = SpokenScript::empty();
     int spokenBuilds_ = 0;
+    // Of the project as this window last saw it: how many titles have a speaker and no speech (any
+    // such title has every title matched to the script by its text), and how many titles each
+    // speaker has. Kept by the changes, so an edit reads only the titles it touched; absent when
+    // not counted.
+    struct Tallies {
+        int64_t placedByText = 0;
+        std::map<std::u16string, int64_t, std::less<>> speakers;
+        void count(const Titles& titles, size_t from, size_t to, int sign);
+    };
+    mutable std::optional<Tallies> tallies_;
     BackgroundJob<std::shared_ptr<const SpokenAnalysis>> spokenAnalysis_{this};
     bool spokenPairing_ = false;
     std::pair<SharedText, SharedText> spokenPairingTexts_;

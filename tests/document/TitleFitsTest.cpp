@@ -111,6 +111,10 @@ TEST(TitleFits, AChangeTouchesOnlyItsTitles)
         {"a removal at the end", [](auto& t) { t.pop_back(); }, TitlesChange{4, 1, 0}, false},
         {"a swap", [](auto& t) { std::swap(t[0], t[1]); }, TitlesChange{0, 2, 2}, false},
         {"a new title in an old one's place", [](auto& t) { t[2] = title({u"other"}); }, TitlesChange{2, 1, 1}, false},
+        {"a removal in the middle", [](auto& t) { t.erase(t.begin() + 1); }, TitlesChange{1, 1, 0}, false},
+        {"a merge", [](auto& t) { t[0].lines = {u"one", u"two", u"three", u"four"}; t.erase(t.begin() + 1); },
+         TitlesChange{0, 2, 1}, false},
+        {"everything removed", [](auto& t) { t.clear(); }, TitlesChange{0, 5, 0}, false},
     };
     for (const Case& c : cases) {
         Project p = base;
@@ -129,6 +133,8 @@ TEST(TitleFits, AChangeTouchesOnlyItsTitles)
         fresh.recompute(p, std::nullopt, 6.0);
         EXPECT_EQ(fits.numbers(), fresh.numbers()) << c.change;
         EXPECT_EQ(fits.fits(), fresh.fits()) << c.change;
+        EXPECT_EQ(fits.tooLongCount(), fresh.tooLongCount()) << c.change;
+        EXPECT_EQ(fits.fitCache().size(), fresh.fitCache().size()) << c.change;
     }
 }
 

@@ -182,6 +182,47 @@ TEST(SpellingTask, ASupersededRunStoresNothingAndShowModeChecksNothing)
     ASSERT_TRUE(waitUntil([&] { return stored.size() == 2; }));
 }
 
+// After an edit only the titles it changed are checked: the others are the same items as in the
+// last run and keep its findings, wherever a deletion or an insertion moved them. Other names of
+// the play change what counts as a misspelling, and everything is checked again.
+TEST(SpellingTask, AnEditChecksOnlyTheTitlesItChanged)
+{
+    SpellChecker checker({LUMETRA_TEST_DATA "/hunspell"});
+    Project p;
+    p.titlesLanguage = u"en";
+    for (int i = 0; i < 60; ++i) p.titles.push_back(title({i == 10 || i == 50 ? u"Nihgt." : u"Good night."}, u"ANNA"));
+    std::vector<std::vector<Uuid>> stored;
+    SpellingTask task(checker, {[&]() -> const Project& { return p; }, [] { return std::nullopt; },
+                                [&](std::vector<Uuid> ids) { stored.push_back(std::move(ids)); }});
+    task.setWaitMs(0);
+    const auto run = [&] {
+        const int64_t before = task.checked();
+        const size_t runs = stored.size();
+        task.setKey({p.titles, std::nullopt, Mode::edit});
+        EXPECT_TRUE(waitUntil([&] { return stored.size() == runs + 1; }));
+        return task.checked() - before;
+    };
+    const Uuid first = p.titles[10].id, last = p.titles[50].id, edited = p.titles[30].id;
+
+    EXPECT_EQ(run(), 60);
+    EXPECT_EQ(stored.back(), (std::vector<Uuid>{first, last}));
+
+    p.titles[30].lines = {u"Nihgt again."};
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(stored.back(), (std::vector<Uuid>{first, edited, last}));
+
+    p.titles.erase(p.titles.begin() + 20);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(stored.back(), (std::vector<Uuid>{first, edited, last}));
+    p.titles.insert(p.titles.begin() + 5, title({u"Good nihgt."}, u"ANNA"));
+    const Uuid inserted = p.titles[5].id;
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(stored.back(), (std::vector<Uuid>{inserted, first, edited, last}));
+
+    p.titles[0].who = u"BEN";
+    EXPECT_EQ(run(), 60) << "a new name of the play";
+}
+
 class WindowFindTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <cstdio>
 
@@ -40,6 +41,29 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A project file as another program may write it, compact (no indentation): `titles` titles of one
+// line, then `scriptBytes` of script text as far as the file stays within `fileBytes` (0: no script).
+QByteArray compactProject(size_t titles, size_t fileBytes = 0)
+{
+    QByteArray list;
+    for (size_t i = 0; i < titles; ++i) {
+        list += i ? ",{" : "{";
+        list += "\"act\":\"\",\"id\":\"" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1()
+                + "\",\"lines\":[\"Line " + QByteArray::number(qulonglong(i)) + ".\"],\"scene\":\"\",\"who\":\"ANNA\"}";
+    }
+    const QByteArray settings = QByteArray::fromStdString(nlohmann::json(ProjectSettings::defaultSettings()).dump());
+    const QByteArray head = "{\"format\":\"lumetra/1\",\"scriptText\":\"";
+    const QByteArray tail = "\",\"settings\":" + settings + ",\"titles\":[" + list + "]}";
+    QByteArray bytes = head;
+    if (fileBytes > 0) {
+        const QByteArray speech = "ANNA: Words of the play.\\n\\n";
+        const size_t room = fileBytes - size_t(head.size() + tail.size());
+        bytes.reserve(qsizetype(fileBytes));
+        for (size_t n = room / size_t(speech.size()); n > 0; --n) bytes += speech;
+    }
+    return bytes + tail;
 }
 
 class LargeInputs : public ::testing::Test {
@@ -98,6 +122,66 @@ TEST_F(LargeInputs, ARecoveryCopyOf200MegabytesIsKeptAsideUnread)
                           "larger than 100 MB, far more than any play.\n\nThe copy is kept as “"
                           + dir.filePath("recovery/unreadable/huge.lumetra") + "”."});
     EXPECT_EQ(QFileInfo(dir.filePath("recovery/unreadable/huge.lumetra")).size(), 200 * megabyte);
+}
+
+// A project file holds no more titles than an import may make: one past the limit is refused with
+// why, before its other titles are read; a project at the limit opens, and once a title is added
+// it is not saved, so the file stays one that opens.
+TEST_F(LargeInputs, AProjectFileOfMoreTitlesThanAnImportMayMakeIsRefused)
+{
+    const QString over = dir.filePath("over.lumetra"), limit = dir.filePath("limit.lumetra");
+    writeFile(over, compactProject(maxProjectTitles + 1));
+    const QByteArray atLimit = compactProject(maxProjectTitles);
+    writeFile(limit, atLimit);
+    auto controller = makeController();
+
+    EXPECT_EQ(controller->openFile(over), nullptr);
+    EXPECT_EQ(prompter.errors, QStringList{"The document “over.lumetra” could not be opened. | The file “over.lumetra” "
+                                           "couldn’t be opened because it holds more than 100000 titles, far more "
+                                           "than any play."});
+    prompter.errors.clear();
+
+    auto* document = static_cast<LumetraDocument*>(controller->openFile(limit));
+    ASSERT_NE(document, nullptr) << prompter.errors.join('\n').toStdString();
+    EXPECT_EQ(document->project().titles.size(), maxProjectTitles);
+    Project added = document->project();
+    TitleItem blank;
+    blank.id = Uuid::generate();
+    added.titles.push_back(blank);
+    document->setProject(std::move(added), "Insert Title");
+    EXPECT_FALSE(controller->save(document));
+    EXPECT_EQ(prompter.errors, QStringList{"The document “limit.lumetra” could not be saved. | The project holds more "
+                                           "than 100000 titles, more than Lumetra opens, so it was not saved. Delete "
+                                           "titles to save it."});
+    EXPECT_TRUE(document->isEdited());
+    QFile file(limit);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == atLimit) << "the file is as it was";
+}
+
+// A project that opens can be written larger than it was read (indented, not compact): a save that
+// would make a file too large to open again is refused with why, and the old file stays.
+TEST_F(LargeInputs, ASaveThatWouldMakeAFileTooLargeToOpenIsRefusedAndTheFileKept)
+{
+    const QString path = dir.filePath("compact.lumetra");
+    const QByteArray compact = compactProject(maxProjectTitles, maxProjectFileBytes - megabyte);
+    ASSERT_LE(compact.size(), qsizetype(maxProjectFileBytes));
+    writeFile(path, compact);
+    auto controller = makeController();
+    auto* document = static_cast<LumetraDocument*>(controller->openFile(path));
+    ASSERT_NE(document, nullptr) << prompter.errors.join('\n').toStdString();
+
+    Project deleted = document->project();
+    deleted.titles.erase(deleted.titles.begin());
+    document->setProject(std::move(deleted), "Delete Title");
+    EXPECT_FALSE(controller->save(document));
+    EXPECT_EQ(prompter.errors, QStringList{"The document “compact.lumetra” could not be saved. | The project would "
+                                           "take more than 100 MB, more than Lumetra opens, so it was not saved. "
+                                           "Remove a language or a script from the project to save it."});
+    EXPECT_TRUE(document->isEdited());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == compact) << "the file is as it was";
 }
 
 // 100,000 speeches: the pairing of two such scripts once asked for 40 GB and aborted the app on

@@ -4,6 +4,7 @@
 #include "app/services/ApplicationServices.h"
 #include "app/window/WindowController.h"
 #include "app/editor/EditView.h"
+#include "app/editor/SpellChecker.h"
 #include "app/exchange/ExportChoice.h"
 #include "app/editor/TitlesModel.h"
 #include "app/window/DocumentWindow.h"
@@ -379,6 +380,36 @@ TEST_F(WindowControllerTest, MainContentFollowsItsRulesInOrder)
     EXPECT_EQ(model->mainContent(), MainContent::busy);
     model->setState([](WindowController::State& s) { s.activeProgress = std::make_shared<TranslationProgress>(); });
     EXPECT_EQ(model->mainContent(), MainContent::translationProgress);
+}
+
+// The window counts the speakers as titles come, go and change, so an edit reads only its own
+// titles: the names are those of every title after each kind of change, undo included.
+TEST_F(WindowControllerTest, TheNamesOfThePlayFollowEveryChange)
+{
+    Project p = projectWithTitles();
+    for (const char16_t* who : {u"BEN", u"ANNA", u"CARL", u"", u"BEN"}) {
+        p.titles.push_back(p.titles.front());
+        p.titles.back().id = Uuid::generate();
+        p.titles.back().who = who;
+    }
+    model->document().setProject(p, "Import");
+    const auto check = [&](const char* step) {
+        EXPECT_EQ(model->namesOfThePlay(), namesOfThePlay(model->project())) << step;
+    };
+    check("read");
+    p.titles[3].who = u"DORA";
+    model->document().setProject(p, "Edit");
+    check("a speaker renamed: CARL goes, DORA comes");
+    p.titles.erase(p.titles.begin() + 1);
+    model->document().setProject(p, "Delete");
+    check("one of BEN's titles deleted");
+    p.titles.erase(p.titles.end() - 1);
+    model->document().setProject(p, "Delete");
+    check("BEN's last title deleted");
+    model->document().undoStack()->undo();
+    check("undone");
+    model->document().undoStack()->undo();
+    check("undone twice");
 }
 
 TEST_F(WindowControllerTest, HandlersRunOnlyForRealChanges)
