@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumetra {
@@ -53,6 +54,12 @@ std::optional<int64_t> optionalInteger(const json& j, const char* key)
     if (!value) return std::nullopt;
     return integer(*value, key);
 }
+
+// A device read from a file holds what a real display can: the largest picture a graphics card
+// drives, and at most the lines the inspector offers. Beyond them the cutting's work grows
+// without bound (a title of a million lines is tried line count by line count).
+constexpr int64_t largestPixelSize = 16384;
+constexpr int64_t mostLines = 4;
 
 void requireObject(const json& j)
 {
@@ -125,10 +132,10 @@ void from_json(const nlohmann::json& j, DisplayDevice& d)
     const auto kind = displayDeviceKind(requiredString(j, "kind"));
     if (!kind) throw json::type_error::create(302, "\"kind\" must be \"led\", \"projector\" or \"screen\"", &j);
     result.kind = *kind;
-    result.pixelWidth = requiredInteger(j, "pixelWidth");
-    result.pixelHeight = requiredInteger(j, "pixelHeight");
+    result.pixelWidth = std::clamp<int64_t>(requiredInteger(j, "pixelWidth"), 0, largestPixelSize);
+    result.pixelHeight = std::clamp<int64_t>(requiredInteger(j, "pixelHeight"), 0, largestPixelSize);
     result.physicalWidthM = optionalNumber(j, "physicalWidthM");
-    result.maxLines = requiredInteger(j, "maxLines");
+    result.maxLines = std::clamp<int64_t>(requiredInteger(j, "maxLines"), 1, mostLines);
     d = std::move(result);
 }
 

@@ -1,7 +1,9 @@
 #include "engine/Fitting.h"
+#include "engine/TitleCutting.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory_resource>
 #include <unordered_map>
 
@@ -634,77 +636,198 @@ std::vector<std::u16string> wrapTitle(std::u16string_view text, const MeasureCon
 
 namespace {
 
-// The cutting of a measured text into titles: the word range [first, second) of each, in order.
-std::vector<std::pair<size_t, size_t>> cutIntoTitles(Measured& m, const MeasureContext& context)
+// A run of more code units than this without white space is wider than any display: no title
+// holds it, and it is never measured (shaping it would take memory in proportion to it).
+constexpr size_t longestWord = size_t{1} << 16;
+// The text cut at once starts at this many code units: a speech is cut window by window, so that
+// what the cutting keeps per word and per code unit never covers more than a window.
+constexpr size_t firstWindow = size_t{1} << 14;
+
+bool isAsciiSpace(char16_t c) { return c == u' ' || (c >= 0x09 && c <= 0x0D); }
+
+bool hasOverlongWord(std::u16string_view text)
 {
-    const Words& words = m.words();
+    size_t run = 0;
+    for (char16_t c : text) {
+        run = isAsciiSpace(c) ? 0 : run + 1;
+        if (run > longestWord) return true;
+    }
+    return false;
+}
+
+// The cutting's reach: runs of words are measured up to the widest a title may be.
+double cutReach(const MeasureContext& context)
+{
+    const double lineLimit = context.maxWidth + tolerance;
+    const double areaLimit = static_cast<double>(context.maxLines) * context.maxWidth + tolerance;
+    return std::max(areaLimit, lineLimit);
+}
+
+// Where the titles of the cutting go, each as soon as it is settled.
+class TitleSink {
+public:
+    virtual ~TitleSink() = default;
+    // Words [a, b) of the window `m`: the next title. False stops the cutting.
+    virtual bool title(Measured& m, size_t a, size_t b) = 0;
+    // No admissible cut covers the speech: it is one title, in place of every title handed over.
+    virtual bool whole() = 0;
+};
+
+// The latest cut point that every cut reaching an end in [low, high] passes through: the titles
+// before it are settled, whatever comes after `high`. `from` holds each end's best start.
+size_t settledPoint(const std::vector<size_t>& from, size_t low, size_t high)
+{
+    std::vector<char> open(high + 1, 0);
+    size_t count = 0;
+    for (size_t p = low; p <= high; ++p) {
+        open[p] = 1;
+        ++count;
+    }
+    for (size_t p = high;; --p) {
+        if (!open[p]) continue;
+        if (count == 1 || p == 0) return p;
+        open[p] = 0;
+        const size_t q = from[p];
+        if (open[q]) --count;
+        else open[q] = 1;
+    }
+}
+
+// The cutting of a text into titles, a dynamic programme over word boundaries, run over windows
+// of the text: once every cut that later words could still choose passes through one point, the
+// titles before it are settled and handed over, and the next window starts there. A title never
+// reaches back further than the first start the last end tried (widths and lengths only grow as
+// a title takes in more words), so the result is the cutting of the whole text at once.
+// Returns false when the sink or `stop` stopped it.
+bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, TitleSink& sink,
+                   const std::atomic<bool>* stop)
+{
     const double lineCount = static_cast<double>(context.maxLines);
     const double s = static_cast<double>(context.nominalChars) * lineCount / cost::referenceChars;
     const double lineLimit = context.maxWidth + tolerance;
     const double areaLimit = lineCount * context.maxWidth + tolerance;
+    const double reach = cutReach(context);
 
-    const size_t n = words.size();
-    if (n == 0) return {};
+    if (hasOverlongWord(text)) return sink.whole();
 
-    std::vector<size_t> sentenceEndsBefore(n + 1, 0); // sentence ends among words [0, i)
-    std::vector<size_t> lastEndBefore(n + 1, n);      // the last sentence end among words [0, i), n for none
-    for (size_t k = 0; k < n; ++k) {
-        sentenceEndsBefore[k + 1] = sentenceEndsBefore[k] + (words.endsSentence(k) ? 1 : 0);
-        lastEndBefore[k + 1] = words.endsSentence(k) ? k : lastEndBefore[k];
-    }
-
-    std::vector<double> best(n + 1, unreached);
-    std::vector<size_t> from(n + 1, 0);
-    best[0] = 0;
-    for (size_t d = 1; d <= n; ++d) {
-        const double penalty = d < n ? words.penalty(d) : 0;
-        for (size_t a = d; a-- > 0;) {
-            const int64_t length = words.length(a, d);
-            const double titleWidth = m.width(a, d);
-            if (!fits(titleWidth, areaLimit) || length > context.maxTitleChars) break;
-            // Everything but the layout, added to `base` in the order of the full cost: what a
-            // title of more lines costs is at least cost::title, since (k - 1) * extraLine never
-            // falls below the layout's bonuses; rounding keeps that order.
-            const auto costFrom = [&](double base) {
-                double titleCost = base;
-                if (d < n) titleCost += penalty;
-                const size_t inner = d - a >= 2 ? sentenceEndsBefore[d - 1] - sentenceEndsBefore[a] : 0;
-                const auto P = static_cast<double>(length);
-                titleCost += cost::innerSentenceEnd * static_cast<double>(inner);
-                if (inner > 0 && P > cost::mixedLength * s) titleCost += cost::longMixedTitle;
-                const bool wholeSentences =
-                    inner == 0 && (a == 0 || words.endsSentence(a - 1)) && (d == n || words.endsSentence(d - 1));
-                if (P < cost::shortLength * s && !wholeSentences) titleCost += (cost::shortLength * s - P) * cost::perCharShort;
-                if (P > cost::longLength * s) titleCost += (P - cost::longLength * s) * cost::perCharLong;
-                if (d == n && words.endsSentence(d - 1) && inner > 0 && P > cost::tailTitleLength * s) {
-                    const size_t lastEnd = lastEndBefore[d - 1];
-                    const int64_t after = words.prefix(d) - words.prefix(lastEnd + 1);
-                    if (static_cast<double>(after) <= cost::danglingLength * s) titleCost += cost::danglingSentence;
-                }
-                return best[a] + titleCost;
-            };
-            double c;
-            if (fits(titleWidth, lineLimit)) {
-                c = costFrom(cost::title);
-            } else {
-                // A layout cannot make this title win when even its least cost does not.
-                if (!(costFrom(cost::title) < best[d])) continue;
-                size_t k = 0;
-                const auto* found = m.layout(a, d, context.maxLines, &k);
-                if (!found) continue;
-                c = costFrom((static_cast<double>(k - 1) * cost::extraLine + found->cost) * cost::layoutWeight + cost::title);
+    size_t base = 0;          // where the window starts in the text: a word's start, a title's start
+    bool afterSentence = true; // the word before the window ends a sentence (the speech's start counts)
+    size_t window = firstWindow;
+    std::vector<double> best{0}; // by cut point, counted from the window's first word
+    std::vector<size_t> from{0};
+    size_t done = 0; // the ends worked out so far: 1 ... done
+    for (;;) {
+        // The window ends where a word starts that the text after it cannot move: the last word
+        // of a piece cut short may go on, so the piece ends where that word starts.
+        std::u16string_view view = text.substr(base, std::min(window, text.size() - base));
+        const bool final = base + view.size() == text.size();
+        if (!final) {
+            const std::vector<size_t> starts = wordStarts(view);
+            if (starts.size() < 3) {
+                window *= 2;
+                continue;
             }
-            if (c < best[d]) {
-                best[d] = c;
-                from[d] = a;
-            }
+            view = view.substr(0, starts[starts.size() - 2]);
         }
-    }
+        Measured m(view, context, reach);
+        const Words& words = m.words();
+        const size_t n = words.size();
+        if (n == 0 && final) return true; // no word at all
+        // The last end worked out in this window: away from the text's end, the word after it
+        // must be known for the break's cost.
+        const size_t last = final ? n : n - 1;
+        if (last <= done) {
+            if (final) return true; // never: the final window holds every end not yet worked out
+            window *= 2;
+            continue;
+        }
+        best.resize(n + 1, unreached);
+        from.resize(n + 1, 0);
 
-    std::vector<std::pair<size_t, size_t>> titles;
-    for (size_t d = n; d > 0; d = from[d]) titles.emplace_back(from[d], d);
-    std::reverse(titles.begin(), titles.end());
-    return titles;
+        std::vector<size_t> sentenceEndsBefore(n + 1, 0); // sentence ends among words [0, i)
+        std::vector<size_t> lastEndBefore(n + 1, n);      // the last sentence end among words [0, i), n for none
+        for (size_t k = 0; k < n; ++k) {
+            sentenceEndsBefore[k + 1] = sentenceEndsBefore[k] + (words.endsSentence(k) ? 1 : 0);
+            lastEndBefore[k + 1] = words.endsSentence(k) ? k : lastEndBefore[k];
+        }
+
+        size_t lowest = 0; // the first start the last end tried
+        for (size_t d = done + 1; d <= last; ++d) {
+            if (stop && stop->load(std::memory_order_relaxed)) return false;
+            const bool speechEnd = final && d == n;
+            const double penalty = speechEnd ? 0 : words.penalty(d);
+            lowest = 0;
+            for (size_t a = d; a-- > 0;) {
+                const int64_t length = words.length(a, d);
+                const double titleWidth = m.width(a, d);
+                if (!fits(titleWidth, areaLimit) || length > context.maxTitleChars) {
+                    lowest = a + 1;
+                    break;
+                }
+                // Everything but the layout, added to `base` in the order of the full cost: what a
+                // title of more lines costs is at least cost::title, since (k - 1) * extraLine never
+                // falls below the layout's bonuses; rounding keeps that order.
+                const auto costFrom = [&](double start) {
+                    double titleCost = start;
+                    if (!speechEnd) titleCost += penalty;
+                    const size_t inner = d - a >= 2 ? sentenceEndsBefore[d - 1] - sentenceEndsBefore[a] : 0;
+                    const auto P = static_cast<double>(length);
+                    titleCost += cost::innerSentenceEnd * static_cast<double>(inner);
+                    if (inner > 0 && P > cost::mixedLength * s) titleCost += cost::longMixedTitle;
+                    const bool wholeSentences = inner == 0 && (a == 0 ? afterSentence : words.endsSentence(a - 1)) &&
+                                                (speechEnd || words.endsSentence(d - 1));
+                    if (P < cost::shortLength * s && !wholeSentences)
+                        titleCost += (cost::shortLength * s - P) * cost::perCharShort;
+                    if (P > cost::longLength * s) titleCost += (P - cost::longLength * s) * cost::perCharLong;
+                    if (speechEnd && words.endsSentence(d - 1) && inner > 0 && P > cost::tailTitleLength * s) {
+                        const size_t lastEnd = lastEndBefore[d - 1];
+                        const int64_t after = words.prefix(d) - words.prefix(lastEnd + 1);
+                        if (static_cast<double>(after) <= cost::danglingLength * s) titleCost += cost::danglingSentence;
+                    }
+                    return best[a] + titleCost;
+                };
+                double c;
+                if (fits(titleWidth, lineLimit)) {
+                    c = costFrom(cost::title);
+                } else {
+                    // A layout cannot make this title win when even its least cost does not.
+                    if (!(costFrom(cost::title) < best[d])) continue;
+                    size_t k = 0;
+                    const auto* found = m.layout(a, d, context.maxLines, &k);
+                    if (!found) continue;
+                    c = costFrom((static_cast<double>(k - 1) * cost::extraLine + found->cost) * cost::layoutWeight +
+                                 cost::title);
+                }
+                if (c < best[d]) {
+                    best[d] = c;
+                    from[d] = a;
+                }
+            }
+            // An end no title reaches: a word no title holds, which no later title holds either.
+            if (!(best[d] < unreached)) return sink.whole();
+        }
+        done = last;
+
+        const size_t settled = final ? n : settledPoint(from, lowest, done);
+        if (settled == 0) {
+            window *= 2; // nothing settled yet: the cuts are still open across the whole window
+            continue;
+        }
+        std::vector<std::pair<size_t, size_t>> titles;
+        for (size_t d = settled; d > 0; d = from[d]) titles.emplace_back(from[d], d);
+        std::reverse(titles.begin(), titles.end());
+        for (const auto& [a, b] : titles)
+            if (!sink.title(m, a, b)) return false;
+        if (final) return true;
+
+        // The next window starts at the settled point.
+        afterSentence = words.endsSentence(settled - 1);
+        base += words.begin(settled);
+        best.erase(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(settled));
+        from.erase(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(settled));
+        for (size_t& f : from) f = f >= settled ? f - settled : 0;
+        done -= settled;
+    }
 }
 
 // Whether collapseWhiteSpace would give `s` back as it is: most speeches, which then need no copy.
@@ -721,48 +844,99 @@ bool isCollapsed(std::u16string_view s)
     return true;
 }
 
-// The cutting's reach: runs of words are measured up to the widest a title may be.
-double cutReach(const MeasureContext& context)
+// A string longer than any line measures as too wide, unmeasured.
+double boundedWidth(const MeasureContext& context, std::u16string_view s)
 {
-    const double lineLimit = context.maxWidth + tolerance;
-    const double areaLimit = static_cast<double>(context.maxLines) * context.maxWidth + tolerance;
-    return std::max(areaLimit, lineLimit);
+    return s.size() > longestWord ? std::numeric_limits<double>::infinity() : context.width(s);
+}
+
+// wrapTitle of a whole speech, however long: lines that cannot all fit in maxLines (greedy lines
+// are the fewest fitting lines there are) are the greedy lines, found without measuring the
+// speech whole; only a speech that fits is laid out in full.
+std::vector<std::u16string> wholeSpeechLines(std::u16string_view speech, const MeasureContext& context)
+{
+    const double limit = context.maxWidth + tolerance;
+    const auto width = [&context](std::u16string_view s) { return boundedWidth(context, s); };
+    std::vector<std::u16string> lines = greedyWrap(speech, context.maxWidth, width);
+    if (static_cast<int64_t>(lines.size()) > context.maxLines) return lines;
+    for (const auto& line : lines)
+        if (!fits(width(line), limit)) return lines;
+    return wrapTitle(speech, context);
 }
 
 } // namespace
 
 std::vector<std::u16string> splitIntoTitles(std::u16string_view text, const MeasureContext& context)
 {
-    Measured m(text, context, cutReach(context));
-    std::vector<std::u16string> titles;
-    for (const auto& [a, b] : cutIntoTitles(m, context)) titles.push_back(m.words().text(a, b));
-    return titles;
+    struct Sink final : TitleSink {
+        std::u16string_view text;
+        std::vector<std::u16string> titles;
+        bool title(Measured& m, size_t a, size_t b) override
+        {
+            titles.push_back(m.words().text(a, b));
+            return true;
+        }
+        bool whole() override
+        {
+            // The text from its first word, right-trimmed.
+            const std::vector<size_t> starts = wordStarts(text.substr(0, std::min(text.size(), longestWord)));
+            const size_t begin = starts.empty() ? text.size() : starts.front();
+            size_t end = text.size();
+            while (end > begin && isAsciiSpace(text[end - 1])) --end;
+            titles.assign(1, std::u16string(text.substr(begin, end - begin)));
+            if (titles.front().empty()) titles.clear();
+            return true;
+        }
+    } sink;
+    sink.text = text;
+    cutIntoTitles(text, context, sink, nullptr);
+    return std::move(sink.titles);
+}
+
+bool forEachTitle(std::u16string_view speech, const MeasureContext& context, const TitleVisitor& visit,
+                  const std::atomic<bool>* stop)
+{
+    // The lines of a title are runs of words the cutting has measured already: one measuring
+    // of the speech serves both, and every string is measured once.
+    std::u16string collapsed;
+    const std::u16string_view text =
+        isCollapsed(speech) ? speech : std::u16string_view(collapsed = text::collapseWhiteSpace(speech));
+    if (text.empty()) return true;
+    struct Sink final : TitleSink {
+        std::u16string_view text;
+        const MeasureContext* context = nullptr;
+        const TitleVisitor* visit = nullptr;
+        bool title(Measured& m, size_t a, size_t b) override
+        {
+            std::vector<std::u16string> lines;
+            // wrapTitle of the title's text, which is words [a, b) of the speech.
+            if (fits(m.width(a, b), context->maxWidth + tolerance)) {
+                lines.push_back(m.words().text(a, b));
+            } else if (auto wrapped = bestWrapOf(m, a, b, *context); wrapped.lines) {
+                lines = std::move(*wrapped.lines);
+            } else {
+                lines = greedyWrapOf(m, m.words().text(a, b), *context);
+            }
+            return (*visit)(std::move(lines), false);
+        }
+        bool whole() override { return (*visit)(wholeSpeechLines(text, *context), true); }
+    } sink;
+    sink.text = text;
+    sink.context = &context;
+    sink.visit = &visit;
+    return cutIntoTitles(text, context, sink, stop) && !(stop && stop->load(std::memory_order_relaxed));
 }
 
 std::vector<Title> makeTitles(const std::vector<SpeechBlock>& blocks, const MeasureContext& context)
 {
-    const double lineLimit = context.maxWidth + tolerance;
     std::vector<Title> titles;
     for (const auto& block : blocks) {
-        // The lines of a title are runs of words the cutting has measured already: one measuring
-        // of the speech serves both, and every string is measured once.
-        std::u16string collapsed;
-        const std::u16string_view speech =
-            isCollapsed(block.text) ? std::u16string_view(block.text) : (collapsed = text::collapseWhiteSpace(block.text));
-        if (speech.empty()) continue;
-        Measured m(speech, context, cutReach(context));
-        for (const auto& [a, b] : cutIntoTitles(m, context)) {
-            std::vector<std::u16string> lines;
-            // wrapTitle of the title's text, which is words [a, b) of the speech.
-            if (fits(m.width(a, b), lineLimit)) {
-                lines.push_back(m.words().text(a, b));
-            } else if (auto wrapped = bestWrapOf(m, a, b, context); wrapped.lines) {
-                lines = std::move(*wrapped.lines);
-            } else {
-                lines = greedyWrapOf(m, m.words().text(a, b), context);
-            }
+        const size_t first = titles.size();
+        forEachTitle(block.text, context, [&](std::vector<std::u16string>&& lines, bool replacesEarlier) {
+            if (replacesEarlier) titles.resize(first);
             titles.push_back(Title{block.act, block.scene, block.who, std::move(lines)});
-        }
+            return true;
+        });
     }
     return titles;
 }

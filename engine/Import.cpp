@@ -356,7 +356,10 @@ std::u16string importAll(const Paragraphs& paragraphs)
 
 std::u16string importParagraphs(const std::vector<Paragraph>& paragraphs) { return importAll(paragraphs); }
 
-std::u16string importPlainText(std::u16string_view text)
+namespace {
+
+// The script text of plain text, or nothing when the text reads as a script as it is.
+std::optional<std::u16string> importedPlainText(std::u16string_view text)
 {
     // Only the number of speeches is needed: no block is kept.
     size_t speeches = 0;
@@ -366,8 +369,22 @@ std::u16string importPlainText(std::u16string_view text)
     });
     std::u16string storage, collapsed;
     const std::vector<std::u16string_view> paragraphs = plainParagraphs(text, storage, collapsed);
-    if (speeches > 0 && scriptAccountsForPlay(speeches, paragraphs)) return std::u16string(text);
+    if (speeches > 0 && scriptAccountsForPlay(speeches, paragraphs)) return std::nullopt;
     return importAll(paragraphs);
+}
+
+} // namespace
+
+std::u16string importPlainText(std::u16string_view text)
+{
+    auto imported = importedPlainText(text);
+    return imported ? std::move(*imported) : std::u16string(text);
+}
+
+std::u16string importOwnedPlainText(std::u16string text)
+{
+    auto imported = importedPlainText(text);
+    return imported ? std::move(*imported) : std::move(text);
 }
 
 } // namespace lumetra

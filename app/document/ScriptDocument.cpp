@@ -128,7 +128,7 @@ std::u16string readScriptDocument(const std::filesystem::path& path)
 {
     switch (documentFormat(path)) {
     case DocumentFormat::PlainText:
-        return importPlainText(readPlainText(path));
+        return importOwnedPlainText(readPlainText(path));
     case DocumentFormat::Pdf:
         return importParagraphs(readPDFLines(path));
     case DocumentFormat::Word:

@@ -4,6 +4,7 @@
 #include "engine/Alignment.h"
 #include "engine/Fitting.h"
 #include "engine/Resplit.h"
+#include "engine/TitleCutting.h"
 #include "engine/Text.h"
 
 #include <algorithm>
@@ -63,7 +64,8 @@ void recut(const Titles& titles, size_t lo, size_t hi, int64_t speech, const Mea
 
 } // namespace
 
-Titles makeTitles(std::u16string_view scriptText, const MeasureContext& measure, size_t limit)
+Titles makeTitles(std::u16string_view scriptText, const MeasureContext& measure, size_t limit,
+                  const std::atomic<bool>* stop)
 {
     Titles items;
     // Each speech is cut as it is read and let go, so that a long play is not held twice.
@@ -77,14 +79,18 @@ Titles makeTitles(std::u16string_view scriptText, const MeasureContext& measure,
     size_t done = 0;
     int64_t index = 0;
     bool reserved = false;
-    std::vector<SpeechBlock> one(1);
     SharedTextPool names;
     forEachSpeechBlock(scriptText, [&](SpeechBlock&& block) {
+        const SharedText act = names.shared(block.act), scene = names.shared(block.scene), who = names.shared(block.who);
+        const size_t first = items.size();
+        // The count is checked at every title: one long speech is refused as soon as it passes.
+        const bool whole = forEachTitle(block.text, measure, [&](std::vector<std::u16string>&& lines, bool replacesEarlier) {
+            if (replacesEarlier) items.resize(first);
+            items.push_back(itemFrom(PackedLines(lines), index, act, scene, who));
+            return items.size() <= limit;
+        }, stop);
+        if (!whole) return false;
         done += block.text.size();
-        one.front() = std::move(block);
-        for (Title& title : makeTitles(one, measure))
-            items.push_back(itemFrom(std::move(title.lines), index, names.shared(title.act), names.shared(title.scene),
-                                     names.shared(title.who)));
         ++index;
         if (!reserved && done >= total / 16 && done > 0) {
             reserved = true;

@@ -6,6 +6,7 @@
 #include "app/document/Project.h"
 #include "engine/Script.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -16,12 +17,13 @@
 namespace lumetra {
 
 // Every speech cut on its own: titles with new ids, `speech` = the block's index, no translations.
-// Cutting stops at the first speech that takes the count past `limit`: the list then holds more
-// than `limit` titles, but not all of the play's.
+// Cutting stops at the title that takes the count past `limit`, inside a speech too: the list
+// then holds `limit` + 1 titles, not all of the play's. It stops as well once `stop` is set, with
+// the list cut short (the caller, which set it, drops it).
 // Made straight into a shared list: a list of plain items turned into one later would hold both
 // at once, the largest part of an import's memory.
 Titles makeTitles(std::u16string_view scriptText, const MeasureContext& measure,
-                  size_t limit = std::numeric_limits<size_t>::max());
+                  size_t limit = std::numeric_limits<size_t>::max(), const std::atomic<bool>* stop = nullptr);
 
 // Runs of titles of one speech are cut again from their own text; titles of no speech, blank
 // titles and titles with text only in other languages stay as they are (same ids).

@@ -175,6 +175,14 @@ void DocumentWindow::buildContent()
         busyLabel_ = plainLabel();
         setSecondary(busyLabel_);
         layout->addWidget(busyLabel_);
+        //: Button that stops making the titles
+        auto* stop = new QPushButton(tr("Stop"));
+        stop->setObjectName(QStringLiteral("busyStop"));
+        //: Help of the Stop button while the titles are made
+        stop->setToolTip(tr("Stop making the titles: the project stays as it was"));
+        stop->setVisible(false);
+        connect(stop, &QPushButton::clicked, this, [this] { model_->structure().stopMakingTitles(); });
+        layout->addWidget(stop, 0, Qt::AlignHCenter);
         pages_[MainContent::busy] = centredPage(box);
     }
     {
@@ -307,6 +315,9 @@ void DocumentWindow::render(WindowChanges changes)
     if (content == MainContent::titles && !editView_) editView();
     stack_->setCurrentWidget(pages_.at(content));
     busyLabel_->setText(state.working.value_or(QString()));
+    // Only making the titles can be stopped from the busy page.
+    pages_.at(MainContent::busy)->findChild<QPushButton*>(QStringLiteral("busyStop"))
+        ->setVisible(state.working && model_->structure().makingTitles());
     translationProgress_->setJob(state.working.value_or(QString()), state.activeProgress.get());
     placeholderStructureButton_->setVisible(!model_->project().scriptText.empty());
     if (editView_) renderTitlesList(state, changes);

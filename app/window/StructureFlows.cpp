@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <limits>
+
 namespace lumetra {
 
 StructureFlows::StructureFlows(FlowHost& window, QObject* parent) : QObject(parent), window_(window) {}
@@ -155,15 +157,19 @@ void StructureFlows::remakeTitles(Action then)
 {
     if (!alive()) return;
     window_.endEditing();
+    // Set before the busy text, so that the busy page offers Stop as it comes up.
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    titlesStop_ = stop;
     //: Busy text while the titles are cut again from the corrected script
     window_.setState([](WindowState& s) { s.working = tr("Making the titles…"); });
     QPointer<StructureFlows> self(this);
     titlesJob_.start(
-        [script = window_.project().scriptText, measure = window_.measureContext()] {
-            return makeTitles(script, measure);
+        [script = window_.project().scriptText, measure = window_.measureContext(), stop] {
+            return makeTitles(script, measure, std::numeric_limits<size_t>::max(), stop.get());
         },
         [self, then](Titles titles) {
             if (!self || !self->alive()) return;
+            self->titlesStop_.reset();
             // Stored into the project as it is now: only the titles and what follows from them change.
             Project p = self->window_.project();
             p.titles = std::move(titles);
@@ -191,10 +197,23 @@ void StructureFlows::remakeTitles(Action then)
         });
 }
 
+void StructureFlows::stopMakingTitles()
+{
+    if (!titlesStop_) return;
+    // The cutting sees the flag at its next word; its result, if it still comes, is dropped.
+    titlesStop_->store(true);
+    titlesStop_.reset();
+    titlesJob_.cancel();
+    if (alive()) window_.setState([](WindowState& s) { s.working.reset(); });
+}
+
 void StructureFlows::resplitAll()
 {
     if (!alive()) return;
     window_.endEditing();
+    // A re-split supersedes titles being made: their cutting stops rather than runs on for nothing.
+    if (titlesStop_) titlesStop_->store(true);
+    titlesStop_.reset();
     const Project& current = window_.project();
     //: Busy text while every title is split again for the current device and text
     window_.setState([](WindowState& s) { s.working = tr("Splitting the script…"); });

@@ -12,6 +12,8 @@
 
 #include <QObject>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,9 @@ public:
     void askRemakeTitles(Action then);
     void askRemakeLanguages(Action then);
     void remakeTitles(Action then);
+    // Titles are being made, and may be stopped: the project and the pane then stay as they were.
+    bool makingTitles() const { return titlesStop_ != nullptr; }
+    void stopMakingTitles();
     void remakeLanguages(Action then);
     void resplitAll();
 
@@ -49,6 +54,8 @@ private:
     BackgroundJob<std::vector<std::u16string>> languagesCheck_{this};
     // Making or re-splitting the titles: a new run of either drops the other's result.
     BackgroundJob<Titles> titlesJob_{this};
+    // Set to stop the cutting of the titles being made; each run has its own.
+    std::shared_ptr<std::atomic<bool>> titlesStop_;
 };
 
 } // namespace lumetra

@@ -104,6 +104,28 @@ TEST(Display, RecordsRoundTripAndLeaveAbsentOptionalsOut)
     EXPECT_EQ((json{{"name", "V"}, {"minVisualAngleArcmin", 16}}).get<Venue>(), (Venue{u"V", {}, {}, 16}));
 }
 
+// A device from a file holds what a real display can: no picture wider or taller than 16384
+// pixels, between 1 and 4 lines. A device past them made the cutting of one speech endless.
+TEST(Display, ADeviceIsReadWithinWhatARealDisplayHolds)
+{
+    struct Case {
+        int64_t width, height, lines;
+        int64_t readWidth, readHeight, readLines;
+    };
+    for (const Case& c : std::vector<Case>{{1920, 1080, 2, 1920, 1080, 2},
+                                           {16384, 16384, 4, 16384, 16384, 4},
+                                           {100000000, 100000000, 1000000, 16384, 16384, 4},
+                                           {-5, 0, 0, 0, 0, 1},
+                                           {16385, 1080, -3, 16384, 1080, 1}}) {
+        const json j = {{"name", "Main"}, {"kind", "led"}, {"pixelWidth", c.width}, {"pixelHeight", c.height},
+                        {"maxLines", c.lines}};
+        const auto d = j.get<DisplayDevice>();
+        EXPECT_EQ(d.pixelWidth, c.readWidth) << j.dump();
+        EXPECT_EQ(d.pixelHeight, c.readHeight) << j.dump();
+        EXPECT_EQ(d.maxLines, c.readLines) << j.dump();
+    }
+}
+
 TEST(Display, StrictReadersRefuseWrongKeysAndTypes)
 {
     const json good = {{"name", "Main"}, {"kind", "led"}, {"pixelWidth", 1920}, {"pixelHeight", 1080}, {"maxLines", 2}};

@@ -1,10 +1,13 @@
 #include "engine/Fitting.h"
 #include "engine/Script.h"
+#include "engine/TitleCutting.h"
 #include "engine/Text.h"
 
 #include "tests/support/Probe.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <random>
 #include <unordered_set>
@@ -554,3 +557,66 @@ TEST(Fitting, MakeTitlesOfAWholePlayMatchTheUncachedCutting)
     }
     EXPECT_EQ(next, titles.size());
 }
+
+
+// A speech many windows long is cut window by window, each title handed over once settled: the
+// same titles as the cutting of the whole speech at once, measured by strings or as prepared
+// ranges of each window.
+TEST(Fitting, ALongSpeechIsCutWindowByWindowAsAWhole)
+{
+    std::mt19937 random(5);
+    PreparableWidth preparable{proportional, [](std::u16string_view text) -> RangeWidthFunction {
+                                   return [text = std::u16string(text)](size_t begin, size_t end) {
+                                       return proportional(std::u16string_view(text).substr(begin, end - begin));
+                                   };
+                               }};
+    const MeasureContext prepared(36, 36.0, 2, MeasureContext::noTitleCap, std::move(preparable));
+    for (const MeasureContext& context : {chars(37, 2), chars(20, 4, 50), prepared}) {
+        const std::u16string speech = randomSpeech(random, 6000); // some 40,000 code units: windows of 16,384
+        EXPECT_EQ(splitIntoTitles(speech, context), reference::splitIntoTitles(speech, context));
+        // makeTitles cuts the speech with its white space collapsed.
+        const Lines expected = reference::splitIntoTitles(text::collapseWhiteSpace(speech), context);
+        ASSERT_GT(expected.size(), 500u);
+        size_t next = 0;
+        const bool whole = forEachTitle(speech, context, [&](Lines&& lines, bool replacesEarlier) {
+            EXPECT_FALSE(replacesEarlier);
+            EXPECT_LT(next, expected.size());
+            if (next < expected.size()) {
+                EXPECT_EQ(lines, wrapTitle(expected[next], context)) << "title " << next;
+            }
+            ++next;
+            return true;
+        });
+        EXPECT_TRUE(whole);
+        EXPECT_EQ(next, expected.size());
+    }
+}
+
+// A word no title holds far into a long speech makes the whole speech one title, in place of the
+// titles handed over before it; the cutting stops when asked, by the visitor or by the flag.
+TEST(Fitting, ALongSpeechEndsAsOneTitleOrWhenStopped)
+{
+    std::mt19937 random(9);
+    const MeasureContext context = chars(37, 2);
+    const std::u16string speech =
+        randomSpeech(random, 12000) + u" " + std::u16string(80, u'x') + u" " + randomSpeech(random, 20);
+    size_t handed = 0;
+    Lines last;
+    EXPECT_TRUE(forEachTitle(speech, context, [&](Lines&& lines, bool replacesEarlier) {
+        handed = replacesEarlier ? 1 : handed + 1;
+        last = std::move(lines);
+        return true;
+    }));
+    EXPECT_EQ(handed, 1u);
+    EXPECT_EQ(last, greedyWrap(speech, 37, context.width));
+    EXPECT_EQ(splitIntoTitles(speech, context), Lines{speech});
+
+    size_t seen = 0;
+    EXPECT_FALSE(forEachTitle(speech, context, [&](Lines&&, bool) { return ++seen < 10; }));
+    EXPECT_EQ(seen, 10u);
+    std::atomic<bool> stop{true};
+    seen = 0;
+    EXPECT_FALSE(forEachTitle(randomSpeech(random, 12000), context, [&](Lines&&, bool) { return ++seen > 0; }, &stop));
+    EXPECT_EQ(seen, 0u);
+}
+

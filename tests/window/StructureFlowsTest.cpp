@@ -1,4 +1,5 @@
 #include "app/project/LumetraDocument.h"
+#include "app/document/ProjectFile.h"
 #include "app/document/ProjectLanguages.h"
 #include "app/document/TitleMaking.h"
 #include "app/output/OutputManager.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -362,4 +365,66 @@ TEST_F(StructureWindowTest, RemadeLanguagesComeUpInOneRender)
         EXPECT_EQ(render.pane, EditPane::titles);
         EXPECT_FALSE(render.basesKept);
     }
+}
+
+// A project whose device asks for a million lines on a picture 100,000,000 pixels high, and one
+// long speech: the device is read as a real display holds it, and making the titles again, which
+// would run for a very long time, stops at the busy page's Stop with the project as it was.
+TEST_F(StructureWindowTest, MakingTheTitlesStopsAtStopAndLeavesTheProjectAsItWas)
+{
+    Project p;
+    std::u16string speech;
+    for (int i = 0; i < 20000; ++i)
+        speech += u"The king will ride at dawn, and we shall follow him to the sea; say nothing of it. ";
+    p.scriptText = u"ANNA\n" + speech + u"\n";
+    p.titles.push_back(TitleItem{});
+    p.titles.back().lines = {u"Made before."};
+    p.titlesNeedRemake = true;
+    p.settings.device.maxLines = 1000000;
+    p.settings.device.pixelHeight = 100000000;
+    const QString path = dir.filePath("long.lumetra");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(encodeProject(p)));
+    }
+    auto app = makeApp();
+    ASSERT_TRUE(app->start({path}));
+    ASSERT_EQ(app->controller().documents().size(), 1u);
+    auto* document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
+    EXPECT_EQ(document->project().settings.device.maxLines, 4);
+    EXPECT_EQ(document->project().settings.device.pixelHeight, 16384);
+    const Project before = document->project();
+    const int steps = document->undoStack()->count();
+
+    DocumentWindow* window = app->windowOf(document);
+    WindowController& model = window->model();
+    ASSERT_EQ(model.state().pane, EditPane::structure);
+    model.setPane(EditPane::titles);
+    ASSERT_TRUE(model.state().afterRemake.has_value());
+    model.answerAlert(AlertKind::remakeTitles, 0); // Make Titles Again
+    ASSERT_TRUE(waitUntil([&] { return model.state().working.has_value(); }));
+    ASSERT_EQ(model.state().working, QString("Making the titles…"));
+    ASSERT_EQ(model.mainContent(), MainContent::busy);
+
+    QPushButton* stop = nullptr;
+    for (auto* button : window->page(MainContent::busy)->findChildren<QPushButton*>())
+        if (button->text() == "Stop") stop = button;
+    ASSERT_NE(stop, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !stop->isHidden(); }));
+    stop->click();
+    EXPECT_FALSE(model.state().working);
+    EXPECT_TRUE(waitUntil([&] { return stop->isHidden(); }));
+    // The cutting itself ends: no thread goes on cutting for nothing (a guard against a hang, far
+    // beyond what the stop takes).
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(120000));
+    waitUntil([] { return false; }, 100);
+
+    EXPECT_FALSE(model.state().working);
+    EXPECT_EQ(model.state().pane, EditPane::structure);
+    EXPECT_EQ(document->undoStack()->count(), steps);
+    EXPECT_EQ(document->project().titles.size(), 1u);
+    EXPECT_EQ(document->project().titles.front().lines, before.titles.front().lines);
+    EXPECT_EQ(document->project().titlesNeedRemake, true);
+    EXPECT_EQ(document->project().scriptText, before.scriptText);
 }

@@ -1,0 +1,103 @@
+// One speech of ordinary words far longer than any play, imported as the window imports it: it is
+// refused as soon as it passes the titles an import may make, and the import holds a bounded
+// multiple of the text on the way (it once took 160 times a 10 MB speech, 7.7 GB for 50 MB).
+#include "tests/support/Probe.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace lumetra::testing {
+namespace {
+
+constexpr long megabyte = 1L << 20;
+
+struct ProbeRun {
+    int exitCode = -1;
+    std::string err;
+    long peakBytes = 0; // the program's resident high-water mark
+};
+
+// The probe in a process of its own, its peak memory as the system counted it. The sanitizers'
+// quarantine keeps freed memory resident, which would count what was let go; it is turned off.
+ProbeRun probePeak(const std::vector<std::string>& args, const std::string& errPath)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::string options = "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+        if (const char* given = std::getenv("ASAN_OPTIONS")) options = std::string(given) + ":" + options;
+        ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr)) ::_exit(127);
+        std::vector<char*> argv{const_cast<char*>(LUMETRA_PROBE_PATH)};
+        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(LUMETRA_PROBE_PATH, argv.data());
+        ::_exit(127);
+    }
+    ProbeRun run;
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) return run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakBytes = usage.ru_maxrss * 1024L;
+    run.err = readFile(errPath);
+    return run;
+}
+
+// A speech of `bytes` bytes of plain sentences, one character's, written as a plain-text script.
+void writeLongSpeech(const std::string& path, size_t bytes)
+{
+    const char* sentences[] = {"The king will ride at dawn, and we shall follow him to the sea. ",
+                               "Say nothing of this to my brother; he would not understand it. ",
+                               "I have waited all my life for a morning such as this one. ",
+                               "Where were you when the bells rang out across the square? "};
+    std::ofstream out(path, std::ios::binary);
+    out << "ANNA\n";
+    size_t written = 5;
+    for (size_t i = 0; written < bytes; ++i) {
+        const std::string line = std::string(sentences[i % 4]) + sentences[(i / 4) % 4] + "\n";
+        out << line;
+        written += line.size();
+    }
+}
+
+TEST(LongSpeechProbe, OneSpeechPastTheTitleLimitIsRefusedInMemoryBoundedByItsSize)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("lumetra-long-speech-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string errPath = (folder / "err.txt").string();
+
+    // What the probe itself takes to start, read a file and cut one title.
+    const std::string small = (folder / "small.txt").string();
+    writeLongSpeech(small, 200);
+    const ProbeRun baseline = probePeak({"import-script", small}, errPath);
+    ASSERT_EQ(baseline.exitCode, 0) << baseline.err;
+
+    // The largest is just under the size a script may have.
+    for (const long size : {10 * megabyte, 50 * megabyte - 4096}) {
+        const std::string path = (folder / "speech.txt").string();
+        writeLongSpeech(path, static_cast<size_t>(size));
+        const ProbeRun run = probePeak({"import-script", path}, errPath);
+        EXPECT_EQ(run.exitCode, 1) << size;
+        EXPECT_EQ(run.err, "The file \u201Cspeech.txt\u201D couldn\u2019t be imported because it makes more than "
+                           "100000 titles, far more than any play.\n");
+        const long growth = run.peakBytes - baseline.peakBytes;
+        std::fprintf(stderr, "%ld MB speech: peak %ld MB above the probe's own\n", size / megabyte, growth / megabyte);
+        // Under the sanitizers, whose shadow and redzones add to every allocation: some 16 times the
+        // text for 10 MB (100,000 titles and their lines), 12 times for 50 MB (the reading).
+        EXPECT_LT(growth, 20 * size) << size;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace lumetra::testing
