@@ -8,11 +8,13 @@
 #include "app/output/ShowRules.h"
 
 #include <QListView>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 class QLabel;
+class QPropertyAnimation;
 class QPushButton;
 
 namespace lumetra {
@@ -51,10 +53,15 @@ class ShowList : public QListView {
 public:
     explicit ShowList(ShowRules& view, QWidget* parent = nullptr);
 
+signals:
+    // The rows were laid out again or the list changed size: rows may have moved under the view.
+    void laidOut();
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
 
 private:
     ShowRules& view_;
@@ -100,6 +107,7 @@ private:
     void refresh();
     void playheadMoved();
     void scrollToPlayhead(bool animated);
+    void stopScrolling();
 
     ShowRules* view_;
     ShowListModel* model_;
@@ -124,6 +132,7 @@ private:
     std::optional<size_t> shownPlayhead_;
     std::optional<int> revealToken_;
     bool firstShown_ = false;
+    QPointer<QPropertyAnimation> scrolling_;
 };
 
 } // namespace lumetra
