@@ -39,10 +39,8 @@ TEST(ImportedControls, AreDroppedFromTheScriptAndItsTitles)
         {"play16.txt", utf16},
         {"latin.txt", "ANNA\n\x81Hel\x01lo \x1Fthere.\x9D\n\nBEN\nGood\x00 night.\n"_ba},
         {"play.rtf", R"({\rtf1\ansi\deff0 {\fonttbl{\f0 Times;}}
-\pard ANNA\par
-\pard H\'00el\'01lo \'1fthere.\par
-\pard BEN\par
-\pard Good\u27? night.\par
+\pard ANNA: H\'00el\'01lo \'1fthere.\par
+\pard BEN: Good\u27? night.\par
 })"_ba},
     };
     QTemporaryDir dir;
