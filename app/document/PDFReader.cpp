@@ -1,6 +1,7 @@
 #include "app/document/PDFReader.h"
 
 #include "app/document/DocumentError.h"
+#include "app/document/OutsideText.h"
 
 #include "engine/Text.h"
 
@@ -216,6 +217,7 @@ std::vector<PDFPageText> readPDFPages(const std::filesystem::path& path)
             const poppler::byte_array utf8 = box.text().to_utf8();
             PDFWord word;
             word.text = text::fromUtf8(std::string_view(utf8.data(), utf8.size()));
+            dropControls(word.text);
             const int turns = ((box.rotation() - pageTurns) % 4 + 4) % 4;
             const poppler::rectf r = box.bbox();
             const Point a = readingFrame(pageSpace(r.left(), r.top(), pageTurns, crop), turns, media);

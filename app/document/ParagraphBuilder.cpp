@@ -1,13 +1,17 @@
 #include "app/document/ParagraphBuilder.h"
 
+#include "app/document/OutsideText.h"
 #include "engine/Text.h"
 
 namespace lumetra {
 
 void ParagraphBuilder::append(std::u16string_view text, bool italic)
 {
-    text_ += text;
-    if (text::isBlank(text)) return;
+    // A damaged file's NULs and other control characters go before they are counted as text.
+    std::u16string run(text);
+    dropControls(run);
+    text_ += run;
+    if (text::isBlank(run)) return;
     counted_ = true;
     allItalic_ = allItalic_ && italic;
 }

@@ -1,6 +1,7 @@
 #include "app/document/ScriptDocument.h"
 
 #include "app/document/OpenDocumentReader.h"
+#include "app/document/OutsideText.h"
 #include "app/document/PDFReader.h"
 #include "app/document/RtfReader.h"
 #include "app/document/Word97Reader.h"
@@ -208,7 +209,9 @@ std::vector<Paragraph> readAttributedParagraphs(const std::filesystem::path& pat
 
 std::u16string readPlainText(const std::filesystem::path& path) { return decodePlainText(readPlainBytes(path)); }
 
-std::u16string decodePlainText(std::string_view bytes)
+namespace {
+
+std::u16string decoded(std::string_view bytes)
 {
     using namespace std::string_view_literals;
     if (bytes.starts_with("\xEF\xBB\xBF"sv)) return text::fromUtf8(bytes.substr(3));
@@ -216,6 +219,15 @@ std::u16string decodePlainText(std::string_view bytes)
     if (bytes.starts_with("\xFE\xFF"sv)) return decodeUtf16(bytes.substr(2), true);
     if (text::isValidUtf8(bytes)) return text::fromUtf8(bytes);
     return decodeWindows1252(bytes);
+}
+
+} // namespace
+
+std::u16string decodePlainText(std::string_view bytes)
+{
+    std::u16string text = decoded(bytes);
+    dropControls(text);
+    return text;
 }
 
 } // namespace lumetra

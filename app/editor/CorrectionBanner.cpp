@@ -22,9 +22,12 @@ CorrectionBannerContent correctionBannerContent(CorrectionMode mode, int64_t lis
 {
     const int n = int(std::min<int64_t>(listed, INT32_MAX));
     if (mode == CorrectionMode::spelling) {
+        // Spelling only: the dictionaries check no grammar.
         //: Banner over the titles the spelling check flags.
-        return {QStringLiteral("textformat.abc.dottedunderline"), tr("Correcting spelling and grammar: %n titles listed", n),
-                listStale};
+        QString text = tr("Correcting spelling: %n titles listed", n);
+        //: Banner over the one title the spelling check flags.
+        if (n == 1) text = tr("Correcting spelling: 1 title listed");
+        return {QStringLiteral("textformat.abc.dottedunderline"), text, listStale};
     }
     //: Banner over the titles that do not fit the display.
     return {QStringLiteral("exclamationmark.triangle.fill"), tr("Correcting the titles that do not fit: %n listed", n),

@@ -1,11 +1,13 @@
 #include "app/exchange/TitlesExchange.h"
 
-#include "app/exchange/TitlesImport.h"
+#include "app/document/Languages.h"
 #include "app/document/SafeWrite.h"
+#include "app/exchange/TitlesImport.h"
 #include "engine/Text.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <system_error>
 
@@ -65,10 +67,13 @@ std::optional<TitlesImportOutcome> importTitles(const Project& project, const st
 {
     const std::vector<ImportedTitles> items = readImportedTitles(path, project);
     if (items.empty()) return std::nullopt;
-    TitlesImportOutcome outcome{project, 0, items.front().code};
+    TitlesImportOutcome outcome{project, 0, {}, items.front().code};
     const std::u16string fileName = text::fromUtf8(path.filename().string());
-    for (const ImportedTitles& item : items)
-        outcome.changed += applyImportedTitles(outcome.project, item.texts, item.code, fileName, context);
+    for (const ImportedTitles& item : items) {
+        const int64_t changed = applyImportedTitles(outcome.project, item.texts, item.code, fileName, context);
+        outcome.changed += changed;
+        outcome.changedIn.push_back({item.code, changed});
+    }
     return outcome;
 }
 
@@ -79,10 +84,33 @@ QString noNumberedTitlesMessage()
                                                  "headings (Word) or the # column (CSV) as Lumetra wrote them.");
 }
 
-QString titlesChangedReport(int64_t count)
+namespace {
+
+// The name of a language the import changed.
+QString changedLanguageName(const std::u16string& code)
 {
-    //: Report of Import Titles; %1 is the number of titles changed
-    return QCoreApplication::translate("Import", "%1 titles changed.").arg(static_cast<qlonglong>(count));
+    if (const auto name = languageName(code)) return QString::fromStdU16String(*name);
+    //: Import Titles report: the titles' own text, in a project that records no language
+    if (code == u"titles") return QCoreApplication::translate("Import", "the titles’ language");
+    return QString::fromStdU16String(code);
+}
+
+} // namespace
+
+QString titlesChangedReport(const std::vector<TitlesImportOutcome::Changed>& changes)
+{
+    QStringList sentences;
+    for (const TitlesImportOutcome::Changed& change : changes) {
+        const QString language = changedLanguageName(change.code);
+        if (change.titles == 1)
+            //: Report of Import Titles; %1 is the language's name
+            sentences << QCoreApplication::translate("Import", "1 title changed in %1.").arg(language);
+        else
+            //: Report of Import Titles; %1 is the number of titles changed, %2 the language's name
+            sentences << QCoreApplication::translate("Import", "%1 titles changed in %2.")
+                             .arg(QString::number(change.titles), language);
+    }
+    return sentences.join(u' ');
 }
 
 } // namespace lumetra

@@ -35,8 +35,14 @@ QString suggestedExportName(const Project& project);
 QString withExportExtension(const QString& name, ExportFormat format);
 
 struct TitlesImportOutcome {
+    struct Changed {
+        std::u16string code; // a language code, or the titles code
+        int64_t titles = 0;
+        bool operator==(const Changed&) const = default;
+    };
     Project project;     // every language of the file applied, in order
     int64_t changed = 0; // titles changed, summed over the languages
+    std::vector<Changed> changedIn;          // per language of the file, in order
     std::optional<std::u16string> firstCode; // the first language read
 };
 
@@ -47,7 +53,8 @@ std::optional<TitlesImportOutcome> importTitles(const Project& project, const st
 
 // "No numbered titles were found. …"
 QString noNumberedTitlesMessage();
-// "%lld titles changed."
-QString titlesChangedReport(int64_t count);
+// "88 titles changed in English.", a sentence per language of the file; "1 title changed in …" for
+// one, the code itself for a language without a name.
+QString titlesChangedReport(const std::vector<TitlesImportOutcome::Changed>& changes);
 
 } // namespace lumetra

@@ -683,7 +683,10 @@ void InspectorView::renderSpoken()
         note = tr("%1 of %2 speeches paired with the spoken script.")
                    .arg(scripts.spoken.aligned)
                    .arg(scripts.spoken.speeches);
-        if (scripts.spoken.unsubtitled != 0)
+        if (scripts.spoken.unsubtitled == 1)
+            //: Note of the Spoken Script section: the one spoken speech no title pairs with
+            note += u' ' + tr("1 spoken line has no title.");
+        else if (scripts.spoken.unsubtitled != 0)
             //: Note of the Spoken Script section: spoken speeches no title pairs with
             note += u' ' + tr("%1 spoken lines have no title.").arg(scripts.spoken.unsubtitled);
     }

@@ -152,9 +152,16 @@ void ShowList::keyPressEvent(QKeyEvent* event)
 void ShowList::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);
-    // The rows' text wraps at the list's width: a new width lays the rows out again.
-    if (event->oldSize().width() != event->size().width()) scheduleDelayedItemsLayout();
+    // The rows' text wraps at the list's width, and the margin row is half the list's height: a
+    // new size lays the rows out again.
     if (auto* rows = qobject_cast<ShowListModel*>(model())) rows->setMarginHeight(viewport()->height() / 2);
+    if (event->oldSize() != event->size()) scheduleDelayedItemsLayout();
+}
+
+void ShowList::updateGeometries()
+{
+    QListView::updateGeometries();
+    emit laidOut();
 }
 
 void ShowList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
@@ -240,6 +247,12 @@ ShowScreen::ShowScreen(ShowController& controller, ShowRules::Playhead playhead,
     row->addWidget(scriptSide_, 1);
     scriptSide_->hide();
     column->addWidget(area, 1);
+    // Rows change height when the list changes width: the scroll position that showed the playhead
+    // shows other rows after a new layout, so the playhead is brought back to the middle.
+    connect(list_, &ShowList::laidOut, this, [this] {
+        stopScrolling();
+        scrollToPlayhead(false);
+    });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
         const auto row = static_cast<size_t>(index.row());
         if (index.isValid() && row < view_->titles().size()) view_->setPlayhead(view_->titles()[row].id);
@@ -430,11 +443,18 @@ void ShowScreen::scrollToPlayhead(bool animated)
         bar->setValue(target);
         return;
     }
-    auto* animation = new QPropertyAnimation(bar, "value", bar);
-    animation->setDuration(150);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setEndValue(target);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    stopScrolling();
+    scrolling_ = new QPropertyAnimation(bar, "value", bar);
+    scrolling_->setDuration(150);
+    scrolling_->setEasingCurve(QEasingCurve::OutCubic);
+    scrolling_->setEndValue(target);
+    scrolling_->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// A scroll under way aims at where the playhead was before the rows moved.
+void ShowScreen::stopScrolling()
+{
+    if (scrolling_) scrolling_->stop();
 }
 
 void ShowScreen::refresh()

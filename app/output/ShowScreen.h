@@ -8,11 +8,13 @@
 #include "app/output/ShowRules.h"
 
 #include <QListView>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 class QLabel;
+class QPropertyAnimation;
 class QPushButton;
 
 namespace lumetra {
@@ -51,11 +53,16 @@ class ShowList : public QListView {
 public:
     explicit ShowList(ShowRules& view, QWidget* parent = nullptr);
 
+signals:
+    // The rows were laid out again or the list changed size: rows may have moved under the view.
+    void laidOut();
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
+    void updateGeometries() override;
 
 private:
     ShowRules& view_;
@@ -101,6 +108,7 @@ private:
     void refresh();
     void playheadMoved();
     void scrollToPlayhead(bool animated);
+    void stopScrolling();
 
     ShowRules* view_;
     ShowListModel* model_;
@@ -125,6 +133,7 @@ private:
     std::optional<size_t> shownPlayhead_;
     std::optional<int> revealToken_;
     bool firstShown_ = false;
+    QPointer<QPropertyAnimation> scrolling_;
 };
 
 } // namespace lumetra

@@ -277,9 +277,13 @@ void DirectDistribution::downloadFailed(const QString& message)
 void DirectDistribution::sendFeedback()
 {
     const FeedbackInfo info = feedback_ ? *feedback_ : currentFeedbackInfo();
+    if (info.address.isEmpty()) {
+        if (hooks_.showNoFeedbackAddress) hooks_.showNoFeedbackAddress();
+        return;
+    }
     const QUrl mail = feedbackMail(info);
-    if (!mail.isValid()) return;
-    if (hooks_.hasMailProgram && hooks_.hasMailProgram() && hooks_.openMail && hooks_.openMail(mail)) return;
+    if (mail.isValid() && hooks_.hasMailProgram && hooks_.hasMailProgram() && hooks_.openMail && hooks_.openMail(mail))
+        return;
     if (hooks_.showFeedbackAddress) hooks_.showFeedbackAddress(info.address);
 }
 

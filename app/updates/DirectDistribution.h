@@ -46,6 +46,8 @@ struct UpdateHooks {
     std::function<bool()> hasMailProgram;
     std::function<bool(const QUrl& url)> openMail;
     std::function<void(const QString& address)> showFeedbackAddress;
+    // Send Beta Feedback in a build made without a feedback address.
+    std::function<void()> showNoFeedbackAddress;
 };
 
 // The texts of the feedback mail.

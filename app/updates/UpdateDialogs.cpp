@@ -204,6 +204,11 @@ UpdateHooks updateDialogs()
         inform(QMessageBox::Information, tr("No mail program is set up."),
                tr("Please send your feedback to %1.").arg(address));
     };
+    hooks.showNoFeedbackAddress = [] {
+        //: Result of Send Beta Feedback in a build made without a feedback address
+        inform(QMessageBox::Information, tr("This build of Lumetra has no feedback address."),
+               tr("Feedback on it goes to whoever built it or gave it to you."));
+    };
     return hooks;
 }
 

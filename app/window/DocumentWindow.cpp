@@ -867,7 +867,7 @@ void DocumentWindow::refreshMenus()
 
 void DocumentWindow::updateTitle()
 {
-    setWindowTitle(document_.displayName() + QStringLiteral("[*] — Lumetra"));
+    setWindowTitle(plainText::isolatedName(document_.displayName()) + QStringLiteral("[*] — Lumetra"));
     setWindowModified(document_.isEdited());
 }
 

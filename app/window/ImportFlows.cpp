@@ -180,7 +180,7 @@ void ImportFlows::importTitlesFile(const QString& path)
     window_.document().setProject(std::move(outcome->project), tr("Import Titles"));
     window_.setState([&](WindowState& s) {
         if (editsFirst) s.editLanguage = outcome->firstCode;
-        s.importReport = titlesChangedReport(outcome->changed);
+        s.importReport = titlesChangedReport(outcome->changedIn);
     });
 }
 

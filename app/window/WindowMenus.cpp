@@ -265,8 +265,9 @@ void WindowMenus::fillRecentMenu()
     recentMenu_->clear();
     const QStringList recent = controller.recentFiles();
     for (const QString& path : recent) {
-        recentMenu_->addAction(plainText::menuText(QFileInfo(path).fileName()), this,
-                               [&controller, path] { controller.openFile(path); })
+        recentMenu_
+            ->addAction(plainText::menuName(QFileInfo(path).fileName(), recentMenu_->font()), this,
+                        [&controller, path] { controller.openFile(path); })
             ->setToolTip(plainText::toolTip(path));
     }
     recentMenu_->addSeparator();
@@ -284,8 +285,8 @@ void WindowMenus::fillWindowMenu()
         ->setAutoRepeat(false);
     windowMenu_->addSeparator();
     for (Document* document : target_.controller->documents()) {
-        QAction* action = windowMenu_->addAction(plainText::menuText(document->displayName()), this,
-                                                 [this, document] { target_.shell->activate(document); });
+        QAction* action = windowMenu_->addAction(plainText::menuName(document->displayName(), windowMenu_->font()),
+                                                 this, [this, document] { target_.shell->activate(document); });
         action->setCheckable(true);
         action->setChecked(document == target_.document);
     }

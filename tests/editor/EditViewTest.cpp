@@ -185,7 +185,7 @@ TEST(EditView, CorrectionModeListsTitlesWithTheirProjectNumbers)
 
     h.view->setCorrection(CorrectionMode::spelling, std::unordered_set<Uuid>{}, false);
     EXPECT_EQ(model.rowCount(), 0);
-    EXPECT_EQ(h.view->banner()->content().text, "Correcting spelling and grammar: 0 titles listed");
+    EXPECT_EQ(h.view->banner()->content().text, "Correcting spelling: 0 titles listed");
     h.view->setCorrection(std::nullopt, std::nullopt, false);
     EXPECT_EQ(model.rowCount(), 49);
     EXPECT_FALSE(h.view->banner()->isVisibleTo(h.view.get()));

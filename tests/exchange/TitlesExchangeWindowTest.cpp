@@ -2,6 +2,7 @@
 #include "app/exchange/ExchangePanels.h"
 #include "app/exchange/ExportChoice.h"
 #include "app/exchange/ExportOptionsView.h"
+#include "app/exchange/TitlesExchange.h"
 #include "app/exchange/TitlesExport.h"
 #include "app/output/OutputManager.h"
 #include "app/services/ApplicationServices.h"
@@ -95,8 +96,8 @@ TEST_F(TitlesExchangeWindow, ImportIsOneUndoStepWithAReportAndSwitchesToItsLangu
     view->focusedValues().titlesExchange->importTitles();
     EXPECT_EQ(document.undoStack()->count(), 1);
     EXPECT_EQ(document.undoStack()->undoText(), "Import Titles");
-    // The empty French cell removes title 1's translation.
-    EXPECT_EQ(view->state().importReport, "3 titles changed.");
+    // The empty French cell removes title 1's translation. The report names each language.
+    EXPECT_EQ(view->state().importReport, "1 title changed in Spanish. 2 titles changed in French.");
     EXPECT_EQ(view->state().editLanguage, u"es") << "the added language is edited next";
     EXPECT_EQ(view->project().languageCodes(), (std::vector<std::u16string>{u"fr", u"de", u"es"}));
     document.undoStack()->undo();
@@ -108,12 +109,37 @@ TEST_F(TitlesExchangeWindow, ADocumentInNoRecognisedLanguageReplacesTheTitlesOwn
     chosen = dir.filePath(QStringLiteral("dates.txt"));
     std::ofstream(chosen->toStdString()) << "1\n1914 !\n2\n1918 ?\n";
     view->focusedValues().titlesExchange->importTitles();
-    EXPECT_EQ(view->state().importReport, "2 titles changed.");
+    EXPECT_EQ(view->state().importReport, "2 titles changed in English.");
     EXPECT_EQ(view->project().titles[0].lines, std::vector<std::u16string>{u"1914 !"});
     EXPECT_EQ(view->project().titles[1].lines, std::vector<std::u16string>{u"1918 ?"});
     for (size_t i = 0; i < initial.titles.size(); ++i)
         EXPECT_EQ(view->project().titles[i].translations, initial.titles[i].translations) << i;
     EXPECT_EQ(view->project().languages, initial.languages);
+}
+
+TEST_F(TitlesExchangeWindow, ControlCharactersOfTheFileAreDropped)
+{
+    chosen = dir.filePath(QStringLiteral("back.csv"));
+    std::ofstream(chosen->toStdString(), std::ios::binary) << std::string("#,fr\r\n1,Le\x01 vent\0 se l\x1F\xC3\xA8ve.\r\n", 30);
+    view->focusedValues().titlesExchange->importTitles();
+    EXPECT_EQ(view->state().importReport, "1 title changed in French.");
+    EXPECT_EQ(view->project().titles[0].linesIn(u"fr"), std::vector<std::u16string>{u"Le vent se lève."});
+}
+
+TEST(TitlesChangedReport, NamesEachLanguage)
+{
+    using Changed = TitlesImportOutcome::Changed;
+    const struct {
+        std::vector<Changed> changes;
+        const char* report;
+    } cases[] = {
+        {{{u"en", 88}}, "88 titles changed in English."},
+        {{{u"en", 1}}, "1 title changed in English."},
+        {{{u"de", 0}, {u"it", 3}}, "0 titles changed in German. 3 titles changed in Italian."},
+        {{{u"titles", 2}}, "2 titles changed in the titles’ language."},
+        {{{u"qxx", 1}}, "1 title changed in qxx."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(titlesChangedReport(c.changes), QString::fromUtf8(c.report));
 }
 
 TEST_F(TitlesExchangeWindow, AFileWithoutNumberedTitlesChangesNothingAndSaysSo)

@@ -406,6 +406,9 @@ TEST_F(InspectorViewTest, TheSpokenScriptSectionFollowsTheScript)
     view->setInputs(inputs);
     EXPECT_EQ(view->spokenNote()->text(),
               "120 of 130 speeches paired with the spoken script. 4 spoken lines have no title.");
+    inputs.scripts.spoken.unsubtitled = 1;
+    view->setInputs(inputs);
+    EXPECT_EQ(view->spokenNote()->text(), "120 of 130 speeches paired with the spoken script. 1 spoken line has no title.");
     view->replaceSpokenButton()->click();
     view->removeSpokenButton()->click();
     for (QAction* action : view->spokenLanguagePopUp()->preparedMenu()->actions())

@@ -20,14 +20,16 @@ class DeskShowFixture : public AppFixture {
 protected:
     // The window of a play of `speeches` speeches, in Show with the keyboard in its list. With
     // `dialogs` the application asks its questions in its own dialogs, not the fixture's script.
-    DocumentWindow* openShow(int speeches = 60, bool dialogs = false)
+    // `words` follow each speech's number (a long speech makes several titles).
+    DocumentWindow* openShow(int speeches = 60, bool dialogs = false, const QByteArray& words = {})
     {
         const QString script = dir.filePath(QStringLiteral("Long Night.fountain"));
         QFile file(script);
         if (!file.open(QIODevice::WriteOnly)) return nullptr;
         QByteArray text = "Title: Long Night\n\n";
         for (int i = 1; i <= speeches; ++i)
-            text += (i % 2 ? "ANNA\n" : "BEN\n") + QByteArray("Speech number ") + QByteArray::number(i) + ".\n\n";
+            text += (i % 2 ? "ANNA\n" : "BEN\n") + QByteArray("Speech number ") + QByteArray::number(i) + "."
+                + (words.isEmpty() ? QByteArray() : " " + words) + "\n\n";
         file.write(text);
         file.close();
         if (dialogs) {

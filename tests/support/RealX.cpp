@@ -351,6 +351,30 @@ QList<QSize> RealX::iconSizesOf(quint64 windowId)
     return sizes;
 }
 
+void RealX::resizeWindow(quint64 windowId, QSize size)
+{
+    XResizeWindow(xdisplay(connection_), static_cast<Window>(windowId), unsigned(size.width()),
+                  unsigned(size.height()));
+    flushAndSettle(60);
+}
+
+QString RealX::titleOf(quint64 windowId)
+{
+    Display* d = xdisplay(connection_);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    QString title;
+    if (XGetWindowProperty(d, static_cast<Window>(windowId), XInternAtom(d, "_NET_WM_NAME", False), 0, 1 << 16, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &after, &data)
+            == Success
+        && data && format == 8)
+        title = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(count));
+    if (data) XFree(data);
+    return title;
+}
+
 int RealX::xScreenOf(quint64 windowId)
 {
     XWindowAttributes attributes;

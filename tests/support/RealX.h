@@ -69,6 +69,11 @@ public:
     int xScreenOf(quint64 windowId);
     // The sizes of the icons a top-level window gives the window manager (_NET_WM_ICON).
     QList<QSize> iconSizesOf(quint64 windowId);
+    // Asks for a new inner size of a top-level window as another client would (XResizeWindow): the
+    // window manager takes the request and the window is resized as when the operator drags its edge.
+    void resizeWindow(quint64 windowId, QSize size);
+    // The title a top-level window gives the window manager (_NET_WM_NAME, UTF-8).
+    QString titleOf(quint64 windowId);
 
 private:
     void startXvfb(const QStringList& screens);

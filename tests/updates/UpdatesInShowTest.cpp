@@ -10,6 +10,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -123,6 +126,35 @@ TEST_F(UpdatesInShowTest, TheUpdatesDialogsAndDownloadWaitWhileTheWindowIsInShow
     ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(server.service.requests[3].target, "/lumetra_0.2.0_amd64.deb");
     EXPECT_TRUE(waitUntil([] { return updateDialogsShown().empty(); }));
+}
+
+// Help › Send Beta Feedback… in a build made without a feedback address says so, as Check for
+// Updates does in a build without an update server.
+TEST_F(UpdatesInShowTest, FeedbackWithoutAnAddressSaysThereIsNone)
+{
+    updates.setFeedbackInfo(
+        {QStringLiteral("0.1.0"), QStringLiteral("7"), QStringLiteral("Debian"), QString(), QString()});
+    DocumentWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(testing::activate(window));
+    QAction* feedback = nullptr;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->menu())
+            for (QAction* item : menu->menu()->actions())
+                if (item->text() == QStringLiteral("Send Beta Feedback…")) feedback = item;
+    ASSERT_NE(feedback, nullptr);
+    feedback->trigger();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<QMessageBox*>(widget); shown && shown->isVisible()) box = shown;
+            return box != nullptr;
+        },
+        5000));
+    EXPECT_EQ(box->text(), "This build of Lumetra has no feedback address.");
+    EXPECT_EQ(box->informativeText(), "Feedback on it goes to whoever built it or gave it to you.");
+    box->close();
 }
 
 } // namespace

@@ -135,8 +135,11 @@ TEST(CorrectionBanner, ContentOfEachMode)
 {
     EXPECT_EQ(correctionBannerContent(CorrectionMode::doNotFit, 7, false),
               (CorrectionBannerContent{"exclamationmark.triangle.fill", "Correcting the titles that do not fit: 7 listed", false}));
+    // Spelling only: no grammar is checked.
     EXPECT_EQ(correctionBannerContent(CorrectionMode::spelling, 0, true),
-              (CorrectionBannerContent{"textformat.abc.dottedunderline", "Correcting spelling and grammar: 0 titles listed", true}));
+              (CorrectionBannerContent{"textformat.abc.dottedunderline", "Correcting spelling: 0 titles listed", true}));
+    EXPECT_EQ(correctionBannerContent(CorrectionMode::spelling, 1, false).text, "Correcting spelling: 1 title listed");
+    EXPECT_EQ(correctionBannerContent(CorrectionMode::spelling, 2, false).text, "Correcting spelling: 2 titles listed");
 }
 
 TEST(Symbols, EveryNameUsedIsBundled)

@@ -116,7 +116,7 @@ TEST_F(LumetraAppTest, WindowTitleShowsTheNameAndEditedState)
     ASSERT_TRUE(app->start({}));
     auto* doc = static_cast<LumetraDocument*>(app->controller().documents()[0]);
     DocumentWindow* window = app->windowOf(doc);
-    EXPECT_EQ(window->windowTitle(), "Untitled[*] — Lumetra");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("\u2068Untitled\u2069[*] — Lumetra"));
     EXPECT_FALSE(window->isWindowModified());
     Project edited = doc->project();
     edited.scriptName = u"x";
