@@ -20,7 +20,7 @@ class DeskShowFixture : public AppFixture {
 protected:
     // The window of a play of `speeches` speeches, in Show with the keyboard in its list. With
     // `dialogs` the application asks its questions in its own dialogs, not the fixture's script.
-    DocumentWindow* openShow(int speeches = 60, bool dialogs = false)
+    DocumentWindow* openShow(int speeches = 60, bool dialogs = false, std::optional<WindowServices> given = std::nullopt)
     {
         const QString script = dir.filePath(QStringLiteral("Long Night.fountain"));
         QFile file(script);
@@ -38,7 +38,7 @@ protected:
             options.services.emplace(services.window());
             app = std::make_unique<LumetraApp>(options);
         } else {
-            app = makeApp();
+            app = makeApp(std::move(given));
         }
         if (!app->start({script})) return nullptr;
         document = static_cast<LumetraDocument*>(app->controller().documents()[0]);
