@@ -1,5 +1,7 @@
 #include "app/project/LumetraDocument.h"
 
+#include "app/document/Migration.h"
+
 #include "app/document/ProjectFile.h"
 #include "app/platform/DocumentTypes.h"
 
@@ -77,6 +79,9 @@ void LumetraDocument::read(const QByteArray& contents, const QString& fileName, 
             //: Opening a project file that does not read; %1 is what was wrong and where
             throw DocumentError(tr("The file is not a Lumetra project (%1).").arg(QString::fromUtf8(error.what())).toStdString());
         }
+        // Codes an older version wrote in their long form are read in the short one: a repair that
+        // needs no undo step and does not mark the project edited.
+        normalizeLanguageCodes(project);
         removePendingCopy();
         pendingScript_.reset();
         const size_t before = project_->titles.size();
