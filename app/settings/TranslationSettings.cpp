@@ -225,8 +225,9 @@ void ServiceSettings::update()
     const bool configured = isConfigured();
     keyRows_->setVisible(!configured);
     savedRows_->setVisible(configured);
-    save_->setEnabled(!waiting_ && !blankOnSpacesAndTabs(keyField_->text()));
-    remove_->setEnabled(!waiting_);
+    // Left enabled while the keyring answers (a disabled button would throw the focus out of the
+    // section); a second press is ignored until it has.
+    save_->setEnabled(!blankOnSpacesAndTabs(keyField_->text()));
     fillPicker();
     // The keyring answers later, and may first ask for its own password in a window of its own.
     const bool waiting = waiting_ || setup_.reading();

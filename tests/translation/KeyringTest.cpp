@@ -160,7 +160,6 @@ TEST_F(Keyring, ACancelledPasswordPromptIsSaidSoAndSettingsShowsTheWait)
     ServiceSettings* deepL = tab.section(TranslationService::deepL);
     deepL->keyField()->setText(QStringLiteral("dk"));
     deepL->saveButton()->click();
-    EXPECT_FALSE(deepL->saveButton()->isEnabled());
     EXPECT_TRUE(deepL->waitingLabel()->isVisibleTo(&tab));
     ASSERT_TRUE(runUntil([&] { return service->openPrompts == 1; }, 5000));
     ASSERT_TRUE(runUntil([&] { return keys->prompting(); }, 5000));
