@@ -4,6 +4,10 @@
 #include "app/document/ProjectLanguages.h"
 #include "engine/Fitting.h"
 
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
 namespace lumetra {
 
 namespace {
@@ -54,12 +58,47 @@ bool needsMigration(const Project& project, const MeasureContext& measure)
            || migrated.titles != project.titles;
 }
 
+void normalizeLanguageCodes(Project& project)
+{
+    if (!project.languages) return;
+    // As renaming each code in turn would, without a pass over every language and title per code:
+    // a short form already taken (or the titles' own language) leaves the code as it is.
+    std::unordered_set<std::u16string> taken;
+    for (const auto& language : *project.languages) taken.insert(language.code);
+    std::unordered_map<std::u16string, std::u16string> renamed; // old code -> short form
+    std::unordered_set<std::u16string> targets;
+    for (auto& language : *project.languages) {
+        std::u16string to = normalizedLanguageCode(language.code);
+        if (to == language.code || project.titlesLanguage == to || taken.contains(to) || renamed.contains(language.code))
+            continue;
+        taken.erase(language.code);
+        taken.insert(to);
+        if (project.projectedLanguage == language.code) project.projectedLanguage = to;
+        targets.insert(to);
+        renamed.emplace(std::exchange(language.code, to), to);
+    }
+    if (renamed.empty()) return;
+    for (auto& title : project.titles) {
+        if (!title.translations) continue;
+        // Text under a short form that no language had yet is stale: the renamed one's replaces it.
+        std::vector<std::u16string> dropped;
+        std::vector<std::pair<std::u16string, PackedLines>> moved;
+        for (const auto& [code, lines] : *title.translations) {
+            if (const auto found = renamed.find(code.str()); found != renamed.end()) {
+                dropped.push_back(code.str());
+                moved.emplace_back(found->second, lines);
+            } else if (targets.contains(code.str())) {
+                dropped.push_back(code.str());
+            }
+        }
+        for (const auto& code : dropped) title.setLines({}, code);
+        for (auto& [code, lines] : moved) title.setLines(std::move(lines), code);
+    }
+}
+
 void migrate(Project& project, const MeasureContext& measure)
 {
-    for (const auto& code : project.languageCodes()) {
-        const std::u16string normalized = normalizedLanguageCode(code);
-        if (normalized != code) changeLanguageCode(project, code, normalized);
-    }
+    normalizeLanguageCodes(project);
 
     if (project.languages) {
         for (auto& language : *project.languages) {

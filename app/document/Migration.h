@@ -21,5 +21,8 @@ const std::set<std::u16string>& legacyTranslatedByMarkers();
 bool needsMigration(const Project& project, const MeasureContext& measure);
 bool hasTooWideSingleLineTranslation(const Project& project, const MeasureContext& measure);
 void migrate(Project& project, const MeasureContext& measure);
+// The language codes in their short form, each one whose short form is free; in one pass, so a
+// project with very many languages opens at once. Opening applies it as it reads.
+void normalizeLanguageCodes(Project& project);
 
 } // namespace lumetra

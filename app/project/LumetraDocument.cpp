@@ -1,5 +1,7 @@
 #include "app/project/LumetraDocument.h"
 
+#include "app/document/Migration.h"
+
 #include "app/document/ProjectFile.h"
 #include "app/platform/DocumentTypes.h"
 
@@ -84,6 +86,9 @@ void LumetraDocument::read(const QByteArray& contents, const QString& fileName, 
                                     .arg(error.limit)
                                     .toStdString());
         }
+        // Codes an older version wrote in their long form are read in the short one: a repair that
+        // needs no undo step and does not mark the project edited.
+        normalizeLanguageCodes(project);
         removePendingCopy();
         pendingScript_.reset();
         const size_t before = project_->titles.size();

@@ -3,6 +3,7 @@
 #include "app/platform/QtPreferences.h"
 #include "app/widgets/PreferenceControls.h"
 #include "app/translation/ModelLists.h"
+#include "app/translation/SecretStore.h"
 #include "app/translation/TranslationKeys.h"
 #include "app/translation/TranslationSetup.h"
 
@@ -89,6 +90,11 @@ ServiceSettings::ServiceSettings(TranslationService service, TranslationSetup& s
     }
     layout->addWidget(savedRows_);
 
+    waitingLabel_ = new QLabel;
+    waitingLabel_->setForegroundRole(QPalette::PlaceholderText);
+    waitingLabel_->setWordWrap(true);
+    layout->addWidget(waitingLabel_);
+
     problemLabel_ = new QLabel;
     // The service's own words.
     problemLabel_->setTextFormat(Qt::PlainText);
@@ -102,6 +108,8 @@ ServiceSettings::ServiceSettings(TranslationService service, TranslationSetup& s
     layout->addWidget(problemLabel_);
 
     connect(&setup_, &TranslationSetup::changed, this, &ServiceSettings::update);
+    connect(&setup_, &TranslationSetup::readingChanged, this, &ServiceSettings::update);
+    connect(&keys_, &SecretStore::promptingChanged, this, &ServiceSettings::update);
     connect(&preferences_, &QtPreferences::changed, this, [this](const QString& key) {
         if (key == modelKey()) fillPicker();
     });
@@ -120,32 +128,46 @@ bool ServiceSettings::isConfigured() const
 void ServiceSettings::saveKey()
 {
     const QString typed = keyField_->text();
-    if (blankOnSpacesAndTabs(typed)) return;
+    if (waiting_ || blankOnSpacesAndTabs(typed)) return;
     const QString value = typed.trimmed();
+    waiting_ = true;
+    update();
     // A refused write keeps the section without a key and shows the keyring's reason; the typed
     // key stays in the field so that Save can be tried again.
-    const auto failure = storeTranslationKey(keys_, account(service_), value);
-    if (failure) {
-        problem_ = *failure;
-        problemIsKeyring_ = true;
-    } else {
-        keyField_->clear();
-        if (problemIsKeyring_) problem_.reset(); // the retry went through
-        problemIsKeyring_ = false;
-    }
-    setup_.reload();
-    update();
+    QPointer<ServiceSettings> self = this;
+    storeTranslationKey(keys_, account(service_), value, [self](std::optional<QString> failure) {
+        if (!self) return;
+        self->waiting_ = false;
+        if (failure) {
+            self->problem_ = *failure;
+            self->problemIsKeyring_ = true;
+        } else {
+            self->keyField_->clear();
+            if (self->problemIsKeyring_) self->problem_.reset(); // the retry went through
+            self->problemIsKeyring_ = false;
+        }
+        self->setup_.reload();
+        self->update();
+    });
 }
 
 void ServiceSettings::removeKey()
 {
-    if (const auto failure = storeTranslationKey(keys_, account(service_), std::nullopt)) {
-        problem_ = *failure;
-        problemIsKeyring_ = true;
-    }
-    setup_.reload();
-    models_.clear();
+    if (waiting_) return;
+    waiting_ = true;
     update();
+    QPointer<ServiceSettings> self = this;
+    storeTranslationKey(keys_, account(service_), std::nullopt, [self](std::optional<QString> failure) {
+        if (!self) return;
+        self->waiting_ = false;
+        if (failure) {
+            self->problem_ = *failure;
+            self->problemIsKeyring_ = true;
+        }
+        self->setup_.reload();
+        self->models_.clear();
+        self->update();
+    });
 }
 
 void ServiceSettings::loadModels()
@@ -203,10 +225,22 @@ void ServiceSettings::update()
     const bool configured = isConfigured();
     keyRows_->setVisible(!configured);
     savedRows_->setVisible(configured);
+    // Left enabled while the keyring answers (a disabled button would throw the focus out of the
+    // section); a second press is ignored until it has.
     save_->setEnabled(!blankOnSpacesAndTabs(keyField_->text()));
     fillPicker();
-    problemLabel_->setVisible(problem_.has_value());
-    problemLabel_->setText(problem_.value_or(QString()));
+    // The keyring answers later, and may first ask for its own password in a window of its own.
+    const bool waiting = waiting_ || setup_.reading();
+    waitingLabel_->setVisible(waiting);
+    if (waiting)
+        waitingLabel_->setText(keys_.prompting()
+                                   //: Settings > Translation: the keyring's password prompt is open
+                                   ? tr("Waiting for the keyring: answer its password prompt to go on.")
+                                   //: Settings > Translation: a key is being read or stored
+                                   : tr("Waiting for the keyring…"));
+    const std::optional<QString> problem = problem_ ? problem_ : setup_.keyringProblem();
+    problemLabel_->setVisible(problem.has_value());
+    problemLabel_->setText(problem.value_or(QString()));
     // The picker comes into view right after a save: it asks for the list again.
     const bool appeared = configured && !wasConfigured_;
     wasConfigured_ = configured;

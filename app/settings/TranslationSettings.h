@@ -50,6 +50,8 @@ public:
     QLabel* savedLabel() const { return saved_; }
     QComboBox* modelPicker() const { return picker_; }
     QLabel* problemLabel() const { return problemLabel_; }
+    // Shown while the keyring has not answered a read or a store, saying so.
+    QLabel* waitingLabel() const { return waitingLabel_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,6 +70,7 @@ private:
     QStringList models_;
     std::optional<QString> problem_;
     bool problemIsKeyring_ = false; // the problem shown is a refused keyring write
+    bool waiting_ = false; // a store or removal has not been answered yet
     quint64 request_ = 0; // the newest model list request; older replies are dropped
 
     QWidget* keyRows_ = nullptr;
@@ -79,6 +82,7 @@ private:
     QWidget* pickerRow_ = nullptr;
     QComboBox* picker_ = nullptr;
     QLabel* problemLabel_ = nullptr;
+    QLabel* waitingLabel_ = nullptr;
 };
 
 class TranslationSettings : public QWidget {

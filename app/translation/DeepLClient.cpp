@@ -105,12 +105,15 @@ std::function<void()> translateWithDeepL(TranslationClient& client, const QStrin
 
 void fetchDeepLTargets(TranslationClient& client, SecretStore& keys, std::function<void(std::optional<QStringList>)> done)
 {
-    const auto key = readTranslationKey(keys, QString::fromLatin1(rawValue(TranslationService::deepL)));
-    if (!key || key->isEmpty()) return done(std::nullopt);
-    client.send(deepLLanguagesRequest(*key), TranslationService::deepL, [done = std::move(done)](TranslationResult<QByteArray> reply) {
-        if (auto* body = std::get_if<QByteArray>(&reply)) return done(readDeepLTargets(*body));
-        done(std::nullopt);
-    });
+    readTranslationKey(keys, QString::fromLatin1(rawValue(TranslationService::deepL)),
+                       [&client, done = std::move(done)](std::optional<QString> key, std::optional<KeyringFailure>) {
+                           if (!key || key->isEmpty()) return done(std::nullopt);
+                           client.send(deepLLanguagesRequest(*key), TranslationService::deepL,
+                                       [done](TranslationResult<QByteArray> reply) {
+                                           if (auto* body = std::get_if<QByteArray>(&reply)) return done(readDeepLTargets(*body));
+                                           done(std::nullopt);
+                                       });
+                       });
 }
 
 } // namespace lumetra

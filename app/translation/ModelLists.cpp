@@ -110,11 +110,19 @@ void listModels(TranslationClient& client, SecretStore& keys, TranslationService
                 std::function<void(TranslationResult<QStringList>)> done)
 {
     if (!hasModelChoice(service)) return done(QStringList());
-    const auto key = readTranslationKey(keys, QString::fromLatin1(rawValue(service)));
-    if (!key || key->isEmpty()) return done(QStringList());
-    sendAndRead<QStringList>(
-        client, *modelListRequest(service, *key), service,
-        [service](const QByteArray& body) { return readModelList(service, body); }, std::move(done));
+    readTranslationKey(keys, QString::fromLatin1(rawValue(service)),
+                       [&client, service, done = std::move(done)](std::optional<QString> key,
+                                                                  std::optional<KeyringFailure> failure) {
+                           if (failure) {
+                               const std::u16string_view name = serviceName(service);
+                               return done(TranslationError(keyringReadFailureMessage(
+                                   *failure, QString::fromUtf16(name.data(), qsizetype(name.size())))));
+                           }
+                           if (!key || key->isEmpty()) return done(QStringList());
+                           sendAndRead<QStringList>(
+                               client, *modelListRequest(service, *key), service,
+                               [service](const QByteArray& body) { return readModelList(service, body); }, done);
+                       });
 }
 
 } // namespace lumetra

@@ -48,6 +48,12 @@ QString progressCountsLine(qint64 done, qint64 total, std::optional<double> rema
     return line;
 }
 
+QString stillCountsLine(qint64 done, qint64 total, double elapsed)
+{
+    //: Translation progress while the counts stand still; %1 is the time the job has run ("1 min, 5 sec")
+    return progressCountsLine(done, total, std::nullopt) + QStringLiteral("  ·  ") + tr("working, %1").arg(formatTimeLeft(elapsed));
+}
+
 TranslationProgressView::TranslationProgressView(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -93,9 +99,14 @@ void TranslationProgressView::setJob(const QString& title, TranslationProgress* 
     if (progress_ != progress) {
         if (progress_) disconnect(progress_, nullptr, this, nullptr);
         progress_ = progress;
+        lastMove_ = jobShown_ = QDateTime::currentDateTimeUtc();
         if (progress) {
-            connect(progress, &TranslationProgress::doneChanged, this, &TranslationProgressView::refresh);
-            connect(progress, &TranslationProgress::totalChanged, this, &TranslationProgressView::refresh);
+            const auto moved = [this] {
+                lastMove_ = QDateTime::currentDateTimeUtc();
+                refresh();
+            };
+            connect(progress, &TranslationProgress::doneChanged, this, moved);
+            connect(progress, &TranslationProgress::totalChanged, this, moved);
         }
     }
     title_->setText(title);
@@ -105,16 +116,32 @@ void TranslationProgressView::setJob(const QString& title, TranslationProgress* 
     refresh();
 }
 
-void TranslationProgressView::refresh()
+void TranslationProgressView::refresh() { refreshAt(QDateTime::currentDateTimeUtc()); }
+
+void TranslationProgressView::refreshAt(const QDateTime& now)
 {
     if (!progress_) {
         counts_->clear();
+        bar_->setRange(0, barRange);
         bar_->setValue(0);
         return;
     }
-    bar_->setValue(int(std::lround(progress_->fraction() * barRange)));
-    counts_->setText(progressCountsLine(progress_->done(), progress_->total(), progress_->remaining()));
+    const qint64 done = progress_->done(), total = progress_->total();
+    // A batch can take minutes, and the key or the first answer as long: counts that stand still
+    // say the job works on, and for how long, rather than look stuck.
+    const bool still = lastMove_.msecsTo(now) >= stillShownAfterMs && (total == 0 || done < total);
+    const bool busy = still && done == 0;
+    bar_->setRange(0, busy ? 0 : barRange);
+    if (!busy) bar_->setValue(int(std::lround(progress_->fraction() * barRange)));
+    const std::optional<double> remaining = progress_->remaining(now);
+    if (still && !remaining) {
+        counts_->setText(stillCountsLine(done, total, double(jobShown_.msecsTo(now)) / 1000.0));
+    } else {
+        counts_->setText(progressCountsLine(done, total, remaining));
+    }
 }
+
+bool TranslationProgressView::barIsBusy() const { return bar_->maximum() == 0; }
 
 void TranslationProgressView::showStop()
 {

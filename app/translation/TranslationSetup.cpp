@@ -7,6 +7,8 @@
 #include "app/translation/TranslationClient.h"
 #include "app/translation/TranslationKeys.h"
 
+#include <iterator>
+
 #include <QPointer>
 
 namespace lumetra {
@@ -35,24 +37,52 @@ void TranslationSetup::setDeepLTargets(QStringList targets)
 void TranslationSetup::reload()
 {
     loaded_ = true;
-    std::vector<TranslationService> found;
+    const quint64 generation = ++readGeneration_;
+    reading_ = int(std::size(webTranslationServices));
+    arrived_.clear();
+    keyringProblem_.reset();
+    emit readingChanged();
+    QPointer<TranslationSetup> self(this);
     for (TranslationService service : webTranslationServices) {
-        const auto key = readTranslationKey(keys_, QString::fromLatin1(rawValue(service)));
-        if (key && !key->isEmpty()) found.push_back(service);
+        readTranslationKey(keys_, QString::fromLatin1(rawValue(service)),
+                           [self, generation, service](std::optional<QString> key, std::optional<KeyringFailure> failure) {
+                               if (!self || generation != self->readGeneration_) return;
+                               self->keyArrived(service, key && !key->isEmpty(), failure);
+                           });
     }
+}
+
+void TranslationSetup::keyArrived(TranslationService service, bool present, const std::optional<KeyringFailure>& failure)
+{
+    --reading_;
+    if (present) arrived_.push_back(service);
+    if (failure && !keyringProblem_) {
+        const std::u16string_view name = serviceName(service);
+        keyringProblem_ = keyringReadFailureMessage(*failure, QString::fromUtf16(name.data(), qsizetype(name.size())));
+    }
+    if (reading_ > 0) {
+        if (failure) emit readingChanged();
+        return;
+    }
+    // All keys in: one change, in the services' order.
+    std::vector<TranslationService> found;
+    for (TranslationService s : webTranslationServices)
+        if (std::find(arrived_.begin(), arrived_.end(), s) != arrived_.end()) found.push_back(s);
+    arrived_.clear();
     const bool deepL = std::find(found.begin(), found.end(), TranslationService::deepL) != found.end();
     setConfigured(std::move(found));
     const quint64 generation = ++fetchGeneration_;
     if (!deepL) {
         setDeepLTargets({});
-        return;
+    } else {
+        QPointer<TranslationSetup> self(this);
+        fetchDeepLTargets(client_, keys_, [self, generation](std::optional<QStringList> targets) {
+            // A list fetched with an older key, or before DeepL was removed, is not stored.
+            if (!self || generation != self->fetchGeneration_) return;
+            self->setDeepLTargets(targets.value_or(QStringList()));
+        });
     }
-    QPointer<TranslationSetup> self(this);
-    fetchDeepLTargets(client_, keys_, [self, generation](std::optional<QStringList> targets) {
-        // A list fetched with an older key, or before DeepL was removed, is not stored.
-        if (!self || generation != self->fetchGeneration_) return;
-        self->setDeepLTargets(targets.value_or(QStringList()));
-    });
+    emit readingChanged();
 }
 
 void TranslationSetup::loadOnce()

@@ -177,14 +177,22 @@ void translateSpeeches(const TranslationServices& services, std::vector<Speech> 
                        const QString& target, TranslationService service, QPointer<TranslationProgress> progress,
                        std::function<void(TranslationResult<QStringList>)> done)
 {
-    const auto key = readTranslationKey(services.keys, QString::fromLatin1(rawValue(service)));
-    if (!key || key->isEmpty()) {
-        failLater(&services.client, [done = std::move(done), service] { done(TranslationError(noKeyMessage(service))); });
-        return;
-    }
-    auto job = std::make_shared<Job>(services, std::move(speeches), source, target, service, *key, std::move(progress),
-                                     std::move(done));
-    job->start();
+    // The job waits for its key without holding the window; a keyring that cannot give it says why.
+    auto start = [services, speeches = std::move(speeches), source, target, service, progress = std::move(progress),
+                  done = std::move(done)](std::optional<QString> key, std::optional<KeyringFailure> failure) mutable {
+        if (failure) return done(TranslationError(keyringReadFailureMessage(*failure, nameOf(service))));
+        if (!key || key->isEmpty()) return done(TranslationError(noKeyMessage(service)));
+        if (progress && progress->stopped()) return done(TranslationError::cancellation());
+        auto job = std::make_shared<Job>(services, std::move(speeches), source, target, service, *key,
+                                         std::move(progress), std::move(done));
+        job->start();
+    };
+    // The memory store answers at once: the outcome still comes later, as it does from the keyring.
+    readTranslationKey(services.keys, QString::fromLatin1(rawValue(service)),
+                       [client = &services.client, start = std::move(start)](std::optional<QString> key,
+                                                                            std::optional<KeyringFailure> failure) mutable {
+                           failLater(client, [start = std::move(start), key, failure]() mutable { start(key, failure); });
+                       });
 }
 
 } // namespace lumetra

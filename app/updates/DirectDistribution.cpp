@@ -222,7 +222,12 @@ void DirectDistribution::checked(const UpdateCheck& check)
         if (asked && hooks_.showError) hooks_.showError(check.message);
         return;
     case Outcome::dropped:
-        // A feed that is not the makers' says nothing to the operator (the updater logged it).
+        // Nothing of a feed that is not the makers' is shown (the updater logged it); the operator
+        // who asked learns only that it was not used.
+        if (asked && hooks_.showError)
+            //: The operator's update check got a feed not signed by the release key; nothing of it is shown
+            hooks_.showError(tr("The update server sent an answer that is not signed by Lumetra's makers, so it was "
+                                "not used."));
         return;
     }
 }

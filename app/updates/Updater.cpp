@@ -57,8 +57,10 @@ UpdaterSettings UpdaterSettings::fromBuild()
 }
 
 Updater::Updater(UpdaterSettings settings, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), network_(new QNetworkAccessManager(this))
+    : QObject(parent), settings_(std::move(settings)), network_(new QNetworkAccessManager(this)),
+      checkDeadline_(new QTimer(this))
 {
+    checkDeadline_->setSingleShot(true);
     network_->setCookieJar(nullptr);
     // An https address may move to another https one, never to plain http.
     network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -104,6 +106,8 @@ void Updater::drop(QNetworkReply* reply)
 
 void Updater::cancel()
 {
+    checkDeadline_->stop();
+    checkDeadline_->disconnect(this);
     if (QNetworkReply* reply = reply_.data()) drop(reply);
     package_.reset();
 }
@@ -131,6 +135,10 @@ void Updater::check()
     if (!allowed(settings_.feed)) return report({UpdateCheck::Outcome::failed, std::nullopt, insecureMessage()});
     QNetworkReply* reply = get(settings_.feed);
     reply->setReadBufferSize(maxFeedBytes + 1);
+    // The transfer timeout only notices silence; a server that keeps sending a byte now and then
+    // would hold the check for ever.
+    connect(checkDeadline_, &QTimer::timeout, this, [this, reply] { checkTimedOut(reply); });
+    checkDeadline_->start(settings_.checkTimeLimitMs);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         // A feed is small: anything larger is not one and is not read on.
         if (reply->bytesAvailable() <= maxFeedBytes) return;
@@ -141,8 +149,18 @@ void Updater::check()
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCheck(reply); });
 }
 
+void Updater::checkTimedOut(QNetworkReply* reply)
+{
+    if (reply_ != reply) return;
+    drop(reply);
+    //: An update check did not get the whole feed within its time limit
+    emit checked({UpdateCheck::Outcome::failed, std::nullopt, tr("The update server did not answer in time.")});
+}
+
 void Updater::finishCheck(QNetworkReply* reply)
 {
+    checkDeadline_->stop();
+    checkDeadline_->disconnect(this);
     reply->deleteLater();
     if (reply_ == reply) reply_.clear();
     UpdateCheck result;

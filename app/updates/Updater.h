@@ -19,6 +19,7 @@
 #include <optional>
 
 class QSaveFile;
+class QTimer;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -31,6 +32,8 @@ struct UpdaterSettings {
     QString downloadFolder; // where packages are kept
     // Tests only: http://127.0.0.1 addresses are accepted too. Everything else must be https.
     bool allowLoopbackHttp = false;
+    // A check ends by then, whatever the server does (a feed sent a byte at a time included).
+    int checkTimeLimitMs = 60000;
 
     // The build's own: LUMETRA_UPDATE_FEED, LUMETRA_UPDATE_PUBLIC_KEY, the application's version and
     // the cache folder.
@@ -76,10 +79,12 @@ private:
     void drop(QNetworkReply* reply);
     void finishCheck(QNetworkReply* reply);
     QString transportMessage(QNetworkReply* reply) const;
+    void checkTimedOut(QNetworkReply* reply);
 
     UpdaterSettings settings_;
     QNetworkAccessManager* network_;
     QPointer<QNetworkReply> reply_;
+    QTimer* checkDeadline_;
     std::unique_ptr<QSaveFile> package_; // the download under way, discarded unless proven
 };
 

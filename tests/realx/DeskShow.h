@@ -20,8 +20,10 @@ class DeskShowFixture : public AppFixture {
 protected:
     // The window of a play of `speeches` speeches, in Show with the keyboard in its list. With
     // `dialogs` the application asks its questions in its own dialogs, not the fixture's script.
-    // `words` follow each speech's number (a long speech makes several titles).
-    DocumentWindow* openShow(int speeches = 60, bool dialogs = false, const QByteArray& words = {})
+    // `words` follow each speech's number (a long speech makes several titles); `given` are the
+    // window's services when the test needs its own.
+    DocumentWindow* openShow(int speeches = 60, bool dialogs = false, const QByteArray& words = {},
+                             std::optional<WindowServices> given = std::nullopt)
     {
         const QString script = dir.filePath(QStringLiteral("Long Night.fountain"));
         QFile file(script);
@@ -40,7 +42,7 @@ protected:
             options.services.emplace(services.window());
             app = std::make_unique<LumetraApp>(options);
         } else {
-            app = makeApp();
+            app = makeApp(std::move(given));
         }
         if (!app->start({script})) return nullptr;
         document = static_cast<LumetraDocument*>(app->controller().documents()[0]);

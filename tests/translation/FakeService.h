@@ -108,6 +108,19 @@ public:
         QTcpSocket* socket = sockets_.at(index);
         if (socket && !requests.at(index).dropped) socket->write(head(reply) + reply.body.left(count));
     }
+    // Sends the head and no body yet; `send` then adds bytes.
+    void answerHead(size_t index, int status, qsizetype length)
+    {
+        QTcpSocket* socket = sockets_.at(index);
+        if (socket && !requests.at(index).dropped)
+            socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\n"
+                          + "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n");
+    }
+    void send(size_t index, const QByteArray& bytes)
+    {
+        QTcpSocket* socket = sockets_.at(index);
+        if (socket && !requests.at(index).dropped) socket->write(bytes);
+    }
     // The first request not yet answered nor dropped.
     std::optional<size_t> firstOpen() const
     {

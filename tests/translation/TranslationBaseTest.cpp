@@ -280,11 +280,67 @@ TEST(TranslationProgressView, CountsTimeLeftAndStop)
     EXPECT_EQ(view.stopButton()->text(), "Stop");
 }
 
+// A first batch can take minutes: counts that stand still for 2 s say the job works on.
+TEST(TranslationProgressView, CountsThatStandStillShowTheJobWorking)
+{
+    TranslationProgress progress;
+    TranslationProgressView view;
+    view.setJob("Translating into French with DeepL…", &progress);
+    const QDateTime shown = QDateTime::currentDateTimeUtc();
+    progress.start(52);
+    view.refreshAt(shown.addMSecs(1500));
+    EXPECT_EQ(view.countsLine(), "0 of 52 speeches");
+    EXPECT_FALSE(view.barIsBusy());
+    view.refreshAt(shown.addSecs(75));
+    EXPECT_EQ(view.countsLine(), "0 of 52 speeches  ·  working, 1 min, 15 sec");
+    EXPECT_TRUE(view.barIsBusy());
+
+    // Once some are done the bar shows them; standing still again, the line says so.
+    progress.setDone(4);
+    EXPECT_FALSE(view.barIsBusy());
+    EXPECT_EQ(view.countsLine(), "4 of 52 speeches");
+    view.refreshAt(QDateTime::currentDateTimeUtc().addSecs(3));
+    EXPECT_FALSE(view.barIsBusy());
+    EXPECT_TRUE(view.countsLine().startsWith("4 of 52 speeches  ·  working, ")) << view.countsLine().toStdString();
+    EXPECT_EQ(view.barValue(), 77);
+    // Finished: nothing is working any more.
+    progress.setDone(52);
+    view.refreshAt(QDateTime::currentDateTimeUtc().addSecs(5));
+    EXPECT_EQ(view.countsLine(), "52 of 52 speeches");
+}
+
 } // namespace
 } // namespace lumetra
 
 namespace lumetra {
 namespace {
+
+// The keyring answers later: these wait for it while the event loop runs.
+std::optional<QString> readKey(SecretStore& store, const QString& account,
+                               std::optional<KeyringFailure>* failure = nullptr)
+{
+    bool ended = false;
+    std::optional<QString> result;
+    readTranslationKey(store, account, [&](std::optional<QString> key, std::optional<KeyringFailure> f) {
+        result = std::move(key);
+        if (failure) *failure = std::move(f);
+        ended = true;
+    });
+    EXPECT_TRUE(testing::runUntil([&] { return ended; }, 30000));
+    return result;
+}
+
+std::optional<QString> storeKey(SecretStore& store, const QString& account, const std::optional<QString>& key)
+{
+    bool ended = false;
+    std::optional<QString> result;
+    storeTranslationKey(store, account, key, [&](std::optional<QString> failure) {
+        result = std::move(failure);
+        ended = true;
+    });
+    EXPECT_TRUE(testing::runUntil([&] { return ended; }, 30000));
+    return result;
+}
 
 // Against a real Secret Service: CTest runs it as translation_real_keyring under a private
 // session bus with GNOME Keyring (tests/translation/with-keyring.sh); elsewhere it is skipped.
@@ -292,13 +348,13 @@ TEST(RealKeyring, StoresReplacesAndRemovesAKey)
 {
     if (!qEnvironmentVariableIsSet("LUMETRA_REAL_KEYRING")) GTEST_SKIP() << "needs with-keyring.sh";
     KeyringSecretStore store;
-    EXPECT_EQ(readTranslationKey(store, "gemini"), std::nullopt);
-    EXPECT_EQ(storeTranslationKey(store, "gemini", QStringLiteral("first")), std::nullopt);
-    EXPECT_EQ(storeTranslationKey(store, "gemini", QStringLiteral("sécond")), std::nullopt);
-    EXPECT_EQ(readTranslationKey(store, "gemini"), QStringLiteral("sécond"));
-    EXPECT_EQ(readTranslationKey(store, "claude"), std::nullopt);
-    EXPECT_EQ(storeTranslationKey(store, "gemini", std::nullopt), std::nullopt);
-    EXPECT_EQ(readTranslationKey(store, "gemini"), std::nullopt);
+    EXPECT_EQ(readKey(store, "gemini"), std::nullopt);
+    EXPECT_EQ(storeKey(store, "gemini", QStringLiteral("first")), std::nullopt);
+    EXPECT_EQ(storeKey(store, "gemini", QStringLiteral("sécond")), std::nullopt);
+    EXPECT_EQ(readKey(store, "gemini"), QStringLiteral("sécond"));
+    EXPECT_EQ(readKey(store, "claude"), std::nullopt);
+    EXPECT_EQ(storeKey(store, "gemini", std::nullopt), std::nullopt);
+    EXPECT_EQ(readKey(store, "gemini"), std::nullopt);
 }
 
 // With no session bus at all, nothing is stored and the operator is told why.
@@ -307,10 +363,11 @@ TEST(RealKeyring, NoKeyringStoresNothing)
     if (qEnvironmentVariableIsSet("LUMETRA_REAL_KEYRING") || qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
         GTEST_SKIP() << "a session bus is running";
     KeyringSecretStore store;
-    const auto failure = storeTranslationKey(store, "deepL", QStringLiteral("k"));
+    EXPECT_EQ(storeKey(store, "deepL", QStringLiteral("k")), noKeyringMessage());
+    std::optional<KeyringFailure> failure;
+    EXPECT_EQ(readKey(store, "deepL", &failure), std::nullopt);
     ASSERT_TRUE(failure);
-    EXPECT_EQ(*failure, noKeyringMessage());
-    EXPECT_EQ(readTranslationKey(store, "deepL"), std::nullopt);
+    EXPECT_EQ(failure->kind, KeyringFailure::Kind::noKeyring);
 }
 
 } // namespace

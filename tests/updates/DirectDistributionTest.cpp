@@ -13,9 +13,11 @@
 #include "tests/support/OutputFakes.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,10 @@ struct Distribution {
     {
         updates.setClock(clock);
         server.serve(FeedEntry{}, key);
+        updates.setHooks(hooks());
+    }
+    UpdateHooks hooks()
+    {
         UpdateHooks hooks;
         hooks.askAutomaticChecks = [this](std::function<void(bool)> reply) {
             ++asked;
@@ -93,7 +99,7 @@ struct Distribution {
             opened.push_back(path);
             taken(true);
         };
-        updates.setHooks(hooks);
+        return hooks;
     }
     size_t requestsFor(const char* target) const
     {
@@ -360,9 +366,59 @@ TEST(DirectDistribution, AForgedFeedIsNeverOfferedDownloadedOrShown)
     d.settle();
     EXPECT_EQ(d.feedRequests(), 3u);
     EXPECT_TRUE(d.offered.empty());
-    EXPECT_TRUE(d.shown.empty());
+    // The scheduled check says nothing; each of the operator's checks ends with why nothing is
+    // offered, and never with a word of the feed.
+    ASSERT_EQ(d.shown.size(), 2u);
+    for (const QString& shown : d.shown) {
+        EXPECT_EQ(shown, "The update server sent an answer that is not signed by Lumetra's makers, so it was not used.");
+    }
     EXPECT_EQ(d.packageRequests(), 0u);
     EXPECT_TRUE(d.opened.empty());
+}
+
+// A feed sent a byte at a time never goes silent long enough for the transfer timeout: the check
+// still ends by its time limit, with an answer to the operator and silence for a scheduled check.
+TEST(DirectDistribution, ACheckEndsByItsTimeLimitEvenWhenTheServerTrickles)
+{
+    Distribution d;
+    d.server.service.hold = true;
+    UpdaterSettings settings = d.server.settings(d.key, d.downloads);
+    settings.checkTimeLimitMs = 1500;
+    DirectDistribution updates(d.preferences, [] { return false; }, settings);
+    updates.setClock(d.clock);
+    updates.setHooks(d.hooks());
+    QTimer trickle;
+    trickle.setInterval(100);
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        for (size_t i = 0; i < d.server.service.requests.size(); ++i) {
+            if (!d.server.service.requests[i].answered) d.server.service.send(i, " ");
+        }
+    });
+    trickle.start();
+    size_t headed = 0;
+    const auto headNew = [&] {
+        for (; headed < d.server.service.requests.size(); ++headed) d.server.service.answerHead(headed, 200, 100000);
+    };
+
+    for (bool asked : {true, false}) {
+        d.shown.clear();
+        QElapsedTimer clock;
+        clock.start();
+        if (asked) updates.checkForUpdates();
+        else {
+            d.preferences.set("updates.automaticChecks", true);
+            updates.start();
+        }
+        ASSERT_TRUE(testing::runUntil([&] {
+            headNew();
+            return !updates.updater().busy();
+        }, 8000)) << "asked " << asked;
+        EXPECT_GE(clock.elapsed(), 1400);
+        if (asked) EXPECT_EQ(d.shown, std::vector<QString>{"The update server did not answer in time."});
+        else EXPECT_TRUE(d.shown.empty());
+    }
+    EXPECT_EQ(d.feedRequests(), 2u);
+    EXPECT_TRUE(d.offered.empty());
 }
 
 TEST(DirectDistribution, ABuildWithoutAFeedNeverAsksOrChecks)

@@ -244,5 +244,41 @@ TEST_F(LargeInputs, AScriptOf100000SpeechesImportsAndOpensWithItsPairingRefused)
     EXPECT_TRUE(prompter.errors.isEmpty()) << prompter.errors.join('\n').toStdString();
 }
 
+// Codes an older version wrote in their long form are read in their short one: opening makes no
+// undo step and leaves the project unedited, however many languages it has.
+TEST_F(LargeInputs, AProjectOf100000LanguageCodesOpensUnedited)
+{
+    Project project;
+    project.titles.push_back(TitleItem{.id = Uuid::generate(), .lines = PackedLines{u"Hello"}});
+    project.titles[0].setLines(PackedLines{u"Hallo"}, u"de-AT");
+    project.titles[0].setLines(PackedLines{u"Salut"}, u"fr_FR");
+    project.projectedLanguage = u"fr_FR";
+    project.languages.emplace();
+    const std::u16string regions[] = {u"de-AT", u"de-CH", u"fr_FR", u"pt-BR", u"zh-Hant-TW"};
+    for (size_t i = 0; i < 100000; ++i) project.languages->push_back(TitleLanguage{.code = regions[i % 5]});
+    const QString path = dir.filePath("languages.lumetra");
+    writeFile(path, QByteArray::fromStdString(encodeProject(project)));
+
+    auto controller = makeController();
+    auto* document = static_cast<LumetraDocument*>(controller->openFile(path));
+    ASSERT_NE(document, nullptr);
+    WindowController window(*document, services.window());
+    window.appeared();
+    EXPECT_FALSE(document->isEdited());
+    EXPECT_EQ(document->undoStack()->count(), 0);
+    const Project& read = document->project();
+    ASSERT_EQ(read.languages->size(), 100000u);
+    // The first of each short form takes it; the others, whose short form is taken, stay as written.
+    EXPECT_EQ(read.languageCodes()[0], u"de");
+    EXPECT_EQ(read.languageCodes()[2], u"fr");
+    EXPECT_EQ(read.languageCodes()[4], u"zh-Hant");
+    EXPECT_EQ(read.languageCodes()[5], u"de-AT");
+    EXPECT_EQ(read.projectedLanguage, u"fr");
+    EXPECT_EQ(read.titles[0].linesIn(u"de"), PackedLines{u"Hallo"});
+    EXPECT_EQ(read.titles[0].linesIn(u"fr"), PackedLines{u"Salut"});
+    EXPECT_EQ(read.titles[0].linesIn(u"fr_FR"), PackedLines());
+    window.windowClosed();
+}
+
 } // namespace
 } // namespace lumetra
