@@ -163,8 +163,9 @@ TEST(ScriptDocument, DecodesPlainText)
     } cases[] = {
         {"Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D", u"Café “quoted”"},
         {"\xEF\xBB\xBFWith BOM", u"With BOM"},
-        // Not UTF-8: Windows-1252, whose 0x80-0x9F are punctuation rather than control characters.
-        {"Caf\xE9 \x93quoted\x94 \x96 \x85\x80\x81", u"Café “quoted” – …€\u0081"},
+        // Not UTF-8: Windows-1252, whose 0x80-0x9F are punctuation rather than control characters;
+        // the few it leaves undefined are controls, and dropped as the others are.
+        {"Caf\xE9 \x93quoted\x94 \x96 \x85\x80\x81", u"Café “quoted” – …€"},
         {"\xFF\xFEH\0\xE9\0=\xD8\x00\xDF"s, u"Hé\U0001F700"},
         {"\xFE\xFF\0H\0\xE9\xD8\x3D"s, u"Hé\uFFFD"},
         {"\xFF\xFEH\0!"s, u"H\uFFFD"},

@@ -43,7 +43,7 @@ description=$(field Description)
 depends=$(field Depends)
 # From the binary's libraries (dpkg-shlibdeps), and what the application needs besides.
 for package in libqt6widgets6 libqt6network6 libicu72 libharfbuzz0b libfontconfig1 libhunspell-1.7-0 \
-               libwv-1.2-4 libpoppler-cpp0v5 libzip4 libqrencode4 libqt6keychain1 \
+               libwv-1.2-4 libpoppler-cpp0v5 libzip4 libqrencode4 libqt6dbus6 \
                fonts-urw-base35 fonts-dejavu-core hunspell-en-us hunspell-fr hunspell-de-de; do
   echo "$depends" | tr ',' '\n' | grep -qE "^ *$package( |$)" || fail "Depends lacks $package: $depends"
 done

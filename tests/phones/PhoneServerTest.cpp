@@ -325,13 +325,23 @@ TEST_F(PhoneServerLimitsTest, TheRemoteIsNeverLockedOut)
 
     QElapsedTimer clock;
     clock.start();
-    Client remote(port());
-    remote.send("POST /remote/command?c=go&k=" + server->remoteKey().toUtf8() + " HTTP/1.1\r\n\r\n");
-    EXPECT_TRUE(remote.waitForBytes(plain("204 No Content", "")));
+    // The remote's request goes with its connection, as a browser's does. It shares the crowd's
+    // address, so a connection whose head the sockets have not yet seen when they take it is turned
+    // away at once, as the crowd's are, and the page tries again (nothing ran: no head was read).
+    const QByteArray command = "POST /remote/command?c=go&k=" + server->remoteKey().toUtf8() + " HTTP/1.1\r\n\r\n";
+    std::unique_ptr<RawClient> remote;
+    bool closed = false;
+    while (!remote || (remote->received().isEmpty() && clock.elapsed() < 800)) {
+        if (remote) waitFor([] { return false; }, 10);
+        remote = std::make_unique<RawClient>(port(), "127.0.0.1", command);
+        closed = false;
+        waitFor([&] { return (closed = remote->poll()) || !remote->received().isEmpty(); });
+    }
+    waitFor([&] { return closed || (closed = remote->poll()); });
     // A remote that had to wait for a place would wait out the heads' timeout (seconds); how fast it
     // answers under load is bench_phones' to show, not a timing a busy test machine can keep.
     EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_EQ(remote.answer(), plain("204 No Content", ""));
+    EXPECT_EQ(remote->received(), plain("204 No Content", ""));
     EXPECT_EQ(owner.liveID(), titles[0].id);
     EXPECT_EQ(server->phoneCount(), 300);
 }
