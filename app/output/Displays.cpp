@@ -293,8 +293,9 @@ std::vector<ConnectedDisplay> ScreenDisplayProvider::displays() const
     for (const auto& [screen, desktop] : screens) {
         if (!outputsOf.count(desktop)) outputsOf[desktop] = randrOutputs(desktop);
         const std::vector<RandrOutput>& outputs = outputsOf[desktop];
+        const QString connector = screen->name();
         const auto output = std::find_if(outputs.begin(), outputs.end(),
-                                         [&](const RandrOutput& o) { return o.connector == screen->name(); });
+                                         [&](const RandrOutput& o) { return o.connector == connector; });
         const QString model = screen->model().trimmed();
         ConnectedDisplay d = screenDisplay(screen, output == outputs.end() ? 0 : output->output, desktop);
         if (output == outputs.end()) {
