@@ -185,7 +185,7 @@ void WindowController::Tallies::count(const Titles& titles, size_t from, size_t 
 std::set<std::u16string> WindowController::namesOfThePlay() const
 {
     if (!tallies_) {
-        tallies_.emplace();
+        tallies_ = Tallies{};
         tallies_->count(project().titles, 0, project().titles.size(), 1);
     }
     std::set<std::u16string> names;
@@ -200,7 +200,7 @@ void WindowController::projectChanged(const Project& old, const Project& now)
         return;
     }
     if (!tallies_) {
-        tallies_.emplace();
+        tallies_ = Tallies{};
         tallies_->count(old.titles, 0, old.titles.size(), 1);
     }
     const bool oldByText = tallies_->placedByText > 0;
@@ -209,7 +209,7 @@ void WindowController::projectChanged(const Project& old, const Project& now)
         tallies_->count(old.titles, change->first, change->first + change->removed, -1);
         tallies_->count(now.titles, change->first, change->first + change->inserted, 1);
     } else if (old.titles != now.titles) {
-        tallies_.emplace();
+        tallies_ = Tallies{};
         tallies_->count(now.titles, 0, now.titles.size(), 1);
     }
     const State before = state_;
