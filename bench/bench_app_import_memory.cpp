@@ -33,12 +33,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -56,45 +54,6 @@ long procField(int pid, const char* field)
     return -1;
 }
 
-// User and system CPU time of a process, in clock ticks.
-long cpuTicks(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = all.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream rest(all.substr(close + 2));
-    std::string skip;
-    for (int field = 3; field < 14; ++field) rest >> skip;
-    long user = 0, system = 0;
-    rest >> user >> system;
-    return user + system;
-}
-
-std::vector<std::string> launchEnvironment(const QString& home)
-{
-    std::vector<std::string> environment;
-    const auto replaced = [](const std::string& variable) {
-        for (const char* name : {"DISPLAY=", "HOME=", "XDG_", "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY="})
-            if (variable.rfind(name, 0) == 0) return true;
-        return false;
-    };
-    for (char** variable = environ; *variable; ++variable)
-        if (!replaced(*variable)) environment.emplace_back(*variable);
-    const std::string h = home.toStdString();
-    for (const char* folder : {"config", "state", "data", "cache", "runtime"}) QDir().mkpath(home + u'/' + QLatin1String(folder));
-    QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment.push_back("DISPLAY=" + server->display().toStdString());
-    environment.push_back("QT_QPA_PLATFORM=xcb");
-    environment.push_back("HOME=" + h);
-    environment.push_back("XDG_CONFIG_HOME=" + h + "/config");
-    environment.push_back("XDG_STATE_HOME=" + h + "/state");
-    environment.push_back("XDG_DATA_HOME=" + h + "/data");
-    environment.push_back("XDG_CACHE_HOME=" + h + "/cache");
-    environment.push_back("XDG_RUNTIME_DIR=" + h + "/runtime");
-    return environment;
-}
-
 struct Launch {
     long peakKilobytes = -1;
     std::vector<std::string> windows;
@@ -104,15 +63,16 @@ Launch launch(lumetra::bench::FirstMapWatch& watch, const std::vector<std::strin
 {
     QTemporaryDir home;
     Launch result;
-    watch.launch(LUMETRA_APP_BINARY, arguments, launchEnvironment(home.path()), 20000, [&](int pid) {
+    const auto environment = lumetra::bench::freshUserEnvironment(home.path().toStdString(), server->display().toStdString());
+    watch.launch(LUMETRA_APP_BINARY, arguments, environment, 20000, [&](int pid) {
         using namespace std::chrono;
         const auto start = steady_clock::now();
         auto quietSince = steady_clock::now();
-        long ticks = cpuTicks(pid);
+        double ticks = lumetra::bench::cpuMilliseconds(pid);
         while (steady_clock::now() - start < minutes(5)) {
             std::this_thread::sleep_for(milliseconds(100));
-            const long now = cpuTicks(pid);
-            if (now < 0) return;
+            const double now = lumetra::bench::cpuMilliseconds(pid);
+            if (now <= 0) return;
             if (now != ticks) {
                 ticks = now;
                 quietSince = steady_clock::now();

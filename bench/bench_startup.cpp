@@ -30,7 +30,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -44,31 +43,6 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// This process's environment with a fresh user on the private server.
-std::vector<std::string> launchEnvironment(const QString& home)
-{
-    std::vector<std::string> environment;
-    const auto replaced = [](const std::string& variable) {
-        for (const char* name : {"DISPLAY=", "HOME=", "XDG_", "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY="})
-            if (variable.rfind(name, 0) == 0) return true;
-        return false;
-    };
-    for (char** variable = environ; *variable; ++variable)
-        if (!replaced(*variable)) environment.emplace_back(*variable);
-    const std::string h = home.toStdString();
-    for (const char* folder : {"config", "state", "data", "cache", "runtime"}) QDir().mkpath(home + u'/' + QLatin1String(folder));
-    QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment.push_back("DISPLAY=" + server->display().toStdString());
-    environment.push_back("QT_QPA_PLATFORM=xcb");
-    environment.push_back("HOME=" + h);
-    environment.push_back("XDG_CONFIG_HOME=" + h + "/config");
-    environment.push_back("XDG_STATE_HOME=" + h + "/state");
-    environment.push_back("XDG_DATA_HOME=" + h + "/data");
-    environment.push_back("XDG_CACHE_HOME=" + h + "/cache");
-    environment.push_back("XDG_RUNTIME_DIR=" + h + "/runtime");
-    return environment;
 }
 
 void BM_StartupOverHelloWorld(benchmark::State& state)
@@ -89,7 +63,8 @@ void BM_StartupOverHelloWorld(benchmark::State& state)
             lumetra::bench::FirstMap a, h;
             for (int turn = 0; turn < 2; ++turn) {
                 QTemporaryDir home;
-                const auto environment = launchEnvironment(home.path());
+                const auto environment =
+                    lumetra::bench::freshUserEnvironment(home.path().toStdString(), server->display().toStdString());
                 if ((turn == 0) == (round % 2 == 0)) h = watch.launch(LUMETRA_HELLO_WORLD_BINARY, {}, environment);
                 else a = watch.launch(LUMETRA_APP_BINARY, {}, environment);
                 // The window manager and the server let go of the killed process.

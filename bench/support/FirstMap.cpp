@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -18,6 +19,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+extern char** environ;
 
 namespace lumetra::bench {
 namespace {
@@ -63,6 +66,9 @@ int sharedObjects(int pid)
     return int(objects.size());
 }
 
+
+} // namespace
+
 double cpuMilliseconds(int pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -79,7 +85,29 @@ double cpuMilliseconds(int pid)
     return double(user + system) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-} // namespace
+std::vector<std::string> freshUserEnvironment(const std::string& home, const std::string& display)
+{
+    std::vector<std::string> environment;
+    const auto replaced = [](const std::string& variable) {
+        for (const char* name : {"DISPLAY=", "HOME=", "XDG_", "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY="})
+            if (variable.rfind(name, 0) == 0) return true;
+        return false;
+    };
+    for (char** variable = environ; *variable; ++variable)
+        if (!replaced(*variable)) environment.emplace_back(*variable);
+    for (const char* folder : {"config", "state", "data", "cache", "runtime"})
+        std::filesystem::create_directories(home + '/' + folder);
+    std::filesystem::permissions(home + "/runtime", std::filesystem::perms::owner_all);
+    environment.push_back("DISPLAY=" + display);
+    environment.push_back("QT_QPA_PLATFORM=xcb");
+    environment.push_back("HOME=" + home);
+    environment.push_back("XDG_CONFIG_HOME=" + home + "/config");
+    environment.push_back("XDG_STATE_HOME=" + home + "/state");
+    environment.push_back("XDG_DATA_HOME=" + home + "/data");
+    environment.push_back("XDG_CACHE_HOME=" + home + "/cache");
+    environment.push_back("XDG_RUNTIME_DIR=" + home + "/runtime");
+    return environment;
+}
 
 FirstMapWatch::FirstMapWatch(const std::string& display)
 {

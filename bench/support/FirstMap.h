@@ -19,6 +19,13 @@ struct FirstMap {
     double cpuMs = 0;
 };
 
+// This process's environment for a fresh user of `display`: HOME and the XDG folders (made here)
+// under `home`, the xcb platform, nothing of the caller's desktop session.
+std::vector<std::string> freshUserEnvironment(const std::string& home, const std::string& display);
+
+// The CPU time a process has used (user and system, milliseconds, in clock ticks); 0 once gone.
+double cpuMilliseconds(int pid);
+
 // Watches one X display for the windows of programs started on it. Programs are started with
 // `environment` (NAME=value), stdout and stderr to /dev/null, and are killed once their first
 // window is mapped (or on timeout): their tear-down is never timed.

@@ -87,6 +87,25 @@ bool serves(QProcess& server, int n, int ms)
     return false;
 }
 
+// A property of 32-bit items (which Xlib hands over as longs), at most `length` of them; none when
+// the window has no such property of `type`.
+std::vector<unsigned long> items32(Display* d, Window window, const char* name, Atom type, long length)
+{
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(d, window, XInternAtom(d, name, False), 0, length, False, type, &actual, &format, &count,
+                           &after, &data) == Success
+        && data && format == 32) {
+        const long* longs = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i) items.push_back(static_cast<unsigned long>(longs[i]));
+    }
+    if (data) XFree(data);
+    return items;
+}
+
 } // namespace
 
 RealX::Kind RealX::kindFromEnvironment()
@@ -222,18 +241,10 @@ void RealX::startWindowManager()
         windowManagers_.push_back(std::move(process));
     }
     // A window manager is there once it has named itself on the root window of its screen.
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
     const bool named = waitFor(
         [&] {
-            for (int s = 0; s < ScreenCount(d); ++s) {
-                Atom type = None;
-                int format = 0;
-                unsigned long count = 0, after = 0;
-                unsigned char* data = nullptr;
-                XGetWindowProperty(d, RootWindow(d, s), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data);
-                if (data) XFree(data);
-                if (count == 0) return false;
-            }
+            for (int s = 0; s < ScreenCount(d); ++s)
+                if (items32(d, RootWindow(d, s), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).empty()) return false;
             return true;
         },
         10000);
@@ -313,41 +324,23 @@ QRect RealX::frameOf(quint64 windowId)
     int x = 0, y = 0;
     XTranslateCoordinates(d, window, attributes.root, 0, 0, &x, &y, &child);
     long left = 0, right = 0, top = 0, bottom = 0;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success
-        && data && count == 4) {
-        const long* extents = reinterpret_cast<const long*>(data);
-        left = extents[0], right = extents[1], top = extents[2], bottom = extents[3];
-    }
-    if (data) XFree(data);
+    if (const auto extents = items32(d, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4); extents.size() == 4)
+        left = long(extents[0]), right = long(extents[1]), top = long(extents[2]), bottom = long(extents[3]);
     return QRect(x - int(left), y - int(top), attributes.width + int(left + right), attributes.height + int(top + bottom));
 }
 
 QList<QSize> RealX::iconSizesOf(quint64 windowId)
 {
-    Display* d = xdisplay(connection_);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
+    const auto items =
+        items32(xdisplay(connection_), static_cast<Window>(windowId), "_NET_WM_ICON", XA_CARDINAL, 1 << 22);
     QList<QSize> sizes;
-    if (XGetWindowProperty(d, static_cast<Window>(windowId), XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 22, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success
-        && data && format == 32) {
-        // Width, height, then width × height pixels, icon after icon (32-bit items arrive as longs).
-        const long* items = reinterpret_cast<const long*>(data);
-        for (unsigned long i = 0; i + 2 <= count;) {
-            const unsigned long width = static_cast<unsigned long>(items[i]), height = static_cast<unsigned long>(items[i + 1]);
-            if (width == 0 || height == 0 || width * height > count - i - 2) break;
-            sizes << QSize(int(width), int(height));
-            i += 2 + width * height;
-        }
+    // Width, height, then width × height pixels, icon after icon.
+    for (size_t i = 0; i + 2 <= items.size();) {
+        const unsigned long width = items[i], height = items[i + 1];
+        if (width == 0 || height == 0 || width * height > items.size() - i - 2) break;
+        sizes << QSize(int(width), int(height));
+        i += 2 + width * height;
     }
-    if (data) XFree(data);
     return sizes;
 }
 
@@ -393,18 +386,9 @@ quint64 RealX::focusWindow()
 QList<quint64> RealX::stackingOrder()
 {
     Display* d = xdisplay(connection_);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
     QList<quint64> windows;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False), 0, 1 << 16, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success
-        && data && format == 32) {
-        const long* items = reinterpret_cast<const long*>(data);
-        for (unsigned long i = 0; i < count; ++i) windows << quint64(static_cast<unsigned long>(items[i]));
-    }
-    if (data) XFree(data);
+    for (const unsigned long window : items32(d, DefaultRootWindow(d), "_NET_CLIENT_LIST_STACKING", XA_WINDOW, 1 << 16))
+        windows << quint64(window);
     return windows;
 }
 
