@@ -313,7 +313,7 @@ void DocumentWindow::render(WindowChanges changes)
     const MainContent content = model_->mainContent();
     // In its page before the page comes up, so that the focus can move into it.
     if (content == MainContent::titles && !editView_) editView();
-    stack_->setCurrentWidget(pages_.at(content));
+    showPage(pages_.at(content));
     busyLabel_->setText(state.working.value_or(QString()));
     // Only making the titles can be stopped from the busy page.
     pages_.at(MainContent::busy)->findChild<QPushButton*>(QStringLiteral("busyStop"))
@@ -364,6 +364,31 @@ void DocumentWindow::render(WindowChanges changes)
     setFocusedValues(publishedValues());
     rendering_ = false;
     presentAlert();
+}
+
+// Hiding a page that holds the focus would hand it along the focus chain to the search field in the
+// toolbar, which opens the search for a moment; the focus goes straight into the new page instead.
+void DocumentWindow::showPage(QWidget* page)
+{
+    QWidget* old = stack_->currentWidget();
+    if (old == page) return;
+    QWidget* focused = focusWidget();
+    const bool focusOnOldPage = focused && old && old->isAncestorOf(focused);
+    if (focusOnOldPage) focused->clearFocus();
+    stack_->setCurrentWidget(page);
+    if (!focusOnOldPage) return;
+    if (QWidget* remembered = page->focusWidget()) {
+        remembered->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w)) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisibleTo(page) && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    page->setFocus(Qt::OtherFocusReason);
 }
 
 // The search field at the trailing end of the toolbar.

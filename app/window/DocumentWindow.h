@@ -91,6 +91,7 @@ protected:
 private:
     void updateTitle();
     void buildContent();
+    void showPage(QWidget* page);
     void buildFindField(QToolBar* toolbar);
     // Draws what the model decides; the parts that show none of `changes` are left as they are.
     void render(WindowChanges changes = everyChange);

@@ -2,6 +2,7 @@
 #include "app/document/ProjectFile.h"
 #include "app/document/ProjectLanguages.h"
 #include "app/document/TitleMaking.h"
+#include "app/editor/EditView.h"
 #include "app/output/OutputManager.h"
 #include "app/services/ApplicationServices.h"
 #include "app/window/WindowController.h"
@@ -17,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QThreadPool>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -299,6 +303,14 @@ TEST_F(StructureWindowTest, RemadeTitlesComeUpInOneRender)
     ASSERT_NE(screen, nullptr);
     screen->model().model().applyChange(ReviewParagraph::Role::speech(u"BORIS"), {0});
     screen->setSelection({2});
+    // The operator works in the pane: leaving it must not hand the focus to the search field on
+    // the way (which opens the search for a moment and draws the window twice more).
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* list = screen->findChild<QAbstractItemView*>();
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
 
     struct Render {
         EditPane pane;
@@ -306,7 +318,9 @@ TEST_F(StructureWindowTest, RemadeTitlesComeUpInOneRender)
         bool selected;
     };
     std::vector<Render> remade;
+    bool searchOpened = false;
     QObject::connect(&model, &WindowController::stateChanged, window, [&] {
+        searchOpened = searchOpened || model.state().searchPresented;
         if (model.project().titles.front().who == u"BORIS")
             remade.push_back({model.state().pane, model.state().working.has_value(), model.state().selection.has_value()});
     });
@@ -319,6 +333,8 @@ TEST_F(StructureWindowTest, RemadeTitlesComeUpInOneRender)
     EXPECT_EQ(remade.front().pane, EditPane::titles);
     EXPECT_FALSE(remade.front().working);
     EXPECT_EQ(std::count_if(remade.begin(), remade.end(), [](const Render& r) { return !r.selected; }), 1);
+    EXPECT_FALSE(searchOpened);
+    EXPECT_TRUE(window->editView()->isAncestorOf(QApplication::focusWidget()));
 }
 
 // Leaving the structure after correcting a language's script makes that language again; the window
