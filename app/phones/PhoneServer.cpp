@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <qrencode.h>
 
@@ -395,9 +396,13 @@ QString PhoneServer::loadRemoteKey()
 {
     if (auto stored = preferences_.store().string("remote.key"); stored && !stored->empty())
         return QString::fromStdU16String(*stored);
-    QString key = makeRemoteKey();
-    preferences_.set(QStringLiteral("remote.key"), key.toStdString());
-    return key;
+    // A first launch stores its new key once the event loop runs: the write waits for the disk,
+    // which would hold the first window back, and until then the key is read only from here.
+    QTimer::singleShot(0, this, [this] {
+        if (auto stored = preferences_.store().string("remote.key"); !stored || stored->empty())
+            preferences_.set(QStringLiteral("remote.key"), remoteKey_.toStdString());
+    });
+    return makeRemoteKey();
 }
 
 void PhoneServer::newRemoteKey()

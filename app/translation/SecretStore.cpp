@@ -105,7 +105,8 @@ public:
         : QObject(&store), store_(store), ended_(std::move(ended))
     {
         // Owned by the store: a call still waiting when the store goes ends with it, unanswered.
-        auto* watcher = new QDBusServiceWatcher(secretsName, store_.bus_, QDBusServiceWatcher::WatchForUnregistration, this);
+        auto* watcher =
+            new QDBusServiceWatcher(secretsName, store_.bus(), QDBusServiceWatcher::WatchForUnregistration, this);
         // A service that goes away ends what waits for it, its prompt included.
         connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
                 [this] { fail({KeyringFailure::Kind::noKeyring, {}}); });
@@ -117,10 +118,10 @@ public:
               Reply reply)
     {
         if (ended()) return;
-        if (!store_.bus_.isConnected()) return fail({KeyringFailure::Kind::noKeyring, {}});
+        if (!store_.bus().isConnected()) return fail({KeyringFailure::Kind::noKeyring, {}});
         QDBusMessage message = QDBusMessage::createMethodCall(secretsName, path, interface, method);
         message.setArguments(arguments);
-        auto* watcher = new QDBusPendingCallWatcher(store_.bus_.asyncCall(message, store_.timeoutMs_), this);
+        auto* watcher = new QDBusPendingCallWatcher(store_.bus().asyncCall(message, store_.timeoutMs_), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, reply = std::move(reply)] {
             watcher->deleteLater();
             if (ended()) return;
@@ -137,9 +138,9 @@ public:
         if (path.path() == noPrompt || path.path().isEmpty()) return next({});
         promptNext_ = std::move(next);
         promptPath_ = path.path();
-        if (!store_.bus_.connect(secretsName, promptPath_, promptInterface, QStringLiteral("Completed"), this,
-                                 SLOT(promptCompleted(bool, QDBusVariant))))
-            return fail({KeyringFailure::Kind::other, store_.bus_.lastError().message()});
+        if (!store_.bus().connect(secretsName, promptPath_, promptInterface, QStringLiteral("Completed"), this,
+                                  SLOT(promptCompleted(bool, QDBusVariant))))
+            return fail({KeyringFailure::Kind::other, store_.bus().lastError().message()});
         prompting(true);
         call(promptPath_, promptInterface, QStringLiteral("Prompt"), {QString()}, [](const QList<QVariant>&) {});
     }
@@ -154,8 +155,8 @@ private slots:
     void promptCompleted(bool dismissed, const QDBusVariant& result)
     {
         if (ended() || !promptNext_) return;
-        store_.bus_.disconnect(secretsName, promptPath_, promptInterface, QStringLiteral("Completed"), this,
-                               SLOT(promptCompleted(bool, QDBusVariant)));
+        store_.bus().disconnect(secretsName, promptPath_, promptInterface, QStringLiteral("Completed"), this,
+                                SLOT(promptCompleted(bool, QDBusVariant)));
         prompting(false);
         if (dismissed) return fail({KeyringFailure::Kind::dismissed, {}});
         auto next = std::exchange(promptNext_, nullptr);
@@ -176,12 +177,12 @@ private:
         if (ended()) return;
         prompting(false);
         auto ended = std::exchange(ended_, nullptr);
-        if (!session.path().isEmpty() && session.path() != noPrompt && store_.bus_.isConnected()) {
+        if (!session.path().isEmpty() && session.path() != noPrompt && store_.bus().isConnected()) {
             QDBusMessage close = QDBusMessage::createMethodCall(secretsName, session.path(),
                                                                 QStringLiteral("org.freedesktop.Secret.Session"),
                                                                 QStringLiteral("Close"));
             close.setAutoStartService(false);
-            store_.bus_.asyncCall(close, store_.timeoutMs_);
+            store_.bus().asyncCall(close, store_.timeoutMs_);
         }
         deleteLater();
         ended(std::move(failure));
@@ -278,9 +279,15 @@ QString keyringReadFailureMessage(const KeyringFailure& failure, const QString& 
 }
 
 KeyringSecretStore::KeyringSecretStore(std::optional<QDBusConnection> bus, int answerTimeoutMs)
-    : bus_(bus ? *bus : QDBusConnection::sessionBus()), timeoutMs_(answerTimeoutMs)
+    : bus_(std::move(bus)), timeoutMs_(answerTimeoutMs)
 {
     registerTypes();
+}
+
+QDBusConnection& KeyringSecretStore::bus()
+{
+    if (!bus_) bus_ = QDBusConnection::sessionBus();
+    return *bus_;
 }
 
 namespace {

@@ -73,8 +73,9 @@ private:
 // wrote them, so keys stored before stay readable.
 class KeyringSecretStore : public SecretStore {
 public:
-    // `bus` is the session bus unless given; a call the keyring leaves unanswered for
-    // `answerTimeoutMs` fails. Its prompts wait for the operator without a limit.
+    // `bus` is the session bus unless given, reached on the first call: connecting may wait for a
+    // bus to be started. A call the keyring leaves unanswered for `answerTimeoutMs` fails. Its
+    // prompts wait for the operator without a limit.
     explicit KeyringSecretStore(std::optional<QDBusConnection> bus = std::nullopt, int answerTimeoutMs = 20000);
 
     void read(const QString& service, const QString& account, ReadDone done) override;
@@ -83,7 +84,8 @@ public:
 
 private:
     friend class KeyringCall;
-    QDBusConnection bus_;
+    QDBusConnection& bus();
+    std::optional<QDBusConnection> bus_;
     int timeoutMs_;
 };
 

@@ -62,6 +62,8 @@ TEST_F(PhoneAddresses, TheKeyIsKeptAcrossRunsAndAnEmptyOneReplaced)
     store->set("remote.key", "");
     PhoneServer first(*preferences, output, limits);
     const QString key = first.remoteKey();
+    // Written once the event loop runs (a first launch does not wait for the disk).
+    QCoreApplication::processEvents();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[2-9a-hjkmnp-z]{16}$")).match(key).hasMatch()) << key.toStdString();
     EXPECT_EQ(store->string("remote.key"), key.toStdU16String());
     PhoneServer second(*preferences, output, limits);

@@ -421,6 +421,28 @@ TEST_F(PhoneServerLifeCycle, NoFreePortIsAProblemThatTheNextStartClears)
     EXPECT_FALSE(server->port().has_value());
 }
 
+// A first launch makes the remote's key and keeps it, but writes it once the event loop runs, not
+// while the first window is still being made; the next launch reads the same key.
+TEST_F(PhoneServerRoutes, AFirstLaunchKeepsItsNewRemoteKeyOnceTheEventLoopRuns)
+{
+    server = std::make_unique<PhoneServer>(*preferences, output, limits);
+    const QString key = server->remoteKey();
+    ASSERT_EQ(key.size(), 16);
+    EXPECT_EQ(Preferences(dir.filePath("preferences.json").toStdString()).string("remote.key"), std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Preferences(dir.filePath("preferences.json").toStdString()).string("remote.key"), key.toStdU16String());
+    server.reset();
+    server = std::make_unique<PhoneServer>(*preferences, output, limits);
+    EXPECT_EQ(server->remoteKey(), key);
+    // A key made anew before the first write is the one kept.
+    store->remove("remote.key");
+    server = std::make_unique<PhoneServer>(*preferences, output, limits);
+    server->newRemoteKey();
+    const QString renewed = server->remoteKey();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store->string("remote.key"), renewed.toStdU16String());
+}
+
 TEST(PhoneRemoteKey, UniformOverItsAlphabet)
 {
     const QString alphabet = QStringLiteral("23456789abcdefghjkmnpqrstuvwxyz");

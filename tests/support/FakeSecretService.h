@@ -41,6 +41,7 @@ public:
         daemon_.waitForFinished(5000);
     }
     bool started() const { return !address_.isEmpty(); }
+    const QString& address() const { return address_; }
     QDBusConnection connect(const QString& name)
     {
         names_.push_back(name);

@@ -15,6 +15,7 @@
 
 #include "tests/support/FakeSecretService.h"
 
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace lumetra {
 namespace {
@@ -79,6 +82,25 @@ TEST_F(Keyring, StoresReadsAndRemovesAKeyThroughTheSecretService)
     EXPECT_EQ(read("claude"), (std::pair<std::optional<QString>, std::optional<KeyringFailure>>{}));
     EXPECT_EQ(store("deepL", std::nullopt), std::nullopt);
     EXPECT_TRUE(service->items.empty());
+}
+
+// The application makes its keyring store before its first window and reads the keys only after
+// it: making the store must not wait for the session bus, which may have to be started first. It
+// joins the bus on its first call.
+TEST_F(Keyring, TheDefaultStoreJoinsTheSessionBusOnItsFirstCall)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    QDBusConnection watcher = bus.connect(QStringLiteral("keyring-watcher"));
+    const auto peers = [&] {
+        const QStringList names = watcher.interface()->registeredServiceNames().value();
+        return std::count_if(names.begin(), names.end(), [](const QString& name) { return name.startsWith(u':'); });
+    };
+    const auto before = peers();
+    keys = std::make_unique<KeyringSecretStore>();
+    EXPECT_EQ(peers(), before);
+    EXPECT_EQ(store("deepL", QStringLiteral("clé")), std::nullopt);
+    EXPECT_EQ(peers(), before + 1);
+    EXPECT_EQ(read("deepL").first, QStringLiteral("clé"));
 }
 
 // A keyring that takes calls and answers none (its owner stopped): nothing waits on it. The event
