@@ -164,14 +164,31 @@ QSize ShowRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     const auto row = index.data(ShowListModel::TitleIndexRole).toULongLong();
     const auto& titles = view_.titles();
     if (row >= titles.size()) return {width, 0};
-    const ShowRowText text = showRowText(titles[row], view_.controller().projected());
+    if (width != heightsWidth_ || option.font != heightsFont_ || heights_.size() != titles.size()) {
+        heights_.assign(titles.size(), -1);
+        heightsWidth_ = width;
+        heightsFont_ = option.font;
+    }
+    int& height = heights_[row];
+    if (height < 0) height = measuredHeight(option, row, width);
+    return {width, height};
+}
+
+void ShowRowDelegate::forgetHeights() const
+{
+    heights_.clear();
+    heightsWidth_ = -1;
+}
+
+int ShowRowDelegate::measuredHeight(const QStyleOptionViewItem& option, size_t row, int width) const
+{
+    const ShowRowText text = showRowText(view_.titles()[row], view_.controller().projected());
     const QFont font = rowTextFont(option.font, text.kind);
     // The text wraps at word boundaries within its column, never cut mid-word.
     int textHeight = QFontMetrics(font).lineSpacing();
     if (text.kind != ShowRowText::Kind::blank && !text.text.isEmpty())
         textHeight = QFontMetrics(font).boundingRect(QRect(0, 0, wrapWidth(width, text.kind), 1 << 20), wrapFlags, text.text).height();
-    const int height = std::max(textHeight, QFontMetrics(titleFont(option.font)).height());
-    return {width, height + 2 * verticalPadding};
+    return std::max(textHeight, QFontMetrics(titleFont(option.font)).height()) + 2 * verticalPadding;
 }
 
 void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

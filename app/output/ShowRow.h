@@ -10,6 +10,8 @@
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
+#include <vector>
+
 namespace lumetra {
 
 class ShowRules;
@@ -64,9 +66,18 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The rows' heights measured so far no longer hold: their text or language changed.
+    void forgetHeights() const;
 
 private:
+    int measuredHeight(const QStyleOptionViewItem& option, size_t row, int width) const;
+
     const ShowRules& view_;
+    // The list asks for a row's size at every paint of it and every scroll step: measuring its
+    // wrapped text each time costs more than the paint. Kept for one width and font.
+    mutable std::vector<int> heights_; // -1: not measured
+    mutable int heightsWidth_ = -1;
+    mutable QFont heightsFont_;
 };
 
 } // namespace lumetra

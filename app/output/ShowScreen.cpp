@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -61,6 +63,48 @@ QWidget* symbolLabel(const QString& symbol, QLabel*& text, const QString& name)
     row->addWidget(text);
     return box;
 }
+
+// A scroll bar repainted only when its handle moves: a list of thousands of rows scrolled by a
+// few rows leaves the handle on the same pixels through every step of the animation.
+class ListScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderValueChange && painted_ && handleRect() == *painted_) return;
+        QScrollBar::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        QScrollBar::paintEvent(event);
+        painted_ = handleRect();
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        painted_.reset();
+        QScrollBar::changeEvent(event);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        painted_.reset();
+        QScrollBar::resizeEvent(event);
+    }
+
+private:
+    QRect handleRect() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    }
+
+    std::optional<QRect> painted_;
+};
 
 } // namespace
 
@@ -118,6 +162,7 @@ ShowList::ShowList(ShowRules& view, QWidget* parent) : QListView(parent), view_(
     setLayoutMode(QListView::Batched);
     setBatchSize(200);
     setMouseTracking(false);
+    setVerticalScrollBar(new ListScrollBar(Qt::Vertical, this));
 }
 
 // The window's shortcuts (Space, b, l) are never taken over by the list.
@@ -164,15 +209,19 @@ void ShowList::updateGeometries()
     emit laidOut();
 }
 
+bool ShowList::onlyMarksChanged(const QList<int>& roles)
+{
+    return !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [](int role) {
+        return role == ShowListModel::IsLiveRole || role == ShowListModel::IsPlayheadRole;
+    });
+}
+
 void ShowList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
     // A row going live or taking the playhead changes its colours, never its height: it is only
     // repainted. QListView would lay every row out again, measuring the text of the whole play, on
     // every GO.
-    const bool stateOnly = !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [](int role) {
-        return role == ShowListModel::IsLiveRole || role == ShowListModel::IsPlayheadRole;
-    });
-    if (stateOnly) QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    if (onlyMarksChanged(roles)) QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
     else QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
@@ -228,8 +277,16 @@ ShowScreen::ShowScreen(ShowController& controller, ShowRules::Playhead playhead,
     model_ = new ShowListModel(*view_, this);
     list_ = new ShowList(*view_, this);
     list_->setObjectName(QStringLiteral("showList"));
+    auto* rows = new ShowRowDelegate(*view_, list_);
+    // A row's height follows its text: measured again after anything but its live or playhead mark
+    // changed. Connected before the list is, so that the list never measures with the old heights.
+    connect(model_, &QAbstractItemModel::modelReset, rows, &ShowRowDelegate::forgetHeights);
+    connect(model_, &QAbstractItemModel::dataChanged, rows,
+            [rows](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (!ShowList::onlyMarksChanged(roles)) rows->forgetHeights();
+            });
     list_->setModel(model_);
-    list_->setItemDelegate(new ShowRowDelegate(*view_, list_));
+    list_->setItemDelegate(rows);
     // The list area: the list alone, or the list at half the width and the spoken script beside it.
     auto* area = new QWidget;
     auto* row = new QHBoxLayout(area);

@@ -52,6 +52,8 @@ class ShowList : public QListView {
     Q_OBJECT
 public:
     explicit ShowList(ShowRules& view, QWidget* parent = nullptr);
+    // A change of these roles only marks a row live or the playhead's: its text and height stay.
+    static bool onlyMarksChanged(const QList<int>& roles);
 
 signals:
     // The rows were laid out again or the list changed size: rows may have moved under the view.
