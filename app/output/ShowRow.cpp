@@ -144,6 +144,13 @@ void ShowListModel::rowsChanged(std::optional<size_t> a, std::optional<size_t> b
     }
 }
 
+bool ShowListModel::onlyMarksChanged(const QList<int>& roles)
+{
+    return !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [](int role) {
+        return role == IsLiveRole || role == IsPlayheadRole;
+    });
+}
+
 void ShowListModel::setMarginHeight(int height)
 {
     if (height == marginHeight_) return;
@@ -164,6 +171,20 @@ QSize ShowRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     const auto row = index.data(ShowListModel::TitleIndexRole).toULongLong();
     const auto& titles = view_.titles();
     if (row >= titles.size()) return {width, 0};
+    // A row's height follows its text: measured again after anything but its live or playhead mark
+    // changed.
+    if (index.model() != heightsModel_) {
+        // Connected the first time the model is seen: sizeHint is a const call.
+        auto* self = const_cast<ShowRowDelegate*>(this);
+        if (heightsModel_) disconnect(heightsModel_, nullptr, self, nullptr);
+        heightsModel_ = index.model();
+        connect(heightsModel_, &QAbstractItemModel::modelReset, self, &ShowRowDelegate::forgetHeights);
+        connect(heightsModel_, &QAbstractItemModel::dataChanged, self,
+                [self](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                    if (!ShowListModel::onlyMarksChanged(roles)) self->forgetHeights();
+                });
+        forgetHeights();
+    }
     if (width != heightsWidth_ || option.font != heightsFont_ || heights_.size() != titles.size()) {
         heights_.assign(titles.size(), -1);
         heightsWidth_ = width;

@@ -8,6 +8,7 @@
 #include "app/output/ShowController.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <vector>
@@ -52,6 +53,8 @@ public:
     // playhead roles (their text and height stay).
     void rowsChanged(std::optional<size_t> a, std::optional<size_t> b);
     void setMarginHeight(int height);
+    // A change of these roles only marks a row live or the playhead's: its text and height stay.
+    static bool onlyMarksChanged(const QList<int>& roles);
     int marginHeight() const { return marginHeight_; }
 
 private:
@@ -78,6 +81,7 @@ private:
     mutable std::vector<int> heights_; // -1: not measured
     mutable int heightsWidth_ = -1;
     mutable QFont heightsFont_;
+    mutable QPointer<const QAbstractItemModel> heightsModel_;
 };
 
 } // namespace lumetra

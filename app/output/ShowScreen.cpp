@@ -14,7 +14,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPropertyAnimation>
+#include <QElapsedTimer>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace lumetra {
 namespace {
@@ -209,19 +211,12 @@ void ShowList::updateGeometries()
     emit laidOut();
 }
 
-bool ShowList::onlyMarksChanged(const QList<int>& roles)
-{
-    return !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [](int role) {
-        return role == ShowListModel::IsLiveRole || role == ShowListModel::IsPlayheadRole;
-    });
-}
-
 void ShowList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
     // A row going live or taking the playhead changes its colours, never its height: it is only
     // repainted. QListView would lay every row out again, measuring the text of the whole play, on
     // every GO.
-    if (onlyMarksChanged(roles)) QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    if (ShowListModel::onlyMarksChanged(roles)) QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
     else QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
@@ -277,16 +272,8 @@ ShowScreen::ShowScreen(ShowController& controller, ShowRules::Playhead playhead,
     model_ = new ShowListModel(*view_, this);
     list_ = new ShowList(*view_, this);
     list_->setObjectName(QStringLiteral("showList"));
-    auto* rows = new ShowRowDelegate(*view_, list_);
-    // A row's height follows its text: measured again after anything but its live or playhead mark
-    // changed. Connected before the list is, so that the list never measures with the old heights.
-    connect(model_, &QAbstractItemModel::modelReset, rows, &ShowRowDelegate::forgetHeights);
-    connect(model_, &QAbstractItemModel::dataChanged, rows,
-            [rows](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                if (!ShowList::onlyMarksChanged(roles)) rows->forgetHeights();
-            });
     list_->setModel(model_);
-    list_->setItemDelegate(rows);
+    list_->setItemDelegate(new ShowRowDelegate(*view_, list_));
     // The list area: the list alone, or the list at half the width and the spoken script beside it.
     auto* area = new QWidget;
     auto* row = new QHBoxLayout(area);
@@ -501,10 +488,21 @@ void ShowScreen::scrollToPlayhead(bool animated)
         return;
     }
     stopScrolling();
-    scrolling_ = new QPropertyAnimation(bar, "value", bar);
+    scrolling_ = new QVariantAnimation(bar);
     scrolling_->setDuration(150);
     scrolling_->setEasingCurve(QEasingCurve::OutCubic);
+    scrolling_->setStartValue(bar->value());
     scrolling_->setEndValue(target);
+    // In steps of at least 30 ms: each step repaints the list and sends it to the X server, on the
+    // thread that answers the next GO. The ease-out keeps its shape and its length.
+    auto stepped = std::make_shared<QElapsedTimer>();
+    stepped->start();
+    connect(scrolling_, &QVariantAnimation::valueChanged, bar, [bar, stepped](const QVariant& value) {
+        if (stepped->elapsed() < 30) return;
+        stepped->restart();
+        bar->setValue(value.toInt());
+    });
+    connect(scrolling_, &QVariantAnimation::finished, bar, [bar, target] { bar->setValue(target); });
     scrolling_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

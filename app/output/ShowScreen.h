@@ -14,7 +14,7 @@
 #include <optional>
 
 class QLabel;
-class QPropertyAnimation;
+class QVariantAnimation;
 class QPushButton;
 
 namespace lumetra {
@@ -52,8 +52,6 @@ class ShowList : public QListView {
     Q_OBJECT
 public:
     explicit ShowList(ShowRules& view, QWidget* parent = nullptr);
-    // A change of these roles only marks a row live or the playhead's: its text and height stay.
-    static bool onlyMarksChanged(const QList<int>& roles);
 
 signals:
     // The rows were laid out again or the list changed size: rows may have moved under the view.
@@ -135,7 +133,7 @@ private:
     std::optional<size_t> shownPlayhead_;
     std::optional<int> revealToken_;
     bool firstShown_ = false;
-    QPointer<QPropertyAnimation> scrolling_;
+    QPointer<QVariantAnimation> scrolling_;
 };
 
 } // namespace lumetra
