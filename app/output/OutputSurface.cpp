@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace lumetra {
@@ -221,6 +222,96 @@ void paintOutputSurface(QPainter& painter, const QSizeF& size, const OutputSurfa
     painter.restore();
 }
 
+SurfaceFrames::SurfaceFrames() = default;
+
+SurfaceFrames::~SurfaceFrames()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void SurfaceFrames::request(std::vector<Key> keys)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (keys == wanted_) return;
+        wanted_ = std::move(keys);
+        std::erase_if(ready_, [&](const auto& frame) {
+            return std::find(wanted_.begin(), wanted_.end(), frame.first) == wanted_.end();
+        });
+        if (!thread_.joinable() && !wanted_.empty()) thread_ = std::thread([this] { run(); });
+    }
+    changed_.notify_all();
+}
+
+QImage SurfaceFrames::find(const Key& key) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& [drawn, image] : ready_)
+        if (drawn == key) return image;
+    return {};
+}
+
+bool SurfaceFrames::waitUntilDrawn(int ms) const
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] {
+        return !drawing_ && std::all_of(wanted_.begin(), wanted_.end(), [this](const Key& key) {
+            return std::any_of(ready_.begin(), ready_.end(), [&](const auto& frame) { return frame.first == key; });
+        });
+    });
+}
+
+int SurfaceFrames::made() const
+{
+    std::lock_guard lock(mutex_);
+    return made_;
+}
+
+void SurfaceFrames::run()
+{
+    // The thread's own title images: the GUI thread's are never touched here.
+    TitleImages images;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const auto next = std::find_if(wanted_.begin(), wanted_.end(), [this](const Key& key) {
+            return std::none_of(ready_.begin(), ready_.end(), [&](const auto& frame) { return frame.first == key; });
+        });
+        if (stop_) return;
+        if (next == wanted_.end()) {
+            changed_.wait(lock);
+            continue;
+        }
+        drawing_ = *next;
+        const Key key = *next;
+        lock.unlock();
+        QImage image = drawSurfaceFrame(key, &images);
+        lock.lock();
+        drawing_.reset();
+        ++made_;
+        // Kept only while still wanted: a request that came meanwhile may have dropped it.
+        if (std::find(wanted_.begin(), wanted_.end(), key) != wanted_.end()) ready_.emplace_back(key, std::move(image));
+        changed_.notify_all();
+    }
+}
+
+QImage drawSurfaceFrame(const SurfaceFrames::Key& key, TitleImages* images)
+{
+    const double ratio = key.ratio > 0 && std::isfinite(key.ratio) ? key.ratio : 1.0;
+    const QSize pixels(int(std::lround(key.size.width() * ratio)), int(std::lround(key.size.height() * ratio)));
+    if (pixels.isEmpty()) return {};
+    // Opaque, as a window's backing store: the surface paints every pixel, black first.
+    QImage image(pixels, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    paintOutputSurface(painter, QSizeF(key.size), key.content, images);
+    return image;
+}
+
 OutputSurface::OutputSurface(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -248,7 +339,7 @@ void OutputSurface::setUpcoming(std::vector<std::vector<std::u16string>> upcomin
 
 void OutputSurface::prepareSoon()
 {
-    if (prepareScheduled_ || upcoming_.empty()) return;
+    if (prepareScheduled_) return;
     prepareScheduled_ = true;
     QTimer::singleShot(0, this, [this] {
         prepareScheduled_ = false;
@@ -258,22 +349,31 @@ void OutputSurface::prepareSoon()
 
 void OutputSurface::prepare(const std::vector<std::vector<std::u16string>>& upcoming)
 {
-    const double w = width(), h = height();
-    if (w <= 0 || h <= 0 || cornerPinTransform(content_.geometry.corners, w, h).isIdentity()) return;
-    const QSizeF area = areaRectOf(content_, w, h).size();
-    if (!(area.width() > 0)) return;
-    const double scale = devicePixelRatioF() * titleOversampling;
-    // The title on air is looked up last, so that it stays the most recently used.
-    for (const auto& lines : upcoming)
-        if (!lines.empty()) images_.image(lines, content_.settings, area, scale);
-    if (!content_.lines.empty()) images_.image(content_.lines, content_.settings, area, scale);
+    if (width() <= 0 || height() <= 0) return;
+    // The face is resolved here, on the GUI thread, so that the drawing thread only finds it.
+    titleTextFont(content_.settings.style.fontName, 1);
+    std::vector<SurfaceFrames::Key> keys;
+    for (const auto& lines : upcoming) {
+        if (lines.empty() || lines == content_.lines) continue;
+        SurfaceFrames::Key key{content_, size(), devicePixelRatioF()};
+        key.content.lines = lines;
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+    }
+    frames_.request(std::move(keys));
 }
 
 void OutputSurface::paintEvent(QPaintEvent*)
 {
     // paintOutputSurface fills the whole surface black first; the widget is opaque.
     QPainter painter(this);
-    paintOutputSurface(painter, QSizeF(size()), content_, &images_);
+    const QImage frame = frames_.find({content_, size(), devicePixelRatioF()});
+    if (!frame.isNull()) {
+        painter.drawImage(QPointF(0, 0), frame);
+        ++paintsFromFrames_;
+    } else {
+        paintOutputSurface(painter, QSizeF(size()), content_, &images_);
+        ++paintsDrawn_;
+    }
     paintPending_ = false;
     prepareSoon();
 }

@@ -16,9 +16,12 @@
 #include <QTransform>
 #include <QWidget>
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QPainter;
@@ -80,6 +83,51 @@ private:
 void paintOutputSurface(QPainter& painter, const QSizeF& size, const OutputSurfaceContent& content,
                         TitleImages* images = nullptr);
 
+// Whole pictures of a surface drawn ahead on a thread of their own, so that showing one of them
+// costs the GUI thread a copy of its pixels. A picture is found only for exactly the content,
+// size and pixel ratio it was drawn for: one drawn before a setting, the geometry or the lines
+// changed is never found, and one still being drawn is not found either (the caller draws now).
+class SurfaceFrames {
+public:
+    struct Key {
+        OutputSurfaceContent content;
+        QSize size;       // in points
+        double ratio = 1; // device pixels per point
+
+        bool operator==(const Key&) const = default;
+    };
+
+    SurfaceFrames();
+    ~SurfaceFrames();
+    SurfaceFrames(const SurfaceFrames&) = delete;
+    SurfaceFrames& operator=(const SurfaceFrames&) = delete;
+
+    // The pictures wanted now, the first drawn first. Pictures no longer wanted are dropped, drawn
+    // or not.
+    void request(std::vector<Key> keys);
+    // The finished picture of exactly `key`; null when there is none.
+    QImage find(const Key& key) const;
+    // Waits until every wanted picture is drawn or `ms` have passed; for tests.
+    bool waitUntilDrawn(int ms) const;
+    // Pictures the thread has finished.
+    int made() const;
+
+private:
+    void run();
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<Key> wanted_;
+    std::vector<std::pair<Key, QImage>> ready_;
+    std::optional<Key> drawing_;
+    int made_ = 0;
+    bool stop_ = false;
+    std::thread thread_; // started with the first request
+};
+
+// The picture drawn by paintOutputSurface, as a window of that size and ratio shows it.
+QImage drawSurfaceFrame(const SurfaceFrames::Key& key, TitleImages* images);
+
 // A widget that shows one surface over its whole size.
 class OutputSurface : public QWidget {
     Q_OBJECT
@@ -92,13 +140,17 @@ public:
     // New lines are painted and shown at once, before whatever else the event loop holds (the
     // titles window: the audience's picture goes before the operator's window is redrawn).
     void setPaintAtOnce(bool atOnce) { paintAtOnce_ = atOnce; }
-    // Draws the images of titles that may come next, with the present geometry, settings and size,
-    // so that a GO to one of them only resamples it. Nothing while the picture is not warped.
+    // Has the pictures of titles that may come next drawn ahead, with the present geometry,
+    // settings and size, so that a GO to one of them only copies it.
     void prepare(const std::vector<std::vector<std::u16string>>& upcoming);
     // The titles to prepare once the present picture is painted, while the operator waits for the
     // cue: never before, so that a GO is not held up by drawing the next one.
     void setUpcoming(std::vector<std::vector<std::u16string>> upcoming);
     const TitleImages& titleImages() const { return images_; }
+    const SurfaceFrames& frames() const { return frames_; }
+    // Paints that showed a picture drawn ahead, and paints that drew the picture then.
+    int paintsFromFrames() const { return paintsFromFrames_; }
+    int paintsDrawn() const { return paintsDrawn_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -108,7 +160,10 @@ private:
 
     OutputSurfaceContent content_;
     TitleImages images_;
+    SurfaceFrames frames_;
     std::vector<std::vector<std::u16string>> upcoming_;
+    int paintsFromFrames_ = 0;
+    int paintsDrawn_ = 0;
     bool paintPending_ = false;
     bool paintAtOnce_ = false;
     bool prepareScheduled_ = false;

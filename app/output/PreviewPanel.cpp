@@ -71,6 +71,7 @@ void PreviewPanel::set(Role role, std::vector<std::u16string> lines, const Proje
     role_ = role;
     lines_ = std::move(lines);
     settings_ = settings;
+    text_.reset();
     setAccessibleName(title(role));
     if (ratioChanged) updateGeometry();
     update();
@@ -136,7 +137,12 @@ void PreviewPanel::paintEvent(QPaintEvent*)
     painter.fillRect(box, dim ? QColor::fromRgbF(0.16f, 0.16f, 0.16f) : QColor(Qt::black));
     QColor textColor(Qt::white);
     if (dim) textColor.setAlphaF(0.5f);
-    TitleText(lines_, settings_, box.width(), textColor).paint(painter, box);
+    if (!text_ || textWidth_ != box.width() || textColor_ != textColor) {
+        text_.emplace(lines_, settings_, box.width(), textColor);
+        textWidth_ = box.width();
+        textColor_ = textColor;
+    }
+    text_->paint(painter, box);
     painter.restore();
 
     QPen border(tint);

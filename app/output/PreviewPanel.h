@@ -6,10 +6,12 @@
 // with TitleText at the box's width, so the title is scaled exactly as on the display.
 
 #include "app/document/Project.h"
+#include "app/output/TitleText.h"
 
 #include <QColor>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 namespace lumetra {
@@ -47,6 +49,11 @@ private:
     Role role_;
     std::vector<std::u16string> lines_;
     ProjectSettings settings_ = ProjectSettings::defaultSettings();
+    // The lines laid out for the last box width and colour: a GO that only moves the window's other
+    // parts lays nothing out again.
+    mutable std::optional<TitleText> text_;
+    mutable double textWidth_ = -1;
+    mutable QColor textColor_;
 };
 
 } // namespace lumetra

@@ -144,6 +144,13 @@ void ShowListModel::rowsChanged(std::optional<size_t> a, std::optional<size_t> b
     }
 }
 
+bool ShowListModel::onlyMarksChanged(const QList<int>& roles)
+{
+    return !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [](int role) {
+        return role == IsLiveRole || role == IsPlayheadRole;
+    });
+}
+
 void ShowListModel::setMarginHeight(int height)
 {
     if (height == marginHeight_) return;
@@ -164,14 +171,45 @@ QSize ShowRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     const auto row = index.data(ShowListModel::TitleIndexRole).toULongLong();
     const auto& titles = view_.titles();
     if (row >= titles.size()) return {width, 0};
-    const ShowRowText text = showRowText(titles[row], view_.controller().projected());
+    // A row's height follows its text: measured again after anything but its live or playhead mark
+    // changed.
+    if (index.model() != heightsModel_) {
+        // Connected the first time the model is seen: sizeHint is a const call.
+        auto* self = const_cast<ShowRowDelegate*>(this);
+        if (heightsModel_) disconnect(heightsModel_, nullptr, self, nullptr);
+        heightsModel_ = index.model();
+        connect(heightsModel_, &QAbstractItemModel::modelReset, self, &ShowRowDelegate::forgetHeights);
+        connect(heightsModel_, &QAbstractItemModel::dataChanged, self,
+                [self](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                    if (!ShowListModel::onlyMarksChanged(roles)) self->forgetHeights();
+                });
+        forgetHeights();
+    }
+    if (width != heightsWidth_ || option.font != heightsFont_ || heights_.size() != titles.size()) {
+        heights_.assign(titles.size(), -1);
+        heightsWidth_ = width;
+        heightsFont_ = option.font;
+    }
+    int& height = heights_[row];
+    if (height < 0) height = measuredHeight(option, row, width);
+    return {width, height};
+}
+
+void ShowRowDelegate::forgetHeights() const
+{
+    heights_.clear();
+    heightsWidth_ = -1;
+}
+
+int ShowRowDelegate::measuredHeight(const QStyleOptionViewItem& option, size_t row, int width) const
+{
+    const ShowRowText text = showRowText(view_.titles()[row], view_.controller().projected());
     const QFont font = rowTextFont(option.font, text.kind);
     // The text wraps at word boundaries within its column, never cut mid-word.
     int textHeight = QFontMetrics(font).lineSpacing();
     if (text.kind != ShowRowText::Kind::blank && !text.text.isEmpty())
         textHeight = QFontMetrics(font).boundingRect(QRect(0, 0, wrapWidth(width, text.kind), 1 << 20), wrapFlags, text.text).height();
-    const int height = std::max(textHeight, QFontMetrics(titleFont(option.font)).height());
-    return {width, height + 2 * verticalPadding};
+    return std::max(textHeight, QFontMetrics(titleFont(option.font)).height()) + 2 * verticalPadding;
 }
 
 void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -8,7 +8,10 @@
 #include "app/output/ShowController.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QStyledItemDelegate>
+
+#include <vector>
 
 namespace lumetra {
 
@@ -50,6 +53,8 @@ public:
     // playhead roles (their text and height stay).
     void rowsChanged(std::optional<size_t> a, std::optional<size_t> b);
     void setMarginHeight(int height);
+    // A change of these roles only marks a row live or the playhead's: its text and height stay.
+    static bool onlyMarksChanged(const QList<int>& roles);
     int marginHeight() const { return marginHeight_; }
 
 private:
@@ -64,9 +69,19 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The rows' heights measured so far no longer hold: their text or language changed.
+    void forgetHeights() const;
 
 private:
+    int measuredHeight(const QStyleOptionViewItem& option, size_t row, int width) const;
+
     const ShowRules& view_;
+    // The list asks for a row's size at every paint of it and every scroll step: measuring its
+    // wrapped text each time costs more than the paint. Kept for one width and font.
+    mutable std::vector<int> heights_; // -1: not measured
+    mutable int heightsWidth_ = -1;
+    mutable QFont heightsFont_;
+    mutable QPointer<const QAbstractItemModel> heightsModel_;
 };
 
 } // namespace lumetra

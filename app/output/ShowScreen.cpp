@@ -14,14 +14,18 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPropertyAnimation>
+#include <QElapsedTimer>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace lumetra {
 namespace {
@@ -61,6 +65,48 @@ QWidget* symbolLabel(const QString& symbol, QLabel*& text, const QString& name)
     row->addWidget(text);
     return box;
 }
+
+// A scroll bar repainted only when its handle moves: a list of thousands of rows scrolled by a
+// few rows leaves the handle on the same pixels through every step of the animation.
+class ListScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderValueChange && painted_ && handleRect() == *painted_) return;
+        QScrollBar::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        QScrollBar::paintEvent(event);
+        painted_ = handleRect();
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        painted_.reset();
+        QScrollBar::changeEvent(event);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        painted_.reset();
+        QScrollBar::resizeEvent(event);
+    }
+
+private:
+    QRect handleRect() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    }
+
+    std::optional<QRect> painted_;
+};
 
 } // namespace
 
@@ -118,6 +164,7 @@ ShowList::ShowList(ShowRules& view, QWidget* parent) : QListView(parent), view_(
     setLayoutMode(QListView::Batched);
     setBatchSize(200);
     setMouseTracking(false);
+    setVerticalScrollBar(new ListScrollBar(Qt::Vertical, this));
 }
 
 // The window's shortcuts (Space, b, l) are never taken over by the list.
@@ -169,10 +216,7 @@ void ShowList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
     // A row going live or taking the playhead changes its colours, never its height: it is only
     // repainted. QListView would lay every row out again, measuring the text of the whole play, on
     // every GO.
-    const bool stateOnly = !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [](int role) {
-        return role == ShowListModel::IsLiveRole || role == ShowListModel::IsPlayheadRole;
-    });
-    if (stateOnly) QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    if (ShowListModel::onlyMarksChanged(roles)) QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
     else QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
@@ -444,10 +488,21 @@ void ShowScreen::scrollToPlayhead(bool animated)
         return;
     }
     stopScrolling();
-    scrolling_ = new QPropertyAnimation(bar, "value", bar);
+    scrolling_ = new QVariantAnimation(bar);
     scrolling_->setDuration(150);
     scrolling_->setEasingCurve(QEasingCurve::OutCubic);
+    scrolling_->setStartValue(bar->value());
     scrolling_->setEndValue(target);
+    // In steps of at least 30 ms: each step repaints the list and sends it to the X server, on the
+    // thread that answers the next GO. The ease-out keeps its shape and its length.
+    auto stepped = std::make_shared<QElapsedTimer>();
+    stepped->start();
+    connect(scrolling_, &QVariantAnimation::valueChanged, bar, [bar, stepped](const QVariant& value) {
+        if (stepped->elapsed() < 30) return;
+        stepped->restart();
+        bar->setValue(value.toInt());
+    });
+    connect(scrolling_, &QVariantAnimation::finished, bar, [bar, target] { bar->setValue(target); });
     scrolling_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -14,7 +14,7 @@
 #include <optional>
 
 class QLabel;
-class QPropertyAnimation;
+class QVariantAnimation;
 class QPushButton;
 
 namespace lumetra {
@@ -133,7 +133,7 @@ private:
     std::optional<size_t> shownPlayhead_;
     std::optional<int> revealToken_;
     bool firstShown_ = false;
-    QPointer<QPropertyAnimation> scrolling_;
+    QPointer<QVariantAnimation> scrolling_;
 };
 
 } // namespace lumetra

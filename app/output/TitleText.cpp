@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 namespace lumetra {
 namespace {
@@ -25,6 +26,9 @@ constexpr double wrapTolerance = 0.005 * layoutPixelSize;
 // and style that Qt then picks are that file's.
 QFont resolvedFont(const std::u16string& fontName)
 {
+    // The titles display's pictures are also drawn on a thread of their own.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     static std::map<std::u16string, QFont> byName;
     if (auto found = byName.find(fontName); found != byName.end()) return found->second;
 

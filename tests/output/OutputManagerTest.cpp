@@ -318,9 +318,10 @@ TEST_F(OutputManagerTest, TheTitlesWindowCoversTheTargetAndFollowsTheShow)
     EXPECT_FALSE(manager->titlesWindow());
 }
 
-// A warped title is drawn once into an image; the one a GO shows next is drawn after the live one
-// is painted, so that the GO itself only resamples it.
-TEST_F(OutputManagerTest, TheNextTitleIsDrawnAheadOnceTheLiveOneIsPainted)
+// The pictures a GO may show next are drawn whole on a thread of their own once the live title is
+// painted; a GO to one of them copies it, and shows what drawing it then would show. A picture
+// drawn before the settings changed is never put on air: the GO draws the title then.
+TEST_F(OutputManagerTest, TheNextPicturesAreDrawnAheadAndNeverShownStale)
 {
     displays.list = {laptop, display("2-2-2", 1440, false, false, 960, 540)};
     manager->start();
@@ -331,22 +332,45 @@ TEST_F(OutputManagerTest, TheNextTitleIsDrawnAheadOnceTheLiveOneIsPainted)
     auto* window = qobject_cast<OutputView*>(manager->titlesWindow());
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    OutputSurface& surface = window->surface();
     const auto& titles = controller.titles();
-    const TitleImages& images = window->surface().titleImages();
+    // What drawing the surface's content now shows: a warped title through an image of it.
+    const auto drawnNow = [&] {
+        TitleImages images;
+        return drawSurfaceFrame({surface.content(), surface.size(), surface.devicePixelRatioF()}, &images);
+    };
+    const auto onScreen = [&] { return surface.grab().toImage().convertToFormat(QImage::Format_RGB32); };
 
     controller.setLiveID(titles[0].id);
-    EXPECT_EQ(images.made(), 1) << "the live title is painted at once, before the event loop runs";
+    const int drawn = surface.paintsDrawn();
+    EXPECT_GE(drawn, 1) << "the live title is painted at once, before the event loop runs";
     controller.setPlayheadID(titles[1].id);
-    EXPECT_EQ(images.made(), 1) << "nothing is drawn ahead of the live title";
+    EXPECT_EQ(surface.frames().made(), 0) << "nothing is drawn ahead of the live title";
     QCoreApplication::processEvents();
-    EXPECT_EQ(images.made(), 2) << "the playhead's title, also the one after the live title";
+    ASSERT_TRUE(surface.frames().waitUntilDrawn(60000));
+    EXPECT_EQ(surface.frames().made(), 1) << "the playhead's title, also the one after the live title";
 
     controller.setLiveID(titles[1].id);
-    EXPECT_EQ(window->surface().content().lines, std::vector<std::u16string>({u"The longest title", u"of them all"}));
-    EXPECT_EQ(images.made(), 2) << "the GO found its title drawn";
+    EXPECT_EQ(surface.content().lines, std::vector<std::u16string>({u"The longest title", u"of them all"}));
+    EXPECT_EQ(surface.paintsFromFrames(), 1) << "the GO found its picture drawn";
+    EXPECT_EQ(surface.paintsDrawn(), drawn);
+    EXPECT_EQ(onScreen(), drawnNow());
+
     controller.setPlayheadID(titles[2].id);
     QCoreApplication::processEvents();
-    EXPECT_EQ(images.made(), 3);
+    ASSERT_TRUE(surface.frames().waitUntilDrawn(60000));
+    ASSERT_EQ(surface.frames().made(), 2);
+    // The text grows after the next picture was drawn: that picture is for the old size.
+    ProjectSettings larger = controller.settings();
+    larger.style.fontSizePx += 10;
+    controller.setSettings(larger);
+    const int drawnBefore = surface.paintsDrawn(), fromFramesBefore = surface.paintsFromFrames();
+    controller.setLiveID(titles[2].id);
+    EXPECT_EQ(surface.content().settings, larger);
+    EXPECT_EQ(onScreen(), drawnNow());
+    EXPECT_EQ(surface.frames().made(), 2) << "no picture of the new settings was drawn meanwhile";
+    EXPECT_EQ(surface.paintsFromFrames(), fromFramesBefore) << "the stale picture is not shown";
+    EXPECT_GT(surface.paintsDrawn(), drawnBefore);
 }
 
 TEST_F(OutputManagerTest, WhereWindowsCannotBePlacedTheTitlesGoFullScreen)

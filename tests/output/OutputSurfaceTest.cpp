@@ -220,6 +220,57 @@ TEST(OutputSurface, AWarpedTitleThroughItsImageIsAsSharp)
     EXPECT_EQ(images.made(), 1);
 }
 
+// A picture drawn ahead on its own thread is, pixel for pixel, the picture drawn now; and it is
+// found only for exactly what it was drawn for.
+TEST(SurfaceFrames, APictureDrawnAheadIsThePictureDrawnNowAndOnlyForItsOwnContent)
+{
+    OutputSurfaceContent warpedTitle;
+    warpedTitle.lines = {u"I have of late, but wherefore I know not,", u"lost all my mirth, forgone all custom."};
+    warpedTitle.geometry.area = {0.05, 0.6, 0.9, 0.35};
+    warpedTitle.geometry.corners = {{0.04, 0.02}, {0.97, 0}, {1, 1}, {0, 0.97}};
+    warpedTitle.geometry.maskBottom = 0.03;
+    OutputSurfaceContent flatTitle = warpedTitle;
+    flatTitle.geometry.corners = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const QSize size(960, 540);
+
+    SurfaceFrames frames;
+    const SurfaceFrames::Key warped{warpedTitle, size, 1}, flat{flatTitle, size, 1};
+    frames.request({warped, flat});
+    ASSERT_TRUE(frames.waitUntilDrawn(60000));
+    EXPECT_EQ(frames.made(), 2);
+    for (const auto& key : {warped, flat}) {
+        const QImage ahead = frames.find(key);
+        ASSERT_FALSE(ahead.isNull());
+        TitleImages images;
+        EXPECT_EQ(ahead.convertToFormat(QImage::Format_ARGB32_Premultiplied), painted(key.content, size, &images));
+    }
+
+    // Anything else than what it was drawn for finds nothing: the lines, a setting, the geometry,
+    // the size, the pixel ratio.
+    SurfaceFrames::Key other = warped;
+    other.content.lines = {u"Another title"};
+    EXPECT_TRUE(frames.find(other).isNull());
+    other = warped;
+    other.content.settings.style.fontSizePx += 2;
+    EXPECT_TRUE(frames.find(other).isNull());
+    other = warped;
+    other.content.geometry.maskBottom = 0.05;
+    EXPECT_TRUE(frames.find(other).isNull());
+    other = warped;
+    other.size = QSize(961, 540);
+    EXPECT_TRUE(frames.find(other).isNull());
+    other = warped;
+    other.ratio = 2;
+    EXPECT_TRUE(frames.find(other).isNull());
+
+    // A picture no longer wanted is dropped.
+    frames.request({flat});
+    EXPECT_TRUE(frames.find(warped).isNull());
+    EXPECT_FALSE(frames.find(flat).isNull());
+    frames.request({});
+    EXPECT_TRUE(frames.find(flat).isNull());
+}
+
 TEST(OutputSurface, GuideGridOfEightDivisions)
 {
     const QPainterPath path = guideGridPath(QRectF(0, 0, 100, 100), 8);
