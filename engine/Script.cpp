@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 namespace lumetra {
 
 namespace script {
@@ -222,6 +224,26 @@ private:
 
 } // namespace
 
+namespace {
+
+bool isAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+// One line of a group joined to the text before it: after a space, or straight on where a word
+// was hyphenated across the line's end. `any` tells whether the text holds a line yet.
+void appendSpeechLine(std::u16string& text, bool& any, std::u16string_view line)
+{
+    if (any) {
+        const size_t n = text.size();
+        const bool hyphenated = n >= 2 && text[n - 1] == u'-' && isAsciiLetter(text[n - 2]) && !line.empty() &&
+                                line[0] >= u'a' && line[0] <= u'z';
+        if (!hyphenated) text.push_back(u' ');
+    }
+    any = true;
+    text += line;
+}
+
+} // namespace
+
 void forEachSpeechBlock(std::u16string_view text, const std::function<bool(SpeechBlock&&)>& visit)
 {
     std::u16string storage;
@@ -243,10 +265,33 @@ void forEachSpeechBlock(std::u16string_view text, const std::function<bool(Speec
         auto who = lines.cue();
         lines.advance();
         if (!who) continue;
-        std::vector<std::u16string> dialogue;
-        for (; !lines.atEnd() && !text::isBlank(lines.current()); lines.advance()) dialogue.emplace_back(lines.current());
-        for (const auto& group : groupSpeechLines(dialogue))
-            if (!visit({act, scene, *who, joinSpeechLines(group)})) return;
+        // The speech's groups (groupSpeechLines) are joined as its lines are read, never held as
+        // lines first: a speech as long as a play is held once, not three times.
+        std::u16string joined;
+        bool any = false;
+        const auto handOver = [&] {
+            if (!any) return true;
+            any = false;
+            return visit({act, scene, *who, std::exchange(joined, {})});
+        };
+        for (; !lines.atEnd() && !text::isBlank(lines.current()); lines.advance()) {
+            const std::u16string_view line = text::trimView(lines.current());
+            if (line.find(u'(') == std::u16string_view::npos) {
+                if (!line.empty()) appendSpeechLine(joined, any, line);
+                continue;
+            }
+            if (script::wholeLineParentheticalPattern().fullMatch(line)) {
+                if (!handOver()) return;
+                continue;
+            }
+            for (const auto& item : splitInlineDirections(line)) {
+                if (const auto* piece = std::get_if<std::u16string>(&item))
+                    appendSpeechLine(joined, any, *piece);
+                else if (!handOver())
+                    return;
+            }
+        }
+        if (!handOver()) return;
     }
 }
 
@@ -294,25 +339,12 @@ std::vector<InlineItem> splitInlineDirections(std::u16string_view line)
     return items;
 }
 
-namespace {
-bool isAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-} // namespace
 
 std::u16string joinSpeechLines(const std::vector<std::u16string>& lines)
 {
     std::u16string text;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::u16string& line = lines[i];
-        if (i == 0) {
-            text = line;
-            continue;
-        }
-        const size_t n = text.size();
-        const bool hyphenated = n >= 2 && text[n - 1] == u'-' && isAsciiLetter(text[n - 2]) && !line.empty() &&
-                                line[0] >= u'a' && line[0] <= u'z';
-        if (!hyphenated) text.push_back(u' ');
-        text += line;
-    }
+    bool any = false;
+    for (const auto& line : lines) appendSpeechLine(text, any, line);
     return text;
 }
 

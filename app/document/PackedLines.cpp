@@ -1,11 +1,40 @@
 #include "app/document/PackedLines.h"
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
 
 namespace lumetra {
+
+namespace {
+
+// The holders' count sits in front of the block; the block's words stay aligned after it.
+using Holders = std::atomic<uint32_t>;
+constexpr size_t holdersRoom = sizeof(Holders);
+static_assert(sizeof(Holders) == sizeof(uint32_t) && Holders::is_always_lock_free);
+
+Holders* holdersOf(uint32_t* block) { return reinterpret_cast<Holders*>(reinterpret_cast<char*>(block) - holdersRoom); }
+
+uint32_t* newBlock(size_t bytes)
+{
+    char* raw = static_cast<char*>(::operator new(holdersRoom + bytes));
+    new (raw) Holders(1);
+    return reinterpret_cast<uint32_t*>(raw + holdersRoom);
+}
+
+void release(uint32_t* block)
+{
+    if (!block) return;
+    Holders* holders = holdersOf(block);
+    if (holders->fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        holders->~Holders();
+        ::operator delete(static_cast<void*>(holders));
+    }
+}
+
+} // namespace
 
 template <class Range>
 void PackedLines::pack(const Range& lines)
@@ -17,7 +46,7 @@ void PackedLines::pack(const Range& lines)
     if (count >= std::numeric_limits<uint32_t>::max() / 2 || units >= std::numeric_limits<uint32_t>::max())
         throw std::length_error("title lines too long");
     const size_t bytes = sizeof(uint32_t) * (1 + count) + sizeof(char16_t) * units;
-    block_ = static_cast<uint32_t*>(::operator new(bytes));
+    block_ = newBlock(bytes);
     block_[0] = uint32_t(count);
     char16_t* out = reinterpret_cast<char16_t*>(block_ + 1 + count);
     uint32_t end = 0;
@@ -39,24 +68,21 @@ size_t PackedLines::blockBytes() const
     return block_ ? sizeof(uint32_t) * (1 + block_[0]) + sizeof(char16_t) * textSize() : 0;
 }
 
-PackedLines::PackedLines(const PackedLines& other)
+PackedLines::PackedLines(const PackedLines& other) : block_(other.block_)
 {
-    if (!other.block_) return;
-    const size_t bytes = other.blockBytes();
-    block_ = static_cast<uint32_t*>(::operator new(bytes));
-    std::memcpy(block_, other.block_, bytes);
+    if (block_) holdersOf(block_)->fetch_add(1, std::memory_order_relaxed);
 }
 
 PackedLines& PackedLines::operator=(const PackedLines& other)
 {
-    if (this != &other) {
+    if (block_ != other.block_) {
         PackedLines copy(other);
         std::swap(block_, copy.block_);
     }
     return *this;
 }
 
-PackedLines::~PackedLines() { ::operator delete(block_); }
+PackedLines::~PackedLines() { release(block_); }
 
 std::u16string_view PackedLines::at(size_t i) const
 {
@@ -87,6 +113,7 @@ std::vector<std::u16string> PackedLines::toVector() const
 bool operator==(const PackedLines& a, const PackedLines& b)
 {
     // The block is canonical: the same lines make the same bytes.
+    if (a.block_ == b.block_) return true;
     const size_t bytes = a.blockBytes();
     return bytes == b.blockBytes() && (bytes == 0 || std::memcmp(a.block_, b.block_, bytes) == 0);
 }

@@ -3,9 +3,9 @@
 // A title's display lines in one heap block: a play of several hundred thousand titles would
 // otherwise hold a vector and a string allocation for every line. The block holds the line
 // count, each line's end and then every line's code units back to back; no lines is no block.
-// Reads look like a vector of strings whose elements are views; a copy is a copy of the block,
-// so copies never share anything and changing one leaves the other as it was. Writes replace
-// the whole value.
+// Reads look like a vector of strings whose elements are views. A block is never changed once
+// made (writes replace the whole value), so copies share it, counted: the list, the fit cache and
+// every version the undo steps keep hold a title's lines once.
 
 #include <compare>
 #include <cstddef>
@@ -106,7 +106,8 @@ private:
     const char16_t* text() const { return reinterpret_cast<const char16_t*>(block_ + 1 + block_[0]); }
     size_t blockBytes() const;
 
-    // [count][end of line 1]...[end of line count][code units]; null when there are no lines.
+    // [count][end of line 1]...[end of line count][code units]; null when there are no lines. The
+    // number of holders is kept just before it.
     uint32_t* block_ = nullptr;
 };
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ struct TooManyTitles : std::runtime_error {
 
 // Throws EncodingError when a number is NaN or infinite: such a file could not be read back.
 std::string encodeProject(const Project& project);
+// The same bytes handed to `sink` piece by piece as they are made, never held whole. When the call
+// throws, what `sink` received so far is no file and is to be dropped.
+void encodeProject(const Project& project, const std::function<void(std::string_view)>& sink);
+// Room enough for most projects' files, to reserve before receiving the pieces.
+size_t estimatedProjectFileSize(const Project& project);
 // Throws DecodingError naming the first offending value, TooManyTitles past `titleLimit`; nothing
 // of the file is kept then.
 Project decodeProject(std::string_view bytes, size_t titleLimit = maxProjectTitles);

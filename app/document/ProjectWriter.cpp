@@ -1,6 +1,7 @@
 // Writing a project file straight from the values: the same bytes as dumping the JSON tree of
 // to_json(Project) with two-space indentation, without building that tree first (a show of
-// thousands of titles is written on every save).
+// thousands of titles is written on every save). The bytes go out in pieces as they are made, so
+// that a caller keeping them elsewhere never holds them twice.
 
 #include "app/document/ProjectFile.h"
 
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 
 namespace lumetra {
 namespace {
@@ -17,7 +19,22 @@ using nlohmann::json;
 
 class Writer {
 public:
-    std::string out;
+    explicit Writer(const std::function<void(std::string_view)>& sink) : sink_(sink) {}
+
+    std::string out; // what is not yet handed over
+
+    // Hands over what was made once it is a piece's worth.
+    void flushSome()
+    {
+        if (out.size() >= pieceSize) flush();
+    }
+
+    void flush()
+    {
+        if (out.empty()) return;
+        sink_(out);
+        out.clear();
+    }
 
     void newline(int depth)
     {
@@ -29,6 +46,7 @@ public:
     {
         out += '"';
         for (size_t i = 0; i < s.size(); ++i) {
+            if ((i & 0xFFF) == 0) flushSome(); // a script's text is one long string
             char32_t c = s[i];
             if (c < 0x80) {
                 switch (c) {
@@ -190,10 +208,15 @@ public:
             if (i) out += ',';
             newline(depth + 1);
             write(items[i], depth + 1);
+            flushSome();
         }
         newline(depth);
         out += ']';
     }
+
+private:
+    static constexpr size_t pieceSize = 1 << 16;
+    const std::function<void(std::string_view)>& sink_;
 };
 
 size_t estimatedSize(const Project& p)
@@ -213,10 +236,20 @@ size_t estimatedSize(const Project& p)
 
 } // namespace
 
+size_t estimatedProjectFileSize(const Project& p) { return estimatedSize(p); }
+
 std::string encodeProject(const Project& p)
 {
-    Writer w;
-    w.out.reserve(estimatedSize(p));
+    std::string bytes;
+    bytes.reserve(estimatedSize(p));
+    encodeProject(p, [&bytes](std::string_view piece) { bytes += piece; });
+    return bytes;
+}
+
+void encodeProject(const Project& p, const std::function<void(std::string_view)>& sink)
+{
+    Writer w(sink);
+    w.out.reserve(2 << 16);
     bool first = true;
     w.out += '{';
     w.key("format", 1, first);
@@ -247,7 +280,7 @@ std::string encodeProject(const Project& p)
     }
     w.newline(0);
     w.out += '}';
-    return std::move(w.out);
+    w.flush();
 }
 
 } // namespace lumetra

@@ -81,6 +81,23 @@ std::pair<std::u16string_view, std::u16string_view> spokenTexts(const Project& p
     return {project.scriptText, spokenText};
 }
 
+SharedPage::SharedPage(std::vector<ScriptElement> elements)
+    : elements_(std::make_shared<const std::vector<ScriptElement>>(std::move(elements)))
+{
+}
+
+bool SharedPage::operator==(const SharedPage& other) const
+{
+    if (elements_ == other.elements_) return true;
+    return all() == other.all();
+}
+
+const std::vector<ScriptElement>& SharedPage::all() const
+{
+    static const std::vector<ScriptElement> none;
+    return elements_ ? *elements_ : none;
+}
+
 std::shared_ptr<const SpokenAnalysis> rememberedSpokenAnalysis(std::u16string_view scriptText,
                                                                std::u16string_view spokenText)
 {
@@ -96,7 +113,7 @@ std::shared_ptr<const SpokenAnalysis> spokenAnalysis(SharedText scriptText, Shar
     analysis->scriptText = std::move(scriptText);
     analysis->spokenText = std::move(spokenText);
     analysis->titleBlocks = parseScript(analysis->scriptText);
-    analysis->page = scriptPageElements(analysis->spokenText);
+    analysis->page = SharedPage(scriptPageElements(analysis->spokenText));
     try {
         analysis->alignment = alignSpeeches(speakers(analysis->titleBlocks), speakers(parseScript(analysis->spokenText)));
     } catch (const AlignmentTooLarge&) {

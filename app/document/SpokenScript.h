@@ -20,18 +20,40 @@
 
 namespace lumetra {
 
+// A script's page elements, held once however many copies are made of it: the analysis, the
+// window, its inspector and its script pane all hold a long script's page.
+class SharedPage {
+public:
+    SharedPage() = default;
+    explicit SharedPage(std::vector<ScriptElement> elements);
+
+    bool empty() const { return !elements_ || elements_->empty(); }
+    size_t size() const { return elements_ ? elements_->size() : 0; }
+    const ScriptElement& operator[](size_t i) const { return (*elements_)[i]; }
+    std::vector<ScriptElement>::const_iterator begin() const { return all().begin(); }
+    std::vector<ScriptElement>::const_iterator end() const { return all().end(); }
+
+    // Alike when they hold the same elements, one and the same page or not.
+    bool operator==(const SharedPage& other) const;
+
+private:
+    const std::vector<ScriptElement>& all() const;
+
+    std::shared_ptr<const std::vector<ScriptElement>> elements_;
+};
+
 // What the two texts alone decide.
 struct SpokenAnalysis {
     SharedText scriptText;
     SharedText spokenText;
     std::vector<SpeechBlock> titleBlocks;
-    std::vector<ScriptElement> page;
+    SharedPage page;
     std::vector<SpeechAlignment> alignment; // one empty entry per title block when refused
     bool tooManySpeeches = false;
 };
 
 struct SpokenScript {
-    std::vector<ScriptElement> page;   // the spoken script as page elements
+    SharedPage page;                   // the spoken script as page elements
     std::map<Uuid, int64_t> place;     // title id -> id of the page element where it is spoken
     std::set<int64_t> untitled;        // ids of page speeches that no title reaches
     int64_t aligned = 0;               // title-script speeches aligned with a spoken speech

@@ -78,7 +78,7 @@ private:
     void paintElement(QPainter& painter, const ScriptElement& element, const Placed& placed, int width) const;
 
     bool large_;
-    std::vector<ScriptElement> page_;
+    SharedPage page_;
     std::map<Uuid, int64_t> place_;
     std::set<int64_t> untitled_;
     std::optional<Uuid> current_;

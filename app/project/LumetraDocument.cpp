@@ -107,15 +107,17 @@ void LumetraDocument::read(const QByteArray& contents, const QString& fileName, 
 
 namespace {
 
+// Made straight into the bytes that are written: a long play's file is not held twice.
 QByteArray encoded(const Project& project)
 {
-    std::string bytes;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(estimatedProjectFileSize(project)));
     try {
-        bytes = encodeProject(project);
+        encodeProject(project, [&bytes](std::string_view piece) { bytes.append(piece.data(), qsizetype(piece.size())); });
     } catch (const EncodingError& error) {
         throw DocumentError(error.what());
     }
-    return QByteArray::fromStdString(bytes);
+    return bytes;
 }
 
 } // namespace

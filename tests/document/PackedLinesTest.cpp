@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumetra {
@@ -58,6 +60,27 @@ TEST(PackedLines, EqualOnlyWithTheSameLinesCutTheSameWay)
     EXPECT_TRUE((Lines{u"ab", u"c"}) == PackedLines({u"ab", u"c"}));
 }
 
+// The project's versions are read on other threads (the recovery copy, the imports) while the
+// window copies and drops them: the shared block goes only with its last holder.
+TEST(PackedLines, CopiesMadeAndDroppedOnManyThreadsKeepTheLines)
+{
+    auto lines = std::make_unique<PackedLines>(PackedLines{u"Shared", u"by all"});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&lines] {
+            for (int i = 0; i < 20000; ++i) {
+                PackedLines copy = *lines;
+                PackedLines again;
+                again = copy;
+                ASSERT_EQ(again[1], u"by all");
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    const PackedLines last = *lines;
+    lines.reset();
+    EXPECT_EQ(last, (Lines{u"Shared", u"by all"}));
+}
+
 TEST(PackedLines, CopiesAreIndependent)
 {
     PackedLines original{u"First", u"second"};
@@ -71,6 +94,9 @@ TEST(PackedLines, CopiesAreIndependent)
     const PackedLines& self = copy;
     copy = self;
     EXPECT_EQ(copy, (Lines{u"First", u"second"}));
+
+    // A copy holds the same block, which no write changes.
+    EXPECT_EQ(copy[0].data(), assigned[0].data());
 
     PackedLines moved = std::move(copy);
     EXPECT_EQ(moved, (Lines{u"First", u"second"}));

@@ -23,23 +23,25 @@ struct Page {
 Page makePage(int speeches)
 {
     Page page;
+    std::vector<ScriptElement> elements;
     ScriptElement act;
     act.id = 0;
     act.kind = ScriptElement::Kind::act;
     act.text = u"ACT ONE";
-    page.script.page.push_back(act);
+    elements.push_back(act);
     for (int i = 0; i < speeches; ++i) {
         ScriptElement speech;
-        speech.id = int64_t(page.script.page.size());
+        speech.id = int64_t(elements.size());
         speech.kind = ScriptElement::Kind::speech;
         speech.text = i % 2 ? u"CLAIRE" : u"ALFRED";
         speech.lines = {{u"A line that is spoken on the stage, long enough to wrap in a narrow pane.", false},
                         {u"(aside)", true}};
-        page.script.page.push_back(speech);
+        elements.push_back(speech);
         const Uuid title = Uuid::generate();
         page.script.place[title] = speech.id;
         page.titles.push_back(title);
     }
+    page.script.page = SharedPage(std::move(elements));
     return page;
 }
 

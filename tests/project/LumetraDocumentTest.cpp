@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 
 namespace lumetra {
@@ -77,6 +79,36 @@ TEST_F(LumetraDocumentTest, AProjectFileReadsIntoTheProjectAndWritesBack)
         EXPECT_NE(std::string(error.what()).find("titles"), std::string::npos) << error.what();
     }
     EXPECT_EQ(document.project(), project);
+}
+
+// A long play's file is made in pieces straight into the bytes written; a save and a recovery
+// copy must still be the bytes of the whole JSON tree, whatever falls on a piece's edge.
+TEST_F(LumetraDocumentTest, ALongPlayIsWrittenAsTheWholeTreeWritesIt)
+{
+    Project project = named(u"Long");
+    std::u16string script;
+    while (script.size() < 300000) script += u"ANNA\nCaf\u00e9 \"au\" lait\t\U0001F3AD, c\u2019est \\ tout.\n\n";
+    project.scriptText = script;
+    project.spokenScriptText = script.substr(0, 70001);
+    project.titlesLanguage = u"fr";
+    project.languages = std::vector<TitleLanguage>{{u"en"}};
+    for (int i = 0; i < 3000; ++i) {
+        TitleItem title;
+        title.id = Uuid::generate();
+        title.who = u"ANNA";
+        title.act = u"1";
+        title.lines = PackedLines(std::vector<std::u16string>{u"Caf\u00e9 \"au\" lait " + std::u16string(size_t(i % 40), u'\u00e9'), u"\x01 tout"});
+        title.speech = i;
+        if (i % 3 == 0) title.setLines(PackedLines(std::vector<std::u16string>{u"Coffee", u"with milk"}), u"en");
+        project.titles.push_back(std::move(title));
+    }
+    const std::string tree = nlohmann::json(project).dump(2);
+    ASSERT_GT(tree.size(), size_t(1) << 20);
+    LumetraDocument document(pending());
+    document.setProject(project, "Long");
+    EXPECT_TRUE(document.write(LumetraDocument::projectContentType()) == QByteArray::fromStdString(tree));
+    EXPECT_TRUE(document.writer(LumetraDocument::projectContentType())() == QByteArray::fromStdString(tree));
+    EXPECT_EQ(encodeProject(project), tree);
 }
 
 TEST_F(LumetraDocumentTest, AScriptFileBecomesAPendingScriptThatIsNeverWritten)
