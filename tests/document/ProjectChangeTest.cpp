@@ -1,11 +1,14 @@
 #include "app/document/ProjectChange.h"
+#include "app/document/ShiftedPositions.h"
 #include "tests/support/Titles.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 namespace {
@@ -74,6 +77,42 @@ TEST(ProjectChange, TwoChangesInARowNameEveryTitleEitherTouched)
     EXPECT_EQ(both.titles, (TitlesChange{0, 1, 0}));
     EXPECT_EQ(both.reversed().titles, (TitlesChange{0, 0, 1}));
     EXPECT_EQ(both.reversed().before, p2);
+}
+
+// Runs removed and inserted anywhere, many more than are kept as notes before they are folded:
+// every id is found where the list has it, and ids that went are not found.
+TEST(ShiftedPositions, FollowManyRemovalsAndInsertionsAnywhere)
+{
+    std::vector<Uuid> list;
+    ShiftedPositions positions;
+    for (int64_t i = 0; i < 200; ++i) {
+        list.push_back(Uuid::generate());
+        positions.insert(list.back(), i);
+    }
+    std::mt19937 random(7);
+    std::vector<Uuid> gone;
+    for (int step = 0; step < 300; ++step) {
+        const auto at = int64_t(random() % (list.size() + 1));
+        if (step % 2 && at < int64_t(list.size())) {
+            const auto count = std::min<int64_t>(1 + int64_t(random() % 3), int64_t(list.size()) - at);
+            for (int64_t k = 0; k < count; ++k) {
+                gone.push_back(list[size_t(at + k)]);
+                positions.erase(list[size_t(at + k)]);
+            }
+            list.erase(list.begin() + at, list.begin() + at + count);
+            positions.shift(at + count, -count);
+        } else {
+            const auto count = 1 + int64_t(random() % 3);
+            positions.shift(at, count);
+            for (int64_t k = 0; k < count; ++k) {
+                list.insert(list.begin() + at + k, Uuid::generate());
+                positions.insert(list[size_t(at + k)], at + k);
+            }
+        }
+        ASSERT_EQ(positions.size(), list.size()) << "step " << step;
+        for (size_t i = 0; i < list.size(); ++i) ASSERT_EQ(positions.find(list[i]), int64_t(i)) << "step " << step;
+    }
+    for (const Uuid& id : gone) EXPECT_FALSE(positions.find(id));
 }
 
 } // namespace
