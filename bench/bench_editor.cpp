@@ -95,7 +95,7 @@ struct Bench {
         };
         view = std::make_unique<EditView>(EditView::binding(document), EditView::Callbacks{}, nullptr, factory);
         QObject::connect(&document, &LumetraDocument::projectChanged, view.get(),
-                         [this] { view->projectChanged(document.lastTitlesChange()); });
+                         [this](const ProjectChange& change) { view->projectChanged(change); });
         view->resize(1000, 700);
     }
 

@@ -102,7 +102,12 @@ std::shared_ptr<const SpokenAnalysis> rememberedSpokenAnalysis(std::u16string_vi
                                                                std::u16string_view spokenText)
 {
     std::lock_guard lock(memoMutex);
-    if (memo && memo->scriptText == scriptText && memo->spokenText == spokenText) return memo;
+    // The project's texts are the memo's own shared ones nearly always: equal without being read.
+    const auto same = [](const SharedText& held, std::u16string_view text) {
+        const std::u16string& own = held.str();
+        return (own.data() == text.data() && own.size() == text.size()) || std::u16string_view(own) == text;
+    };
+    if (memo && same(memo->scriptText, scriptText) && same(memo->spokenText, spokenText)) return memo;
     return nullptr;
 }
 
@@ -164,19 +169,33 @@ SpokenScript::SpokenScript(const Project& project, const SpokenAnalysis& analysi
         }
     }
 
+    placeOfSpeech.assign(analysis->alignment.size(), -1);
+    for (size_t s = 0; s < analysis->alignment.size(); ++s) {
+        const SpeechAlignment& entry = analysis->alignment[s];
+        if (entry.spoken.empty()) continue;
+        if (auto it = elementOfBlock.find(entry.spoken.front()); it != elementOfBlock.end()) placeOfSpeech[s] = it->second;
+    }
     const auto indices = speechIndices(project.titles, analysis->titleBlocks);
-    const auto count = int64_t(analysis->alignment.size());
+    const auto count = int64_t(placeOfSpeech.size());
     for (size_t i = 0; i < project.titles.size(); ++i) {
         const std::optional<int64_t> s = indices[i];
-        if (!s || *s < 0 || *s >= count) continue;
-        const SpeechAlignment& entry = analysis->alignment[size_t(*s)];
-        if (entry.spoken.empty()) continue;
-        if (auto it = elementOfBlock.find(entry.spoken.front()); it != elementOfBlock.end())
-            place[project.titles[i].id] = it->second;
+        if (!s || *s < 0 || *s >= count || placeOfSpeech[size_t(*s)] < 0) continue;
+        place[project.titles[i].id] = placeOfSpeech[size_t(*s)];
     }
 
     page = analysis->page;
     speeches = int64_t(analysis->titleBlocks.size());
+}
+
+void SpokenScript::retitle(const Titles& before, const Titles& after, const TitlesChange& change)
+{
+    for (size_t i = change.first; i < change.first + change.removed && i < before.size(); ++i) place.erase(before[i].id);
+    const auto count = int64_t(placeOfSpeech.size());
+    for (size_t i = change.first; i < change.first + change.inserted && i < after.size(); ++i) {
+        const TitleItem& title = after[i];
+        if (!title.speech || *title.speech < 0 || *title.speech >= count) continue;
+        if (const int64_t element = placeOfSpeech[size_t(*title.speech)]; element >= 0) place[title.id] = element;
+    }
 }
 
 const SpokenScript& SpokenScript::empty()

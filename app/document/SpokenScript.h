@@ -6,6 +6,7 @@
 // with itself. Derived whenever the titles or the scripts change; never stored.
 
 #include "app/document/Project.h"
+#include "app/document/ProjectChange.h"
 #include "app/document/Uuid.h"
 #include "engine/Alignment.h"
 #include "engine/Script.h"
@@ -62,6 +63,9 @@ struct SpokenScript {
     // The two scripts have too many speeches to pair (see alignSpeeches): the page is shown, but
     // nothing is paired with it.
     bool tooManySpeeches = false;
+    // Per speech block of the titles' script, the page element where it is spoken (-1: none), so
+    // that titles that come later find their place without the analysis.
+    std::vector<int64_t> placeOfSpeech;
 
     SpokenScript() = default;
     // The parse, page and alignment depend on the two texts only and are remembered for the
@@ -71,6 +75,12 @@ struct SpokenScript {
     SpokenScript(const Project& project, const SpokenAnalysis& analysis);
 
     static const SpokenScript& empty();
+
+    // The same pairing after titles came or went while the two texts stayed as they were, every
+    // title of both lists placed by its stored speech (none matched by its text): the titles that
+    // went lose their place and those that came take the place of their speech. Reads only the
+    // titles `change` touched.
+    void retitle(const Titles& before, const Titles& after, const TitlesChange& change);
 
     // How many times a pair of texts was parsed and aligned in this process.
     static uint64_t analysisCount();

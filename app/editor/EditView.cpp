@@ -161,7 +161,9 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
     // Rows come into view by scrolling: they are laid out before they are painted.
     connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layOutRowsInView(); });
     connect(model_, &TitlesModel::dataChanged, this, [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-        updateRowHeights(topLeft.row(), bottomRight.row());
+        // Only the Title column's text sets a row's height (rows renumbered keep theirs).
+        if (topLeft.column() <= int(Column::title) && bottomRight.column() >= int(Column::title))
+            updateRowHeights(topLeft.row(), bottomRight.row());
     });
 
     banner_ = new CorrectionBanner;
@@ -200,8 +202,6 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
 EditView::EditView(LumetraDocument& document, Callbacks callbacks, QWidget* parent)
     : EditView(binding(document), std::move(callbacks), parent)
 {
-    connect(&document, &LumetraDocument::projectChanged, this,
-            [this, &document] { projectChanged(document.lastTitlesChange()); });
 }
 
 EditView::~EditView() = default;
@@ -229,19 +229,60 @@ void EditView::recompute()
     refreshBars();
 }
 
-void EditView::projectChanged(const std::optional<TitlesChange>& titles)
+void EditView::projectChanged(const ProjectChange& change)
 {
+    if (!change.any()) return;
     const Project& project = project_.get();
-    if (!fits_.update(project, language_, minLetterWidthPx_, titles)) {
+    const std::optional<TitlesChange>& titles = change.titles;
+    switch (fits_.apply(project, language_, minLetterWidthPx_, titles, change.before ? &change.before->titles : nullptr)) {
+    case TitleFits::Updated::inPlace:
+        if (titles && titles->first + titles->inserted <= project.titles.size()) {
+            std::vector<Uuid> ids;
+            ids.reserve(titles->inserted);
+            for (size_t i = titles->first; i < titles->first + titles->inserted; ++i) ids.push_back(project.titles[i].id);
+            refreshRows(ids);
+        }
+        break;
+    case TitleFits::Updated::shifted:
+        inline_->forgetGoneTitle();
+        if (!replaceRows(change)) syncRows();
+        break;
+    case TitleFits::Updated::recomputed:
         inline_->forgetGoneTitle();
         syncRows();
-    } else if (titles) {
-        std::vector<Uuid> ids;
-        ids.reserve(titles->inserted);
-        for (size_t i = titles->first; i < titles->first + titles->inserted; ++i) ids.push_back(project.titles[i].id);
-        refreshRows(ids);
+        break;
     }
     refreshBars();
+}
+
+bool EditView::replaceRows(const ProjectChange& change)
+{
+    // A filtered list is listed again; so is one that does not show the titles the change began
+    // with (the list was made after it).
+    if (shownIDs_ || !change.titles || !change.before) return false;
+    const TitlesChange& titles = *change.titles;
+    const Titles& before = change.before->titles;
+    const Project& project = project_.get();
+    if (size_t(model_->rowCount()) != before.size() || titles.first + titles.removed > before.size()
+        || titles.first + titles.inserted > project.titles.size())
+        return false;
+    for (size_t i = titles.first; i < titles.first + titles.removed; ++i)
+        if (model_->row(int(i)).id != before[i].id) return false;
+    std::vector<TitleRow> rows;
+    rows.reserve(titles.inserted);
+    for (size_t i = titles.first; i < titles.first + titles.inserted; ++i) {
+        TitleRow row = makeTitleRow(project.titles[i], language_, fits_);
+        row.editing = editing() == row.id;
+        rows.push_back(std::move(row));
+    }
+    // Without a filter every title is shown, the edited one too.
+    const bool editedShown = editing().has_value();
+    inline_->rowsWillChange(editedShown);
+    model_->replaceRows(int(titles.first), int(titles.removed), std::move(rows),
+                        int64_t(titles.inserted) - int64_t(titles.removed));
+    inline_->rowsDidChange(editedShown);
+    applySelectionToTable();
+    return true;
 }
 
 void EditView::fitsChanged(const Uuid& id)

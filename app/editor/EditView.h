@@ -57,7 +57,7 @@ public:
 
     EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent = nullptr,
              TitleFits::MeasureFactory measureFactory = {});
-    // Over a window's document: reads and writes its project and follows its changes.
+    // Over a window's document: reads and writes its project. The window hands on its changes.
     EditView(LumetraDocument& document, Callbacks callbacks, QWidget* parent = nullptr);
     ~EditView() override;
 
@@ -65,9 +65,9 @@ public:
 
     // After every change of the project, undo and redo included: everything is derived again.
     void projectChanged();
-    // The same after a change that touched only these titles (absent: none): titles changed in
-    // place are fitted and their rows built again, nothing else.
-    void projectChanged(const std::optional<TitlesChange>& titles);
+    // The same after a change the window hands on: only the rows of the titles it touched are
+    // built again, removed or inserted, and the rows below renumbered.
+    void projectChanged(const ProjectChange& change);
     void setSelection(const std::optional<Uuid>& selection);
     // A new token asks to bring the selected title into view.
     void setRevealToken(int64_t token);
@@ -151,6 +151,9 @@ private:
     void syncRows();
     // Builds the rows of these titles again, where they are shown; the rows stay where they are.
     void refreshRows(const std::vector<Uuid>& ids);
+    // Removes and inserts the rows of titles that went and came, in place; false when the rows do
+    // not show the project the change started from (nothing was done then).
+    bool replaceRows(const ProjectChange& change);
     void write(Project project, const QString& undoName);
     void select(const std::optional<Uuid>& id);
     void showContextMenu(const QPoint& position);

@@ -60,7 +60,7 @@ void InlineEditing::beginEditing(const Uuid& id)
 
 void InlineEditing::forgetGoneTitle()
 {
-    if (!editing_ || host_.fits->numbers().contains(*editing_)) return;
+    if (!editing_ || host_.fits->numbered(*editing_)) return;
     editing_.reset();
     editingLanguage_.reset();
     draft_.clear();

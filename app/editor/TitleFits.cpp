@@ -3,6 +3,7 @@
 #include "engine/fonts/Fonts.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace lumetra {
@@ -25,7 +26,7 @@ void TitleFits::recompute(const Project& project, const std::optional<std::u16st
         fitCache_.clear();
     }
 
-    std::unordered_map<Uuid, int64_t> numbers;
+    ShiftedPositions numbers;
     std::unordered_map<Uuid, Fit> fits;
     std::unordered_map<Uuid, CachedFit> cache;
     numbers.reserve(project.titles.size());
@@ -34,7 +35,7 @@ void TitleFits::recompute(const Project& project, const std::optional<std::u16st
 
     for (size_t i = 0; i < project.titles.size(); ++i) {
         const TitleItem& title = project.titles[i];
-        numbers.emplace(title.id, int64_t(i) + 1);
+        numbers.insert(title.id, int64_t(i) + 1);
         // Most titles are unchanged: their cached entry moves over without a copy.
         const PackedLines* lines = &title.linesIn(language);
         if (lines->empty() && title.hasText()) continue;
@@ -55,15 +56,16 @@ void TitleFits::recompute(const Project& project, const std::optional<std::u16st
     tooLong_ = int64_t(std::count_if(fits_.begin(), fits_.end(), [](const auto& entry) { return isTooLong(entry.second); }));
 }
 
-bool TitleFits::update(const Project& project, const std::optional<std::u16string>& language,
-                       double minLetterWidthPx, const std::optional<TitlesChange>& titles)
+TitleFits::Updated TitleFits::apply(const Project& project, const std::optional<std::u16string>& language,
+                                    double minLetterWidthPx, const std::optional<TitlesChange>& titles,
+                                    const Titles* beforeTitles)
 {
     const MeasureKey key{project.settings, minLetterWidthPx};
     if (!(cachedMeasureKey_ == key && measure_)) {
         recompute(project, language, minLetterWidthPx);
-        return false;
+        return Updated::recomputed;
     }
-    if (!titles) return true;
+    if (!titles) return Updated::inPlace;
     if (!titles->inPlace()) {
         // Titles came or went: the numbers after them shift in place, the titles that went lose
         // their fits and the ones that came are fitted, and every other title keeps what it had
@@ -74,45 +76,55 @@ bool TitleFits::update(const Project& project, const std::optional<std::u16strin
             if (change.first + change.inserted > now || now + change.removed < change.inserted) return false;
             const size_t before = now + change.removed - change.inserted;
             if (numbers_.size() != before || change.first + change.removed > before) return false;
-            const auto firstGone = int64_t(change.first) + 1;
             const auto lastGone = int64_t(change.first + change.removed);
-            const auto shift = int64_t(change.inserted) - int64_t(change.removed);
             std::vector<Uuid> gone;
             gone.reserve(change.removed);
-            for (auto& [id, number] : numbers_) {
-                if (number > lastGone) number += shift;
-                else if (number >= firstGone) gone.push_back(id);
+            if (beforeTitles && beforeTitles->size() == before) {
+                // The titles that went are read from the list before; the rest are not read.
+                for (size_t i = change.first; i < change.first + change.removed; ++i) {
+                    const Uuid& id = (*beforeTitles)[i].id;
+                    if (number(id) != int64_t(i) + 1) return false;
+                    gone.push_back(id);
+                }
+            } else if (change.removed > 0) {
+                return false; // which titles went is not known
             }
-            if (gone.size() != change.removed) return false;
             for (const Uuid& id : gone) {
                 numbers_.erase(id);
                 removeFit(id);
                 fitCache_.erase(id);
             }
+            numbers_.shift(lastGone + 1, int64_t(change.inserted) - int64_t(change.removed));
             for (size_t i = change.first; i < change.first + change.inserted; ++i) {
                 const TitleItem& title = project.titles[i];
-                if (!numbers_.emplace(title.id, int64_t(i) + 1).second) return false; // an id twice
+                if (!numbers_.insert(title.id, int64_t(i) + 1)) return false; // an id twice
                 fitTitle(title, language);
             }
             return numbers_.size() == now;
         };
-        if (!shiftTitles(*titles)) recompute(project, language, minLetterWidthPx);
-        return false;
+        if (shiftTitles(*titles)) return Updated::shifted;
+        recompute(project, language, minLetterWidthPx);
+        return Updated::recomputed;
     }
     // In place only while every touched title keeps its place (and so its number).
     const size_t end = titles->first + titles->inserted;
     if (end > project.titles.size()) {
         recompute(project, language, minLetterWidthPx);
-        return false;
+        return Updated::recomputed;
     }
     for (size_t i = titles->first; i < end; ++i) {
         if (number(project.titles[i].id) != int64_t(i) + 1) {
             recompute(project, language, minLetterWidthPx);
-            return false;
+            return Updated::recomputed;
         }
     }
     for (size_t i = titles->first; i < end; ++i) fitTitle(project.titles[i], language);
-    return true;
+    return Updated::inPlace;
+}
+
+std::unordered_map<Uuid, int64_t> TitleFits::numbers() const
+{
+    return numbers_.all();
 }
 
 void TitleFits::fitTitle(const TitleItem& title, const std::optional<std::u16string>& language)
@@ -153,8 +165,7 @@ void TitleFits::removeFit(const Uuid& id)
 
 int64_t TitleFits::number(const Uuid& id) const
 {
-    auto it = numbers_.find(id);
-    return it == numbers_.end() ? 0 : it->second;
+    return numbers_.find(id).value_or(0);
 }
 
 std::optional<Fit> TitleFits::fit(const Uuid& id) const

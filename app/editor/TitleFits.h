@@ -8,6 +8,7 @@
 
 #include "app/document/Project.h"
 #include "app/document/ProjectChange.h"
+#include "app/document/ShiftedPositions.h"
 
 #include <functional>
 #include <optional>
@@ -49,12 +50,24 @@ public:
     // are fitted again, one by one, and the rest is kept. True when that was all; false when the
     // change moved titles or the measuring context, and everything was recomputed.
     bool update(const Project& project, const std::optional<std::u16string>& language, double minLetterWidthPx,
-                const std::optional<TitlesChange>& titles);
+                const std::optional<TitlesChange>& titles)
+    {
+        return apply(project, language, minLetterWidthPx, titles) == Updated::inPlace;
+    }
+    // How update() went: titles changed in place only; titles came or went and the numbers after
+    // them were shifted (only the touched titles read); or everything was recomputed.
+    enum class Updated { inPlace, shifted, recomputed };
+    // `before`, the titles the change began with, names the titles that went without a walk over
+    // the others; without it a change that removed titles is recomputed.
+    Updated apply(const Project& project, const std::optional<std::u16string>& language, double minLetterWidthPx,
+                  const std::optional<TitlesChange>& titles, const Titles* before = nullptr);
 
     // 0 for a title without a number.
     int64_t number(const Uuid& id) const;
     std::optional<Fit> fit(const Uuid& id) const;
-    const std::unordered_map<Uuid, int64_t>& numbers() const { return numbers_; }
+    bool numbered(const Uuid& id) const { return numbers_.contains(id); }
+    // Every title's number (a walk over all of them).
+    std::unordered_map<Uuid, int64_t> numbers() const;
     const std::unordered_map<Uuid, Fit>& fits() const { return fits_; }
     // How many of the fits are too long, kept as fits come and go so that the status bar's count
     // after a one-title change costs nothing.
@@ -72,7 +85,7 @@ private:
     void fitTitle(const TitleItem& title, const std::optional<std::u16string>& language);
 
     MeasureFactory factory_;
-    std::unordered_map<Uuid, int64_t> numbers_;
+    ShiftedPositions numbers_;
     std::unordered_map<Uuid, Fit> fits_;
     int64_t tooLong_ = 0;
     std::unordered_map<Uuid, CachedFit> fitCache_;

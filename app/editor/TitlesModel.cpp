@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <iterator>
+
 namespace lumetra {
 namespace {
 
@@ -102,8 +104,7 @@ QVariant TitlesModel::headerData(int section, Qt::Orientation orientation, int r
 
 int TitlesModel::rowOf(const Uuid& id) const
 {
-    auto it = rowOfId_.find(id);
-    return it == rowOfId_.end() ? -1 : it->second;
+    return int(rowOfId_.find(id).value_or(-1));
 }
 
 void TitlesModel::setRows(std::vector<TitleRow> rows)
@@ -161,11 +162,51 @@ void TitlesModel::setRow(int r, TitleRow row)
     noteChanged(r, r);
 }
 
+void TitlesModel::replaceRows(int first, int removed, std::vector<TitleRow> rows, int64_t numberShift)
+{
+    const int inserted = int(rows.size());
+    // Rows of the same title at both ends of the run stay where they are.
+    int head = 0;
+    while (head < removed && head < inserted && rows_[size_t(first + head)].id == rows[size_t(head)].id) ++head;
+    int tail = 0;
+    while (tail < removed - head && tail < inserted - head
+           && rows_[size_t(first + removed - 1 - tail)].id == rows[size_t(inserted - 1 - tail)].id)
+        ++tail;
+    for (int k = 0; k < head; ++k) setRow(first + k, std::move(rows[size_t(k)]));
+    const int goneFirst = first + head;
+    const int gone = removed - head - tail;
+    const int come = inserted - head - tail;
+    if (gone > 0 || come > 0) flushChanges();
+    // The index follows every step, so that whatever a view asks while it is told finds the rows.
+    if (gone > 0) {
+        beginRemoveRows({}, goneFirst, goneFirst + gone - 1);
+        for (int r = goneFirst; r < goneFirst + gone; ++r) rowOfId_.erase(rows_[size_t(r)].id);
+        rows_.erase(rows_.begin() + goneFirst, rows_.begin() + goneFirst + gone);
+        rowOfId_.shift(goneFirst + gone, -gone);
+        endRemoveRows();
+    }
+    if (come > 0) {
+        beginInsertRows({}, goneFirst, goneFirst + come - 1);
+        rows_.insert(rows_.begin() + goneFirst, std::make_move_iterator(rows.begin() + head),
+                     std::make_move_iterator(rows.begin() + head + come));
+        rowOfId_.shift(goneFirst, come);
+        for (int r = goneFirst; r < goneFirst + come; ++r) rowOfId_.insertOrAssign(rows_[size_t(r)].id, r);
+        endInsertRows();
+    }
+    for (int k = 0; k < tail; ++k) setRow(goneFirst + come + k, std::move(rows[size_t(inserted - tail + k)]));
+    // The numbers of the rows below; their heights do not depend on them.
+    const int after = first + inserted;
+    if (numberShift != 0 && after < int(rows_.size())) {
+        for (size_t r = size_t(after); r < rows_.size(); ++r) rows_[r].number += numberShift;
+        emit dataChanged(index(after, int(Column::number)), index(int(rows_.size()) - 1, int(Column::number)));
+    }
+}
+
 void TitlesModel::reindex()
 {
     rowOfId_.clear();
     rowOfId_.reserve(rows_.size());
-    for (size_t i = 0; i < rows_.size(); ++i) rowOfId_[rows_[i].id] = int(i);
+    for (size_t i = 0; i < rows_.size(); ++i) rowOfId_.insertOrAssign(rows_[i].id, int64_t(i));
 }
 
 void TitlesModel::noteChanged(int first, int last)

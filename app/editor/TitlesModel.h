@@ -4,6 +4,7 @@
 // that carry what the delegate paints. Rows change by insertion and removal; content changes of
 // rows are gathered into one dataChanged range on the next turn of the event loop.
 
+#include "app/document/ShiftedPositions.h"
 #include "app/editor/TitleFits.h"
 #include "app/widgets/TitleMarks.h"
 
@@ -65,6 +66,11 @@ public:
     // Replaces one row's content in place (the same title); announced on the next turn when it
     // changed.
     void setRow(int r, TitleRow row);
+    // Replaces the `removed` rows from `first` on with `rows`: rows of the same title at either
+    // end of the run keep their place and take the new content, the others are removed and
+    // inserted; the rows after the run have `numberShift` added to their numbers. Only the rows
+    // touched are read; the rest stay as they are.
+    void replaceRows(int first, int removed, std::vector<TitleRow> rows, int64_t numberShift);
     const std::vector<TitleRow>& rows() const { return rows_; }
     const TitleRow& row(int r) const { return rows_[size_t(r)]; }
     // -1 when the title is not shown.
@@ -78,7 +84,7 @@ private:
     void reindex();
 
     std::vector<TitleRow> rows_;
-    std::unordered_map<Uuid, int> rowOfId_;
+    ShiftedPositions rowOfId_;
     int pendingFirst_ = -1;
     int pendingLast_ = -1;
     bool flushQueued_ = false;

@@ -17,34 +17,26 @@ public:
         : QUndoCommand(name),
           document_(document),
           mergeKey_(std::move(mergeKey)),
-          before_(document.project_),
-          after_(std::make_shared<const Project>(std::move(after))),
-          titles_(changedTitles(before_->titles, after_->titles))
+          change_(ProjectChange::between(document.project_, std::make_shared<const Project>(std::move(after))))
     {
     }
-    void redo() override { document_.replaceProject(after_, titles_); }
-    void undo() override
-    {
-        document_.replaceProject(before_, titles_ ? std::optional(titles_->reversed()) : std::nullopt);
-    }
+    void redo() override { document_.replaceProject(change_); }
+    void undo() override { document_.replaceProject(change_.reversed()); }
     int id() const override { return mergeKey_.isEmpty() ? -1 : 1; }
     bool mergeWith(const QUndoCommand* other) override
     {
         const auto* next = dynamic_cast<const SetProject*>(other);
         if (!next || next->mergeKey_ != mergeKey_) return false;
-        after_ = next->after_;
-        titles_ = changedTitles(before_->titles, after_->titles);
-        setObsolete(*after_ == *before_);
+        change_ = ProjectChange::between(change_.before, next->change_.after);
+        setObsolete(*change_.after == *change_.before);
         return true;
     }
 
 private:
     LumetraDocument& document_;
     QString mergeKey_;
-    // Shared with the neighbouring steps: a step keeps one project of its own.
-    std::shared_ptr<const Project> before_;
-    std::shared_ptr<const Project> after_;
-    std::optional<TitlesChange> titles_; // from before_ to after_
+    // Its two projects are shared with the neighbouring steps: a step keeps one project of its own.
+    ProjectChange change_;
 };
 
 LumetraDocument::LumetraDocument(QObject* parent) : LumetraDocument(pendingScripts::standardFolder(), parent) {}
@@ -91,9 +83,7 @@ void LumetraDocument::read(const QByteArray& contents, const QString& fileName, 
         normalizeLanguageCodes(project);
         removePendingCopy();
         pendingScript_.reset();
-        const size_t before = project_->titles.size();
-        const size_t after = project.titles.size();
-        replaceProject(std::make_shared<const Project>(std::move(project)), allTitles(before, after));
+        replaceProject(ProjectChange::whole(project_, std::make_shared<const Project>(std::move(project))));
         return;
     }
     PendingScript pending = pendingScripts::write(std::string_view(contents.constData(), size_t(contents.size())),
@@ -102,7 +92,7 @@ void LumetraDocument::read(const QByteArray& contents, const QString& fileName, 
                                                   pendingFolder_);
     removePendingCopy();
     pendingScript_ = std::move(pending);
-    replaceProject(std::make_shared<const Project>(), allTitles(project_->titles.size(), 0));
+    replaceProject(ProjectChange::whole(project_, std::make_shared<const Project>()));
 }
 
 namespace {
@@ -171,11 +161,10 @@ void LumetraDocument::clearPendingScript()
     pendingScript_.reset();
 }
 
-void LumetraDocument::replaceProject(std::shared_ptr<const Project> project, std::optional<TitlesChange> titles)
+void LumetraDocument::replaceProject(const ProjectChange& change)
 {
-    lastTitlesChange_ = titles;
-    const std::shared_ptr<const Project> before = std::exchange(project_, std::move(project));
-    emit projectChanged(*before, *project_);
+    project_ = change.after;
+    emit projectChanged(change);
 }
 
 void LumetraDocument::removePendingCopy()

@@ -47,9 +47,6 @@ public:
     // The project's immutable value as it is now: a copy of the pointer, readable on any thread
     // for as long as it is held, whatever the document does meanwhile.
     std::shared_ptr<const Project> snapshot() const { return project_; }
-    // The titles the last change touched (absent: no title changed), read while projectChanged is
-    // delivered. An edit's undo step finds them once; a file read touches every title.
-    const std::optional<TitlesChange>& lastTitlesChange() const { return lastTitlesChange_; }
     // One undo step named `undoName`; a project equal to the current one is no change.
     void setProject(Project project, const QString& undoName);
     // The same, merged into the last step when that step carries the same non-empty `mergeKey` and
@@ -62,18 +59,17 @@ public:
     void clearPendingScript();
 
 signals:
-    // The project changed, from `before` to `after` (the current one): by an edit, undo, redo or
-    // a read. Both stay valid while the signal is delivered.
-    void projectChanged(const lumetra::Project& before, const lumetra::Project& after);
+    // The project changed (by an edit, undo, redo or a read) to `change.after`, the current one.
+    // An edit's undo step works out once what changed; a read changes every part.
+    void projectChanged(const lumetra::ProjectChange& change);
 
 private:
     class SetProject;
-    void replaceProject(std::shared_ptr<const Project> project, std::optional<TitlesChange> titles);
+    void replaceProject(const ProjectChange& change);
     void removePendingCopy();
 
     std::filesystem::path pendingFolder_;
     std::shared_ptr<const Project> project_;
-    std::optional<TitlesChange> lastTitlesChange_;
     std::optional<PendingScript> pendingScript_;
 };
 

@@ -311,8 +311,12 @@ void DocumentWindow::render(WindowChanges changes)
     rendering_ = true;
     const WindowController::State& state = model_->state();
     const MainContent content = model_->mainContent();
+    // What changed in the project since the last render, handed to the views before anything else
+    // of the state (the titles list finds its rows before it is given the selection).
+    const ProjectChange change = model_->takeProjectChange();
     // In its page before the page comes up, so that the focus can move into it.
     if (content == MainContent::titles && !editView_) editView();
+    else if (editView_) editView_->projectChanged(change);
     showPage(pages_.at(content));
     busyLabel_->setText(state.working.value_or(QString()));
     // Only making the titles can be stopped from the busy page.
@@ -363,6 +367,8 @@ void DocumentWindow::render(WindowChanges changes)
     renderToolbar();
     setFocusedValues(publishedValues());
     rendering_ = false;
+    // A change of the project made while rendering reaches the views now.
+    if (missedChanges_ & projectChange) return render(0);
     presentAlert();
 }
 

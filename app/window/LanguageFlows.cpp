@@ -46,8 +46,9 @@ std::u16string LanguageFlows::titlesLanguageCode(const std::optional<std::u16str
 {
     if (code) return *code;
     if (window_.project().titlesLanguage) return *window_.project().titlesLanguage;
-    if (auto recognised = dominantLanguage(window_.project().scriptText)) return *recognised;
-    return u"en";
+    const SharedText& script = window_.project().scriptText;
+    if (!recognised_ || !recognised_->first.sharesWith(script)) recognised_.emplace(script, dominantLanguage(script));
+    return recognised_->second.value_or(u"en");
 }
 
 void LanguageFlows::translateIntoNewLanguage(const std::u16string& code, TranslationService service)

@@ -5,6 +5,7 @@
 // Each write is one undo step.
 
 #include "app/document/Project.h"
+#include "app/document/SharedText.h"
 #include "app/document/Uuid.h"
 #include "app/translation/TranslationService.h"
 
@@ -12,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
@@ -46,6 +48,9 @@ private:
     FlowHost& window_;
     WindowTranslation& translation_;
     TranslationSetup& setup_;
+    // The language recognised in the titles' script, kept with that script: the window asks after
+    // every change of the project, and the script is nearly always the very same text.
+    std::optional<std::pair<SharedText, std::optional<std::u16string>>> recognised_;
 };
 
 } // namespace lumetra

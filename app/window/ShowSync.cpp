@@ -54,14 +54,13 @@ void ShowSync::startPhones()
     else phones_.stop();
 }
 
-void ShowSync::projectChanged(const Project& old, const Project& now)
+void ShowSync::projectChanged(const ProjectChange& change)
 {
-    if (old.settings != now.settings) show_.setSettings(now.settings);
-    if (old.geometry != now.geometry) show_.setGeometry(now.geometry);
-    if (old.languages != now.languages || old.projectedLanguage != now.projectedLanguage
-        || old.titlesLanguage != now.titlesLanguage)
-        syncLanguages();
-    if (old.titles != now.titles) show_.shareTitles(window_.sharedTitles());
+    const Project& now = *change.after;
+    if (change.settings) show_.setSettings(now.settings);
+    if (change.geometry) show_.setGeometry(now.geometry);
+    if (change.languages) syncLanguages();
+    if (change.titles) show_.shareTitles(window_.sharedTitles());
 }
 
 void ShowSync::selectionChanged()

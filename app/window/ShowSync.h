@@ -7,6 +7,7 @@
 
 #include "app/commands/FocusedValues.h"
 #include "app/document/Project.h"
+#include "app/document/ProjectChange.h"
 #include "app/document/SharedText.h"
 #include "app/document/Uuid.h"
 #include "app/output/ShowController.h"
@@ -46,7 +47,7 @@ public:
     void start();
     // The phone server runs while the phones or the remote are enabled.
     void startPhones();
-    void projectChanged(const Project& old, const Project& now);
+    void projectChanged(const ProjectChange& change);
     // In Edit, selecting a title takes the titles display back when it may.
     void selectionChanged();
     // Writing the controller's mode refreshes the titles display.

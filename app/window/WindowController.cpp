@@ -81,6 +81,7 @@ WindowController::WindowController(LumetraDocument& document, WindowServices ser
         setState([&](State& s) { s.spellingIDs = std::move(ids); });
     };
     spelling_ = new SpellingTask(services_.spelling, std::move(spelling), this);
+    // The one listener of the document: every view hears of a change through the window.
     connect(&document, &LumetraDocument::projectChanged, this, &WindowController::projectChanged);
     WindowTranslation::Hooks translation;
     translation.project = [this]() -> const Project& { return project(); };
@@ -193,38 +194,43 @@ std::set<std::u16string> WindowController::namesOfThePlay() const
     return names;
 }
 
-void WindowController::projectChanged(const Project& old, const Project& now)
+void WindowController::projectChanged(const ProjectChange& change)
 {
+    // Held for the window's next render, taken together with any change before it.
+    unrendered_ = unrendered_.then(change);
     if (closed_ || !appeared_) {
         tallies_.reset();
         return;
     }
+    const Project& old = *change.before;
+    const Project& now = *change.after;
     if (!tallies_) {
         tallies_ = Tallies{};
         tallies_->count(old.titles, 0, old.titles.size(), 1);
     }
     const bool oldByText = tallies_->placedByText > 0;
-    if (const auto& change = document_.lastTitlesChange(); change && change->first + change->removed <= old.titles.size()
-                                                            && change->first + change->inserted <= now.titles.size()) {
-        tallies_->count(old.titles, change->first, change->first + change->removed, -1);
-        tallies_->count(now.titles, change->first, change->first + change->inserted, 1);
-    } else if (old.titles != now.titles) {
+    if (const auto& titles = change.titles; titles && titles->first + titles->removed <= old.titles.size()
+                                            && titles->first + titles->inserted <= now.titles.size()) {
+        tallies_->count(old.titles, titles->first, titles->first + titles->removed, -1);
+        tallies_->count(now.titles, titles->first, titles->first + titles->inserted, 1);
+    } else if (titles) {
         tallies_ = Tallies{};
         tallies_->count(now.titles, 0, now.titles.size(), 1);
     }
     const State before = state_;
 
-    showSync_->projectChanged(old, now);
-    if (old.languages != now.languages) {
+    showSync_->projectChanged(change);
+    if (change.languages) {
         const auto codes = now.languageCodes();
         if (state_.editLanguage && std::find(codes.begin(), codes.end(), *state_.editLanguage) == codes.end())
             state_.editLanguage.reset();
     }
-    if (const auto choices = structureChoiceIds(now); structureChoiceIds(old) != choices) {
+    if (const auto choices = structureChoiceIds(now);
+        (change.languages || change.scriptText || change.spokenScript) && structureChoiceIds(old) != choices) {
         if (std::find(choices.begin(), choices.end(), state_.structureChosen) == choices.end())
             state_.structureChosen = u"titles";
     }
-    if (old.titles != now.titles) {
+    if (change.titles) {
         if (!state_.searchText.isEmpty()) state_.searchFound = searchMatches();
         if (state_.correction) {
             // The filter is not computed again: titles that left are dropped, new ones listed.
@@ -240,20 +246,31 @@ void WindowController::projectChanged(const Project& old, const Project& now)
             state_.filterStale = true;
         }
     }
-    if (old.settings != now.settings) {
+    if (change.settings) {
         state_.searchFound = searchMatches();
         if (state_.correction) recomputeFilter();
     }
     // Text typed into a title leaves the spoken script as it was, unless titles are matched to
     // the script by their text.
-    if (!sameSpokenPairing(old.titles, now.titles, oldByText || tallies_->placedByText > 0)
-        || old.spokenScriptText != now.spokenScriptText)
+    const bool byText = oldByText || tallies_->placedByText > 0;
+    if (change.spokenScript) {
         rebuildSpoken();
+    } else if (change.titles && !sameSpokenPairing(old.titles, now.titles, byText)) {
+        // Titles that came or went, each placed by its own speech: only they move on the page.
+        if (!byText && !change.scriptText && !spokenPairing_ && change.titles->inserted <= retitleLimit) {
+            spoken_.retitle(old.titles, now.titles, *change.titles);
+            ++spokenBuilds_;
+        } else {
+            rebuildSpoken();
+        }
+    }
 
     runStateHandlers(before);
     startKeyedTasks();
     announce(projectChange | changedFields(before, state_));
 }
+
+ProjectChange WindowController::takeProjectChange() { return std::exchange(unrendered_, ProjectChange{}); }
 
 std::shared_ptr<const Titles> WindowController::sharedTitles() const
 {

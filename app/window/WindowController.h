@@ -8,6 +8,7 @@
 
 #include "app/project/LumetraDocument.h"
 #include "app/document/Project.h"
+#include "app/document/ProjectChange.h"
 #include "app/document/SpokenScript.h"
 #include "app/output/ShowController.h"
 #include "app/platform/BackgroundJob.h"
@@ -217,6 +218,9 @@ public:
 
     // The search item of the toolbar, as the last toolbar tuning left it.
     bool searchItemEnabled() const { return searchItemEnabled_; }
+    // What changed in the project since the window's views were last given its changes (nothing
+    // changed when it has no projects); the views take it once, in one render.
+    ProjectChange takeProjectChange();
     // The spoken script paired with the titles, and how many times this window built it.
     const SpokenScript& spoken() const { return spoken_; }
     int spokenBuilds() const { return spokenBuilds_; }
@@ -227,6 +231,9 @@ public:
     bool spokenPairing() const { return spokenPairing_; }
     // Scripts whose two texts together are at most this long (UTF-16 units) are paired at once.
     static constexpr size_t spokenInlineLength = 64 * 1024;
+    // Titles that came in one change up to this many are placed on the spoken script one by one;
+    // more (an import) have the pairing built again.
+    static constexpr size_t retitleLimit = 1000;
 
 signals:
     // Fields of the state, the project, or what the window shows from outside its state changed;
@@ -237,7 +244,7 @@ private:
     const WindowHooks& hooks() const override { return hooks_; }
     void redraw() override;
 
-    void projectChanged(const Project& old, const Project& now);
+    void projectChanged(const ProjectChange& change);
     void runStateHandlers(const State& old);
     // stateChanged, or a note to send it when the batch ends.
     void announce(WindowChanges changes);
@@ -263,6 +270,8 @@ private:
     bool announceAfterBatch_ = false;
     WindowChanges batchedChanges_ = 0;
     bool documentGone_ = false;
+    // The project's changes since the window last rendered them, as one.
+    ProjectChange unrendered_;
     SpokenScript spoken_ = SpokenScript::empty();
     int spokenBuilds_ = 0;
     // Of the project as this window last saw it: how many titles have a speaker and no speech (any

@@ -577,11 +577,19 @@ TEST(SearchField, ConfiguredOnceAndDisabledInShowMode)
 namespace lumetra {
 namespace {
 
+// The changes of a document, handed to the list as its window hands them.
+void follow(LumetraDocument& document, EditView& view)
+{
+    QObject::connect(&document, &LumetraDocument::projectChanged, &view,
+                     [&view](const ProjectChange& change) { view.projectChanged(change); });
+}
+
 TEST(EditView, FollowsItsDocument)
 {
     QTemporaryDir folder;
     LumetraDocument document(std::filesystem::path(folder.path().toStdString()));
     EditView view(document, {});
+    follow(document, view);
     EXPECT_EQ(view.model()->rowCount(), 0);
     EXPECT_EQ(view.counts(), TitleCounts{});
     Project p = document.project();
@@ -602,6 +610,7 @@ TEST(EditView, UndoStepsRedoTheirTitlesAndAgreeWithAFreshList)
     p.titles = numberedProject(300).titles;
     document.setProject(p, "Import");
     EditView view(document, {});
+    follow(document, view);
     view.resize(800, 500);
     view.show();
     RowSpy changed;
