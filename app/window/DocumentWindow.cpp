@@ -1,7 +1,7 @@
 #include "app/window/DocumentWindow.h"
 
 #include "app/editor/EditView.h"
-#include "app/editor/ScriptPane.h"
+#include "app/widgets/ScriptPane.h"
 #include "app/document/InspectorInfo.h"
 #include "app/editor/SearchField.h"
 #include "app/exchange/ExchangePanels.h"

@@ -28,7 +28,6 @@ class WindowTranslationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(setTranslationHosts({fake.url(), fake.url(), fake.url(), fake.url(), fake.url()}));
         fake.handler = [](const RecordedRequest& request) {
             if (request.method == "GET") return FakeReply{200, R"([{"language": "FR"}])"};
             return testing::deepLEcho(request);
@@ -54,12 +53,11 @@ protected:
     {
         model->windowClosed();
         model.reset();
-        resetTranslationHosts();
     }
 
     ApplicationServices services;
     FakeService fake;
-    TranslationClient client;
+    TranslationClient client{testing::hostsAt(fake.url())};
     MemorySecretStore keys;
     UnavailableOnDeviceTranslation none;
     OnDeviceTranslator onDevice{none};

@@ -1,6 +1,6 @@
 #include "app/project/LumetraDocument.h"
 #include "app/output/OutputManager.h"
-#include "app/editor/ScriptPane.h"
+#include "app/widgets/ScriptPane.h"
 #include "app/output/ShowScreen.h"
 #include "app/phones/PhoneServer.h"
 #include "app/platform/Preferences.h"
