@@ -35,8 +35,8 @@ void StructureFlows::setPane(EditPane pane)
     if (window_.state().mode == Mode::show) window_.setState([](WindowState& s) { s.mode = Mode::edit; });
     if (pane == window_.state().pane) return;
     window_.endEditing();
-    const bool remake = window_.project().titlesNeedRemake == true;
     if (pane == EditPane::structure) {
+        const bool remake = window_.project().titlesNeedRemake == true;
         const std::u16string script = window_.project().scriptText;
         window_.setState([&](WindowState& s) {
             if (!remake) s.structureBase = script;
@@ -45,27 +45,16 @@ void StructureFlows::setPane(EditPane pane)
         return;
     }
     QPointer<StructureFlows> self(this);
-    auto follow = [self] {
+    leaveStructure([self] {
         if (self) self->setPaneAndReveal(EditPane::titles);
-    };
-    if (remake) askRemakeTitles(follow);
-    else if (window_.state().languageBases.empty()) setPaneAndReveal(EditPane::titles);
-    else askRemakeLanguages(follow);
+    });
 }
 
-void StructureFlows::setMode(Mode mode)
+void StructureFlows::leaveStructure(Action then)
 {
-    if (!alive() || mode == window_.state().mode) return;
-    window_.endEditing();
-    const auto& state = window_.state();
-    QPointer<StructureFlows> self(this);
-    auto follow = [self, mode] {
-        if (self && self->alive()) self->window_.setState([mode](WindowState& s) { s.mode = mode; });
-    };
-    const bool onStructure = state.mode == Mode::edit && state.pane == EditPane::structure;
-    if (onStructure && window_.project().titlesNeedRemake == true) askRemakeTitles(follow);
-    else if (onStructure && !state.languageBases.empty()) askRemakeLanguages(follow);
-    else follow();
+    if (window_.project().titlesNeedRemake == true) askRemakeTitles(std::move(then));
+    else if (!window_.state().languageBases.empty()) askRemakeLanguages(std::move(then));
+    else if (then) then();
 }
 
 void StructureFlows::setPaneAndReveal(EditPane pane)
