@@ -1,4 +1,5 @@
 #include "app/window/DocumentWindow.h"
+#include "app/window/StateWrites.h"
 #include "app/window/ModeSwitch.h"
 #include "app/window/LanguageFlows.h"
 #include "app/window/AddedScriptFlows.h"
@@ -292,10 +293,10 @@ void DocumentWindow::buildEditView()
     // The titles list writes the window's selection and shown language; render() feeds them back.
     EditView::Callbacks callbacks;
     callbacks.select = [this](std::optional<Uuid> id) {
-        model_->setState([&](WindowController::State& s) { s.selection = id; });
+        model_->setState(write::select(id));
     };
     callbacks.chooseLanguage = [this](std::optional<std::u16string> code) {
-        model_->setState([&](WindowController::State& s) { s.editLanguage = code; });
+        model_->setState(write::editLanguage(code));
     };
     callbacks.suggestSplit = [this](Uuid id) { model_->splitTitle(id); };
     callbacks.translateRows = [this](std::vector<Uuid> ids, TranslationService service) {
@@ -385,10 +386,10 @@ void DocumentWindow::buildFindField(QToolBar* toolbar)
 {
     FindField::Callbacks callbacks;
     callbacks.textChanged = [this](const QString& text) {
-        model_->setState([&](WindowController::State& s) { s.searchText = text; });
+        model_->setState(write::searchText(text));
     };
     callbacks.presentedChanged = [this](bool presented) {
-        model_->setState([&](WindowController::State& s) { s.searchPresented = presented; });
+        model_->setState(write::searchPresented(presented));
     };
     // Return runs Find Next.
     callbacks.submit = [this] { model_->findStep(true); };
@@ -444,10 +445,10 @@ void DocumentWindow::renderStructure(bool shown)
         callbacks.commit = [this](const std::u16string& text) { model_->structure().commitStructure(text); };
         callbacks.done = [this] { model_->structure().setPane(EditPane::titles); };
         callbacks.choose = [this](const std::u16string& id) {
-            model_->setState([&](WindowController::State& s) { s.structureChosen = id; });
+            model_->setState(write::structureChosen(id));
         };
         callbacks.setFocus = [this](std::optional<int64_t> id) {
-            model_->setState([&](WindowController::State& s) { s.structureFocus = id; });
+            model_->setState(write::structureFocus(id));
         };
         structureView_ = new StructureView(std::move(callbacks), services_.preferences);
         pages_.at(MainContent::structure)->layout()->addWidget(structureView_);
@@ -705,7 +706,7 @@ void DocumentWindow::renderShowScreen(MainContent content)
         ShowRules::Playhead playhead{[model] { return model ? model->state().selection : std::nullopt; },
                                     [model](std::optional<Uuid> id) {
                                         if (model && !model->isClosed())
-                                            model->setState([&](WindowController::State& s) { s.selection = id; });
+                                            model->setState(write::select(id));
                                     }};
         const auto separate = [this] {
             return services_.preferences.store().value(preference::separatePlayhead);
@@ -762,7 +763,7 @@ void DocumentWindow::buildInspector()
         model_->setSettings(std::move(settings), undoName, mergeKey);
     };
     callbacks.measure = [this](const ProjectSettings& settings) { return model_->measureContext(settings); };
-    callbacks.resplit = [this] { model_->setState([](WindowController::State& s) { s.confirmResplit = true; }); };
+    callbacks.resplit = [this] { model_->setState(write::confirmResplit()); };
     callbacks.showStructure = [this] { model_->structure().setPane(EditPane::structure); };
     callbacks.setTitlesLanguage = [this](std::optional<std::u16string> code) { model_->languages().setTitlesLanguage(code); };
     callbacks.setSpokenLanguage = [this](std::optional<std::u16string> code) { model_->languages().setSpokenLanguage(code); };

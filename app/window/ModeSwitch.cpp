@@ -1,6 +1,7 @@
 #include "app/window/ModeSwitch.h"
 
 #include "app/window/FlowHost.h"
+#include "app/window/StateWrites.h"
 #include "app/window/StructureFlows.h"
 
 #include <QPointer>
@@ -18,7 +19,7 @@ void ModeSwitch::setMode(Mode mode)
     window_.endEditing();
     QPointer<ModeSwitch> self(this);
     auto follow = [self, mode] {
-        if (self && !self->window_.isClosed()) self->window_.setState([mode](WindowState& s) { s.mode = mode; });
+        if (self && !self->window_.isClosed()) self->window_.setState(write::mode(mode));
     };
     const auto& state = window_.state();
     if (state.mode == Mode::edit && state.pane == EditPane::structure) structure_.leaveStructure(follow);
