@@ -11,60 +11,11 @@
 namespace lumetra {
 namespace {
 
-using nlohmann::json;
-
-[[noreturn]] void wrongType(const json& j, const char* key, const char* expected)
-{
-    throw json::type_error::create(302, std::string("\"") + key + "\" must be " + expected, &j);
-}
-
-std::u16string requiredString(const json& j, const char* key)
-{
-    const json& v = j.at(key);
-    if (!v.is_string()) wrongType(v, key, "a string");
-    return utf16(v.get<std::string>());
-}
-
-double number(const json& v, const char* key)
-{
-    if (!v.is_number()) wrongType(v, key, "a number");
-    return v.get<double>();
-}
-
-int64_t integer(const json& v, const char* key)
-{
-    strict::IntegerFault fault;
-    if (const auto value = strict::integer(v, fault)) return *value;
-    wrongType(v, key, fault == strict::IntegerFault::outOfRange ? "an integer in range" : "an integer");
-}
-
-double requiredNumber(const json& j, const char* key) { return number(j.at(key), key); }
-int64_t requiredInteger(const json& j, const char* key) { return integer(j.at(key), key); }
-
-std::optional<double> optionalNumber(const json& j, const char* key)
-{
-    const json* value = strict::presentMember(j, key);
-    if (!value) return std::nullopt;
-    return number(*value, key);
-}
-
-std::optional<int64_t> optionalInteger(const json& j, const char* key)
-{
-    const json* value = strict::presentMember(j, key);
-    if (!value) return std::nullopt;
-    return integer(*value, key);
-}
-
 // A device read from a file holds what a real display can: the largest picture a graphics card
 // drives, and at most the lines the inspector offers. Beyond them the cutting's work grows
 // without bound (a title of a million lines is tried line count by line count).
 constexpr int64_t largestPixelSize = 16384;
 constexpr int64_t mostLines = 4;
-
-void requireObject(const json& j)
-{
-    if (!j.is_object()) throw json::type_error::create(302, "a record must be an object", &j);
-}
 
 } // namespace
 
@@ -126,16 +77,16 @@ void to_json(nlohmann::json& j, const DisplayDevice& d)
 
 void from_json(const nlohmann::json& j, DisplayDevice& d)
 {
-    requireObject(j);
+    decode::object(j);
     DisplayDevice result;
-    result.name = requiredString(j, "name");
-    const auto kind = displayDeviceKind(requiredString(j, "kind"));
-    if (!kind) throw json::type_error::create(302, "\"kind\" must be \"led\", \"projector\" or \"screen\"", &j);
+    result.name = decode::string(j, "name");
+    const auto kind = displayDeviceKind(decode::string(j, "kind"));
+    if (!kind) throw DecodingError("kind", "expected \"led\", \"projector\" or \"screen\"");
     result.kind = *kind;
-    result.pixelWidth = std::clamp<int64_t>(requiredInteger(j, "pixelWidth"), 0, largestPixelSize);
-    result.pixelHeight = std::clamp<int64_t>(requiredInteger(j, "pixelHeight"), 0, largestPixelSize);
-    result.physicalWidthM = optionalNumber(j, "physicalWidthM");
-    result.maxLines = std::clamp<int64_t>(requiredInteger(j, "maxLines"), 1, mostLines);
+    result.pixelWidth = std::clamp<int64_t>(decode::integer(j, "pixelWidth"), 0, largestPixelSize);
+    result.pixelHeight = std::clamp<int64_t>(decode::integer(j, "pixelHeight"), 0, largestPixelSize);
+    result.physicalWidthM = decode::optionalNumber(j, "physicalWidthM");
+    result.maxLines = std::clamp<int64_t>(decode::integer(j, "maxLines"), 1, mostLines);
     d = std::move(result);
 }
 
@@ -150,13 +101,13 @@ void to_json(nlohmann::json& j, const TextStyle& s)
 
 void from_json(const nlohmann::json& j, TextStyle& s)
 {
-    requireObject(j);
+    decode::object(j);
     TextStyle result;
-    result.fontName = requiredString(j, "fontName");
-    result.fontSizePx = requiredNumber(j, "fontSizePx");
-    result.lineSpacing = requiredNumber(j, "lineSpacing");
-    result.sideMarginPercent = requiredNumber(j, "sideMarginPercent");
-    result.maxTitleChars = optionalInteger(j, "maxTitleChars");
+    result.fontName = decode::string(j, "fontName");
+    result.fontSizePx = decode::number(j, "fontSizePx");
+    result.lineSpacing = decode::number(j, "lineSpacing");
+    result.sideMarginPercent = decode::number(j, "sideMarginPercent");
+    result.maxTitleChars = decode::optionalInteger(j, "maxTitleChars");
     s = std::move(result);
 }
 
@@ -169,12 +120,12 @@ void to_json(nlohmann::json& j, const Venue& v)
 
 void from_json(const nlohmann::json& j, Venue& v)
 {
-    requireObject(j);
+    decode::object(j);
     Venue result;
-    result.name = requiredString(j, "name");
-    result.farthestSeatM = optionalNumber(j, "farthestSeatM");
-    result.nearestSeatM = optionalNumber(j, "nearestSeatM");
-    result.minVisualAngleArcmin = requiredNumber(j, "minVisualAngleArcmin");
+    result.name = decode::string(j, "name");
+    result.farthestSeatM = decode::optionalNumber(j, "farthestSeatM");
+    result.nearestSeatM = decode::optionalNumber(j, "nearestSeatM");
+    result.minVisualAngleArcmin = decode::number(j, "minVisualAngleArcmin");
     v = std::move(result);
 }
 

@@ -30,90 +30,162 @@ void call(const Action& action)
     if (action) action();
 }
 
-} // namespace
+using Values = FocusedValues;
 
-CommandItem item(Command command, const FocusedValues& v)
-{
-    const auto& find = v.findActions;
-    const auto& window = v.windowActions;
-    const auto& show = v.showActions;
-    switch (command) {
-    case Command::divider:
-        return {};
-    case Command::find:
-        //: Edit menu: open the search field
-        return {command, tr("Find…"), QStringLiteral("Ctrl+F"), find.has_value()};
-    case Command::findNext:
-        //: Edit menu: go to the next found title
-        return {command, tr("Find Next"), QStringLiteral("Ctrl+G"), find && find->available};
-    case Command::findPrevious:
-        //: Edit menu: go to the previous found title
-        return {command, tr("Find Previous"), QStringLiteral("Ctrl+Shift+G"), find && find->available};
-    case Command::importScript:
-        //: File menu
-        return {command, tr("Import Script…"), QStringLiteral("Ctrl+Shift+I"), v.importScript.has_value()};
-    case Command::importSpokenScript:
-        //: File menu: import the script as it is spoken on stage
-        return {command, tr("Import Spoken Script…"), {}, v.importSpokenScript.has_value()};
-    case Command::importTitles:
-        //: File menu: import titles from a translator's file
-        return {command, tr("Import Titles…"), {}, v.titlesExchange.has_value()};
-    case Command::exportTitles:
-        //: File menu: export the titles for translators
-        return {command, tr("Export Titles…"), {}, v.titlesExchange.has_value()};
-    case Command::editMode:
-        //: View menu: the mode for preparing the titles
-        return {command, tr("Edit Mode"), QStringLiteral("Ctrl+1"), window && window->canSwitchMode, true,
-                window && window->mode == Mode::edit};
-    case Command::showMode:
-        //: View menu: the mode for running the titles during a performance
-        return {command, tr("Show Mode"), QStringLiteral("Ctrl+2"), window && window->canSwitchMode, true,
-                window && window->mode == Mode::show};
-    case Command::titlesPane:
-        return {command, editPaneTitle(EditPane::titles), QStringLiteral("Ctrl+Alt+1"), window && window->pane, true,
-                window && window->pane == EditPane::titles};
-    case Command::structurePane:
-        return {command, editPaneTitle(EditPane::structure), QStringLiteral("Ctrl+Alt+2"), window && window->pane,
-                true, window && window->pane == EditPane::structure};
-    case Command::toggleInspector:
-        return {command,
-                window && window->isInspectorShown
+// One command, whole: its item's title, shortcut, enabled rule and tick, and its action, each read
+// from the values of the moment.
+struct Entry {
+    Command command;
+    QString (*title)(const Values&);
+    const char* shortcut; // portable text ("Ctrl+Shift+G"); nullptr for none
+    bool (*enabled)(const Values&);
+    bool (*checked)(const Values&); // a mode or pane toggle; nullptr for a plain item
+    void (*action)(const Values&);
+};
+
+const Entry entries[] = {
+    {Command::find,
+     [](const Values&) {
+         //: Edit menu: open the search field
+         return tr("Find…");
+     },
+     "Ctrl+F", [](const Values& v) { return v.findActions.has_value(); }, nullptr,
+     [](const Values& v) { call(v.findActions->begin); }},
+    {Command::findNext,
+     [](const Values&) {
+         //: Edit menu: go to the next found title
+         return tr("Find Next");
+     },
+     "Ctrl+G", [](const Values& v) { return v.findActions && v.findActions->available; }, nullptr,
+     [](const Values& v) { call(v.findActions->next); }},
+    {Command::findPrevious,
+     [](const Values&) {
+         //: Edit menu: go to the previous found title
+         return tr("Find Previous");
+     },
+     "Ctrl+Shift+G", [](const Values& v) { return v.findActions && v.findActions->available; }, nullptr,
+     [](const Values& v) { call(v.findActions->previous); }},
+    {Command::importScript,
+     [](const Values&) {
+         //: File menu
+         return tr("Import Script…");
+     },
+     "Ctrl+Shift+I", [](const Values& v) { return v.importScript.has_value(); }, nullptr,
+     [](const Values& v) { call(*v.importScript); }},
+    {Command::importSpokenScript,
+     [](const Values&) {
+         //: File menu: import the script as it is spoken on stage
+         return tr("Import Spoken Script…");
+     },
+     nullptr, [](const Values& v) { return v.importSpokenScript.has_value(); }, nullptr,
+     [](const Values& v) { call(*v.importSpokenScript); }},
+    {Command::importTitles,
+     [](const Values&) {
+         //: File menu: import titles from a translator's file
+         return tr("Import Titles…");
+     },
+     nullptr, [](const Values& v) { return v.titlesExchange.has_value(); }, nullptr,
+     [](const Values& v) { call(v.titlesExchange->importTitles); }},
+    {Command::exportTitles,
+     [](const Values&) {
+         //: File menu: export the titles for translators
+         return tr("Export Titles…");
+     },
+     nullptr, [](const Values& v) { return v.titlesExchange.has_value(); }, nullptr,
+     [](const Values& v) { call(v.titlesExchange->exportTitles); }},
+    {Command::editMode,
+     [](const Values&) {
+         //: View menu: the mode for preparing the titles
+         return tr("Edit Mode");
+     },
+     "Ctrl+1", [](const Values& v) { return v.windowActions && v.windowActions->canSwitchMode; },
+     [](const Values& v) { return v.windowActions && v.windowActions->mode == Mode::edit; },
+     [](const Values& v) {
+         if (v.windowActions->setMode) v.windowActions->setMode(Mode::edit);
+     }},
+    {Command::showMode,
+     [](const Values&) {
+         //: View menu: the mode for running the titles during a performance
+         return tr("Show Mode");
+     },
+     "Ctrl+2", [](const Values& v) { return v.windowActions && v.windowActions->canSwitchMode; },
+     [](const Values& v) { return v.windowActions && v.windowActions->mode == Mode::show; },
+     [](const Values& v) {
+         if (v.windowActions->setMode) v.windowActions->setMode(Mode::show);
+     }},
+    {Command::titlesPane, [](const Values&) { return editPaneTitle(EditPane::titles); }, "Ctrl+Alt+1",
+     [](const Values& v) { return v.windowActions && v.windowActions->pane.has_value(); },
+     [](const Values& v) { return v.windowActions && v.windowActions->pane == EditPane::titles; },
+     [](const Values& v) {
+         if (v.windowActions->setPane) v.windowActions->setPane(EditPane::titles);
+     }},
+    {Command::structurePane, [](const Values&) { return editPaneTitle(EditPane::structure); }, "Ctrl+Alt+2",
+     [](const Values& v) { return v.windowActions && v.windowActions->pane.has_value(); },
+     [](const Values& v) { return v.windowActions && v.windowActions->pane == EditPane::structure; },
+     [](const Values& v) {
+         if (v.windowActions->setPane) v.windowActions->setPane(EditPane::structure);
+     }},
+    {Command::toggleInspector,
+     [](const Values& v) {
+         return v.windowActions && v.windowActions->isInspectorShown
                     //: View menu: hide the side column
                     ? tr("Hide Inspector")
                     //: View menu: show the side column
-                    : tr("Show Inspector"),
-                QStringLiteral("Ctrl+Alt+I"), window && window->mode != Mode::show};
-    case Command::togglePreview:
-        return {command,
-                window && window->isPreviewShown
+                    : tr("Show Inspector");
+     },
+     "Ctrl+Alt+I", [](const Values& v) { return v.windowActions && v.windowActions->mode != Mode::show; }, nullptr,
+     [](const Values& v) { call(v.windowActions->toggleInspector); }},
+    {Command::togglePreview,
+     [](const Values& v) {
+         return v.windowActions && v.windowActions->isPreviewShown
                     //: View menu
                     ? tr("Hide Titles Preview")
                     //: View menu
-                    : tr("Show Titles Preview"),
-                {}, window.has_value()};
-    case Command::toggleScript:
-        return {command,
-                window && window->isScriptShown
+                    : tr("Show Titles Preview");
+     },
+     nullptr, [](const Values& v) { return v.windowActions.has_value(); }, nullptr,
+     [](const Values& v) { call(v.windowActions->togglePreview); }},
+    {Command::toggleScript,
+     [](const Values& v) {
+         return v.windowActions && v.windowActions->isScriptShown
                     //: View menu: hide the spoken script
                     ? tr("Hide Script")
                     //: View menu: show the spoken script
-                    : tr("Show Script"),
-                {}, window && window->canToggleScript};
-    case Command::go:
-        //: Show menu: put the next title on the display
-        return {command, tr("GO"), {}, show.has_value()};
-    case Command::backToLive:
-        //: Show menu: put the playhead back after the live title
-        return {command, tr("Back to Live"), {}, show && show->backToLive.has_value()};
-    case Command::toggleBlackout:
-        return {command,
-                show && show->isBlackout ? tr("Restore", "End the blackout") : tr("Blackout", "Darken the display"),
-                {}, show.has_value()};
-    }
-    return {};
-}
+                    : tr("Show Script");
+     },
+     nullptr, [](const Values& v) { return v.windowActions && v.windowActions->canToggleScript; }, nullptr,
+     [](const Values& v) { call(v.windowActions->toggleScript); }},
+    {Command::go,
+     [](const Values&) {
+         //: Show menu: put the next title on the display
+         return tr("GO");
+     },
+     nullptr, [](const Values& v) { return v.showActions.has_value(); }, nullptr,
+     [](const Values& v) { call(v.showActions->go); }},
+    {Command::backToLive,
+     [](const Values&) {
+         //: Show menu: put the playhead back after the live title
+         return tr("Back to Live");
+     },
+     nullptr, [](const Values& v) { return v.showActions && v.showActions->backToLive.has_value(); }, nullptr,
+     [](const Values& v) { call(*v.showActions->backToLive); }},
+    {Command::toggleBlackout,
+     [](const Values& v) {
+         return v.showActions && v.showActions->isBlackout ? tr("Restore", "End the blackout")
+                                                           : tr("Blackout", "Darken the display");
+     },
+     nullptr, [](const Values& v) { return v.showActions.has_value(); }, nullptr,
+     [](const Values& v) { call(v.showActions->toggleBlackout); }},
+};
 
-namespace {
+// The divider has no entry.
+const Entry* entryOf(Command command)
+{
+    for (const Entry& entry : entries) {
+        if (entry.command == command) return &entry;
+    }
+    return nullptr;
+}
 
 std::vector<CommandItem> items(std::initializer_list<Command> list, const FocusedValues& values)
 {
@@ -123,6 +195,19 @@ std::vector<CommandItem> items(std::initializer_list<Command> list, const Focuse
 }
 
 } // namespace
+
+CommandItem item(Command command, const FocusedValues& v)
+{
+    const Entry* entry = entryOf(command);
+    if (!entry) return {};
+    CommandItem out{command, entry->title(v), entry->shortcut ? QString::fromLatin1(entry->shortcut) : QString(),
+                    entry->enabled(v)};
+    if (entry->checked) {
+        out.checkable = true;
+        out.checked = entry->checked(v);
+    }
+    return out;
+}
 
 std::vector<CommandItem> find(const FocusedValues& values)
 {
@@ -153,38 +238,13 @@ QString showMenuTitle() { return tr("Show", "Mode: running the titles during a p
 
 void perform(Command command, const FocusedValues& v)
 {
+    const Entry* entry = entryOf(command);
+    if (!entry) return;
     const CommandItem state = item(command, v);
     if (!state.enabled) return;
     // A toggle only ever switches on: choosing the ticked mode or pane leaves it as it is.
     if (state.checkable && state.checked) return;
-    switch (command) {
-    case Command::divider: return;
-    case Command::find: call(v.findActions->begin); return;
-    case Command::findNext: call(v.findActions->next); return;
-    case Command::findPrevious: call(v.findActions->previous); return;
-    case Command::importScript: call(*v.importScript); return;
-    case Command::importSpokenScript: call(*v.importSpokenScript); return;
-    case Command::importTitles: call(v.titlesExchange->importTitles); return;
-    case Command::exportTitles: call(v.titlesExchange->exportTitles); return;
-    case Command::editMode:
-        if (v.windowActions->setMode) v.windowActions->setMode(Mode::edit);
-        return;
-    case Command::showMode:
-        if (v.windowActions->setMode) v.windowActions->setMode(Mode::show);
-        return;
-    case Command::titlesPane:
-        if (v.windowActions->setPane) v.windowActions->setPane(EditPane::titles);
-        return;
-    case Command::structurePane:
-        if (v.windowActions->setPane) v.windowActions->setPane(EditPane::structure);
-        return;
-    case Command::toggleInspector: call(v.windowActions->toggleInspector); return;
-    case Command::togglePreview: call(v.windowActions->togglePreview); return;
-    case Command::toggleScript: call(v.windowActions->toggleScript); return;
-    case Command::go: call(v.showActions->go); return;
-    case Command::backToLive: call(*v.showActions->backToLive); return;
-    case Command::toggleBlackout: call(v.showActions->toggleBlackout); return;
-    }
+    entry->action(v);
 }
 
 } // namespace commands

@@ -1,6 +1,6 @@
 #include "app/document/OutputGeometry.h"
 
-#include "app/document/Json.h"
+#include "engine/StrictJson.h"
 
 #include <nlohmann/json.hpp>
 

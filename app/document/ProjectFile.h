@@ -3,7 +3,7 @@
 // The project file: one JSON object holding the whole Project, pretty-printed with sorted keys.
 // Reading is strict and all-or-nothing; writing leaves absent fields out.
 
-#include "app/document/Json.h"
+#include "engine/StrictJson.h"
 #include "app/document/Project.h"
 
 #include <nlohmann/json_fwd.hpp>

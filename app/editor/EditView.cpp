@@ -6,6 +6,7 @@
 #include "app/editor/StatusBar.h"
 #include "app/editor/TitlesDelegate.h"
 #include "app/editor/TitlesModel.h"
+#include "app/widgets/TitleLook.h"
 #include "app/project/LumetraDocument.h"
 #include "app/document/TitleEditing.h"
 #include "engine/Utilities.h"

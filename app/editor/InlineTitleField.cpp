@@ -1,7 +1,7 @@
 #include "app/editor/InlineTitleField.h"
 
 #include "app/editor/SpellingHighlighter.h"
-#include "app/editor/TitlesDelegate.h"
+#include "app/widgets/TitleLook.h"
 
 #include <QFocusEvent>
 #include <QFontMetrics>

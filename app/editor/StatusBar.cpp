@@ -1,8 +1,8 @@
 #include "app/editor/StatusBar.h"
 
 #include "app/widgets/Symbols.h"
+#include "app/widgets/TitleLook.h"
 #include "app/widgets/TitleMarks.h"
-#include "app/editor/TitlesDelegate.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

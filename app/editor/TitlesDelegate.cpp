@@ -1,6 +1,7 @@
 #include "app/editor/TitlesDelegate.h"
 
 #include "app/widgets/Symbols.h"
+#include "app/widgets/TitleLook.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -28,34 +29,6 @@ int wrappedHeight(const QString& text, const QFont& font, int width)
 }
 
 } // namespace
-
-QColor secondaryColor(const QColor& primary)
-{
-    QColor c = primary;
-    c.setAlphaF(0.55f);
-    return c;
-}
-
-QColor tertiaryColor(const QColor& primary)
-{
-    QColor c = primary;
-    c.setAlphaF(0.3f);
-    return c;
-}
-
-QFont titleFont(const QFont& base)
-{
-    QFont f = base;
-    f.setPointSizeF(base.pointSizeF() > 0 ? base.pointSizeF() * 20.0 / 13.0 : 15.0);
-    return f;
-}
-
-QFont captionFont(const QFont& base)
-{
-    QFont f = base;
-    f.setPointSizeF(base.pointSizeF() > 0 ? base.pointSizeF() * 10.0 / 13.0 : 8.0);
-    return f;
-}
 
 void RowHeights::setFont(const QFont& font)
 {

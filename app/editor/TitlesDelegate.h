@@ -75,11 +75,4 @@ private:
     RowHeights& heights_;
 };
 
-// Secondary and tertiary text colours of a palette's text colour.
-QColor secondaryColor(const QColor& primary);
-QColor tertiaryColor(const QColor& primary);
-// The Title 3 and caption sizes relative to the application's font.
-QFont titleFont(const QFont& base);
-QFont captionFont(const QFont& base);
-
 } // namespace lumetra

@@ -2,7 +2,7 @@
 
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TitleMarks.h"
-#include "app/editor/TitlesDelegate.h"
+#include "app/widgets/TitleLook.h"
 #include "app/output/ShowRules.h"
 
 #include <QAbstractItemView>

@@ -1,7 +1,7 @@
 #include "app/output/ShowScreen.h"
 
 #include "app/document/Languages.h"
-#include "app/editor/ScriptPane.h"
+#include "app/widgets/ScriptPane.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TitleMarks.h"
 #include "app/output/LiveNextLayout.h"

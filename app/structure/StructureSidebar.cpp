@@ -1,7 +1,7 @@
 #include "app/structure/StructureSidebar.h"
 
 #include "app/widgets/Symbols.h"
-#include "app/editor/TitlesDelegate.h"
+#include "app/widgets/TitleLook.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -14,10 +14,10 @@ nlohmann::json parsedObject(const QByteArray& body)
     return json.is_object() ? json : nlohmann::json::object();
 }
 
-TranslationRequest deepLRequest(const QString& key, const QByteArray& pathAndQuery)
+TranslationRequest deepLRequest(const TranslationHosts& hosts, const QString& key, const QByteArray& pathAndQuery)
 {
     TranslationRequest request;
-    request.url = serviceUrl(deepLHost(key), pathAndQuery);
+    request.url = serviceUrl(deepLHost(hosts, key), pathAndQuery);
     request.headers = {{"Authorization", "DeepL-Auth-Key " + key.toUtf8()}};
     request.key = key;
     return request;
@@ -43,20 +43,20 @@ QString deepLTargetCode(const QString& code)
     return code.toUpper();
 }
 
-QUrl deepLHost(const QString& key)
+QUrl deepLHost(const TranslationHosts& hosts, const QString& key)
 {
-    return key.endsWith(QLatin1String(":fx")) ? translationHosts().deepLFree : translationHosts().deepLPaid;
+    return key.endsWith(QLatin1String(":fx")) ? hosts.deepLFree : hosts.deepLPaid;
 }
 
-TranslationRequest deepLTranslateRequest(const QStringList& texts, const QString& source, const QString& target,
-                                         const QString& key)
+TranslationRequest deepLTranslateRequest(const TranslationHosts& hosts, const QStringList& texts, const QString& source,
+                                         const QString& target, const QString& key)
 {
     nlohmann::json text = nlohmann::json::array();
     for (const QString& t : texts) text.push_back(t.toStdString());
     nlohmann::json body = {{"text", std::move(text)}, {"target_lang", deepLTargetCode(target).toStdString()}};
     // Without a source DeepL recognises the language itself.
     if (!source.isEmpty()) body["source_lang"] = source.left(2).toUpper().toStdString();
-    return withJsonBody(deepLRequest(key, "/v2/translate"), std::move(body));
+    return withJsonBody(deepLRequest(hosts, key, "/v2/translate"), std::move(body));
 }
 
 QStringList readDeepLTranslations(const QByteArray& body, qsizetype count)
@@ -74,7 +74,10 @@ QStringList readDeepLTranslations(const QByteArray& body, qsizetype count)
     return texts;
 }
 
-TranslationRequest deepLLanguagesRequest(const QString& key) { return deepLRequest(key, "/v2/languages?type=target"); }
+TranslationRequest deepLLanguagesRequest(const TranslationHosts& hosts, const QString& key)
+{
+    return deepLRequest(hosts, key, "/v2/languages?type=target");
+}
 
 std::optional<QStringList> readDeepLTargets(const QByteArray& body)
 {
@@ -97,7 +100,7 @@ std::function<void()> translateWithDeepL(TranslationClient& client, const QStrin
                                          std::function<void(TranslationResult<QStringList>)> done)
 {
     const qsizetype count = texts.size();
-    return sendAndRead<QStringList>(client, deepLTranslateRequest(texts, source, target, key),
+    return sendAndRead<QStringList>(client, deepLTranslateRequest(client.hosts(), texts, source, target, key),
                                     TranslationService::deepL,
                                     [count](const QByteArray& body) { return readDeepLTranslations(body, count); },
                                     std::move(done));
@@ -108,7 +111,7 @@ void fetchDeepLTargets(TranslationClient& client, SecretStore& keys, std::functi
     readTranslationKey(keys, QString::fromLatin1(rawValue(TranslationService::deepL)),
                        [&client, done = std::move(done)](std::optional<QString> key, std::optional<KeyringFailure>) {
                            if (!key || key->isEmpty()) return done(std::nullopt);
-                           client.send(deepLLanguagesRequest(*key), TranslationService::deepL,
+                           client.send(deepLLanguagesRequest(client.hosts(), *key), TranslationService::deepL,
                                        [done](TranslationResult<QByteArray> reply) {
                                            if (auto* body = std::get_if<QByteArray>(&reply)) return done(readDeepLTargets(*body));
                                            done(std::nullopt);

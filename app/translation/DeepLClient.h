@@ -16,13 +16,13 @@ class SecretStore;
 
 // en -> EN-GB, pt -> PT-PT, zh-hant -> ZH-HANT, zh and zh-hans -> ZH-HANS, others upper-cased.
 QString deepLTargetCode(const QString& code);
-QUrl deepLHost(const QString& key);
+QUrl deepLHost(const TranslationHosts& hosts, const QString& key);
 
-TranslationRequest deepLTranslateRequest(const QStringList& texts, const QString& source, const QString& target,
-                                         const QString& key);
+TranslationRequest deepLTranslateRequest(const TranslationHosts& hosts, const QStringList& texts, const QString& source,
+                                         const QString& target, const QString& key);
 // One string per text sent, else the "did not return one translation per speech" error.
 QStringList readDeepLTranslations(const QByteArray& body, qsizetype count);
-TranslationRequest deepLLanguagesRequest(const QString& key);
+TranslationRequest deepLLanguagesRequest(const TranslationHosts& hosts, const QString& key);
 // Two-letter codes and "zh-Hant", in the reply's order, once each; none when unreadable.
 std::optional<QStringList> readDeepLTargets(const QByteArray& body);
 

@@ -40,21 +40,22 @@ bool generatesContent(const nlohmann::json& model)
 
 } // namespace
 
-std::optional<TranslationRequest> modelListRequest(TranslationService service, const QString& key)
+std::optional<TranslationRequest> modelListRequest(const TranslationHosts& hosts, TranslationService service,
+                                                   const QString& key)
 {
     TranslationRequest request;
     request.key = key;
     switch (service) {
     case TranslationService::claude:
-        request.url = serviceUrl(translationHosts().claude, "/v1/models?limit=100");
+        request.url = serviceUrl(hosts.claude, "/v1/models?limit=100");
         request.headers = {{"x-api-key", key.toUtf8()}, {"anthropic-version", "2026-10-21"}};
         return request;
     case TranslationService::openAI:
-        request.url = serviceUrl(translationHosts().openAI, "/v1/models");
+        request.url = serviceUrl(hosts.openAI, "/v1/models");
         request.headers = {{"Authorization", "Bearer " + key.toUtf8()}};
         return request;
     case TranslationService::gemini:
-        request.url = serviceUrl(translationHosts().gemini, "/v1beta/models?pageSize=200");
+        request.url = serviceUrl(hosts.gemini, "/v1beta/models?pageSize=200");
         request.headers = {{"x-goog-api-key", key.toUtf8()}};
         return request;
     case TranslationService::onDevice:
@@ -120,7 +121,7 @@ void listModels(TranslationClient& client, SecretStore& keys, TranslationService
                            }
                            if (!key || key->isEmpty()) return done(QStringList());
                            sendAndRead<QStringList>(
-                               client, *modelListRequest(service, *key), service,
+                               client, *modelListRequest(client.hosts(), service, *key), service,
                                [service](const QByteArray& body) { return readModelList(service, body); }, done);
                        });
 }

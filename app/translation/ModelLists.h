@@ -14,7 +14,8 @@ namespace lumetra {
 class SecretStore;
 
 // None for the services without a model choice.
-std::optional<TranslationRequest> modelListRequest(TranslationService service, const QString& key);
+std::optional<TranslationRequest> modelListRequest(const TranslationHosts& hosts, TranslationService service,
+                                                   const QString& key);
 // The ids to offer; [] for an unreadable reply.
 QStringList readModelList(TranslationService service, const QByteArray& body);
 // Descending in the locale's order with runs of digits compared by value ("gpt-10" before "gpt-9").

@@ -89,8 +89,8 @@ const nlohmann::json& translationsSchema()
     return schema;
 }
 
-TranslationRequest claudeRequest(const QString& prompt, const QString& message, const QString& key,
-                                 const std::optional<std::string>& chosen)
+TranslationRequest claudeRequest(const TranslationHosts& hosts, const QString& prompt, const QString& message,
+                                 const QString& key, const std::optional<std::string>& chosen)
 {
     const std::string model = chosen.value_or(std::string(defaultClaudeModel));
     bool newer = false;
@@ -104,14 +104,14 @@ TranslationRequest claudeRequest(const QString& prompt, const QString& message, 
                            {"messages", {{{"role", "user"}, {"content", utf8(message)}}}},
                            {"output_config", std::move(output)}};
     if (newer) body["fallbacks"] = "default";
-    TranslationRequest request = baseRequest(translationHosts().claude, "/v1/messages", key);
+    TranslationRequest request = baseRequest(hosts.claude, "/v1/messages", key);
     request.headers = {{"x-api-key", key.toUtf8()}, {"anthropic-version", "2026-10-21"}};
     if (newer) request.headers.emplace_back("anthropic-beta", "server-side-fallback-2026-07-01");
     return withJsonBody(std::move(request), std::move(body));
 }
 
-TranslationRequest openAIRequest(const QString& prompt, const QString& message, const QString& key,
-                                 const std::optional<std::string>& model)
+TranslationRequest openAIRequest(const TranslationHosts& hosts, const QString& prompt, const QString& message,
+                                 const QString& key, const std::optional<std::string>& model)
 {
     if (!model)
         //: No ChatGPT model is chosen yet
@@ -122,13 +122,13 @@ TranslationRequest openAIRequest(const QString& prompt, const QString& message, 
         {"response_format",
          {{"type", "json_schema"},
           {"json_schema", {{"name", "translations"}, {"strict", true}, {"schema", translationsSchema()}}}}}};
-    TranslationRequest request = baseRequest(translationHosts().openAI, "/v1/chat/completions", key);
+    TranslationRequest request = baseRequest(hosts.openAI, "/v1/chat/completions", key);
     request.headers = {{"Authorization", "Bearer " + key.toUtf8()}};
     return withJsonBody(std::move(request), std::move(body));
 }
 
-TranslationRequest geminiRequest(const QString& prompt, const QString& message, const QString& key,
-                                 const std::optional<std::string>& model)
+TranslationRequest geminiRequest(const TranslationHosts& hosts, const QString& prompt, const QString& message,
+                                 const QString& key, const std::optional<std::string>& model)
 {
     if (!model)
         //: No Gemini model is chosen yet
@@ -143,17 +143,17 @@ TranslationRequest geminiRequest(const QString& prompt, const QString& message, 
         {"systemInstruction", {{"parts", {{{"text", utf8(prompt)}}}}}},
         {"contents", {{{"role", "user"}, {"parts", {{{"text", utf8(message)}}}}}}},
         {"generationConfig", {{"responseMimeType", "application/json"}, {"responseSchema", std::move(schema)}}}};
-    TranslationRequest request = baseRequest(translationHosts().gemini, path, key);
+    TranslationRequest request = baseRequest(hosts.gemini, path, key);
     request.headers = {{"x-goog-api-key", key.toUtf8()}};
     return withJsonBody(std::move(request), std::move(body));
 }
 
-TranslationRequest modelRequest(TranslationService service, const QString& prompt, const QString& message,
-                                const QString& key, const std::optional<std::string>& model)
+TranslationRequest modelRequest(const TranslationHosts& hosts, TranslationService service, const QString& prompt,
+                                const QString& message, const QString& key, const std::optional<std::string>& model)
 {
-    if (service == TranslationService::openAI) return openAIRequest(prompt, message, key, model);
-    if (service == TranslationService::claude) return claudeRequest(prompt, message, key, model);
-    return geminiRequest(prompt, message, key, model);
+    if (service == TranslationService::openAI) return openAIRequest(hosts, prompt, message, key, model);
+    if (service == TranslationService::claude) return claudeRequest(hosts, prompt, message, key, model);
+    return geminiRequest(hosts, prompt, message, key, model);
 }
 
 QString modelReplyText(TranslationService service, const QByteArray& body)
@@ -199,8 +199,8 @@ std::function<void()> translateWithModel(TranslationClient& client, const Prefer
 {
     TranslationRequest request;
     try {
-        request = modelRequest(service, translationPrompt(source, target), speechesJSON(speeches), key,
-                               translationModel(service, preferences));
+        request = modelRequest(client.hosts(), service, translationPrompt(source, target), speechesJSON(speeches),
+                               key, translationModel(service, preferences));
     } catch (const TranslationError& error) {
         failLater(&client, [done = std::move(done), error] { done(error); });
         return [] {};

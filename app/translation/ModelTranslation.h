@@ -32,14 +32,14 @@ const nlohmann::json& translationsSchema();
 
 // The three requests. ChatGPT and Gemini need a chosen model and throw without one; Claude falls
 // back to its default. The model goes into Gemini's path escaped.
-TranslationRequest claudeRequest(const QString& prompt, const QString& message, const QString& key,
-                                 const std::optional<std::string>& model);
-TranslationRequest openAIRequest(const QString& prompt, const QString& message, const QString& key,
-                                 const std::optional<std::string>& model);
-TranslationRequest geminiRequest(const QString& prompt, const QString& message, const QString& key,
-                                 const std::optional<std::string>& model);
-TranslationRequest modelRequest(TranslationService service, const QString& prompt, const QString& message,
-                                const QString& key, const std::optional<std::string>& model);
+TranslationRequest claudeRequest(const TranslationHosts& hosts, const QString& prompt, const QString& message,
+                                 const QString& key, const std::optional<std::string>& model);
+TranslationRequest openAIRequest(const TranslationHosts& hosts, const QString& prompt, const QString& message,
+                                 const QString& key, const std::optional<std::string>& model);
+TranslationRequest geminiRequest(const TranslationHosts& hosts, const QString& prompt, const QString& message,
+                                 const QString& key, const std::optional<std::string>& model);
+TranslationRequest modelRequest(const TranslationHosts& hosts, TranslationService service, const QString& prompt,
+                                const QString& message, const QString& key, const std::optional<std::string>& model);
 
 // The model's reply text out of the service's reply document; "" when it cannot be found. A
 // Claude refusal throws.

@@ -19,17 +19,19 @@ QString nameOf(TranslationService service)
     return QString::fromUtf16(name.data(), qsizetype(name.size()));
 }
 
-TranslationHosts& hosts()
-{
-    static TranslationHosts current = standardTranslationHosts();
-    return current;
-}
-
 bool isLoopback(const QUrl& url)
 {
     if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) return false;
     const QHostAddress address(url.host());
     return !address.isNull() && address.isLoopback();
+}
+
+bool allLoopback(const TranslationHosts& hosts)
+{
+    for (const QUrl& url : {hosts.deepLFree, hosts.deepLPaid, hosts.claude, hosts.openAI, hosts.gemini}) {
+        if (!isLoopback(url)) return false;
+    }
+    return true;
 }
 
 // The service's own explanation: "error.message", else a top-level "message".
@@ -77,19 +79,6 @@ TranslationHosts standardTranslationHosts()
             QUrl(QStringLiteral("https://generativelanguage.googleapis.com"))};
 }
 
-const TranslationHosts& translationHosts() { return hosts(); }
-
-bool setTranslationHosts(const TranslationHosts& next)
-{
-    for (const QUrl& url : {next.deepLFree, next.deepLPaid, next.claude, next.openAI, next.gemini}) {
-        if (!isLoopback(url)) return false;
-    }
-    hosts() = next;
-    return true;
-}
-
-void resetTranslationHosts() { hosts() = standardTranslationHosts(); }
-
 QUrl serviceUrl(const QUrl& host, const QByteArray& encodedPathAndQuery)
 {
     const QByteArray base = host.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
@@ -121,7 +110,11 @@ QString withoutKey(QString message, const QString& key)
     return message;
 }
 
-TranslationClient::TranslationClient(QObject* parent) : QObject(parent), network_(new QNetworkAccessManager(this))
+TranslationClient::TranslationClient(QObject* parent) : TranslationClient(standardTranslationHosts(), parent) {}
+
+TranslationClient::TranslationClient(const TranslationHosts& hosts, QObject* parent)
+    : QObject(parent), hosts_(allLoopback(hosts) ? hosts : standardTranslationHosts()),
+      network_(new QNetworkAccessManager(this))
 {
     // Nothing of a request outlives it: no disk cache (none is set), no cookies kept.
     network_->setCookieJar(nullptr);

@@ -2,8 +2,8 @@
 
 // Every web request of translation goes through one sender on one shared client: no cache, no
 // cookies, one attempt, a 2xx reply gives the body and any other the operator's message by status.
-// Requests are built by plain functions as values; the client only sends them. The service hosts
-// live here, in one place; tests may point them at a loopback address, nothing else may.
+// Requests are built by plain functions as values, over the hosts the client was made with; the
+// client only sends them. Tests may give it loopback hosts, nothing else may change them.
 
 #include "app/translation/TranslationError.h"
 #include "app/translation/TranslationService.h"
@@ -48,12 +48,8 @@ struct TranslationHosts {
     QUrl gemini;
     bool operator==(const TranslationHosts&) const = default;
 };
-// The vendors' API hosts, or what a test set.
-const TranslationHosts& translationHosts();
+// The vendors' API hosts.
 TranslationHosts standardTranslationHosts();
-// Tests only: refused (false) unless every host is http or https on a loopback address.
-bool setTranslationHosts(const TranslationHosts& hosts);
-void resetTranslationHosts();
 // The host's scheme and authority followed by an already percent-encoded path and query.
 QUrl serviceUrl(const QUrl& host, const QByteArray& encodedPathAndQuery);
 
@@ -68,7 +64,11 @@ QString withoutKey(QString message, const QString& key);
 class TranslationClient : public QObject {
     Q_OBJECT
 public:
+    // Sends to the vendors' hosts.
     explicit TranslationClient(QObject* parent = nullptr);
+    // Tests: sends to `hosts` when every one is http or https on a loopback address; any other
+    // set is refused and the vendors' hosts stay.
+    explicit TranslationClient(const TranslationHosts& hosts, QObject* parent = nullptr);
     ~TranslationClient() override;
 
     using Done = std::function<void(TranslationResult<QByteArray>)>;
@@ -76,6 +76,9 @@ public:
     // reply, a service error by status, a transport error, or a cancellation. The returned function
     // cancels the call (nothing when it has ended).
     std::function<void()> send(const TranslationRequest& request, TranslationService service, Done done);
+
+    // Where the requests built for this client go.
+    const TranslationHosts& hosts() const { return hosts_; }
 
     // The longest silence a request waits out before it gives up: five minutes, since a model
     // service writes nothing until a whole batch is translated. Tests shorten it.
@@ -88,6 +91,7 @@ public:
     static constexpr qint64 maxReplyBytes = qint64{8} << 20;
 
 private:
+    TranslationHosts hosts_;
     QNetworkAccessManager* network_;
     int idleTimeoutMs_ = defaultIdleTimeoutMs;
 };

@@ -2,6 +2,7 @@
 
 #include "app/window/AddedScriptFlows.h"
 
+#include "app/window/StateWrites.h"
 #include "app/document/DocumentError.h"
 #include "app/document/ProjectLanguages.h"
 #include "app/document/SpokenScript.h"
@@ -37,7 +38,7 @@ void AddedScriptFlows::readScriptInBackground(const QString& path, const QString
     // One job at a time: its result would overwrite what another one stores.
     if (window_.isClosed() || window_.state().working || reading_.busy) return;
     reading_.busy = true;
-    window_.setState([&](WindowState& s) { s.working = analysingText(name); });
+    window_.setState(write::working(analysingText(name)));
     const FailedJob job = addLanguage ? FailedJob::addLanguage : FailedJob::importSpokenScript;
     std::optional<Project> base;
     std::optional<MeasureContext> measure;
@@ -72,11 +73,7 @@ void AddedScriptFlows::readScriptInBackground(const QString& path, const QString
     }, [this, finish, job](const AddedScriptOutcome& outcome) {
         reading_.busy = false;
         if (outcome.error) {
-            window_.setState([&](WindowState& s) {
-                s.importError = *outcome.error;
-                s.failedJob = job;
-                s.working.reset();
-            });
+            window_.setState(write::failedWork(*outcome.error, job));
             return;
         }
         finish(outcome);
@@ -97,16 +94,12 @@ void AddedScriptFlows::importSpokenScriptFile(const QString& path, const QString
     readScriptInBackground(path, name, [this, name](const AddedScriptOutcome& outcome) {
         Project p = window_.project();
         if (!applySpokenScript(p, *outcome.script, name.toStdU16String())) {
-            window_.setState([&](WindowState& s) {
-                s.importError = noDialogue();
-                s.failedJob = FailedJob::importSpokenScript;
-                s.working.reset();
-            });
+            window_.setState(write::failedWork(noDialogue(), FailedJob::importSpokenScript));
             return;
         }
         //: Undo name
         window_.document().setProject(std::move(p), tr("Import Spoken Script"));
-        window_.setState([](WindowState& s) { s.working.reset(); });
+        window_.setState(write::workDone());
     });
 }
 
@@ -142,28 +135,17 @@ void AddedScriptFlows::addLanguageFromScriptFile(const QString& path, const QStr
             try {
                 code = lumetra::addLanguageFromScript(p, *outcome.script, name.toStdU16String(), window_.measureContext());
             } catch (const AlignmentTooLarge& error) {
-                window_.setState([&](WindowState& s) {
-                    s.importError = QString::fromUtf8(error.what());
-                    s.failedJob = FailedJob::addLanguage;
-                    s.working.reset();
-                });
+                window_.setState(write::failedWork(QString::fromUtf8(error.what()), FailedJob::addLanguage));
                 return;
             }
         }
         if (!code) {
-            window_.setState([&](WindowState& s) {
-                s.importError = noDialogue();
-                s.failedJob = FailedJob::addLanguage;
-                s.working.reset();
-            });
+            window_.setState(write::failedWork(noDialogue(), FailedJob::addLanguage));
             return;
         }
         //: Undo name
         window_.document().setProject(std::move(p), tr("Add Language"));
-        window_.setState([&](WindowState& s) {
-            s.editLanguage = *code;
-            s.working.reset();
-        });
+        window_.setState(write::both(write::editLanguage(*code), write::workDone()));
     }, true);
 }
 

@@ -1,7 +1,12 @@
 #include "app/window/DocumentWindow.h"
+#include "app/window/StateWrites.h"
+#include "app/window/ModeSwitch.h"
+#include "app/window/LanguageFlows.h"
+#include "app/window/AddedScriptFlows.h"
+#include "app/window/ImportFlows.h"
 
 #include "app/editor/EditView.h"
-#include "app/editor/ScriptPane.h"
+#include "app/widgets/ScriptPane.h"
 #include "app/document/InspectorInfo.h"
 #include "app/editor/SearchField.h"
 #include "app/exchange/ExchangePanels.h"
@@ -87,20 +92,30 @@ DocumentWindow::DocumentWindow(LumetraDocument& document, DocumentController& co
     setMinimumSize(760, 480);
     resize(1000, 680);
     model_ = new WindowController(document, services_, this);
-    model_->setHooks({[this] { return chooseScriptFile(); },
-                      [this] { controller_.adoptImportedScriptDocuments(); }, [this] { endEditing(); },
-                      [this](ExportChoice& choice, const QString& name, const std::vector<ExportLanguage>& languages,
-                             const std::optional<std::u16string>& titlesLanguage) {
-                          return chooseExportFile(this, choice, name, languages, titlesLanguage);
-                      },
-                      [this] { return chooseTitlesFile(this); },
-                      [this](const QString& message) { return chooseAddedScript(message); },
-                      [this](bool enabled) { configureSearchToolbarItem(this, enabled); }});
+    model_->setHooks({
+        .chooseScriptFile = [this] { return chooseScriptFile(); },
+        .adoptImportedScriptDocuments = [this] { controller_.adoptImportedScriptDocuments(); },
+        .endEditing = [this] { endEditing(); },
+        .chooseExportFile = [this](ExportChoice& choice, const QString& name, const std::vector<ExportLanguage>& languages,
+                                   const std::optional<std::u16string>& titlesLanguage) {
+            return chooseExportFile(this, choice, name, languages, titlesLanguage);
+        },
+        .chooseTitlesFile = [this] { return chooseTitlesFile(this); },
+        .chooseAddedScript = [this](const QString& message) { return chooseAddedScript(message); },
+        .tuneToolbar = [this](bool enabled) { configureSearchToolbarItem(this, enabled); },
+    });
     buildContent();
     buildToolbar();
     menus_ = new WindowMenus(menuBar(),
-                             {this, &document_, &controller_, &shell_, [this]() -> const FocusedValues& { return focused_; },
-                              [this] { return model_->canChangeProject(); }, [this] { endEditing(); }},
+                             {
+                                 .window = this,
+                                 .document = &document_,
+                                 .controller = &controller_,
+                                 .shell = &shell_,
+                                 .focused = [this]() -> const FocusedValues& { return focused_; },
+                                 .idle = [this] { return model_->canChangeProject(); },
+                                 .endEditing = [this] { endEditing(); },
+                             },
                              services_);
     updateTitle();
     connect(model_, &WindowController::stateChanged, this, &DocumentWindow::render);
@@ -224,12 +239,12 @@ void DocumentWindow::buildContent()
         auto* import = new QPushButton(tr("Import Script…"));
         import->setObjectName(QStringLiteral("importScript"));
         import->setDefault(true);
-        connect(import, &QPushButton::clicked, this, [this] { model_->importScript(); });
+        connect(import, &QPushButton::clicked, this, [this] { model_->imports().importScript(); });
         buttons->addWidget(import);
         //: Button of the empty window: review how the script was read
         auto* structure = new QPushButton(tr("Show Structure"));
         structure->setObjectName(QStringLiteral("showStructure"));
-        connect(structure, &QPushButton::clicked, this, [this] { model_->setPane(EditPane::structure); });
+        connect(structure, &QPushButton::clicked, this, [this] { model_->structure().setPane(EditPane::structure); });
         buttons->addWidget(structure);
         buttons->addStretch();
         layout->addLayout(buttons);
@@ -278,16 +293,16 @@ void DocumentWindow::buildEditView()
     // The titles list writes the window's selection and shown language; render() feeds them back.
     EditView::Callbacks callbacks;
     callbacks.select = [this](std::optional<Uuid> id) {
-        model_->setState([&](WindowController::State& s) { s.selection = id; });
+        model_->setState(write::select(id));
     };
     callbacks.chooseLanguage = [this](std::optional<std::u16string> code) {
-        model_->setState([&](WindowController::State& s) { s.editLanguage = code; });
+        model_->setState(write::editLanguage(code));
     };
     callbacks.suggestSplit = [this](Uuid id) { model_->splitTitle(id); };
     callbacks.translateRows = [this](std::vector<Uuid> ids, TranslationService service) {
-        model_->translateSelected(ids, service);
+        model_->languages().translateSelected(ids, service);
     };
-    callbacks.translateMissing = [this](TranslationService service) { model_->translateMissing(service); };
+    callbacks.translateMissing = [this](TranslationService service) { model_->languages().translateMissing(service); };
     callbacks.updateList = [this] { model_->correctionFilter(); };
     callbacks.correct = [this](std::optional<CorrectionMode> mode) { model_->setCorrection(mode); };
     editView_ = new EditView(document_, std::move(callbacks));
@@ -402,10 +417,10 @@ void DocumentWindow::buildFindField(QToolBar* toolbar)
 {
     FindField::Callbacks callbacks;
     callbacks.textChanged = [this](const QString& text) {
-        model_->setState([&](WindowController::State& s) { s.searchText = text; });
+        model_->setState(write::searchText(text));
     };
     callbacks.presentedChanged = [this](bool presented) {
-        model_->setState([&](WindowController::State& s) { s.searchPresented = presented; });
+        model_->setState(write::searchPresented(presented));
     };
     // Return runs Find Next.
     callbacks.submit = [this] { model_->findStep(true); };
@@ -421,7 +436,7 @@ constexpr WindowChanges titlesListFields =
 // The titles list's inputs.
 void DocumentWindow::renderTitlesList(const WindowController::State& state, WindowChanges changes)
 {
-    if (changes & (projectChange | languageChange)) editView_->setMissingServices(model_->missingServices());
+    if (changes & (projectChange | languageChange)) editView_->setMissingServices(model_->languages().missingServices());
     editView_->setSelection(state.selection);
     editView_->setLanguage(state.editLanguage);
     if (!(changes & titlesListFields)) return;
@@ -459,12 +474,12 @@ void DocumentWindow::renderStructure(bool shown)
     if (!structureView_) {
         StructureView::Callbacks callbacks;
         callbacks.commit = [this](const std::u16string& text) { model_->structure().commitStructure(text); };
-        callbacks.done = [this] { model_->setPane(EditPane::titles); };
+        callbacks.done = [this] { model_->structure().setPane(EditPane::titles); };
         callbacks.choose = [this](const std::u16string& id) {
-            model_->setState([&](WindowController::State& s) { s.structureChosen = id; });
+            model_->setState(write::structureChosen(id));
         };
         callbacks.setFocus = [this](std::optional<int64_t> id) {
-            model_->setState([&](WindowController::State& s) { s.structureFocus = id; });
+            model_->setState(write::structureFocus(id));
         };
         structureView_ = new StructureView(std::move(callbacks), services_.preferences);
         pages_.at(MainContent::structure)->layout()->addWidget(structureView_);
@@ -523,7 +538,7 @@ void DocumentWindow::buildToolbar()
         row->addWidget(button);
         // The picker asks; the checked segment follows the mode the model settles on.
         connect(button, &QToolButton::clicked, this, [this, mode] {
-            model_->setMode(mode);
+            model_->modes().setMode(mode);
             renderToolbar();
         });
     }
@@ -587,7 +602,7 @@ void DocumentWindow::renderToolbar()
     for (Mode mode : {Mode::edit, Mode::show}) {
         QAbstractButton* button = modeButton(mode);
         button->setChecked(state.mode == mode);
-        button->setEnabled(model_->canSwitchMode());
+        button->setEnabled(model_->modes().canSwitchMode());
     }
     toolbarToggle(QStringLiteral("Preview"))->setChecked(model_->isPreviewShown());
     QAbstractButton* script = toolbarToggle(QStringLiteral("Script"));
@@ -634,7 +649,7 @@ QWidget* DocumentWindow::buildScriptTab()
         //: Button of the script tab
         auto* import = new QPushButton(tr("Import Spoken Script…"));
         import->setObjectName(QStringLiteral("importSpokenScript"));
-        connect(import, &QPushButton::clicked, this, [this] { model_->importSpokenScript(); });
+        connect(import, &QPushButton::clicked, this, [this] { model_->addedScripts().importSpokenScript(); });
         auto* buttons = new QHBoxLayout;
         buttons->addStretch();
         buttons->addWidget(import);
@@ -671,7 +686,7 @@ QWidget* DocumentWindow::buildScriptTab()
         auto* import = new QPushButton(tr("Import Spoken Script…"));
         import->setObjectName(QStringLiteral("importSpokenScriptSmall"));
         import->setFont(small);
-        connect(import, &QPushButton::clicked, this, [this] { model_->importSpokenScript(); });
+        connect(import, &QPushButton::clicked, this, [this] { model_->addedScripts().importSpokenScript(); });
         layout->addWidget(import, 0, Qt::AlignLeft);
         outer->addWidget(header);
         auto* line = new QFrame;
@@ -722,7 +737,7 @@ void DocumentWindow::renderShowScreen(MainContent content)
         ShowRules::Playhead playhead{[model] { return model ? model->state().selection : std::nullopt; },
                                     [model](std::optional<Uuid> id) {
                                         if (model && !model->isClosed())
-                                            model->setState([&](WindowController::State& s) { s.selection = id; });
+                                            model->setState(write::select(id));
                                     }};
         const auto separate = [this] {
             return services_.preferences.store().value(preference::separatePlayhead);
@@ -779,20 +794,20 @@ void DocumentWindow::buildInspector()
         model_->setSettings(std::move(settings), undoName, mergeKey);
     };
     callbacks.measure = [this](const ProjectSettings& settings) { return model_->measureContext(settings); };
-    callbacks.resplit = [this] { model_->setState([](WindowController::State& s) { s.confirmResplit = true; }); };
-    callbacks.showStructure = [this] { model_->setPane(EditPane::structure); };
-    callbacks.setTitlesLanguage = [this](std::optional<std::u16string> code) { model_->setTitlesLanguage(code); };
-    callbacks.setSpokenLanguage = [this](std::optional<std::u16string> code) { model_->setSpokenLanguage(code); };
-    callbacks.setProjected = [this](std::optional<std::u16string> code) { model_->setProjectedLanguage(code); };
-    callbacks.importSpoken = [this] { model_->importSpokenScript(); };
-    callbacks.removeSpoken = [this] { model_->removeSpokenScript(); };
-    callbacks.addFromScript = [this] { model_->addLanguageFromScript(); };
+    callbacks.resplit = [this] { model_->setState(write::confirmResplit()); };
+    callbacks.showStructure = [this] { model_->structure().setPane(EditPane::structure); };
+    callbacks.setTitlesLanguage = [this](std::optional<std::u16string> code) { model_->languages().setTitlesLanguage(code); };
+    callbacks.setSpokenLanguage = [this](std::optional<std::u16string> code) { model_->languages().setSpokenLanguage(code); };
+    callbacks.setProjected = [this](std::optional<std::u16string> code) { model_->languages().setProjectedLanguage(code); };
+    callbacks.importSpoken = [this] { model_->addedScripts().importSpokenScript(); };
+    callbacks.removeSpoken = [this] { model_->addedScripts().removeSpokenScript(); };
+    callbacks.addFromScript = [this] { model_->addedScripts().addLanguageFromScript(); };
     callbacks.translate = [this](const std::u16string& code, TranslationService service) {
-        model_->translateIntoNewLanguage(code, service);
+        model_->languages().translateIntoNewLanguage(code, service);
     };
-    callbacks.remove = [this](const std::u16string& code) { model_->removeLanguage(code); };
+    callbacks.remove = [this](const std::u16string& code) { model_->languages().removeLanguage(code); };
     callbacks.change = [this](const std::u16string& oldCode, const std::u16string& newCode) {
-        model_->changeLanguage(oldCode, newCode);
+        model_->languages().changeLanguage(oldCode, newCode);
     };
     inspectorView_ = new InspectorView(std::move(callbacks), services_.preferences, services_.profiles);
     inspectorHost_->layout()->addWidget(inspectorView_);

@@ -1,5 +1,6 @@
 #include "app/window/ImportFlows.h"
 
+#include "app/window/StateWrites.h"
 #include "app/exchange/ExportChoice.h"
 #include "app/exchange/TitlesExchange.h"
 #include "app/output/OutputManager.h"
@@ -58,7 +59,7 @@ void ImportFlows::importScriptFile(const QString& path, const QString& name, Act
         return;
     }
     reading_.busy = true;
-    window_.setState([&](WindowState& s) { s.working = analysingText(name); });
+    window_.setState(write::working(analysingText(name)));
     const MeasureContext measure = window_.measureContext();
     scriptImport_.start([file = filePath(path), name = name.toStdU16String(), measure] {
         ImportOutcome outcome;
@@ -78,11 +79,7 @@ void ImportFlows::importScriptFile(const QString& path, const QString& name, Act
 void ImportFlows::finishImport(ImportOutcome outcome, const QString& name)
 {
     const auto fail = [this](const QString& error) {
-        window_.setState([&](WindowState& s) {
-            s.importError = error;
-            s.failedJob = FailedJob::importScript;
-            s.working.reset();
-        });
+        window_.setState(write::failedWork(error, FailedJob::importScript));
     };
     if (outcome.error) return fail(*outcome.error);
     // Read after the job: what changed meanwhile is kept.
@@ -97,17 +94,12 @@ void ImportFlows::finishImport(ImportOutcome outcome, const QString& name)
         return fail(QString::fromUtf8(error.what()));
     }
     const bool noTitles = p.titles.empty();
-    window_.setState([&](WindowState& s) { s.structureBase = base; });
+    window_.setState(write::structureBase(base));
     //: Undo name
     window_.document().setProject(std::move(p), tr("Import Script"));
-    window_.setState([&](WindowState& s) {
-        if (toCheck > 0) s.toCheckAfterImport = toCheck;
-        else if (noTitles) {
-            s.importError = noDialogueText();
-            s.failedJob = FailedJob::importScript;
-        }
-        s.working.reset();
-    });
+    if (toCheck > 0) window_.setState(write::both(write::toCheckAfterImport(toCheck), write::workDone()));
+    else if (noTitles) window_.setState(write::failedWork(noDialogueText(), FailedJob::importScript));
+    else window_.setState(write::workDone());
 }
 
 void ImportFlows::importPendingScript()
@@ -138,10 +130,7 @@ void ImportFlows::exportTitles()
     try {
         lumetra::exportTitles(copy, choice.format(), choice.language(), filePath(*path));
     } catch (const std::exception& error) {
-        window_.setState([&](WindowState& s) {
-            s.importError = QString::fromUtf8(error.what());
-            s.failedJob = FailedJob::exportTitles;
-        });
+        window_.setState(write::failure(QString::fromUtf8(error.what()), FailedJob::exportTitles));
     }
 }
 
@@ -161,27 +150,19 @@ void ImportFlows::importTitlesFile(const QString& path)
     try {
         outcome = lumetra::importTitles(window_.project(), filePath(path), window_.measureContext());
     } catch (const std::exception& error) {
-        window_.setState([&](WindowState& s) {
-            s.importError = QString::fromUtf8(error.what());
-            s.failedJob = FailedJob::importTitles;
-        });
+        window_.setState(write::failure(QString::fromUtf8(error.what()), FailedJob::importTitles));
         return;
     }
     if (!outcome) {
-        window_.setState([](WindowState& s) {
-            s.importError = noNumberedTitlesMessage();
-            s.failedJob = FailedJob::importTitles;
-        });
+        window_.setState(write::failure(noNumberedTitlesMessage(), FailedJob::importTitles));
         return;
     }
     const auto codes = outcome->project.languageCodes();
     const bool editsFirst = std::find(codes.begin(), codes.end(), outcome->firstCode) != codes.end();
     //: Undo name: titles came back from a translator's file
     window_.document().setProject(std::move(outcome->project), tr("Import Titles"));
-    window_.setState([&](WindowState& s) {
-        if (editsFirst) s.editLanguage = outcome->firstCode;
-        s.importReport = titlesChangedReport(outcome->changedIn);
-    });
+    write::Write report = write::importReport(titlesChangedReport(outcome->changedIn));
+    window_.setState(editsFirst ? write::both(write::editLanguage(outcome->firstCode), std::move(report)) : report);
 }
 
 } // namespace lumetra

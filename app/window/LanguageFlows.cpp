@@ -1,5 +1,6 @@
 #include "app/window/LanguageFlows.h"
 
+#include "app/window/StateWrites.h"
 #include "app/document/AddedScripts.h"
 #include "app/document/LanguageDetection.h"
 #include "app/document/ProjectLanguages.h"
@@ -81,7 +82,7 @@ void LanguageFlows::translateIntoNewLanguage(const std::u16string& code, Transla
 void LanguageFlows::removeLanguage(const std::u16string& code)
 {
     if (window_.isClosed() || !window_.canChangeProject()) return;
-    if (window_.state().editLanguage == code) window_.setState([](WindowState& s) { s.editLanguage.reset(); });
+    if (window_.state().editLanguage == code) window_.setState(write::editLanguage(std::nullopt));
     Project p = window_.project();
     lumetra::removeLanguage(p, code);
     //: Undo name
@@ -100,7 +101,7 @@ void LanguageFlows::changeLanguage(const std::u16string& oldCode, const std::u16
     const bool follow = renamed && window_.state().editLanguage == oldCode;
     //: Undo name
     window_.document().setProject(std::move(p), tr("Change Language"));
-    if (follow) window_.setState([&](WindowState& s) { s.editLanguage = newCode; });
+    if (follow) window_.setState(write::editLanguage(newCode));
 }
 
 void LanguageFlows::setTitlesLanguage(const std::optional<std::u16string>& code)

@@ -1,5 +1,6 @@
 #include "app/window/StructureFlows.h"
 
+#include "app/window/StateWrites.h"
 #include "app/document/ProjectLanguages.h"
 #include "app/document/TitleMaking.h"
 #include "app/structure/StructurePane.h"
@@ -24,7 +25,7 @@ void StructureFlows::commitStructure(const std::u16string& text)
     Project p = window_.project();
     auto bases = window_.state().languageBases;
     storeStructure(p, window_.state().structureChosen, text, bases);
-    if (bases != window_.state().languageBases) window_.setState([&](WindowState& s) { s.languageBases = bases; });
+    if (bases != window_.state().languageBases) window_.setState(write::languageBases(bases));
     //: Undo name: the structure of a script was corrected
     window_.document().setProject(std::move(p), tr("Change Structure"));
 }
@@ -32,46 +33,32 @@ void StructureFlows::commitStructure(const std::u16string& text)
 void StructureFlows::setPane(EditPane pane)
 {
     if (!alive()) return;
-    if (window_.state().mode == Mode::show) window_.setState([](WindowState& s) { s.mode = Mode::edit; });
+    if (window_.state().mode == Mode::show) window_.setState(write::mode(Mode::edit));
     if (pane == window_.state().pane) return;
     window_.endEditing();
-    const bool remake = window_.project().titlesNeedRemake == true;
     if (pane == EditPane::structure) {
+        const bool remake = window_.project().titlesNeedRemake == true;
         const std::u16string script = window_.project().scriptText;
-        window_.setState([&](WindowState& s) {
-            if (!remake) s.structureBase = script;
-            s.pane = EditPane::structure;
-        });
+        window_.setState(write::structurePane(remake ? std::nullopt : std::optional<SharedText>(script)));
         return;
     }
     QPointer<StructureFlows> self(this);
-    auto follow = [self] {
+    leaveStructure([self] {
         if (self) self->setPaneAndReveal(EditPane::titles);
-    };
-    if (remake) askRemakeTitles(follow);
-    else if (window_.state().languageBases.empty()) setPaneAndReveal(EditPane::titles);
-    else askRemakeLanguages(follow);
+    });
 }
 
-void StructureFlows::setMode(Mode mode)
+void StructureFlows::leaveStructure(Action then)
 {
-    if (!alive() || mode == window_.state().mode) return;
-    window_.endEditing();
-    const auto& state = window_.state();
-    QPointer<StructureFlows> self(this);
-    auto follow = [self, mode] {
-        if (self && self->alive()) self->window_.setState([mode](WindowState& s) { s.mode = mode; });
-    };
-    const bool onStructure = state.mode == Mode::edit && state.pane == EditPane::structure;
-    if (onStructure && window_.project().titlesNeedRemake == true) askRemakeTitles(follow);
-    else if (onStructure && !state.languageBases.empty()) askRemakeLanguages(follow);
-    else follow();
+    if (window_.project().titlesNeedRemake == true) askRemakeTitles(std::move(then));
+    else if (!window_.state().languageBases.empty()) askRemakeLanguages(std::move(then));
+    else if (then) then();
 }
 
 void StructureFlows::setPaneAndReveal(EditPane pane)
 {
     if (!alive()) return;
-    window_.setState([pane](WindowState& s) { s.pane = pane; });
+    window_.setState(write::pane(pane));
     QPointer<StructureFlows> self(this);
     QTimer::singleShot(revealDelayMs, this, [self] {
         if (self) self->selectTitleOfStructureFocus();
@@ -87,10 +74,7 @@ void StructureFlows::selectTitleOfStructureFocus()
         return;
     const auto title = titleOfStructureFocus(window_.project(), *state.structureFocus);
     if (!title) return;
-    window_.setState([&](WindowState& s) {
-        s.selection = *title;
-        s.revealToken += 1;
-    });
+    window_.setState(write::reveal(*title));
 }
 
 void StructureFlows::askRemakeTitles(Action then)
@@ -98,7 +82,7 @@ void StructureFlows::askRemakeTitles(Action then)
     if (!alive()) return;
     const auto base = window_.state().structureBase;
     if (!base) {
-        window_.setState([&](WindowState& s) { s.afterRemake = then; });
+        window_.setState(write::askRemakeTitles(then));
         return;
     }
     QPointer<StructureFlows> self(this);
@@ -109,7 +93,7 @@ void StructureFlows::askRemakeTitles(Action then)
         [self, then](bool unchanged) {
             if (!self || !self->alive()) return;
             if (unchanged) self->remakeTitles(then);
-            else self->window_.setState([&](WindowState& s) { s.afterRemake = then; });
+            else self->window_.setState(write::askRemakeTitles(then));
         });
 }
 
@@ -128,7 +112,7 @@ void StructureFlows::askRemakeLanguages(Action then)
         [self, then](std::vector<std::u16string> codes) {
             if (!self || !self->alive()) return;
             if (codes.empty()) self->remakeLanguages(then);
-            else self->window_.setState([&](WindowState& s) { s.pendingLanguages = PendingLanguages{codes, then}; });
+            else self->window_.setState(write::askRemakeLanguages(codes, then));
         });
 }
 
@@ -141,14 +125,14 @@ void StructureFlows::remakeLanguages(Action then)
     try {
         for (const auto& [code, base] : window_.state().languageBases) realignLanguage(p, code, measure);
     } catch (const AlignmentTooLarge& error) {
-        window_.setState([&](WindowState& s) { s.importError = QString::fromUtf8(error.what()); });
+        window_.setState(write::failure(QString::fromUtf8(error.what())));
         return;
     }
     // The remade languages and the pane the flow goes on to in one render.
     window_.batch([&] {
         //: Undo name: the titles were made again from the script
         window_.document().setProject(std::move(p), tr("Make Titles"));
-        window_.setState([](WindowState& s) { s.languageBases.clear(); });
+        window_.setState(write::languageBases({}));
         if (then) then();
     });
 }
@@ -161,7 +145,7 @@ void StructureFlows::remakeTitles(Action then)
     auto stop = std::make_shared<std::atomic<bool>>(false);
     titlesStop_ = stop;
     //: Busy text while the titles are cut again from the corrected script
-    window_.setState([](WindowState& s) { s.working = tr("Making the titles…"); });
+    window_.setState(write::working(tr("Making the titles…")));
     QPointer<StructureFlows> self(this);
     titlesJob_.start(
         [script = window_.project().scriptText, measure = window_.measureContext(), stop] {
@@ -177,22 +161,15 @@ void StructureFlows::remakeTitles(Action then)
             try {
                 realignAllLanguages(p, self->window_.measureContext());
             } catch (const AlignmentTooLarge& error) {
-                self->window_.setState([&](WindowState& s) {
-                    s.importError = QString::fromUtf8(error.what());
-                    s.working.reset();
-                });
+                self->window_.setState(write::failedWork(QString::fromUtf8(error.what())));
                 return;
             }
             // The new titles, the pane the flow goes on to and the end of the busy text in one render.
             self->window_.batch([&] {
                 self->window_.document().setProject(std::move(p), tr("Make Titles"));
-                self->window_.setState([](WindowState& s) {
-                    s.structureBase.reset();
-                    s.languageBases.clear();
-                    s.selection.reset();
-                });
+                self->window_.setState(write::structureRemade());
                 if (then) then();
-                if (self && self->alive()) self->window_.setState([](WindowState& s) { s.working.reset(); });
+                if (self && self->alive()) self->window_.setState(write::workDone());
             });
         });
 }
@@ -204,7 +181,7 @@ void StructureFlows::stopMakingTitles()
     titlesStop_->store(true);
     titlesStop_.reset();
     titlesJob_.cancel();
-    if (alive()) window_.setState([](WindowState& s) { s.working.reset(); });
+    if (alive()) window_.setState(write::workDone());
 }
 
 void StructureFlows::resplitAll()
@@ -216,7 +193,7 @@ void StructureFlows::resplitAll()
     titlesStop_.reset();
     const Project& current = window_.project();
     //: Busy text while every title is split again for the current device and text
-    window_.setState([](WindowState& s) { s.working = tr("Splitting the script…"); });
+    window_.setState(write::working(tr("Splitting the script…")));
     QPointer<StructureFlows> self(this);
     titlesJob_.start(
         [titles = current.titles, script = current.scriptText, measure = window_.measureContext()]() -> Titles {
@@ -230,7 +207,7 @@ void StructureFlows::resplitAll()
             self->window_.batch([&] {
                 //: Undo name: every title was split again
                 self->window_.document().setProject(std::move(p), tr("Re-split Titles"));
-                self->window_.setState([](WindowState& s) { s.working.reset(); });
+                self->window_.setState(write::workDone());
             });
         });
 }

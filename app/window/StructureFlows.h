@@ -1,7 +1,7 @@
 #pragma once
 
 // The window's structure pane flows: storing a corrected script as one "Change Structure" step,
-// switching panes and modes with the questions asked on leaving the Structure pane, making the
+// switching panes with the questions asked on leaving the Structure pane, making the
 // titles or the corrected languages again, and re-splitting every title. The expensive parts run
 // off the main thread on copies; their results are applied on the main thread as one undo step,
 // and dropped when a newer run superseded them or the window closed.
@@ -28,7 +28,9 @@ public:
 
     void commitStructure(const std::u16string& text);
     void setPane(EditPane pane);
-    void setMode(Mode mode);
+    // Leaving the Structure pane asks first whether to make the titles or the corrected languages
+    // again; `then` follows the answer.
+    void leaveStructure(Action then);
     void setPaneAndReveal(EditPane pane);
     void selectTitleOfStructureFocus();
 

@@ -11,6 +11,7 @@
 #include "app/window/Correction.h"
 #include "app/window/ImportFlows.h"
 #include "app/window/LanguageFlows.h"
+#include "app/window/ModeSwitch.h"
 #include "app/window/ShowSync.h"
 #include "app/window/SpellingTask.h"
 #include "app/window/StructureFlows.h"
@@ -56,6 +57,7 @@ WindowController::WindowController(LumetraDocument& document, WindowServices ser
     imports_ = new ImportFlows(*this, scriptReading_, services_.output, this);
     addedScripts_ = new AddedScriptFlows(*this, scriptReading_, this);
     structure_ = new StructureFlows(*this, this);
+    modes_ = new ModeSwitch(*this, *structure_, this);
     // Every window shares the script toggle of Show mode.
     connect(&services_.preferences, &QtPreferences::changed, this, [this](const QString& key) {
         if (key != QStringLiteral("show.spokenScript") || closed_) return;
@@ -86,7 +88,9 @@ WindowController::WindowController(LumetraDocument& document, WindowServices ser
     WindowTranslation::Hooks translation;
     translation.project = [this]() -> const Project& { return project(); };
     translation.store = [this](Project p, const QString& name) { document_.setProject(std::move(p), name); };
-    translation.titlesLanguageCode = [this](const std::optional<std::u16string>& code) { return titlesLanguageCode(code); };
+    translation.titlesLanguageCode = [this](const std::optional<std::u16string>& code) {
+        return languages_->titlesLanguageCode(code);
+    };
     translation.measureContext = [this] { return measureContext(); };
     translation.began = [this](const QString& busy, std::shared_ptr<TranslationProgress> progress) {
         setState([&](State& s) {
@@ -411,52 +415,6 @@ void WindowController::setCorrection(std::optional<CorrectionMode> mode)
     setState([&](State& s) { s.correction = mode; });
 }
 
-void WindowController::translateSelected(const std::vector<Uuid>& ids, TranslationService service)
-{
-    languages_->translateSelected(ids, service);
-}
-
-void WindowController::translateMissing(TranslationService service) { languages_->translateMissing(service); }
-
-std::vector<TranslationService> WindowController::missingServices() { return languages_->missingServices(); }
-
-void WindowController::translateIntoNewLanguage(const std::u16string& code, TranslationService service)
-{
-    languages_->translateIntoNewLanguage(code, service);
-}
-
-void WindowController::removeLanguage(const std::u16string& code) { languages_->removeLanguage(code); }
-
-void WindowController::changeLanguage(const std::u16string& oldCode, const std::u16string& newCode)
-{
-    languages_->changeLanguage(oldCode, newCode);
-}
-
-void WindowController::setTitlesLanguage(const std::optional<std::u16string>& code) { languages_->setTitlesLanguage(code); }
-
-void WindowController::setSpokenLanguage(const std::optional<std::u16string>& code) { languages_->setSpokenLanguage(code); }
-
-void WindowController::setProjectedLanguage(const std::optional<std::u16string>& code)
-{
-    languages_->setProjectedLanguage(code);
-}
-
-void WindowController::importSpokenScript() { addedScripts_->importSpokenScript(); }
-
-void WindowController::importSpokenScriptFile(const QString& path, const QString& name)
-{
-    addedScripts_->importSpokenScriptFile(path, name);
-}
-
-void WindowController::removeSpokenScript() { addedScripts_->removeSpokenScript(); }
-
-void WindowController::addLanguageFromScript() { addedScripts_->addLanguageFromScript(); }
-
-void WindowController::addLanguageFromScriptFile(const QString& path, const QString& name)
-{
-    addedScripts_->addLanguageFromScriptFile(path, name);
-}
-
 void WindowController::endEditing()
 {
     if (hooks_.endEditing) hooks_.endEditing();
@@ -541,7 +499,7 @@ void WindowController::answerAlert(AlertKind kind, std::optional<size_t> button)
         return;
     case AlertKind::toCheck:
         setState([](State& s) { s.toCheckAfterImport.reset(); });
-        if (button == 0u) setPane(EditPane::structure);
+        if (button == 0u) structure_->setPane(EditPane::structure);
         return;
     case AlertKind::remakeLanguages: {
         if (!state_.pendingLanguages) return;
@@ -639,28 +597,12 @@ void WindowController::startToolbarTuning()
     if (!closed_) toolbarTimer_.start();
 }
 
-void WindowController::importScript() { imports_->importScript(); }
-
-void WindowController::importScriptFile(const QString& path, const QString& name, Action then)
-{
-    imports_->importScriptFile(path, name, std::move(then));
-}
-
-void WindowController::importPendingScript() { imports_->importPendingScript(); }
-
-std::u16string WindowController::titlesLanguageCode(const std::optional<std::u16string>& code)
-{
-    return languages_->titlesLanguageCode(code);
-}
-
 ScriptTabState WindowController::scriptTabState() const
 {
     if (spoken_.page.empty()) return ScriptTabState::empty;
     if (project().spokenScriptText && !project().spokenScriptText->empty()) return ScriptTabState::spoken;
     return ScriptTabState::titlesScript;
 }
-
-void WindowController::setPane(EditPane pane) { structure_->setPane(pane); }
 
 void WindowController::setSettings(ProjectSettings settings, const QString& undoName, const QString& mergeKey)
 {
@@ -669,10 +611,6 @@ void WindowController::setSettings(ProjectSettings settings, const QString& undo
     p.settings = std::move(settings);
     document_.setProject(std::move(p), undoName, mergeKey);
 }
-
-void WindowController::setMode(Mode mode) { structure_->setMode(mode); }
-
-bool WindowController::canSwitchMode() const { return !project().titles.empty() && !state_.working; }
 
 bool WindowController::isInspectorShown() const
 {
@@ -738,12 +676,6 @@ void WindowController::setInspectorTab(InspectorTab tab)
     setState([&](State& s) { s.inspectorTab = tab; });
 }
 
-void WindowController::exportTitles() { imports_->exportTitles(); }
-
-void WindowController::importTitles() { imports_->importTitles(); }
-
-void WindowController::importTitlesFile(const QString& path) { imports_->importTitlesFile(path); }
-
 FocusedValues WindowController::focusedValues()
 {
     FocusedValues values;
@@ -751,28 +683,29 @@ FocusedValues WindowController::focusedValues()
     // While a job runs nothing starts another one.
     // Every action reaches this window only, and nothing once it is gone.
     QPointer<WindowController> self(this);
-    const auto guarded = [self](void (WindowController::*operation)()) {
-        return Action([self, operation] {
-            if (self && !self->closed_) (self.data()->*operation)();
+    const auto guarded = [self](std::function<void(WindowController&)> operation) {
+        return Action([self, operation = std::move(operation)] {
+            if (self && !self->closed_) operation(*self);
         });
     };
     if (canChangeProject() && state_.mode == Mode::edit) {
-        values.importScript = guarded(&WindowController::importScript);
+        values.importScript = guarded([](WindowController& w) { w.imports().importScript(); });
         if (!project().titles.empty()) {
-            values.importSpokenScript = guarded(&WindowController::importSpokenScript);
-            values.titlesExchange =
-                TitlesExchangeActions{guarded(&WindowController::importTitles), guarded(&WindowController::exportTitles)};
+            values.importSpokenScript = guarded([](WindowController& w) { w.addedScripts().importSpokenScript(); });
+            values.titlesExchange = TitlesExchangeActions{
+                .importTitles = guarded([](WindowController& w) { w.imports().importTitles(); }),
+                .exportTitles = guarded([](WindowController& w) { w.imports().exportTitles(); })};
         }
     }
     WindowActions window;
     window.mode = state_.mode;
-    window.canSwitchMode = canSwitchMode();
+    window.canSwitchMode = modes_->canSwitchMode();
     window.setMode = [self](Mode mode) {
-        if (self && !self->closed_) self->setMode(mode);
+        if (self && !self->closed_) self->modes().setMode(mode);
     };
     if (state_.mode == Mode::edit && !state_.working && !project().scriptText.empty()) window.pane = state_.pane;
     window.setPane = [self](EditPane pane) {
-        if (self && !self->closed_) self->setPane(pane);
+        if (self && !self->closed_) self->structure().setPane(pane);
     };
     window.isInspectorShown = isInspectorShown();
     window.toggleInspector = guarded(&WindowController::toggleInspector);

@@ -2,9 +2,10 @@
 
 // The controller of one document window, without a widget: its state, what it shows, its set-up and
 // tear-down, its background jobs and the alerts the flows leave for the operator. The flows live in
-// units of their own (import, added scripts, languages, structure, show sync) over the narrow part of
-// the controller they need (FlowHost); the calls below hand on to them. The application's services are
-// handed in. DocumentWindow draws what this object decides; tests drive it offscreen.
+// units of their own (import, added scripts, languages, structure, mode switch, show sync) over the
+// narrow part of the controller they need (FlowHost); callers reach each flow through its accessor
+// below. The application's services are handed in. DocumentWindow draws what this object decides;
+// tests drive it offscreen.
 
 #include "app/project/LumetraDocument.h"
 #include "app/document/Project.h"
@@ -41,6 +42,7 @@ namespace lumetra {
 class AddedScriptFlows;
 class ImportFlows;
 class LanguageFlows;
+class ModeSwitch;
 class ShowSync;
 class SpellingTask;
 class StructureFlows;
@@ -128,29 +130,18 @@ public:
     void windowClosed();
     bool isClosed() const override { return closed_; }
 
-    // Import Script, Export Titles and Import Titles, handed on to ImportFlows.
-    void importScript();
-    void importScriptFile(const QString& path, const QString& name, Action then = {});
-    void importPendingScript();
-    void exportTitles();
-    void importTitles();
-    void importTitlesFile(const QString& path);
-    // The code of the titles' language: the given one, the project's, the recognised one, or "en".
-    std::u16string titlesLanguageCode(const std::optional<std::u16string>& code);
-    // The flows behind the calls above and below.
+    // The flows. Import Script, Export Titles and Import Titles.
     ImportFlows& imports() { return *imports_; }
+    // The spoken script and the languages added from a script.
     AddedScriptFlows& addedScripts() { return *addedScripts_; }
+    // The project's languages and their translations.
     LanguageFlows& languages() { return *languages_; }
-
-    void setPane(EditPane pane);
-    // Asks for a mode switch; entering Show clears the live title and the blackout, takes the
-    // titles display, closes the search, turns the correction filter off and, when nothing is
-    // selected, puts the playhead on the first title.
-    void setMode(Mode mode);
-    // The structure pane's flows: the corrected script, the remake questions, re-split.
+    // The structure pane's flows: the panes, the corrected script, the remake questions, re-split.
     StructureFlows& structure() { return *structure_; }
-    // The project has titles and no job runs.
-    bool canSwitchMode() const;
+    // Edit and Show. Entering Show clears the live title and the blackout, takes the titles
+    // display, closes the search, turns the correction filter off and, when nothing is selected,
+    // puts the playhead on the first title.
+    ModeSwitch& modes() { return *modes_; }
 
     // The script toggle of the toolbar and the View menu: in Show the script beside the list (the
     // preference "show.spokenScript", shared by every window), in Edit the side column's script tab.
@@ -166,31 +157,11 @@ public:
     // Suggest Split of the titles list: cuts the title's text in the edited language into titles
     // that fit, as one undo step "Split Title"; a beep when it cannot be cut.
     void splitTitle(const Uuid& id);
-    // Translation of the given titles, or of every title without text, into the edited language.
-    void translateSelected(const std::vector<Uuid>& ids, TranslationService service);
-    void translateMissing(TranslationService service);
     // The window's translation job (one at a time).
     WindowTranslation& translation() { return *translation_; }
-    // The services that can translate into the edited language, for the titles list's menus.
-    std::vector<TranslationService> missingServices();
     // The inspector's edits of the device, style and venue: one undo step each, named by the
     // inspector; calls with the same non-empty merge key make one step.
     void setSettings(ProjectSettings settings, const QString& undoName, const QString& mergeKey = {});
-    // The spoken script and the added languages, as the inspector asks for them. Reading a script
-    // runs in the background; what it read goes into the project as it is when the reading ends.
-    void importSpokenScript();
-    void importSpokenScriptFile(const QString& path, const QString& name);
-    void removeSpokenScript();
-    void addLanguageFromScript();
-    void addLanguageFromScriptFile(const QString& path, const QString& name);
-    // A machine translation of the whole script into a new language.
-    void translateIntoNewLanguage(const std::u16string& code, TranslationService service);
-    void removeLanguage(const std::u16string& code);
-    void changeLanguage(const std::u16string& oldCode, const std::u16string& newCode);
-    // Refused when an added language has the code: two languages never share one.
-    void setTitlesLanguage(const std::optional<std::u16string>& code);
-    void setSpokenLanguage(const std::optional<std::u16string>& code);
-    void setProjectedLanguage(const std::optional<std::u16string>& code);
     // The inline edit under way ends and stores its text; every command that saves, exports,
     // remakes or replaces titles, or leaves Edit mode, calls this first.
     void endEditing() override;
@@ -299,6 +270,7 @@ private:
     AddedScriptFlows* addedScripts_ = nullptr;
     LanguageFlows* languages_ = nullptr;
     StructureFlows* structure_ = nullptr;
+    ModeSwitch* modes_ = nullptr;
     SpellingTask* spelling_ = nullptr;
 };
 

@@ -23,54 +23,6 @@ namespace lumetra {
 
 enum class InspectorTab { info, script };
 
-// Languages made by hand whose scripts changed, waiting for the operator's answer.
-struct PendingLanguages {
-    std::vector<std::u16string> codes; // ascending
-    Action then;
-};
-
-// The job whose failure the error alert reports: its heading names it.
-enum class FailedJob { importScript, importSpokenScript, addLanguage, importTitles, exportTitles, translate };
-
-// In the order of its declaration.
-struct WindowState {
-    Mode mode = Mode::edit;
-    std::optional<Uuid> selection;
-    std::optional<std::u16string> editLanguage;
-    std::shared_ptr<TranslationProgress> activeProgress;
-    bool inspectorShown = false;
-    bool confirmResplit = false;
-    std::optional<QString> importError;
-    // What failed; a script import when absent.
-    std::optional<FailedJob> failedJob;
-    std::optional<QString> importReport;
-    std::optional<int64_t> toCheckAfterImport;
-    EditPane pane = EditPane::titles;
-    // The script text the structure flows compare against; set by an import.
-    std::optional<SharedText> structureBase;
-    // The script the Structure pane shows, "titles" or a language's code.
-    std::u16string structureChosen = u"titles";
-    // Each language's script before the structure flows changed it.
-    std::map<std::u16string, std::u16string> languageBases;
-    std::optional<PendingLanguages> pendingLanguages;
-    // The paragraph the Structure pane brings into view.
-    std::optional<int64_t> structureFocus;
-    std::optional<Action> afterRemake;
-    QString searchText;
-    std::optional<CorrectionMode> correction;
-    // The titles the spelling check flags; absent until its first run ends.
-    std::optional<std::vector<Uuid>> spellingIDs;
-    std::vector<int64_t> searchFound;
-    std::vector<Uuid> filtered;
-    bool filterStale = false;
-    // The search field is open (and has the focus).
-    bool searchPresented = false;
-    int revealToken = 0;
-    std::optional<QString> working;
-    InspectorTab inspectorTab = InspectorTab::info; // preference "inspector.tab"
-    bool scriptInShow = true;                       // preference "show.spokenScript"
-};
-
 // What a notification of the window says changed, so that the window redraws only the parts that
 // show it. A group of the state's fields, the project, or what the window shows from outside its
 // state.
@@ -80,26 +32,132 @@ enum WindowChange : unsigned {
     spokenChange = 1u << 1,
     // The preview window, shared by every window.
     previewChange = 1u << 2,
-    // mode, pane, inspectorShown, inspectorTab, scriptInShow
+    // The groups of the state's fields, below.
     layoutChange = 1u << 3,
-    // working, activeProgress
     jobChange = 1u << 4,
-    // selection, revealToken
     selectionChange = 1u << 5,
-    // editLanguage
     languageChange = 1u << 6,
-    // searchText, searchFound, searchPresented
     searchChange = 1u << 7,
-    // correction, filtered, filterStale, spellingIDs
     filterChange = 1u << 8,
-    // structureBase, structureChosen, languageBases, structureFocus
     structureChange = 1u << 9,
-    // The alerts' fields: importError, failedJob, importReport, toCheckAfterImport, confirmResplit,
-    // pendingLanguages, afterRemake.
     alertChange = 1u << 10,
 };
 using WindowChanges = unsigned;
 inline constexpr WindowChanges everyChange = ~0u;
+
+// What runs once the operator answered a question: the window shows only that one waits.
+struct AfterAnswer : std::optional<Action> {
+    using std::optional<Action>::optional;
+    using std::optional<Action>::operator=;
+    bool operator==(const AfterAnswer& other) const { return has_value() == other.has_value(); }
+};
+
+// Languages made by hand whose scripts changed, waiting for the operator's answer.
+struct PendingLanguages {
+    std::vector<std::u16string> codes; // ascending
+    Action then;
+    // The question's languages; what runs after the answer is no field the window shows.
+    bool operator==(const PendingLanguages& other) const { return codes == other.codes; }
+};
+
+// The job whose failure the error alert reports: its heading names it.
+enum class FailedJob { importScript, importSpokenScript, addLanguage, importTitles, exportTitles, translate };
+
+// The fields of the state, grouped by the change a write of them is told by: each group compares
+// whole, so a field is told by the group it is declared in.
+struct LayoutFields {
+    static constexpr WindowChange change = layoutChange;
+    Mode mode = Mode::edit;
+    EditPane pane = EditPane::titles;
+    bool inspectorShown = false;
+    InspectorTab inspectorTab = InspectorTab::info; // preference "inspector.tab"
+    bool scriptInShow = true;                       // preference "show.spokenScript"
+    bool operator==(const LayoutFields&) const = default;
+};
+
+struct JobFields {
+    static constexpr WindowChange change = jobChange;
+    std::optional<QString> working;
+    std::shared_ptr<TranslationProgress> activeProgress;
+    bool operator==(const JobFields&) const = default;
+};
+
+struct SelectionFields {
+    static constexpr WindowChange change = selectionChange;
+    std::optional<Uuid> selection;
+    // Raised to ask the list to bring the selection into view.
+    int revealToken = 0;
+    bool operator==(const SelectionFields&) const = default;
+};
+
+struct LanguageFields {
+    static constexpr WindowChange change = languageChange;
+    std::optional<std::u16string> editLanguage;
+    bool operator==(const LanguageFields&) const = default;
+};
+
+struct SearchFields {
+    static constexpr WindowChange change = searchChange;
+    QString searchText;
+    std::vector<int64_t> searchFound;
+    // The search field is open (and has the focus).
+    bool searchPresented = false;
+    bool operator==(const SearchFields&) const = default;
+};
+
+struct FilterFields {
+    static constexpr WindowChange change = filterChange;
+    std::optional<CorrectionMode> correction;
+    std::vector<Uuid> filtered;
+    bool filterStale = false;
+    // The titles the spelling check flags; absent until its first run ends.
+    std::optional<std::vector<Uuid>> spellingIDs;
+    bool operator==(const FilterFields&) const = default;
+};
+
+struct StructureFields {
+    static constexpr WindowChange change = structureChange;
+    // The script text the structure flows compare against; set by an import.
+    std::optional<SharedText> structureBase;
+    // The script the Structure pane shows, "titles" or a language's code.
+    std::u16string structureChosen = u"titles";
+    // Each language's script before the structure flows changed it.
+    std::map<std::u16string, std::u16string> languageBases;
+    // The paragraph the Structure pane brings into view.
+    std::optional<int64_t> structureFocus;
+    bool operator==(const StructureFields&) const = default;
+};
+
+// What the alerts ask or report.
+struct AlertFields {
+    static constexpr WindowChange change = alertChange;
+    std::optional<QString> importError;
+    // What failed; a script import when absent.
+    std::optional<FailedJob> failedJob;
+    std::optional<QString> importReport;
+    std::optional<int64_t> toCheckAfterImport;
+    bool confirmResplit = false;
+    std::optional<PendingLanguages> pendingLanguages;
+    AfterAnswer afterRemake;
+    bool operator==(const AlertFields&) const = default;
+};
+
+template <class... Groups>
+struct FieldGroups : Groups... {
+    // The changes of the groups whose fields differ between two states.
+    static WindowChanges changed(const FieldGroups& old, const FieldGroups& now)
+    {
+        return ((static_cast<const Groups&>(old) == static_cast<const Groups&>(now) ? 0u : unsigned(Groups::change))
+                | ...);
+    }
+};
+
+using WindowFieldGroups = FieldGroups<LayoutFields, JobFields, SelectionFields, LanguageFields, SearchFields,
+                                      FilterFields, StructureFields, AlertFields>;
+
+// Every field belongs to a group; the state adds none of its own.
+struct WindowState : WindowFieldGroups {};
+static_assert(sizeof(WindowState) == sizeof(WindowFieldGroups), "a field of the window's state outside its groups");
 
 // The groups whose fields differ between two states.
 WindowChanges changedFields(const WindowState& old, const WindowState& now);

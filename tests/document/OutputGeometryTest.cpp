@@ -1,4 +1,4 @@
-#include "app/document/Json.h"
+#include "engine/StrictJson.h"
 #include "app/document/OutputGeometry.h"
 
 #include <gtest/gtest.h>

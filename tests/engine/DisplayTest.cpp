@@ -1,4 +1,5 @@
 #include "engine/Display.h"
+#include "engine/StrictJson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -137,14 +138,19 @@ TEST(Display, StrictReadersRefuseWrongKeysAndTypes)
     for (const auto& [key, value] : broken) {
         auto j = good;
         j[key] = value;
-        EXPECT_THROW(j.get<DisplayDevice>(), json::exception) << key << " = " << value.dump();
+        try {
+            (void)j.get<DisplayDevice>();
+            ADD_FAILURE() << key << " = " << value.dump();
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.path, key) << error.what(); // the one strict reader names where it failed
+        }
     }
     for (const char* key : {"name", "kind", "pixelWidth", "pixelHeight", "maxLines"}) {
         auto j = good;
         j.erase(key);
-        EXPECT_THROW(j.get<DisplayDevice>(), json::exception) << key;
+        EXPECT_THROW(j.get<DisplayDevice>(), DecodingError) << key;
     }
-    EXPECT_THROW(json::array().get<DisplayDevice>(), json::exception);
+    EXPECT_THROW(json::array().get<DisplayDevice>(), DecodingError);
 
     const json style = {{"fontName", "F"}, {"fontSizePx", 64}, {"lineSpacing", 1.2}, {"sideMarginPercent", 4}};
     EXPECT_EQ(style.get<TextStyle>().fontSizePx, 64.0); // an integer is a number
@@ -152,11 +158,11 @@ TEST(Display, StrictReadersRefuseWrongKeysAndTypes)
              {"maxTitleChars", 40.5}, {"maxTitleChars", "40"}, {"fontSizePx", "64"}, {"lineSpacing", true}}) {
         auto j = style;
         j[key] = value;
-        EXPECT_THROW(j.get<TextStyle>(), json::exception) << key;
+        EXPECT_THROW(j.get<TextStyle>(), DecodingError) << key;
     }
     auto noSize = style;
     noSize.erase("fontSizePx");
-    EXPECT_THROW(noSize.get<TextStyle>(), json::exception);
-    EXPECT_THROW((json{{"name", "V"}}).get<Venue>(), json::exception);
-    EXPECT_THROW((json{{"name", "V"}, {"minVisualAngleArcmin", 16}, {"farthestSeatM", "30"}}).get<Venue>(), json::exception);
+    EXPECT_THROW(noSize.get<TextStyle>(), DecodingError);
+    EXPECT_THROW((json{{"name", "V"}}).get<Venue>(), DecodingError);
+    EXPECT_THROW((json{{"name", "V"}, {"minVisualAngleArcmin", 16}, {"farthestSeatM", "30"}}).get<Venue>(), DecodingError);
 }

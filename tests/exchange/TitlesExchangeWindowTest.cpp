@@ -7,6 +7,8 @@
 #include "app/output/OutputManager.h"
 #include "app/services/ApplicationServices.h"
 #include "app/window/WindowAlerts.h"
+#include "app/window/ImportFlows.h"
+#include "app/window/ModeSwitch.h"
 #include "app/window/WindowController.h"
 #include "engine/Text.h"
 
@@ -73,7 +75,7 @@ TEST_F(TitlesExchangeWindow, ExportWritesTheChosenFormatAndLanguageAfterEndingTh
     view->setState([](WindowController::State& s) { s.editLanguage = u"fr"; });
     chosen = dir.filePath(QStringLiteral("out.fountain"));
     pick = [](ExportChoice& choice) { choice.setFormat(ExportFormat::fountain); };
-    view->exportTitles();
+    view->imports().exportTitles();
     EXPECT_EQ(endedEdits, 1);
     EXPECT_EQ(suggested, "visit");
     EXPECT_EQ(startLanguage, u"fr") << "the export starts in the language being edited";
@@ -83,7 +85,7 @@ TEST_F(TitlesExchangeWindow, ExportWritesTheChosenFormatAndLanguageAfterEndingTh
     // CSV ignores the language; a write error becomes the window's error.
     pick = [](ExportChoice& choice) { choice.setFormat(ExportFormat::csv); };
     chosen = dir.filePath(QStringLiteral("missing/out.csv"));
-    view->exportTitles();
+    view->imports().exportTitles();
     ASSERT_TRUE(view->state().importError);
     EXPECT_TRUE(view->state().importError->contains(QStringLiteral("out.csv")));
 }
@@ -146,7 +148,7 @@ TEST_F(TitlesExchangeWindow, AFileWithoutNumberedTitlesChangesNothingAndSaysSo)
 {
     chosen = dir.filePath(QStringLiteral("notes.txt"));
     std::ofstream(chosen->toStdString()) << "Thanks for the play!\n";
-    view->importTitles();
+    view->imports().importTitles();
     EXPECT_EQ(document.undoStack()->count(), 0);
     ASSERT_TRUE(currentAlert(view->state()));
     EXPECT_TRUE(currentAlert(view->state())->message.startsWith(QStringLiteral("No numbered titles were found.")));
@@ -155,9 +157,9 @@ TEST_F(TitlesExchangeWindow, AFileWithoutNumberedTitlesChangesNothingAndSaysSo)
 TEST_F(TitlesExchangeWindow, TheMenuItemsNeedEditModeTitlesAndNoJob)
 {
     EXPECT_TRUE(view->focusedValues().titlesExchange);
-    view->setMode(Mode::show);
+    view->modes().setMode(Mode::show);
     EXPECT_FALSE(view->focusedValues().titlesExchange);
-    view->setMode(Mode::edit);
+    view->modes().setMode(Mode::edit);
     view->setState([](WindowController::State& s) { s.working = QStringLiteral("Busy"); });
     EXPECT_FALSE(view->focusedValues().titlesExchange);
 }

@@ -5,6 +5,8 @@
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/LanguageRows.h"
 #include "app/window/DocumentWindow.h"
+#include "app/window/AddedScriptFlows.h"
+#include "app/window/LanguageFlows.h"
 #include "app/window/WindowController.h"
 
 #include "tests/support/AppFixture.h"
@@ -188,8 +190,8 @@ TEST_F(InspectorWindowTest, LanguagesAreAddedRenamedAndRemovedOneStepEach)
     const int steps = document->undoStack()->count();
 
     const QString french = QStringLiteral(LUMETRA_TEST_DATA "/inspector/visit-fr.fountain");
-    model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return french; }});
-    model.addLanguageFromScript();
+    model.setHooks({.chooseAddedScript = [&](const QString&) -> std::optional<QString> { return french; }});
+    model.addedScripts().addLanguageFromScript();
     ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
     ASSERT_EQ(document->project().languageCodes(), std::vector<std::u16string>{u"fr"});
     EXPECT_EQ(document->undoStack()->count(), steps + 1);
@@ -200,19 +202,19 @@ TEST_F(InspectorWindowTest, LanguagesAreAddedRenamedAndRemovedOneStepEach)
     ASSERT_TRUE(titles) << "the titles' language is recognised on the way";
 
     // The titles never take the code of an added language.
-    model.setTitlesLanguage(u"fr");
+    model.languages().setTitlesLanguage(u"fr");
     EXPECT_EQ(document->project().titlesLanguage, titles);
     EXPECT_EQ(document->undoStack()->count(), steps + 1);
 
     // A rename refused (the titles' own code) leaves the edited language; a real one moves it.
-    model.changeLanguage(u"fr", *titles);
+    model.languages().changeLanguage(u"fr", *titles);
     EXPECT_EQ(model.state().editLanguage, u"fr");
-    model.changeLanguage(u"fr", u"it");
+    model.languages().changeLanguage(u"fr", u"it");
     EXPECT_EQ(document->project().languageCodes(), std::vector<std::u16string>{u"it"});
     EXPECT_EQ(model.state().editLanguage, u"it");
     EXPECT_EQ(document->undoStack()->undoText(), "Change Language");
 
-    model.removeLanguage(u"it");
+    model.languages().removeLanguage(u"it");
     EXPECT_EQ(model.state().editLanguage, std::nullopt);
     EXPECT_TRUE(document->project().languageCodes().empty());
     EXPECT_EQ(document->undoStack()->undoText(), "Remove Language");
@@ -226,8 +228,8 @@ TEST_F(InspectorWindowTest, AnAddedLanguageKeepsEditsMadeWhileItsScriptWasRead)
     ASSERT_NE(window, nullptr);
     WindowController& model = window->model();
     const QString french = QStringLiteral(LUMETRA_TEST_DATA "/inspector/visit-fr.fountain");
-    model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return french; }});
-    model.addLanguageFromScript();
+    model.setHooks({.chooseAddedScript = [&](const QString&) -> std::optional<QString> { return french; }});
+    model.addedScripts().addLanguageFromScript();
     ASSERT_TRUE(model.state().working) << "the script is read off the main thread";
 
     // The project changes (an undo, another window) before the result arrives.
@@ -248,7 +250,7 @@ TEST_F(InspectorWindowTest, TheSpokenScriptIsImportedAndRemoved)
     window->show();
     model.toggleInspector();
     QString french = QStringLiteral(LUMETRA_TEST_DATA "/inspector/visit-fr.fountain");
-    model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return french; }});
+    model.setHooks({.chooseAddedScript = [&](const QString&) -> std::optional<QString> { return french; }});
     window->inspectorView()->importSpokenButton()->click();
     ASSERT_TRUE(waitUntil([&] { return document->project().spokenScriptText.has_value(); }));
     EXPECT_EQ(document->undoStack()->undoText(), "Import Spoken Script");
@@ -275,9 +277,9 @@ TEST_F(InspectorWindowTest, TheSpokenScriptIsImportedAndRemoved)
     EXPECT_TRUE(window->inspectorView()->importSpokenButton()->isVisibleTo(window));
 
     const QString prose = QStringLiteral(LUMETRA_TEST_DATA "/window/no-dialogue.txt");
-    model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return prose; }});
+    model.setHooks({.chooseAddedScript = [&](const QString&) -> std::optional<QString> { return prose; }});
     const int steps = document->undoStack()->count();
-    model.importSpokenScript();
+    model.addedScripts().importSpokenScript();
     ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
     EXPECT_EQ(document->undoStack()->count(), steps);
     EXPECT_TRUE(model.state().importError.has_value());
@@ -312,7 +314,7 @@ TEST_F(InspectorWindowTest, ALongSpokenScriptIsPairedWithoutHoldingTheWindow)
     const QString first = writeLongScript(dir.filePath("first.fountain"), 3000, "ANNA", "BEN", "Bonjour encore une fois");
     const QString second = writeLongScript(dir.filePath("second.fountain"), 3000, "BEN", "ANNA", "Pas une minute");
     QString chosen = first;
-    model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return chosen; }});
+    model.setHooks({.chooseAddedScript = [&](const QString&) -> std::optional<QString> { return chosen; }});
     window->inspectorView()->importSpokenButton()->click();
     ASSERT_TRUE(waitUntil([&] { return document->project().spokenScriptText.has_value() && !model.state().working; }));
     chosen = second;
@@ -369,7 +371,7 @@ TEST_F(InspectorWindowTest, ScriptsTooLongToPairAreRefusedWithTheReason)
 
     // Replacing the spoken script with another one as far from the titles is refused and changes nothing.
     const QString other = writeLongScript(dir.filePath("other.fountain"), 20'010, "EMIL", "FAY", "Buongiorno");
-    model.setHooks({{}, {}, {}, {}, {}, [&](const QString&) -> std::optional<QString> { return other; }});
+    model.setHooks({.chooseAddedScript = [&](const QString&) -> std::optional<QString> { return other; }});
     const int steps = document->undoStack()->count();
     window->inspectorView()->replaceSpokenButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !model.state().working; }, longWork));

@@ -4,7 +4,7 @@
 #include "app/output/ShowProgress.h"
 #include "app/output/ShowRow.h"
 #include "app/output/ShowScreen.h"
-#include "app/editor/TitlesDelegate.h"
+#include "app/widgets/TitleLook.h"
 
 #include "tests/support/ShowTitles.h"
 #include "tests/support/OutputFakes.h"

@@ -6,6 +6,7 @@
 #include "app/output/OutputManager.h"
 #include "app/output/ShowScreen.h"
 #include "app/window/DocumentWindow.h"
+#include "app/window/ModeSwitch.h"
 #include "app/window/WindowController.h"
 
 #include "tests/support/AppFixture.h"
@@ -49,7 +50,7 @@ protected:
         window = app->windowOf(document);
         if (!waitUntil([&] { return !document->pendingScript() && !window->model().state().working; })) return nullptr;
         if (document->project().titles.size() < size_t(speeches)) return nullptr;
-        window->model().setMode(Mode::show);
+        window->model().modes().setMode(Mode::show);
         if (!window->showScreen() || !activate(window)) return nullptr;
         window->showScreen()->list()->setFocus();
         if (!waitUntil([&] { return window->showScreen()->list()->hasFocus(); }, 5000)) return nullptr;

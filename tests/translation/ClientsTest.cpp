@@ -25,9 +25,7 @@ class Clients : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(setTranslationHosts({free.url(), fake.url(), fake.url(), fake.url(), fake.url()}));
     }
-    void TearDown() override { resetTranslationHosts(); }
 
     template <class T>
     T value(TranslationResult<T> result)
@@ -53,7 +51,7 @@ protected:
 
     FakeService free;
     FakeService fake;
-    TranslationClient client;
+    TranslationClient client{TranslationHosts{free.url(), fake.url(), fake.url(), fake.url(), fake.url()}};
     MemorySecretStore keys;
     QTemporaryDir dir;
     Preferences preferences{std::filesystem::path(dir.filePath("p.json").toStdString())};
@@ -193,7 +191,7 @@ TEST_F(Clients, ClaudeRequestsAndReplies)
     EXPECT_FALSE(older.json().contains("fallbacks"));
     EXPECT_FALSE(older.json()["output_config"].contains("effort"));
     EXPECT_EQ(older.json()["model"], "claude-sonnet-5");
-    EXPECT_TRUE(claudeRequest("p", "m", "k", "claude-sonnet-5-5-x").body->contains("fallbacks"));
+    EXPECT_TRUE(claudeRequest(client.hosts(), "p", "m", "k", "claude-sonnet-5-5-x").body->contains("fallbacks"));
 }
 
 TEST_F(Clients, ChatGPTNeedsAModelAndReadsTheFirstChoice)
@@ -247,9 +245,9 @@ TEST_F(Clients, GeminiPathHoldsTheModelEscaped)
                     {"contents", {{{"role", "user"}, {"parts", {{{"text", R"({"speeches":[{"character":"A","text":"Yes"}]})"}}}}}}},
                     {"generationConfig", {{"responseMimeType", "application/json"}, {"responseSchema", schema}}}}));
     // A stored id cannot reach another path or the query.
-    EXPECT_EQ(geminiRequest("p", "m", "k", "../x?key=1#y").url.path(QUrl::FullyEncoded),
+    EXPECT_EQ(geminiRequest(client.hosts(), "p", "m", "k", "../x?key=1#y").url.path(QUrl::FullyEncoded),
               "/v1beta/models/..%2Fx%3Fkey%3D1%23y:generateContent");
-    EXPECT_TRUE(geminiRequest("p", "m", "k", "../x?key=1").url.query().isEmpty());
+    EXPECT_TRUE(geminiRequest(client.hosts(), "p", "m", "k", "../x?key=1").url.query().isEmpty());
 }
 
 TEST_F(Clients, FailuresOfTheServicesReachTheCaller)
@@ -270,7 +268,7 @@ TEST_F(Clients, ARequestWaitsOutSilenceUpToItsLimit)
     client.setIdleTimeoutMs(1500);
     fake.hold = true;
     TranslationRequest request;
-    request.url = serviceUrl(translationHosts().claude, "/v1/models");
+    request.url = serviceUrl(client.hosts().claude, "/v1/models");
     std::optional<TranslationResult<QByteArray>> result;
     client.send(request, TranslationService::claude, [&](TranslationResult<QByteArray> r) { result = std::move(r); });
     ASSERT_TRUE(fake.waitForRequests(1));
@@ -292,7 +290,7 @@ TEST_F(Clients, ARequestWaitsOutSilenceUpToItsLimit)
 TEST_F(Clients, AReplyFarLargerThanAnyTranslationIsCutOff)
 {
     TranslationRequest request;
-    request.url = serviceUrl(translationHosts().claude, "/v1/models");
+    request.url = serviceUrl(client.hosts().claude, "/v1/models");
     for (const qint64 size : {TranslationClient::maxReplyBytes, TranslationClient::maxReplyBytes + 1}) {
         SCOPED_TRACE(size);
         fake.handler = [size](const RecordedRequest&) { return FakeReply{200, "{}" + QByteArray(size - 2, ' ')}; };

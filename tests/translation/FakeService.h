@@ -4,6 +4,8 @@
 // headers, body) and answers through a handler, or holds the answer until the test gives it, so
 // a test can see how many requests are in flight at once.
 
+#include "app/translation/TranslationClient.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -179,5 +181,8 @@ private:
     QTcpServer server_;
     std::vector<QPointer<QTcpSocket>> sockets_;
 };
+
+// Every service's host at one fake service, for a client under test.
+inline TranslationHosts hostsAt(const QUrl& url) { return {url, url, url, url, url}; }
 
 } // namespace lumetra::testing

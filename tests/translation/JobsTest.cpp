@@ -36,11 +36,9 @@ class Jobs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(setTranslationHosts({fake.url(), fake.url(), fake.url(), fake.url(), fake.url()}));
         storeTranslationKey(keys, "deepL", QStringLiteral("dk"));
         fake.handler = deepLEcho;
     }
-    void TearDown() override { resetTranslationHosts(); }
 
     // Starts a job; `result` is set when it ends.
     void start(std::vector<Speech> speeches, TranslationService service = TranslationService::deepL)
@@ -56,7 +54,7 @@ protected:
     void answer(size_t index) { fake.answer(index, deepLEcho(fake.requests[index])); }
 
     FakeService fake;
-    TranslationClient client;
+    TranslationClient client{testing::hostsAt(fake.url())};
     MemorySecretStore keys;
     QTemporaryDir dir;
     Preferences preferences{std::filesystem::path(dir.filePath("p.json").toStdString())};

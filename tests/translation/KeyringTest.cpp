@@ -38,12 +38,10 @@ protected:
     void SetUp() override
     {
         if (!bus.started()) GTEST_SKIP() << "no dbus-daemon";
-        ASSERT_TRUE(setTranslationHosts({web.url(), web.url(), web.url(), web.url(), web.url()}));
         web.handler = testing::deepLEcho;
         service = std::make_unique<FakeSecretService>(bus.connect(QStringLiteral("keyring-service")));
         keys = std::make_unique<KeyringSecretStore>(bus.connect(QStringLiteral("keyring-client")), 1000);
     }
-    void TearDown() override { resetTranslationHosts(); }
 
     std::optional<QString> store(const QString& account, const std::optional<QString>& key)
     {
@@ -109,7 +107,7 @@ TEST_F(Keyring, TheDefaultStoreJoinsTheSessionBusOnItsFirstCall)
 TEST_F(Keyring, AKeyringThatDoesNotAnswerHoldsNothingAndTheJobSaysWhy)
 {
     service->mode = FakeSecretService::Mode::silent;
-    TranslationClient client;
+    TranslationClient client{testing::hostsAt(web.url())};
     UnavailableOnDeviceTranslation none;
     OnDeviceTranslator onDevice{none};
     TranslationSetup setup{*keys, client, onDevice};
@@ -149,7 +147,7 @@ TEST_F(Keyring, AJobWaitsForAKeyThatComesLate)
 {
     ASSERT_EQ(store("deepL", QStringLiteral("dk")), std::nullopt);
     service->answerDelayMs = 150;
-    TranslationClient client;
+    TranslationClient client{testing::hostsAt(web.url())};
     QTemporaryDir dir;
     Preferences preferences(std::filesystem::path(dir.filePath("p.json").toStdString()));
     TranslationServices services{client, *keys, preferences};
@@ -170,7 +168,7 @@ TEST_F(Keyring, ACancelledPasswordPromptIsSaidSoAndSettingsShowsTheWait)
 {
     service->mode = FakeSecretService::Mode::dismissPrompt;
     service->promptMs = 400;
-    TranslationClient client;
+    TranslationClient client{testing::hostsAt(web.url())};
     UnavailableOnDeviceTranslation none;
     OnDeviceTranslator onDevice{none};
     TranslationSetup setup{*keys, client, onDevice};

@@ -112,14 +112,13 @@ TEST(TranslationHosts, OnlyLoopbackHostsMayReplaceTheVendors)
 {
     const TranslationHosts standard = standardTranslationHosts();
     EXPECT_EQ(standard.deepLFree.host(), "api-free.deepl.com");
+    EXPECT_EQ(TranslationClient().hosts(), standard);
     TranslationHosts other = standard;
     other.claude = QUrl("http://127.0.0.1:9");
-    EXPECT_FALSE(setTranslationHosts(other));
-    EXPECT_EQ(translationHosts(), standard);
+    EXPECT_EQ(TranslationClient(other).hosts(), standard);
     const QUrl loop("http://127.0.0.1:9");
-    EXPECT_TRUE(setTranslationHosts({loop, loop, loop, loop, QUrl("http://[::1]:9")}));
-    resetTranslationHosts();
-    EXPECT_EQ(translationHosts(), standard);
+    const TranslationHosts loopback{loop, loop, loop, loop, QUrl("http://[::1]:9")};
+    EXPECT_EQ(TranslationClient(loopback).hosts(), loopback);
     // A model id cannot reach the query or another path.
     EXPECT_EQ(serviceUrl(QUrl("https://h.example/ignored?x"), "/v1/a%2Fb%3Fc").toString(QUrl::FullyEncoded),
               "https://h.example/v1/a%2Fb%3Fc");

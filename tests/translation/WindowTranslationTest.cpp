@@ -7,6 +7,7 @@
 #include "app/translation/TranslationKeys.h"
 #include "app/translation/TranslationSetup.h"
 #include "app/window/WindowAlerts.h"
+#include "app/window/LanguageFlows.h"
 #include "app/window/WindowController.h"
 #include "app/services/WindowServices.h"
 
@@ -28,7 +29,6 @@ class WindowTranslationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(setTranslationHosts({fake.url(), fake.url(), fake.url(), fake.url(), fake.url()}));
         fake.handler = [](const RecordedRequest& request) {
             if (request.method == "GET") return FakeReply{200, R"([{"language": "FR"}])"};
             return testing::deepLEcho(request);
@@ -54,12 +54,11 @@ protected:
     {
         model->windowClosed();
         model.reset();
-        resetTranslationHosts();
     }
 
     ApplicationServices services;
     FakeService fake;
-    TranslationClient client;
+    TranslationClient client{testing::hostsAt(fake.url())};
     MemorySecretStore keys;
     UnavailableOnDeviceTranslation none;
     OnDeviceTranslator onDevice{none};
@@ -75,18 +74,18 @@ TEST_F(WindowTranslationTest, TranslateAppearsOnceAServiceIsReadyAndTheResultIsO
     document.setProject(withFrench, QStringLiteral("Setup"));
     document.undoStack()->clear();
     model->setState([](WindowController::State& s) { s.editLanguage = u"fr"; });
-    EXPECT_TRUE(model->missingServices().empty()); // no key: Translate is not offered
+    EXPECT_TRUE(model->languages().missingServices().empty()); // no key: Translate is not offered
     storeTranslationKey(keys, "deepL", QStringLiteral("dk"));
     setup.reload();
-    ASSERT_TRUE(runUntil([&] { return !model->missingServices().empty(); }));
-    EXPECT_EQ(model->missingServices(), std::vector{TranslationService::deepL});
+    ASSERT_TRUE(runUntil([&] { return !model->languages().missingServices().empty(); }));
+    EXPECT_EQ(model->languages().missingServices(), std::vector{TranslationService::deepL});
 
     model->setState([](WindowController::State& s) { s.editLanguage.reset(); });
-    model->translateMissing(TranslationService::deepL); // every title has its own text: nothing to do
+    model->languages().translateMissing(TranslationService::deepL); // every title has its own text: nothing to do
     EXPECT_FALSE(model->state().working);
 
     model->setState([](WindowController::State& s) { s.editLanguage = u"fr"; });
-    model->translateMissing(TranslationService::deepL);
+    model->languages().translateMissing(TranslationService::deepL);
     EXPECT_EQ(model->state().working, "Translating into French with DeepL…");
     EXPECT_EQ(model->mainContent(), MainContent::translationProgress);
     ASSERT_TRUE(runUntil([&] { return !model->state().working; }));
@@ -105,7 +104,7 @@ TEST_F(WindowTranslationTest, TheInspectorAddsALanguageByTranslation)
     setup.reload();
     ASSERT_TRUE(runUntil([&] { return !setup.configured().empty(); }));
     // No script: the titles written by hand are what is translated.
-    model->translateIntoNewLanguage(u"fr", TranslationService::deepL);
+    model->languages().translateIntoNewLanguage(u"fr", TranslationService::deepL);
     EXPECT_EQ(model->state().working, "Translating into French with DeepL…");
     ASSERT_TRUE(runUntil([&] { return !model->state().working; }));
     EXPECT_EQ(document.project().languageCodes(), std::vector<std::u16string>{u"fr"});
@@ -119,7 +118,7 @@ TEST_F(WindowTranslationTest, TheInspectorAddsALanguageByTranslation)
 TEST_F(WindowTranslationTest, AFailureIsShownInTheWindowsAlert)
 {
     model->setState([](WindowController::State& s) { s.editLanguage = u"fr"; });
-    model->translateSelected({document.project().titles[0].id}, TranslationService::openAI);
+    model->languages().translateSelected({document.project().titles[0].id}, TranslationService::openAI);
     ASSERT_TRUE(runUntil([&] { return !model->state().working; }));
     EXPECT_EQ(model->state().importError, "There is no key for ChatGPT: add it in Settings > Translation.");
     EXPECT_EQ(document.undoStack()->count(), 0);

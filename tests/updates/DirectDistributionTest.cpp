@@ -6,6 +6,7 @@
 #include "app/updates/DirectDistribution.h"
 #include "app/updates/PackageInstaller.h"
 #include "app/updates/UpdatesSettings.h"
+#include "app/window/ModeSwitch.h"
 #include "app/window/WindowController.h"
 #include "app/services/WindowServices.h"
 
@@ -337,12 +338,12 @@ TEST(DirectDistribution, AWindowLeavingShowRunsTheHeldBackCheck)
     model.appeared();
     d.live = false;
     d.updates.start();
-    model.setMode(Mode::show);
+    model.modes().setMode(Mode::show);
     d.live = true;
     d.settle();
     ASSERT_TRUE(d.updates.deferredUpdate());
     d.live = false;
-    model.setMode(Mode::edit);
+    model.modes().setMode(Mode::edit);
     d.settle();
     EXPECT_FALSE(d.updates.deferredUpdate());
     EXPECT_EQ(d.feedRequests(), 2u);

@@ -2,6 +2,7 @@
 // dropped, never shown as boxes in the titles; tabs and line ends keep their meaning.
 #include "app/project/LumetraDocument.h"
 #include "app/services/ApplicationServices.h"
+#include "app/window/ImportFlows.h"
 #include "app/window/WindowController.h"
 
 #include "tests/support/AppFixture.h"
@@ -55,7 +56,7 @@ TEST(ImportedControls, AreDroppedFromTheScriptAndItsTitles)
         LumetraDocument document;
         WindowController window(document, services.window());
         window.appeared();
-        window.importScriptFile(path, QLatin1String(file.name));
+        window.imports().importScriptFile(path, QLatin1String(file.name));
         ASSERT_TRUE(testing::waitUntil([&] { return !window.state().working; }));
         EXPECT_EQ(window.state().importError, std::nullopt);
         const Project& project = window.project();

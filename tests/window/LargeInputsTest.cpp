@@ -5,6 +5,8 @@
 #include "app/platform/RecoveryStore.h"
 #include "app/project/LumetraDocument.h"
 #include "app/services/ApplicationServices.h"
+#include "app/window/ImportFlows.h"
+#include "app/window/AddedScriptFlows.h"
 #include "app/window/WindowController.h"
 #include "engine/Alignment.h"
 
@@ -201,12 +203,12 @@ TEST_F(LargeInputs, AScriptOf100000SpeechesImportsAndOpensWithItsPairingRefused)
         LumetraDocument document;
         WindowController window(document, services.window());
         window.appeared();
-        window.importScriptFile(script, "long.txt");
+        window.imports().importScriptFile(script, "long.txt");
         EXPECT_TRUE(testing::waitUntil([&] { return !window.state().working; }, minutes));
         EXPECT_EQ(window.state().importError, std::nullopt);
         EXPECT_EQ(window.project().titles.size(), count);
 
-        window.importSpokenScriptFile(spoken, "long spoken.txt");
+        window.addedScripts().importSpokenScriptFile(spoken, "long spoken.txt");
         EXPECT_TRUE(testing::waitUntil([&] { return !window.state().working; }, minutes));
         EXPECT_EQ(window.state().importError, tooMany);
         EXPECT_EQ(window.project().spokenScriptText, std::nullopt) << "the project stays as it was";

@@ -5,6 +5,7 @@
 #include "app/editor/EditView.h"
 #include "app/output/OutputManager.h"
 #include "app/services/ApplicationServices.h"
+#include "app/window/ModeSwitch.h"
 #include "app/window/WindowController.h"
 #include "app/structure/StructureView.h"
 #include "app/window/DocumentWindow.h"
@@ -80,14 +81,14 @@ protected:
 TEST_F(StructureFlowsTest, ARenameRemakesTheTitlesWithoutAQuestionWhenNothingWasEditedByHand)
 {
     open(madeProject());
-    view->setPane(EditPane::structure);
+    view->structure().setPane(EditPane::structure);
     EXPECT_EQ(view->state().structureBase, play);
     view->structure().commitStructure(u"NURSE\nHello there.\n\n!A pause.\n\nBORIS\nWho is it?\n");
     EXPECT_EQ(document.undoStack()->undoText(), "Change Structure");
     EXPECT_EQ(document.undoStack()->count(), 1);
     EXPECT_EQ(view->project().titlesNeedRemake, true);
 
-    view->setPane(EditPane::titles);
+    view->structure().setPane(EditPane::titles);
     ASSERT_TRUE(idle());
     EXPECT_EQ(view->project().titles.front().who, u"NURSE");
     EXPECT_FALSE(view->project().titlesNeedRemake);
@@ -101,9 +102,9 @@ TEST_F(StructureFlowsTest, AHandEditBringsUpTheQuestionAndCancelStaysOnTheStruct
     Project p = madeProject();
     p.titles.front().lines = {u"Edited by hand."};
     open(p);
-    view->setPane(EditPane::structure);
+    view->structure().setPane(EditPane::structure);
     view->structure().commitStructure(u"NURSE\nHello there.\n");
-    view->setPane(EditPane::titles);
+    view->structure().setPane(EditPane::titles);
     ASSERT_TRUE(waitUntil([&] { return view->state().afterRemake.has_value(); }));
     ASSERT_TRUE(currentAlert(view->state()));
     EXPECT_EQ(currentAlert(view->state())->title, "Make the titles again from the changed structure?");
@@ -112,7 +113,7 @@ TEST_F(StructureFlowsTest, AHandEditBringsUpTheQuestionAndCancelStaysOnTheStruct
     EXPECT_EQ(view->project().titles.front().lines, std::vector<std::u16string>{u"Edited by hand."});
 
     // "Make Titles Again" remakes and then follows up with the pane switch.
-    view->setPane(EditPane::titles);
+    view->structure().setPane(EditPane::titles);
     ASSERT_TRUE(waitUntil([&] { return view->state().afterRemake.has_value(); }));
     view->answerAlert(AlertKind::remakeTitles, 0);
     ASSERT_TRUE(idle());
@@ -126,12 +127,12 @@ TEST_F(StructureFlowsTest, WithoutABaselineTheQuestionComesDirectly)
     open(p);
     EXPECT_EQ(view->state().pane, EditPane::structure); // opened on the Structure pane
     EXPECT_FALSE(view->state().structureBase);
-    view->setPane(EditPane::titles);
+    view->structure().setPane(EditPane::titles);
     EXPECT_TRUE(view->state().afterRemake.has_value());
 
     // Leaving Edit mode from the Structure pane asks the same question.
     view->answerAlert(AlertKind::remakeTitles, 1);
-    view->setMode(Mode::show);
+    view->modes().setMode(Mode::show);
     EXPECT_TRUE(view->state().afterRemake.has_value());
     EXPECT_EQ(view->state().mode, Mode::edit);
 }
@@ -141,13 +142,13 @@ TEST_F(StructureFlowsTest, CorrectingTheSpokenScriptLeavesAtOnceAndShowSwitchesT
     Project p = madeProject();
     p.spokenScriptText = u"ANNA\nCiao.\n";
     open(p);
-    view->setMode(Mode::show);
-    view->setPane(EditPane::structure);
+    view->modes().setMode(Mode::show);
+    view->structure().setPane(EditPane::structure);
     EXPECT_EQ(view->state().mode, Mode::edit);
     setChosen(u"spoken");
     view->structure().commitStructure(u"BORIS\nCiao.\n");
     EXPECT_EQ(view->project().spokenScriptText, u"BORIS\nCiao.\n");
-    view->setPane(EditPane::titles);
+    view->structure().setPane(EditPane::titles);
     EXPECT_EQ(view->state().pane, EditPane::titles);
     EXPECT_FALSE(view->state().afterRemake);
 }
@@ -160,11 +161,11 @@ TEST_F(StructureFlowsTest, CorrectedLanguagesAreMadeAgainOrAskedAbout)
         {u"de", std::nullopt, u"ANNA\nHallo.\n\n!Eine Pause.\n\nBORIS\nWer ist da?\n", std::nullopt}};
     realignAllLanguages(p, deviceMeasureContext(p.settings.device, p.settings.style, 6.0));
     open(p);
-    view->setPane(EditPane::structure);
+    view->structure().setPane(EditPane::structure);
     setChosen(u"language:fr");
     view->structure().commitStructure(u"ANNA\nSalut.\n\n!Une pause.\n\nBORIS\nQui est-ce ?\n");
     EXPECT_EQ(view->state().languageBases.count(u"fr"), 1u);
-    view->setPane(EditPane::titles);
+    view->structure().setPane(EditPane::titles);
     ASSERT_TRUE(idle()); // nothing was changed by hand: made again without a question
     EXPECT_TRUE(view->state().languageBases.empty());
     EXPECT_EQ(document.undoStack()->undoText(), "Make Titles");
@@ -174,12 +175,12 @@ TEST_F(StructureFlowsTest, CorrectedLanguagesAreMadeAgainOrAskedAbout)
     Project edited = view->project();
     edited.titles.front().setLines({u"Von Hand."}, u"de");
     document.setProject(edited, "Typing");
-    view->setPane(EditPane::structure);
+    view->structure().setPane(EditPane::structure);
     setChosen(u"language:de");
     view->structure().commitStructure(u"ANNA\nGuten Tag.\n\n!Eine Pause.\n\nBORIS\nWer ist da?\n");
     setChosen(u"language:fr");
     view->structure().commitStructure(u"ANNA\nCoucou.\n\n!Une pause.\n\nBORIS\nQui est-ce ?\n");
-    view->setPane(EditPane::titles);
+    view->structure().setPane(EditPane::titles);
     ASSERT_TRUE(waitUntil([&] { return view->state().pendingLanguages.has_value(); }));
     EXPECT_EQ(view->state().pendingLanguages->codes, std::vector<std::u16string>{u"de"});
     EXPECT_EQ(currentAlert(view->state())->message, "Titles in German were changed by hand. Those changes will be lost.");
@@ -194,10 +195,10 @@ TEST_F(StructureFlowsTest, CorrectedLanguagesAreMadeAgainOrAskedAbout)
 TEST_F(StructureFlowsTest, TheFocusedParagraphSelectsItsTitleOnTheWayBack)
 {
     open(madeProject());
-    view->setPane(EditPane::structure);
+    view->structure().setPane(EditPane::structure);
     view->setState([](WindowController::State& s) { s.structureFocus = 1; }); // the pause: BORIS's title follows
     const int token = view->state().revealToken;
-    view->setPane(EditPane::titles);
+    view->structure().setPane(EditPane::titles);
     ASSERT_TRUE(waitUntil([&] { return view->state().revealToken != token; }));
     EXPECT_EQ(view->state().selection, view->project().titles.back().id);
 }
@@ -230,9 +231,9 @@ TEST_F(StructureFlowsTest, ResplitOfFiveThousandTitlesIsOneUndoStepAndTheWindowS
 TEST_F(StructureFlowsTest, AResultAfterTheWindowClosedIsDropped)
 {
     open(madeProject());
-    view->setPane(EditPane::structure);
+    view->structure().setPane(EditPane::structure);
     view->structure().commitStructure(u"NURSE\nHello there.\n");
-    view->setPane(EditPane::titles);
+    view->structure().setPane(EditPane::titles);
     view->windowClosed();
     waitUntil([] { return false; }, 200);
     EXPECT_EQ(document.undoStack()->undoText(), "Change Structure");
@@ -257,7 +258,7 @@ TEST_F(StructureWindowTest, TheStructurePaneShowsTheReviewAndDoneLeadsBack)
     document->setProject(p, "Open");
     model.structure().revealDelayMs = 0;
 
-    model.setPane(EditPane::structure);
+    model.structure().setPane(EditPane::structure);
     StructureView* screen = window->structureView();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->parentWidget(), window->page(MainContent::structure));
@@ -298,7 +299,7 @@ TEST_F(StructureWindowTest, RemadeTitlesComeUpInOneRender)
     p.titles = makeTitles(play, deviceMeasureContext(p.settings.device, p.settings.style, 6.0));
     document->setProject(p, "Open");
     model.structure().revealDelayMs = 0;
-    model.setPane(EditPane::structure);
+    model.structure().setPane(EditPane::structure);
     StructureView* screen = window->structureView();
     ASSERT_NE(screen, nullptr);
     screen->model().model().applyChange(ReviewParagraph::Role::speech(u"BORIS"), {0});
@@ -356,7 +357,7 @@ TEST_F(StructureWindowTest, RemadeLanguagesComeUpInOneRender)
     document->setProject(p, "Open");
     model.structure().revealDelayMs = 0;
     model.setState([](WindowController::State& s) { s.structureChosen = u"language:fr"; });
-    model.setPane(EditPane::structure);
+    model.structure().setPane(EditPane::structure);
     StructureView* screen = window->structureView();
     ASSERT_NE(screen, nullptr);
     screen->model().model().applyChange(ReviewParagraph::Role::speech(u"BORIS"), {0});
@@ -416,7 +417,7 @@ TEST_F(StructureWindowTest, MakingTheTitlesStopsAtStopAndLeavesTheProjectAsItWas
     DocumentWindow* window = app->windowOf(document);
     WindowController& model = window->model();
     ASSERT_EQ(model.state().pane, EditPane::structure);
-    model.setPane(EditPane::titles);
+    model.structure().setPane(EditPane::titles);
     ASSERT_TRUE(model.state().afterRemake.has_value());
     model.answerAlert(AlertKind::remakeTitles, 0); // Make Titles Again
     ASSERT_TRUE(waitUntil([&] { return model.state().working.has_value(); }));

@@ -2,6 +2,10 @@
 #include "app/output/OutputManager.h"
 #include "app/project/LumetraDocument.h"
 #include "app/services/ApplicationServices.h"
+#include "app/window/ImportFlows.h"
+#include "app/window/AddedScriptFlows.h"
+#include "app/window/StructureFlows.h"
+#include "app/window/ModeSwitch.h"
 #include "app/window/WindowController.h"
 #include "app/editor/EditView.h"
 #include "app/editor/SpellChecker.h"
@@ -81,7 +85,7 @@ protected:
     }
     void importAndWait(const QString& path)
     {
-        model->importScriptFile(path, QFileInfo(path).fileName());
+        model->imports().importScriptFile(path, QFileInfo(path).fileName());
         ASSERT_TRUE(waitUntil([&] { return !model->state().working; }));
     }
 
@@ -156,7 +160,7 @@ TEST_F(WindowControllerTest, ImportsPlainTextFountainAndWordAsOneUndoStep)
         LumetraDocument doc;
         WindowController content(doc, services.window());
         content.appeared();
-        content.importScriptFile(fixture(name), QString::fromLatin1(name));
+        content.imports().importScriptFile(fixture(name), QString::fromLatin1(name));
         ASSERT_TRUE(waitUntil([&] { return !content.state().working; }));
         const Project& p = content.project();
         EXPECT_EQ(spoken(p), expected);
@@ -215,20 +219,19 @@ TEST_F(WindowControllerTest, ImportKeepsLanguagesGeometryAndSettingsAndDropsAnUn
 TEST_F(WindowControllerTest, WhileImportingTheWindowIsBusyAndStartsNoOtherJob)
 {
     // Edits made meanwhile are kept: the project is read again when the job ends.
-    model->importScriptFile(fixture("visit.docx"), "Hamlet.docx");
+    model->imports().importScriptFile(fixture("visit.docx"), "Hamlet.docx");
     EXPECT_EQ(model->state().working, QString("Analysing Hamlet…"));
     EXPECT_EQ(model->mainContent(), MainContent::busy);
     EXPECT_FALSE(model->canChangeProject());
     EXPECT_FALSE(model->focusedValues().importScript.has_value());
 
     int chosen = 0;
-    model->setHooks({[&]() -> std::optional<QString> {
+    model->setHooks({.chooseScriptFile = [&]() -> std::optional<QString> {
                         ++chosen;
                         return fixture("visit.txt");
-                    },
-                    {}});
-    model->importScript();
-    model->importScriptFile(fixture("no-dialogue.txt"), "no-dialogue.txt");
+                    }});
+    model->imports().importScript();
+    model->imports().importScriptFile(fixture("no-dialogue.txt"), "no-dialogue.txt");
     EXPECT_EQ(chosen, 0) << "the open panel is not offered while a job runs";
 
     ASSERT_TRUE(waitUntil([&] { return !model->state().working; }));
@@ -237,7 +240,7 @@ TEST_F(WindowControllerTest, WhileImportingTheWindowIsBusyAndStartsNoOtherJob)
     EXPECT_EQ(document.undoStack()->count(), 1);
     EXPECT_TRUE(model->focusedValues().importScript.has_value());
 
-    model->importScript();
+    model->imports().importScript();
     EXPECT_EQ(chosen, 1);
     ASSERT_TRUE(waitUntil([&] { return !model->state().working; }));
     EXPECT_EQ(model->project().scriptName, u"visit.txt");
@@ -328,7 +331,7 @@ TEST_F(WindowControllerTest, EachErrorAlertNamesWhatFailed)
     const std::vector<std::pair<Action, QString>> flows = {
         {[&] { (*model->focusedValues().importScript)(); }, "The script could not be imported."},
         {[&] { (*model->focusedValues().importSpokenScript)(); }, "The spoken script could not be imported."},
-        {[&] { model->addLanguageFromScript(); }, "The language could not be added."},
+        {[&] { model->addedScripts().addLanguageFromScript(); }, "The language could not be added."},
         {[&] { model->focusedValues().titlesExchange->importTitles(); }, "The titles could not be imported."},
         {[&] { model->focusedValues().titlesExchange->exportTitles(); }, "The titles could not be exported."},
     };
@@ -347,7 +350,7 @@ TEST_F(WindowControllerTest, EachErrorAlertNamesWhatFailed)
 
 TEST_F(WindowControllerTest, AResultArrivingAfterTheWindowClosedDoesNothing)
 {
-    model->importScriptFile(fixture("visit.txt"), "visit.txt");
+    model->imports().importScriptFile(fixture("visit.txt"), "visit.txt");
     model->windowClosed();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
@@ -359,17 +362,17 @@ TEST_F(WindowControllerTest, AResultArrivingAfterTheWindowClosedDoesNothing)
 TEST_F(WindowControllerTest, MainContentFollowsItsRulesInOrder)
 {
     EXPECT_EQ(model->mainContent(), MainContent::placeholder);
-    model->setMode(Mode::show);
+    model->modes().setMode(Mode::show);
     EXPECT_EQ(model->mainContent(), MainContent::placeholder) << "an empty project in Show";
-    model->setMode(Mode::edit);
+    model->modes().setMode(Mode::edit);
 
     model->document().setProject(projectWithTitles(), "Typing");
     EXPECT_EQ(model->mainContent(), MainContent::titles);
-    model->setPane(EditPane::structure);
+    model->structure().setPane(EditPane::structure);
     EXPECT_EQ(model->mainContent(), MainContent::structure);
-    model->setMode(Mode::show);
+    model->modes().setMode(Mode::show);
     EXPECT_EQ(model->mainContent(), MainContent::show);
-    model->setMode(Mode::edit);
+    model->modes().setMode(Mode::edit);
 
     Project noScript = projectWithTitles();
     noScript.scriptText = u"";
@@ -478,12 +481,12 @@ TEST_F(WindowControllerTest, TheInspectorColumnShowsOnlyInEditOnTheTitlesPane)
 {
     model->setState([](WindowController::State& s) { s.inspectorShown = true; });
     EXPECT_TRUE(model->inspectorColumnShown());
-    model->setPane(EditPane::structure);
+    model->structure().setPane(EditPane::structure);
     EXPECT_FALSE(model->inspectorColumnShown());
-    model->setPane(EditPane::titles);
-    model->setMode(Mode::show);
+    model->structure().setPane(EditPane::titles);
+    model->modes().setMode(Mode::show);
     EXPECT_FALSE(model->inspectorColumnShown());
-    model->setMode(Mode::edit);
+    model->modes().setMode(Mode::edit);
     EXPECT_TRUE(model->inspectorColumnShown());
 }
 
@@ -494,13 +497,13 @@ TEST_F(WindowControllerTest, StatusRowsFollowTheOutputManager)
     output.setWarnings({"Two displays share a name."});
     // In Edit without "output.inEdit" the display shows no titles: its loss is not reported.
     EXPECT_EQ(model->outputStatus(), (std::vector<StatusRow>{{StatusRow::Kind::warning, "Two displays share a name."}}));
-    model->setMode(Mode::show);
+    model->modes().setMode(Mode::show);
     EXPECT_EQ(model->outputStatus(),
               (std::vector<StatusRow>{
                   {StatusRow::Kind::lostDisplay,
                    "Titles display “Beamer” disconnected. The titles return when it is connected again."},
                   {StatusRow::Kind::warning, "Two displays share a name."}}));
-    model->setMode(Mode::edit);
+    model->modes().setMode(Mode::edit);
     output.setLostName(std::nullopt);
     output.setWarnings({});
 }
@@ -556,7 +559,7 @@ TEST_F(DocumentWindowTest, TheEmptyWindowOffersTheImportAndTheInspectorColumnKee
     EXPECT_FALSE(structure->isVisible()) << "no script text yet";
     EXPECT_TRUE(window->commandAction(Command::importScript)->isEnabled());
 
-    model.setHooks({[&]() -> std::optional<QString> { return fixture("no-dialogue.txt"); }, {}});
+    model.setHooks({.chooseScriptFile = [&]() -> std::optional<QString> { return fixture("no-dialogue.txt"); }});
     placeholder->findChild<QPushButton*>("importScript")->click();
     EXPECT_FALSE(window->commandAction(Command::importScript)->isEnabled()) << "no second job while one runs";
     ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
@@ -573,8 +576,8 @@ TEST_F(DocumentWindowTest, TheEmptyWindowOffersTheImportAndTheInspectorColumnKee
     }
     ASSERT_NE(undo, nullptr);
     EXPECT_TRUE(undo->isEnabled());
-    model.setHooks({[&]() -> std::optional<QString> { return fixture("visit.txt"); }, {}});
-    model.importScript();
+    model.setHooks({.chooseScriptFile = [&]() -> std::optional<QString> { return fixture("visit.txt"); }});
+    model.imports().importScript();
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_FALSE(window->inspectorColumn()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
@@ -672,8 +675,8 @@ TEST_F(DocumentWindowTest, TheViewMenuLeadsBackFromTheStructurePane)
             if (button->text() == text) button->click();
         QCoreApplication::processEvents();
     };
-    model.setHooks({[&]() -> std::optional<QString> { return fixture("unrecognised.txt"); }, {}});
-    model.importScript();
+    model.setHooks({.chooseScriptFile = [&]() -> std::optional<QString> { return fixture("unrecognised.txt"); }});
+    model.imports().importScript();
     ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
     pressAlertButton("Show Structure");
     EXPECT_TRUE(window->page(MainContent::structure)->isVisible());
@@ -683,8 +686,8 @@ TEST_F(DocumentWindowTest, TheViewMenuLeadsBackFromTheStructurePane)
     EXPECT_EQ(model.state().pane, EditPane::titles);
     EXPECT_TRUE(window->page(MainContent::titles)->isVisible());
 
-    model.setHooks({[&]() -> std::optional<QString> { return fixture("no-dialogue.txt"); }, {}});
-    model.importScript();
+    model.setHooks({.chooseScriptFile = [&]() -> std::optional<QString> { return fixture("no-dialogue.txt"); }});
+    model.imports().importScript();
     ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
     pressAlertButton("OK");
     window->page(MainContent::placeholder)->findChild<QPushButton*>("showStructure")->click();
@@ -693,7 +696,7 @@ TEST_F(DocumentWindowTest, TheViewMenuLeadsBackFromTheStructurePane)
     EXPECT_TRUE(window->page(MainContent::placeholder)->isVisible());
 
     // Show mode publishes no pane.
-    model.setMode(Mode::show);
+    model.modes().setMode(Mode::show);
     EXPECT_FALSE(titles->isEnabled());
     EXPECT_FALSE(structure->isEnabled());
 }

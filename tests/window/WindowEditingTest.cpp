@@ -5,6 +5,8 @@
 #include "app/editor/TitleList.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/QtPreferences.h"
+#include "app/window/ImportFlows.h"
+#include "app/window/ModeSwitch.h"
 #include "app/window/WindowController.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
@@ -71,7 +73,7 @@ TEST_F(WindowEditingTest, SavingAndLeavingEditModeStoreTheTextBeingTyped)
     const Uuid second = document->project().titles[1].id;
     list->beginEditing(second);
     list->field()->setPlainText("Quixote");
-    window->model().setMode(Mode::show);
+    window->model().modes().setMode(Mode::show);
     EXPECT_EQ(document->project().titles[1].lines, std::vector<std::u16string>{u"Quixote"});
 }
 
@@ -312,7 +314,7 @@ TEST_F(WindowEditingTest, TextCommandsAreOnOnlyWhereTheyCanAct)
     list->endEditing();
 
     WindowController& model = window->model();
-    model.importScriptFile(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), QStringLiteral("visit.fountain"));
+    model.imports().importScriptFile(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), QStringLiteral("visit.fountain"));
     ASSERT_TRUE(model.state().working);
     QApplication::processEvents();
     EXPECT_FALSE(enabled("Ctrl+X"));

@@ -1,6 +1,6 @@
 #include "app/project/LumetraDocument.h"
 #include "app/output/OutputManager.h"
-#include "app/editor/ScriptPane.h"
+#include "app/widgets/ScriptPane.h"
 #include "app/output/ShowScreen.h"
 #include "app/phones/PhoneServer.h"
 #include "app/platform/Preferences.h"
@@ -8,6 +8,8 @@
 #include "app/window/DocumentWindow.h"
 #include "app/window/LumetraApp.h"
 #include "app/commands/MenuCommands.h"
+#include "app/window/ImportFlows.h"
+#include "app/window/ModeSwitch.h"
 #include "app/window/WindowController.h"
 
 #include "tests/support/AppFixture.h"
@@ -106,7 +108,7 @@ TEST_F(WindowShowTest, ShowModeEditsNothingUntilTheWindowIsBackInEdit)
     WindowController& model = window->model();
     prompter.savePaths = {dir.filePath("visit")};
     ASSERT_TRUE(app->controller().save(document));
-    model.importScriptFile(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), QStringLiteral("visit.fountain"));
+    model.imports().importScriptFile(QStringLiteral(LUMETRA_TEST_DATA "/window/visit.fountain"), QStringLiteral("visit.fountain"));
     ASSERT_TRUE(waitUntil([&] { return !model.state().working; }));
     ASSERT_EQ(document->undoStack()->undoText(), QStringLiteral("Import Script"));
     const std::vector<TitleItem> titles = document->project().titles.toVector();
@@ -353,7 +355,7 @@ TEST_F(WindowShowTest, InShowTheScriptToggleIsTheSharedPreference)
     DocumentWindow* window = openVisit();
     ASSERT_NE(window, nullptr);
     WindowController& model = window->model();
-    model.setMode(Mode::show);
+    model.modes().setMode(Mode::show);
     ShowScreen* screen = window->showScreen();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(model.state().scriptInShow);
@@ -434,7 +436,7 @@ TEST_F(WindowShowTest, ThePhoneLabelsFollowTheServer)
                                                       shared.translationKeys, shared.updates, shared.profiles,
                                                       shared.spelling});
     ASSERT_NE(window, nullptr);
-    window->model().setMode(Mode::show);
+    window->model().modes().setMode(Mode::show);
     ShowScreen* screen = window->showScreen();
     ASSERT_NE(screen, nullptr);
     const auto label = [screen](const char* name) -> QString {

@@ -2,6 +2,7 @@
 
 #include "engine/Display.h"
 #include "engine/Legibility.h"
+#include "engine/StrictJson.h"
 #include "engine/fonts/Fonts.h"
 
 namespace lumetra::probe {
@@ -14,6 +15,8 @@ Record readRecord(const Args& a, const std::string& option)
     const std::string path = a.required(option);
     try {
         return readJsonFile(path).get<Record>();
+    } catch (const DecodingError& e) {
+        throw Failure(path + ": " + e.what());
     } catch (const nlohmann::json::exception& e) {
         throw Failure(path + ": " + e.what());
     }

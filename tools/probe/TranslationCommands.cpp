@@ -59,10 +59,11 @@ const Registrar translationRequest("translation-request", [](const Args& a, std:
     if (const QString m = qstring(input.value("model", nlohmann::json()), "model"); !m.isEmpty()) model = m.toStdString();
     try {
         if (service == TranslationService::deepL)
-            return print(out, described(deepLTranslateRequest(texts, source, target, key)));
+            return print(out, described(deepLTranslateRequest(standardTranslationHosts(), texts, source, target, key)));
         std::vector<Speech> speeches;
         for (qsizetype i = 0; i < texts.size(); ++i) speeches.push_back({speakers.value(i), texts[i]});
-        print(out, described(modelRequest(service, translationPrompt(source, target), speechesJSON(speeches), key, model)));
+        print(out, described(modelRequest(standardTranslationHosts(), service, translationPrompt(source, target),
+                                          speechesJSON(speeches), key, model)));
     } catch (const TranslationError& error) {
         print(out, {{"error", error.message.toStdString()}});
     }

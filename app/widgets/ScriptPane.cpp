@@ -1,4 +1,4 @@
-#include "app/editor/ScriptPane.h"
+#include "app/widgets/ScriptPane.h"
 
 #include <QEasingCurve>
 #include <QEvent>
