@@ -57,6 +57,49 @@ constexpr double noLayoutCost = 1e9; // bestWrap's cost when no layout fits
 
 bool fits(double width, double limit) { return width <= limit; } // NaN never fits
 
+// A vector taken from this thread's spares and handed back, emptied, when it goes: the thousands
+// of short speeches of a play reuse the same room instead of allocating it anew for each.
+template <class T>
+class Spare {
+public:
+    Spare()
+    {
+        auto& spares = pool();
+        if (!spares.empty()) {
+            items_ = std::move(spares.back());
+            spares.pop_back();
+        }
+    }
+    ~Spare()
+    {
+        // A window's worth is kept at most: the room of a long text goes back to the system.
+        auto& spares = pool();
+        if (items_.capacity() <= keptCapacity && spares.size() < maxSpares) {
+            items_.clear();
+            spares.push_back(std::move(items_));
+        }
+    }
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+
+    std::vector<T>& operator*() { return items_; }
+    const std::vector<T>& operator*() const { return items_; }
+    std::vector<T>* operator->() { return &items_; }
+    const std::vector<T>* operator->() const { return &items_; }
+    T& operator[](size_t i) { return items_[i]; }
+    const T& operator[](size_t i) const { return items_[i]; }
+
+private:
+    static constexpr size_t keptCapacity = size_t{1} << 16;
+    static constexpr size_t maxSpares = 8;
+    static std::vector<std::vector<T>>& pool()
+    {
+        thread_local std::vector<std::vector<T>> spares;
+        return spares;
+    }
+    std::vector<T> items_;
+};
+
 // The cost of ending a title after a word with traits `p` before a word with traits `n`.
 double penaltyBetween(const words::Traits& p, const words::Traits& n)
 {
@@ -92,30 +135,19 @@ const words::Traits& knownTraits(std::u16string_view word)
 class Words {
 public:
     // Word i is text[starts[i], starts[i + 1]); starts ends with the text's length.
-    Words(std::u16string_view text, std::vector<size_t> starts) : text_(text), starts_(std::move(starts))
+    Words(std::u16string_view text, std::vector<size_t> starts) : text_(text)
     {
-        if (starts_.empty()) starts_.push_back(text.size());
-        const size_t n = size();
-        // One array for what every word's look-ups need, side by side.
-        facts_.resize(n + 1);
-        for (size_t i = 0; i < n; ++i) {
-            const std::u16string_view w = word(i);
-            Fact& f = facts_[i];
-            f.trailing = static_cast<int64_t>(words::trailingWhiteSpace(w));
-            maxTrailing_ = std::max(maxTrailing_, f.trailing);
-            f.traits = knownTraits(w);
-            int term = 0;
-            if (f.traits.punctuationEnd) term += cost::punctuationLineEnd;
-            if (f.traits.weakLineEnd) term += cost::weakLineEnd;
-            f.term = term;
-            facts_[i + 1].prefix = f.prefix + static_cast<int64_t>(w.size());
-            facts_[i + 1].bonusPrefix = f.bonusPrefix + (term < 0 ? 1 : 0);
-        }
+        *starts_ = std::move(starts);
+        measureWords();
     }
 
-    explicit Words(std::u16string_view text) : Words(text, wordStarts(text)) {}
+    explicit Words(std::u16string_view text) : text_(text)
+    {
+        wordStarts(text, *starts_);
+        measureWords();
+    }
 
-    size_t size() const { return starts_.size() - 1; }
+    size_t size() const { return starts_->size() - 1; }
     std::u16string_view word(size_t i) const { return text_.substr(starts_[i], starts_[i + 1] - starts_[i]); }
     // Where the right-trimmed text of words [a, b) lies in the text.
     size_t begin(size_t a) const { return starts_[a]; }
@@ -134,6 +166,27 @@ public:
     double penalty(size_t index) const { return penaltyBetween(facts_[index - 1].traits, facts_[index].traits); }
 
 private:
+    void measureWords()
+    {
+        if (starts_->empty()) starts_->push_back(text_.size());
+        const size_t n = size();
+        // One array for what every word's look-ups need, side by side.
+        facts_->resize(n + 1);
+        for (size_t i = 0; i < n; ++i) {
+            const std::u16string_view w = word(i);
+            Fact& f = facts_[i];
+            f.trailing = static_cast<int64_t>(words::trailingWhiteSpace(w));
+            maxTrailing_ = std::max(maxTrailing_, f.trailing);
+            f.traits = knownTraits(w);
+            int term = 0;
+            if (f.traits.punctuationEnd) term += cost::punctuationLineEnd;
+            if (f.traits.weakLineEnd) term += cost::weakLineEnd;
+            f.term = term;
+            facts_[i + 1].prefix = f.prefix + static_cast<int64_t>(w.size());
+            facts_[i + 1].bonusPrefix = f.bonusPrefix + (term < 0 ? 1 : 0);
+        }
+    }
+
     struct Fact {
         int64_t prefix = 0;   // length of words [0, i)
         int64_t trailing = 0; // white space word i ends with
@@ -142,8 +195,8 @@ private:
         words::Traits traits;
     };
     std::u16string_view text_; // owned by the caller
-    std::vector<size_t> starts_;
-    std::vector<Fact> facts_; // one past the words: the prefixes' end
+    Spare<size_t> starts_;
+    Spare<Fact> facts_; // one past the words: the prefixes' end
     int64_t maxTrailing_ = 0;
 };
 
@@ -201,10 +254,11 @@ private:
 class RunWidths {
 public:
     RunWidths(const Words& words, TextWidths& measure, double reach)
-        : words_(words), measure_(measure), reach_(reach), rows_(words.size())
+        : words_(words), measure_(measure), reach_(reach)
     {
+        rows_->assign(words.size(), Row{});
         // Room for the runs of a few words from every start: the rows are not copied as they grow.
-        widths_.reserve(words.size() * 8);
+        widths_->reserve(words.size() * 8);
     }
 
     double width(size_t a, size_t b)
@@ -231,20 +285,20 @@ private:
 
     void fill(size_t a, Row& row)
     {
-        row.start = widths_.size();
+        row.start = widths_->size();
         for (size_t e = a + 1; e <= words_.size(); ++e) {
             const double w = measure_.width(words_.begin(a), words_.end(e));
-            widths_.push_back(w);
+            widths_->push_back(w);
             if (!fits(w, reach_)) break;
         }
-        row.length = widths_.size() - row.start;
+        row.length = widths_->size() - row.start;
     }
 
     const Words& words_;
     TextWidths& measure_;
     double reach_;
-    std::vector<double> widths_; // the rows one after the other
-    std::vector<Row> rows_;
+    Spare<double> widths_; // the rows one after the other
+    Spare<Row> rows_;
     std::unordered_map<uint64_t, double> further_;
 };
 
@@ -253,8 +307,9 @@ private:
 class LineLimits {
 public:
     LineLimits(RunWidths& widths, size_t wordCount, double limit)
-        : widths_(widths), n_(wordCount), limit_(limit), firstTooWide_(wordCount, 0)
+        : widths_(widths), n_(wordCount), limit_(limit)
     {
+        firstTooWide_->assign(wordCount, 0);
     }
 
     bool fits(size_t a, size_t b) { return lumetra::fits(widths_.width(a, b), limit_); }
@@ -275,7 +330,7 @@ private:
     RunWidths& widths_;
     size_t n_;
     double limit_;
-    std::vector<size_t> firstTooWide_;
+    Spare<size_t> firstTooWide_;
 };
 
 // Whether words [a, count) can be laid out in exactly k fitting lines under the enumeration's
@@ -708,13 +763,18 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
     const double areaLimit = lineCount * context.maxWidth + tolerance;
     const double reach = cutReach(context);
 
-    if (hasOverlongWord(text)) return sink.whole();
+    // No run in a text shorter than the longest word can be longer than it.
+    if (text.size() > longestWord && hasOverlongWord(text)) return sink.whole();
 
     size_t base = 0;          // where the window starts in the text: a word's start, a title's start
     bool afterSentence = true; // the word before the window ends a sentence (the speech's start counts)
     size_t window = firstWindow;
-    std::vector<double> best{0}; // by cut point, counted from the window's first word
-    std::vector<size_t> from{0};
+    Spare<double> best; // by cut point, counted from the window's first word
+    Spare<size_t> from;
+    best->push_back(0);
+    from->push_back(0);
+    Spare<size_t> sentenceEndsBefore; // sentence ends among words [0, i)
+    Spare<size_t> lastEndBefore;      // the last sentence end among words [0, i), n for none
     size_t done = 0; // the ends worked out so far: 1 ... done
     for (;;) {
         // The window ends where a word starts that the text after it cannot move: the last word
@@ -741,11 +801,11 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
             window *= 2;
             continue;
         }
-        best.resize(n + 1, unreached);
-        from.resize(n + 1, 0);
+        best->resize(n + 1, unreached);
+        from->resize(n + 1, 0);
 
-        std::vector<size_t> sentenceEndsBefore(n + 1, 0); // sentence ends among words [0, i)
-        std::vector<size_t> lastEndBefore(n + 1, n);      // the last sentence end among words [0, i), n for none
+        sentenceEndsBefore->assign(n + 1, 0);
+        lastEndBefore->assign(n + 1, n);
         for (size_t k = 0; k < n; ++k) {
             sentenceEndsBefore[k + 1] = sentenceEndsBefore[k] + (words.endsSentence(k) ? 1 : 0);
             lastEndBefore[k + 1] = words.endsSentence(k) ? k : lastEndBefore[k];
@@ -808,7 +868,7 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
         }
         done = last;
 
-        const size_t settled = final ? n : settledPoint(from, lowest, done);
+        const size_t settled = final ? n : settledPoint(*from, lowest, done);
         if (settled == 0) {
             window *= 2; // nothing settled yet: the cuts are still open across the whole window
             continue;
@@ -823,9 +883,9 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
         // The next window starts at the settled point.
         afterSentence = words.endsSentence(settled - 1);
         base += words.begin(settled);
-        best.erase(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(settled));
-        from.erase(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(settled));
-        for (size_t& f : from) f = f >= settled ? f - settled : 0;
+        best->erase(best->begin(), best->begin() + static_cast<std::ptrdiff_t>(settled));
+        from->erase(from->begin(), from->begin() + static_cast<std::ptrdiff_t>(settled));
+        for (size_t& f : *from) f = f >= settled ? f - settled : 0;
         done -= settled;
     }
 }
