@@ -120,14 +120,46 @@ double penaltyBetween(const words::Traits& p, const words::Traits& n)
 }
 
 // A word's traits, found once per thread for each word: a play says the same words again and
-// again, and finding them costs more than looking them up.
-const words::Traits& knownTraits(std::u16string_view word)
+// again, and finding them costs more than looking them up. The table is open-addressed and of a
+// fixed size, emptied when half full: bounded whatever the text, a look-up one hash and a compare.
+words::Traits knownTraits(std::u16string_view word)
 {
-    using Known = std::unordered_map<std::u16string, words::Traits, text::StringHash, std::equal_to<>>;
-    thread_local Known known;
-    if (const auto it = known.find(word); it != known.end()) return it->second;
-    if (known.size() >= 16384) known.clear(); // bounded, whatever the text
-    return known.emplace(std::u16string(word), words::traits(word)).first->second;
+    struct Entry {
+        std::u16string word;
+        uint64_t hash = 0;
+        words::Traits traits;
+        bool used = false;
+    };
+    constexpr size_t slots = size_t{1} << 14;
+    struct Table {
+        std::vector<Entry> entries = std::vector<Entry>(slots);
+        size_t used = 0;
+    };
+    thread_local Table table;
+    uint64_t hash = 14695981039346656037ULL; // FNV-1a over the code units
+    for (const char16_t c : word) {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    size_t i = static_cast<size_t>(hash) & (slots - 1);
+    for (;; i = (i + 1) & (slots - 1)) {
+        const Entry& entry = table.entries[i];
+        if (!entry.used) break;
+        if (entry.hash == hash && entry.word == word) return entry.traits;
+    }
+    const words::Traits traits = words::traits(word);
+    if (table.used >= slots / 2) {
+        for (Entry& entry : table.entries) entry = Entry{};
+        table.used = 0;
+        i = static_cast<size_t>(hash) & (slots - 1);
+    }
+    Entry& entry = table.entries[i];
+    entry.word.assign(word);
+    entry.hash = hash;
+    entry.traits = traits;
+    entry.used = true;
+    ++table.used;
+    return traits;
 }
 
 // The words of a text as ranges of it, with what the costs ask of each word, found once: the
@@ -816,6 +848,9 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
             if (stop && stop->load(std::memory_order_relaxed)) return false;
             const bool speechEnd = final && d == n;
             const double penalty = speechEnd ? 0 : words.penalty(d);
+            // The least a title ending at d adds to its start's cost: every other term is at least
+            // zero, and adding one never makes a sum smaller, rounding or not.
+            const double least = speechEnd ? cost::title : cost::title + penalty;
             lowest = 0;
             for (size_t a = d; a-- > 0;) {
                 const int64_t length = words.length(a, d);
@@ -824,6 +859,7 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
                     lowest = a + 1;
                     break;
                 }
+                if (!(best[a] + least < best[d])) continue; // cannot win, however it is laid out
                 // Everything but the layout, added to `base` in the order of the full cost: what a
                 // title of more lines costs is at least cost::title, since (k - 1) * extraLine never
                 // falls below the layout's bonuses; rounding keeps that order.
