@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory_resource>
 #include <unordered_map>
@@ -136,10 +137,14 @@ words::Traits knownTraits(std::u16string_view word)
         size_t used = 0;
     };
     thread_local Table table;
-    uint64_t hash = 14695981039346656037ULL; // FNV-1a over the code units
-    for (const char16_t c : word) {
-        hash ^= c;
-        hash *= 1099511628211ULL;
+    // Four code units at a time: a word is hashed in a multiply or two.
+    constexpr uint64_t mix = 0x9E3779B97F4A7C15ULL;
+    uint64_t hash = word.size() * mix;
+    for (size_t at = 0; at < word.size(); at += 4) {
+        uint64_t chunk = 0;
+        std::memcpy(&chunk, word.data() + at, std::min<size_t>(4, word.size() - at) * sizeof(char16_t));
+        hash = (hash ^ chunk) * mix;
+        hash ^= hash >> 29;
     }
     size_t i = static_cast<size_t>(hash) & (slots - 1);
     for (;; i = (i + 1) & (slots - 1)) {
@@ -197,6 +202,9 @@ public:
     // breakPenalty at `index`, 1 <= index < size().
     double penalty(size_t index) const { return penaltyBetween(facts_[index - 1].traits, facts_[index].traits); }
 
+    // ends()[b] = end(b) for 1 <= b <= size().
+    const size_t* ends() const { return ends_->data(); }
+
 private:
     void measureWords()
     {
@@ -204,6 +212,7 @@ private:
         const size_t n = size();
         // One array for what every word's look-ups need, side by side.
         facts_->resize(n + 1);
+        ends_->resize(n + 1);
         for (size_t i = 0; i < n; ++i) {
             const std::u16string_view w = word(i);
             Fact& f = facts_[i];
@@ -216,6 +225,7 @@ private:
             f.term = term;
             facts_[i + 1].prefix = f.prefix + static_cast<int64_t>(w.size());
             facts_[i + 1].bonusPrefix = f.bonusPrefix + (term < 0 ? 1 : 0);
+            ends_[i + 1] = starts_[i + 1] - static_cast<size_t>(f.trailing);
         }
     }
 
@@ -229,6 +239,7 @@ private:
     std::u16string_view text_; // owned by the caller
     Spare<size_t> starts_;
     Spare<Fact> facts_; // one past the words: the prefixes' end
+    Spare<size_t> ends_;
     int64_t maxTrailing_ = 0;
 };
 
@@ -267,8 +278,21 @@ public:
 
     double width(size_t begin, size_t end)
     {
-        if (ranges_) return ranges_(begin, end);
+        if (ranges_.range) return ranges_.range(begin, end);
         return cache_.width(text_.substr(begin, end - begin));
+    }
+
+    // RowWidthFunction's widths from `begin`.
+    size_t widths(size_t begin, const size_t* ends, size_t count, double limit, double* out)
+    {
+        if (ranges_.range && ranges_.row) return ranges_.row(begin, ends, count, limit, out);
+        size_t i = 0;
+        while (i < count) {
+            const double w = width(begin, ends[i]);
+            out[i++] = w;
+            if (!fits(w, limit)) break;
+        }
+        return i;
     }
 
     // Any string, not necessarily a range of the text.
@@ -276,7 +300,7 @@ public:
 
 private:
     std::u16string_view text_; // owned by the caller
-    RangeWidthFunction ranges_;
+    PreparedWidths ranges_;
     WidthCache cache_;
 };
 
@@ -318,10 +342,16 @@ private:
     void fill(size_t a, Row& row)
     {
         row.start = widths_->size();
-        for (size_t e = a + 1; e <= words_.size(); ++e) {
-            const double w = measure_.width(words_.begin(a), words_.end(e));
-            widths_->push_back(w);
-            if (!fits(w, reach_)) break;
+        // A few ends at a time: a row stops after the words of a title or so.
+        constexpr size_t chunk = 16;
+        const size_t n = words_.size();
+        double measured[chunk];
+        for (size_t e = a + 1; e <= n;) {
+            const size_t count = std::min(chunk, n + 1 - e);
+            const size_t written = measure_.widths(words_.begin(a), words_.ends() + e, count, reach_, measured);
+            widths_->insert(widths_->end(), measured, measured + written);
+            e += written;
+            if (written < count || !fits(measured[written - 1], reach_)) break;
         }
         row.length = widths_->size() - row.start;
     }
