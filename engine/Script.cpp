@@ -222,13 +222,26 @@ private:
 
 } // namespace
 
+namespace {
+
+// text::rightTrim's text, in place.
+std::u16string_view rightTrimmed(std::u16string_view s)
+{
+    size_t e = s.size();
+    while (e > 0 && text::isWhiteSpace(s[e - 1])) --e;
+    return s.substr(0, e);
+}
+
+} // namespace
+
 void forEachSpeechBlock(std::u16string_view text, const std::function<bool(SpeechBlock&&)>& visit)
 {
     std::u16string storage;
     LineWindow lines(script::withoutCarriageReturns(text, storage));
     std::u16string act, scene;
     while (!lines.atEnd()) {
-        const std::u16string line = text::rightTrim(lines.current());
+        // A view: most lines are dialogue, read again below, and need no copy here.
+        const std::u16string_view line = rightTrimmed(lines.current());
         if (text::startsWith(line, u"/*")) break;
         if (auto heading = script::actHeading(line)) {
             act = std::move(*heading);
