@@ -33,9 +33,28 @@ const text::Regex& colonCuePattern()
     return pattern;
 }
 
+namespace {
+
+bool isCapital(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
+
+// A line of name characters alone is the pattern's name, whole: the regex need not run on it.
+bool isPlainName(std::u16string_view line)
+{
+    if (line.empty() || !isCapital(line.front())) return false;
+    for (const char16_t c : line.substr(1)) {
+        const bool nameCharacter = isCapital(c) || (c >= u'0' && c <= u'9') || c == u' ' || c == u'.' ||
+                                   c == u'&' || c == u'\'' || c == u'\u2019' || c == u'-';
+        if (!nameCharacter) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<std::u16string> scriptCueName(std::u16string_view line)
 {
     if (isTechnicalLine(line, Technical::cueStart)) return std::nullopt;
+    if (isPlainName(line)) return text::trim(line);
     const auto match = scriptCuePattern().matchWhole(line);
     if (!match) return std::nullopt;
     return text::trim(match->group(line, 1));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory_resource>
 #include <unordered_map>
@@ -57,6 +58,49 @@ constexpr double noLayoutCost = 1e9; // bestWrap's cost when no layout fits
 
 bool fits(double width, double limit) { return width <= limit; } // NaN never fits
 
+// A vector taken from this thread's spares and handed back, emptied, when it goes: the thousands
+// of short speeches of a play reuse the same room instead of allocating it anew for each.
+template <class T>
+class Spare {
+public:
+    Spare()
+    {
+        auto& spares = pool();
+        if (!spares.empty()) {
+            items_ = std::move(spares.back());
+            spares.pop_back();
+        }
+    }
+    ~Spare()
+    {
+        // A window's worth is kept at most: the room of a long text goes back to the system.
+        auto& spares = pool();
+        if (items_.capacity() <= keptCapacity && spares.size() < maxSpares) {
+            items_.clear();
+            spares.push_back(std::move(items_));
+        }
+    }
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+
+    std::vector<T>& operator*() { return items_; }
+    const std::vector<T>& operator*() const { return items_; }
+    std::vector<T>* operator->() { return &items_; }
+    const std::vector<T>* operator->() const { return &items_; }
+    T& operator[](size_t i) { return items_[i]; }
+    const T& operator[](size_t i) const { return items_[i]; }
+
+private:
+    static constexpr size_t keptCapacity = size_t{1} << 16;
+    static constexpr size_t maxSpares = 8;
+    static std::vector<std::vector<T>>& pool()
+    {
+        thread_local std::vector<std::vector<T>> spares;
+        return spares;
+    }
+    std::vector<T> items_;
+};
+
 // The cost of ending a title after a word with traits `p` before a word with traits `n`.
 double penaltyBetween(const words::Traits& p, const words::Traits& n)
 {
@@ -77,14 +121,50 @@ double penaltyBetween(const words::Traits& p, const words::Traits& n)
 }
 
 // A word's traits, found once per thread for each word: a play says the same words again and
-// again, and finding them costs more than looking them up.
-const words::Traits& knownTraits(std::u16string_view word)
+// again, and finding them costs more than looking them up. The table is open-addressed and of a
+// fixed size, emptied when half full: bounded whatever the text, a look-up one hash and a compare.
+words::Traits knownTraits(std::u16string_view word)
 {
-    using Known = std::unordered_map<std::u16string, words::Traits, text::StringHash, std::equal_to<>>;
-    thread_local Known known;
-    if (const auto it = known.find(word); it != known.end()) return it->second;
-    if (known.size() >= 16384) known.clear(); // bounded, whatever the text
-    return known.emplace(std::u16string(word), words::traits(word)).first->second;
+    struct Entry {
+        std::u16string word;
+        uint64_t hash = 0;
+        words::Traits traits;
+        bool used = false;
+    };
+    constexpr size_t slots = size_t{1} << 14;
+    struct Table {
+        std::vector<Entry> entries = std::vector<Entry>(slots);
+        size_t used = 0;
+    };
+    thread_local Table table;
+    // Four code units at a time: a word is hashed in a multiply or two.
+    constexpr uint64_t mix = 0x9E3779B97F4A7C15ULL;
+    uint64_t hash = word.size() * mix;
+    for (size_t at = 0; at < word.size(); at += 4) {
+        uint64_t chunk = 0;
+        std::memcpy(&chunk, word.data() + at, std::min<size_t>(4, word.size() - at) * sizeof(char16_t));
+        hash = (hash ^ chunk) * mix;
+        hash ^= hash >> 29;
+    }
+    size_t i = static_cast<size_t>(hash) & (slots - 1);
+    for (;; i = (i + 1) & (slots - 1)) {
+        const Entry& entry = table.entries[i];
+        if (!entry.used) break;
+        if (entry.hash == hash && entry.word == word) return entry.traits;
+    }
+    const words::Traits traits = words::traits(word);
+    if (table.used >= slots / 2) {
+        for (Entry& entry : table.entries) entry = Entry{};
+        table.used = 0;
+        i = static_cast<size_t>(hash) & (slots - 1);
+    }
+    Entry& entry = table.entries[i];
+    entry.word.assign(word);
+    entry.hash = hash;
+    entry.traits = traits;
+    entry.used = true;
+    ++table.used;
+    return traits;
 }
 
 // The words of a text as ranges of it, with what the costs ask of each word, found once: the
@@ -92,30 +172,19 @@ const words::Traits& knownTraits(std::u16string_view word)
 class Words {
 public:
     // Word i is text[starts[i], starts[i + 1]); starts ends with the text's length.
-    Words(std::u16string_view text, std::vector<size_t> starts) : text_(text), starts_(std::move(starts))
+    Words(std::u16string_view text, std::vector<size_t> starts) : text_(text)
     {
-        if (starts_.empty()) starts_.push_back(text.size());
-        const size_t n = size();
-        // One array for what every word's look-ups need, side by side.
-        facts_.resize(n + 1);
-        for (size_t i = 0; i < n; ++i) {
-            const std::u16string_view w = word(i);
-            Fact& f = facts_[i];
-            f.trailing = static_cast<int64_t>(words::trailingWhiteSpace(w));
-            maxTrailing_ = std::max(maxTrailing_, f.trailing);
-            f.traits = knownTraits(w);
-            int term = 0;
-            if (f.traits.punctuationEnd) term += cost::punctuationLineEnd;
-            if (f.traits.weakLineEnd) term += cost::weakLineEnd;
-            f.term = term;
-            facts_[i + 1].prefix = f.prefix + static_cast<int64_t>(w.size());
-            facts_[i + 1].bonusPrefix = f.bonusPrefix + (term < 0 ? 1 : 0);
-        }
+        *starts_ = std::move(starts);
+        measureWords();
     }
 
-    explicit Words(std::u16string_view text) : Words(text, wordStarts(text)) {}
+    explicit Words(std::u16string_view text) : text_(text)
+    {
+        wordStarts(text, *starts_);
+        measureWords();
+    }
 
-    size_t size() const { return starts_.size() - 1; }
+    size_t size() const { return starts_->size() - 1; }
     std::u16string_view word(size_t i) const { return text_.substr(starts_[i], starts_[i + 1] - starts_[i]); }
     // Where the right-trimmed text of words [a, b) lies in the text.
     size_t begin(size_t a) const { return starts_[a]; }
@@ -133,7 +202,33 @@ public:
     // breakPenalty at `index`, 1 <= index < size().
     double penalty(size_t index) const { return penaltyBetween(facts_[index - 1].traits, facts_[index].traits); }
 
+    // ends()[b] = end(b) for 1 <= b <= size().
+    const size_t* ends() const { return ends_->data(); }
+
 private:
+    void measureWords()
+    {
+        if (starts_->empty()) starts_->push_back(text_.size());
+        const size_t n = size();
+        // One array for what every word's look-ups need, side by side.
+        facts_->resize(n + 1);
+        ends_->resize(n + 1);
+        for (size_t i = 0; i < n; ++i) {
+            const std::u16string_view w = word(i);
+            Fact& f = facts_[i];
+            f.trailing = static_cast<int64_t>(words::trailingWhiteSpace(w));
+            maxTrailing_ = std::max(maxTrailing_, f.trailing);
+            f.traits = knownTraits(w);
+            int term = 0;
+            if (f.traits.punctuationEnd) term += cost::punctuationLineEnd;
+            if (f.traits.weakLineEnd) term += cost::weakLineEnd;
+            f.term = term;
+            facts_[i + 1].prefix = f.prefix + static_cast<int64_t>(w.size());
+            facts_[i + 1].bonusPrefix = f.bonusPrefix + (term < 0 ? 1 : 0);
+            ends_[i + 1] = starts_[i + 1] - static_cast<size_t>(f.trailing);
+        }
+    }
+
     struct Fact {
         int64_t prefix = 0;   // length of words [0, i)
         int64_t trailing = 0; // white space word i ends with
@@ -142,8 +237,9 @@ private:
         words::Traits traits;
     };
     std::u16string_view text_; // owned by the caller
-    std::vector<size_t> starts_;
-    std::vector<Fact> facts_; // one past the words: the prefixes' end
+    Spare<size_t> starts_;
+    Spare<Fact> facts_; // one past the words: the prefixes' end
+    Spare<size_t> ends_;
     int64_t maxTrailing_ = 0;
 };
 
@@ -182,8 +278,21 @@ public:
 
     double width(size_t begin, size_t end)
     {
-        if (ranges_) return ranges_(begin, end);
+        if (ranges_.range) return ranges_.range(begin, end);
         return cache_.width(text_.substr(begin, end - begin));
+    }
+
+    // RowWidthFunction's widths from `begin`.
+    size_t widths(size_t begin, const size_t* ends, size_t count, double limit, double* out)
+    {
+        if (ranges_.range && ranges_.row) return ranges_.row(begin, ends, count, limit, out);
+        size_t i = 0;
+        while (i < count) {
+            const double w = width(begin, ends[i]);
+            out[i++] = w;
+            if (!fits(w, limit)) break;
+        }
+        return i;
     }
 
     // Any string, not necessarily a range of the text.
@@ -191,7 +300,7 @@ public:
 
 private:
     std::u16string_view text_; // owned by the caller
-    RangeWidthFunction ranges_;
+    PreparedWidths ranges_;
     WidthCache cache_;
 };
 
@@ -201,10 +310,11 @@ private:
 class RunWidths {
 public:
     RunWidths(const Words& words, TextWidths& measure, double reach)
-        : words_(words), measure_(measure), reach_(reach), rows_(words.size())
+        : words_(words), measure_(measure), reach_(reach)
     {
+        rows_->assign(words.size(), Row{});
         // Room for the runs of a few words from every start: the rows are not copied as they grow.
-        widths_.reserve(words.size() * 8);
+        widths_->reserve(words.size() * 8);
     }
 
     double width(size_t a, size_t b)
@@ -231,20 +341,26 @@ private:
 
     void fill(size_t a, Row& row)
     {
-        row.start = widths_.size();
-        for (size_t e = a + 1; e <= words_.size(); ++e) {
-            const double w = measure_.width(words_.begin(a), words_.end(e));
-            widths_.push_back(w);
-            if (!fits(w, reach_)) break;
+        row.start = widths_->size();
+        // A few ends at a time: a row stops after the words of a title or so.
+        constexpr size_t chunk = 16;
+        const size_t n = words_.size();
+        double measured[chunk];
+        for (size_t e = a + 1; e <= n;) {
+            const size_t count = std::min(chunk, n + 1 - e);
+            const size_t written = measure_.widths(words_.begin(a), words_.ends() + e, count, reach_, measured);
+            widths_->insert(widths_->end(), measured, measured + written);
+            e += written;
+            if (written < count || !fits(measured[written - 1], reach_)) break;
         }
-        row.length = widths_.size() - row.start;
+        row.length = widths_->size() - row.start;
     }
 
     const Words& words_;
     TextWidths& measure_;
     double reach_;
-    std::vector<double> widths_; // the rows one after the other
-    std::vector<Row> rows_;
+    Spare<double> widths_; // the rows one after the other
+    Spare<Row> rows_;
     std::unordered_map<uint64_t, double> further_;
 };
 
@@ -253,8 +369,9 @@ private:
 class LineLimits {
 public:
     LineLimits(RunWidths& widths, size_t wordCount, double limit)
-        : widths_(widths), n_(wordCount), limit_(limit), firstTooWide_(wordCount, 0)
+        : widths_(widths), n_(wordCount), limit_(limit)
     {
+        firstTooWide_->assign(wordCount, 0);
     }
 
     bool fits(size_t a, size_t b) { return lumetra::fits(widths_.width(a, b), limit_); }
@@ -275,7 +392,7 @@ private:
     RunWidths& widths_;
     size_t n_;
     double limit_;
-    std::vector<size_t> firstTooWide_;
+    Spare<size_t> firstTooWide_;
 };
 
 // Whether words [a, count) can be laid out in exactly k fitting lines under the enumeration's
@@ -708,13 +825,18 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
     const double areaLimit = lineCount * context.maxWidth + tolerance;
     const double reach = cutReach(context);
 
-    if (hasOverlongWord(text)) return sink.whole();
+    // No run in a text shorter than the longest word can be longer than it.
+    if (text.size() > longestWord && hasOverlongWord(text)) return sink.whole();
 
     size_t base = 0;          // where the window starts in the text: a word's start, a title's start
     bool afterSentence = true; // the word before the window ends a sentence (the speech's start counts)
     size_t window = firstWindow;
-    std::vector<double> best{0}; // by cut point, counted from the window's first word
-    std::vector<size_t> from{0};
+    Spare<double> best; // by cut point, counted from the window's first word
+    Spare<size_t> from;
+    best->push_back(0);
+    from->push_back(0);
+    Spare<size_t> sentenceEndsBefore; // sentence ends among words [0, i)
+    Spare<size_t> lastEndBefore;      // the last sentence end among words [0, i), n for none
     size_t done = 0; // the ends worked out so far: 1 ... done
     for (;;) {
         // The window ends where a word starts that the text after it cannot move: the last word
@@ -741,11 +863,11 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
             window *= 2;
             continue;
         }
-        best.resize(n + 1, unreached);
-        from.resize(n + 1, 0);
+        best->resize(n + 1, unreached);
+        from->resize(n + 1, 0);
 
-        std::vector<size_t> sentenceEndsBefore(n + 1, 0); // sentence ends among words [0, i)
-        std::vector<size_t> lastEndBefore(n + 1, n);      // the last sentence end among words [0, i), n for none
+        sentenceEndsBefore->assign(n + 1, 0);
+        lastEndBefore->assign(n + 1, n);
         for (size_t k = 0; k < n; ++k) {
             sentenceEndsBefore[k + 1] = sentenceEndsBefore[k] + (words.endsSentence(k) ? 1 : 0);
             lastEndBefore[k + 1] = words.endsSentence(k) ? k : lastEndBefore[k];
@@ -756,6 +878,9 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
             if (stop && stop->load(std::memory_order_relaxed)) return false;
             const bool speechEnd = final && d == n;
             const double penalty = speechEnd ? 0 : words.penalty(d);
+            // The least a title ending at d adds to its start's cost: every other term is at least
+            // zero, and adding one never makes a sum smaller, rounding or not.
+            const double least = speechEnd ? cost::title : cost::title + penalty;
             lowest = 0;
             for (size_t a = d; a-- > 0;) {
                 const int64_t length = words.length(a, d);
@@ -764,6 +889,7 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
                     lowest = a + 1;
                     break;
                 }
+                if (!(best[a] + least < best[d])) continue; // cannot win, however it is laid out
                 // Everything but the layout, added to `base` in the order of the full cost: what a
                 // title of more lines costs is at least cost::title, since (k - 1) * extraLine never
                 // falls below the layout's bonuses; rounding keeps that order.
@@ -808,7 +934,7 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
         }
         done = last;
 
-        const size_t settled = final ? n : settledPoint(from, lowest, done);
+        const size_t settled = final ? n : settledPoint(*from, lowest, done);
         if (settled == 0) {
             window *= 2; // nothing settled yet: the cuts are still open across the whole window
             continue;
@@ -823,9 +949,9 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
         // The next window starts at the settled point.
         afterSentence = words.endsSentence(settled - 1);
         base += words.begin(settled);
-        best.erase(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(settled));
-        from.erase(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(settled));
-        for (size_t& f : from) f = f >= settled ? f - settled : 0;
+        best->erase(best->begin(), best->begin() + static_cast<std::ptrdiff_t>(settled));
+        from->erase(from->begin(), from->begin() + static_cast<std::ptrdiff_t>(settled));
+        for (size_t& f : *from) f = f >= settled ? f - settled : 0;
         done -= settled;
     }
 }

@@ -22,6 +22,24 @@ using WidthFunction = std::function<double(std::u16string_view)>;
 // Widths of ranges [begin, end) of one text, in code units; each the width of that range alone.
 using RangeWidthFunction = std::function<double(size_t begin, size_t end)>;
 
+// The widths of the ranges [begin, ends[i]) of one text, ends ascending, written to `widths` up to
+// and including the first wider than `limit` (or not a number); returns how many it wrote, at
+// least one when count > 0. Each is the range's width as the RangeWidthFunction gives it.
+using RowWidthFunction =
+    std::function<size_t(size_t begin, const size_t* ends, size_t count, double limit, double* widths)>;
+
+// A prepared text's widths: of ranges one by one, and, when `row` is set, of the ranges from one
+// start in one call, which spares the cutting a call per candidate line.
+struct PreparedWidths {
+    PreparedWidths() = default;
+    PreparedWidths(RangeWidthFunction range) : range(std::move(range)) {}
+
+    RangeWidthFunction range;
+    RowWidthFunction row;
+
+    double operator()(size_t begin, size_t end) const { return range(begin, end); }
+};
+
 // A width function that can also prepare a text so that many of its ranges are measured cheaply
 // (a font shapes the text once). Stored as a MeasureContext's width, it still measures strings
 // like any width function; the cutting and the line layouts find it there and measure their
@@ -31,7 +49,7 @@ using RangeWidthFunction = std::function<double(size_t begin, size_t end)>;
 // by another function measures through that function alone.
 struct PreparableWidth {
     WidthFunction measure;
-    std::function<RangeWidthFunction(std::u16string_view text)> prepare;
+    std::function<PreparedWidths(std::u16string_view text)> prepare;
 
     double operator()(std::u16string_view s) const { return measure(s); }
 };

@@ -46,8 +46,10 @@ MeasureContext measureContextForFont(const DisplayDevice& device, const TextStyl
         if (const auto* preparable = width.target<PreparableWidth>()) {
             PreparableWidth scaled{
                 [measure = preparable->measure, scale](std::u16string_view s) { return measure(s) * scale; },
-                [prepare = preparable->prepare, scale](std::u16string_view text) -> RangeWidthFunction {
-                    return [ranges = prepare(text), scale](size_t begin, size_t end) { return ranges(begin, end) * scale; };
+                // Scaled one range at a time: a row's limit would have to be scaled back, not exactly.
+                [prepare = preparable->prepare, scale](std::u16string_view text) -> PreparedWidths {
+                    return RangeWidthFunction(
+                        [ranges = prepare(text), scale](size_t begin, size_t end) { return ranges(begin, end) * scale; });
                 }};
             width = std::move(scaled);
         } else {

@@ -59,6 +59,14 @@ std::vector<std::u16string> scriptLines(std::u16string_view text)
 
 namespace {
 
+// text::rightTrim's text, in place.
+std::u16string_view rightTrimmed(std::u16string_view s)
+{
+    size_t e = s.size();
+    while (e > 0 && text::isWhiteSpace(s[e - 1])) --e;
+    return s.substr(0, e);
+}
+
 // The text with its CRs and leading mark removed: `text` itself when it has none, else `storage`.
 std::u16string_view withoutCarriageReturns(std::u16string_view text, std::u16string& storage)
 {
@@ -250,7 +258,8 @@ void forEachSpeechBlock(std::u16string_view text, const std::function<bool(Speec
     LineWindow lines(script::withoutCarriageReturns(text, storage));
     std::u16string act, scene;
     while (!lines.atEnd()) {
-        const std::u16string line = text::rightTrim(lines.current());
+        // A view: most lines are dialogue, read again below, and need no copy here.
+        const std::u16string_view line = script::rightTrimmed(lines.current());
         if (text::startsWith(line, u"/*")) break;
         if (auto heading = script::actHeading(line)) {
             act = std::move(*heading);

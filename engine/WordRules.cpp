@@ -141,9 +141,16 @@ std::vector<size_t> startsOver(std::u16string_view text, size_t characters, Boun
 
 std::vector<size_t> wordStarts(std::u16string_view text)
 {
+    std::vector<size_t> starts;
+    wordStarts(text, starts);
+    return starts;
+}
+
+void wordStarts(std::u16string_view text, std::vector<size_t>& starts)
+{
+    starts.clear();
     if (isSimpleText(text)) {
         // Every code unit is a character of its own, and none is an em dash.
-        std::vector<size_t> starts;
         starts.reserve(text.size() / 6 + 2);
         const size_t n = text.size();
         size_t i = 0;
@@ -154,10 +161,10 @@ std::vector<size_t> wordStarts(std::u16string_view text)
             while (i < n && isSpace(text[i])) ++i;
         }
         if (!starts.empty()) starts.push_back(n);
-        return starts;
+        return;
     }
     const std::vector<size_t> bounds = text::graphemeBoundaries(text);
-    return startsOver(text, bounds.size() - 1, [&bounds](size_t i) { return bounds[i]; });
+    starts = startsOver(text, bounds.size() - 1, [&bounds](size_t i) { return bounds[i]; });
 }
 
 std::vector<std::u16string> tokenize(std::u16string_view text)

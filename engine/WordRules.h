@@ -17,6 +17,8 @@ std::vector<std::u16string> tokenize(std::u16string_view text);
 // The same words as offsets into the text: word i is [starts[i], starts[i + 1]); the last entry
 // is the text's length. Empty for a text without words.
 std::vector<size_t> wordStarts(std::u16string_view text);
+// The same into `starts`, which is emptied first: its room is reused.
+void wordStarts(std::u16string_view text, std::vector<size_t>& starts);
 
 bool endsSentence(std::u16string_view word);
 // One of the short words a line or title should rather not end on; compared as given (lower case).

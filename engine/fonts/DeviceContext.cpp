@@ -21,9 +21,13 @@ MeasureContext deviceMeasureContext(const DisplayDevice& device, const TextStyle
 {
     const FontMetrics font = makeFont(style.fontName, style.fontSizePx);
     PreparableWidth width{[font](std::u16string_view s) { return textWidth(s, font); },
-                          [font](std::u16string_view text) -> RangeWidthFunction {
+                          [font](std::u16string_view text) -> PreparedWidths {
                               auto prepared = std::make_shared<PreparedText>(text, font);
-                              return [prepared](size_t begin, size_t end) { return prepared->width(begin, end); };
+                              PreparedWidths widths([prepared](size_t begin, size_t end) { return prepared->width(begin, end); });
+                              widths.row = [prepared](size_t begin, const size_t* ends, size_t count, double limit, double* out) {
+                                  return prepared->widths(begin, ends, count, limit, out);
+                              };
+                              return widths;
                           }};
     return measureContextForFont(device, style, minLetterWidthPx, std::move(width));
 }

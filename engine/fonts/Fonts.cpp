@@ -560,20 +560,39 @@ PreparedText::PreparedText(std::u16string_view s, FontMetrics font)
     : text_(s),
       font_(std::move(font)),
       unitsPerEm_(font_.font ? font_.font->unitsPerEm() : 1),
-      advances_(font_.font ? font_.font->prepare(text_) : nullptr)
+      advances_(font_.font ? font_.font->prepare(text_) : nullptr),
+      shaped_(dynamic_cast<const ShapedText*>(advances_.get()))
 {
 }
 
 double PreparedText::width(size_t begin, size_t end)
 {
     if (!font_.font || begin >= end || end > text_.size()) return 0;
-    if (advances_)
-        if (const auto advance = advances_->advance(begin, end)) return *advance * font_.sizePx / unitsPerEm_;
+    const std::optional<double> advance = shaped_ ? static_cast<const ShapedText*>(shaped_)->advance(begin, end)
+                                          : advances_ ? advances_->advance(begin, end)
+                                                      : std::nullopt;
+    if (advance) return *advance * font_.sizePx / unitsPerEm_;
     const uint64_t key = static_cast<uint64_t>(begin) * (text_.size() + 1) + end;
     if (const auto found = shapedAlone_.find(key); found != shapedAlone_.end()) return found->second;
     const double width = textWidth(std::u16string_view(text_).substr(begin, end - begin), font_);
     shapedAlone_.emplace(key, width);
     return width;
+}
+
+size_t PreparedText::widths(size_t begin, const size_t* ends, size_t count, double limit, double* widths)
+{
+    const auto* shaped = static_cast<const ShapedText*>(shaped_);
+    size_t i = 0;
+    while (i < count) {
+        const size_t end = ends[i];
+        // width's own path, read off the shaping in place where it can be.
+        std::optional<double> advance;
+        if (shaped && begin < end && end <= text_.size()) advance = shaped->advance(begin, end);
+        const double w = advance ? *advance * font_.sizePx / unitsPerEm_ : width(begin, end);
+        widths[i++] = w;
+        if (!(w <= limit)) break;
+    }
+    return i;
 }
 
 double capHeightRatio(const FontMetrics& font)

@@ -72,12 +72,16 @@ public:
 
     // textWidth(s.substr(begin, end - begin), font); needs begin <= end <= the text's size.
     double width(size_t begin, size_t end);
+    // width(begin, ends[i]) for ascending ends, written to `widths` up to and including the first
+    // wider than `limit` (or not a number); returns how many it wrote.
+    size_t widths(size_t begin, const size_t* ends, size_t count, double limit, double* widths);
 
 private:
     std::u16string text_;
     FontMetrics font_;
     double unitsPerEm_ = 1; // the face's, asked once
     std::unique_ptr<PreparedAdvances> advances_;
+    const PreparedAdvances* shaped_ = nullptr; // advances_ when shaped here: read without a virtual call
     std::unordered_map<uint64_t, double> shapedAlone_; // by (begin, end)
 };
 

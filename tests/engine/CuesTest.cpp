@@ -69,6 +69,12 @@ TEST(Cues, ScriptCueNames)
         {u"SND", u"SND"},            // only the review takes SND as technical
         {u"HAMLET\t", std::nullopt}, // callers right-trim first
         {u"", std::nullopt},
+        {u"\u00DEOR-\u00C5SA 2. & D'ARC\u2019S", u"\u00DEOR-\u00C5SA 2. & D'ARC\u2019S"},
+        {u"HAMLET \u00D7 2", std::nullopt}, // the multiplication sign sits among the capitals
+        {u"HAMLEt", std::nullopt},
+        {u"ANNA\u00A0", std::nullopt},
+        {u"\u00D8", u"\u00D8"},
+        {u"-ANNA", std::nullopt},
     };
     for (const auto& [line, name] : cases) {
         SCOPED_TRACE(utf8(line));

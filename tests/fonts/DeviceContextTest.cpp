@@ -94,6 +94,30 @@ TEST(DeviceContext, PreparedSpeechesCutLikeMeasuringEveryString)
     const auto speeches = corpusSpeeches(400);
     EXPECT_EQ(makeTitles(speeches, scaled), makeTitles(speeches, measuringStrings(scaled)));
 
+    // Speeches the shaping cannot all be read off: a word wider than a line, scripts the face
+    // lacks or that read right to left, combining marks, hyphens and dashes, a long speech cut
+    // window by window; in a face whose rows stop early and in one that holds a single line.
+    std::vector<SpeechBlock> tricky;
+    for (const char16_t* text : {
+             u"A word wider than any line: Pneumonoultramicroscopicsilhouettesupercalifragilisticexpialidocious"
+             u"nessesandmoreandmore and then short words follow, quickly, quickly.",
+             u"The \u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 and \u041F\u0440\u0438\u0432\u0435\u0442 "
+             u"and \u4F60\u597D\u4E16\u754C, AV end. Then \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD, "
+             u"\u0645\u0631\u062D\u0628\u0627 AV \u0628\u0627\u0644\u0639\u0627\u0644\u0645 back to English.",
+             u"Caf\u00E9 e\u0301te\u0301 A\u030A n\u0303 \u1EC7 a\u0308\u0301 fi\u0301 T\u0301o; "
+             u"\U0001F600 and \U0001F3AD\u200D\U0001F525 \U0001F44D\U0001F3FD too!",
+             u"Well-known, self-aware, mother-in-law's twenty-three-year-old \u2014 dashes\u2014and -- these; "
+             u"\"AV\" LT Yo P. V, fi ffl office affluent waffle, AVATAR. 123 \u2014 45 \u2026 T. Wa.",
+         })
+        tricky.push_back(SpeechBlock{u"I", u"1", u"ANNA", text});
+    std::u16string longSpeech;
+    for (const auto& block : corpusSpeeches(300)) longSpeech += block.text;
+    tricky.push_back(SpeechBlock{u"I", u"1", u"BORIS", longSpeech});
+    for (const auto& trickyContext :
+         {context, deviceMeasureContext(projector, {u"DejaVuSerif-Italic", 90, 1.2, 1, std::nullopt}, 0.0),
+          deviceMeasureContext(screen, {u"DejaVuSans", 40, 1.2, 3, 90}, 0.0)})
+        EXPECT_EQ(makeTitles(tricky, trickyContext), makeTitles(tricky, measuringStrings(trickyContext)));
+
     std::vector<std::future<bool>> runs;
     for (int t = 0; t < 3; ++t)
         runs.push_back(std::async(std::launch::async, [&] { return makeTitles(play, context) == titles; }));
