@@ -146,7 +146,6 @@ public:
     // The titles to prepare once the present picture is painted, while the operator waits for the
     // cue: never before, so that a GO is not held up by drawing the next one.
     void setUpcoming(std::vector<std::vector<std::u16string>> upcoming);
-    const TitleImages& titleImages() const { return images_; }
     const SurfaceFrames& frames() const { return frames_; }
     // Paints that showed a picture drawn ahead, and paints that drew the picture then.
     int paintsFromFrames() const { return paintsFromFrames_; }

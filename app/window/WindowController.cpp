@@ -229,9 +229,10 @@ void WindowController::projectChanged(const ProjectChange& change)
         if (state_.editLanguage && std::find(codes.begin(), codes.end(), *state_.editLanguage) == codes.end())
             state_.editLanguage.reset();
     }
-    if (const auto choices = structureChoiceIds(now);
-        (change.languages || change.scriptText || change.spokenScript) && structureChoiceIds(old) != choices) {
-        if (std::find(choices.begin(), choices.end(), state_.structureChosen) == choices.end())
+    if (change.languages || change.scriptText || change.spokenScript) {
+        const auto choices = structureChoiceIds(now);
+        if (structureChoiceIds(old) != choices
+            && std::find(choices.begin(), choices.end(), state_.structureChosen) == choices.end())
             state_.structureChosen = u"titles";
     }
     if (change.titles) {
