@@ -50,8 +50,8 @@ public:
     int lockFd() const { return lock_; }
     const std::string& path() const { return path_; }
 
-    // Every byte written, then flushed to the disk and closed; throws on the first failure.
-    void finish(std::string_view bytes)
+    // Every byte written; throws on the first failure.
+    void write(std::string_view bytes)
     {
         while (!bytes.empty()) {
             const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
@@ -60,6 +60,11 @@ public:
             if (n == 0) fail(ENOSPC); // no progress and no reason given: nothing more fits
             bytes.remove_prefix(size_t(n));
         }
+    }
+    // Every byte written, then flushed to the disk and closed; throws on the first failure.
+    void finish(std::string_view bytes)
+    {
+        write(bytes);
         if (::fsync(fd_) != 0) fail(errno);
         const int fd = fd_;
         fd_ = -1;
@@ -106,6 +111,12 @@ void syncFolder(const std::filesystem::path& folder)
 void replaceFile(const std::filesystem::path& given, std::string_view bytes, std::optional<unsigned> mode,
                  struct stat* written)
 {
+    replaceFile(given, [bytes](const Sink& sink) { sink(bytes); }, mode, written);
+}
+
+void replaceFile(const std::filesystem::path& given, const Producer& produce, std::optional<unsigned> mode,
+                 struct stat* written)
+{
     std::filesystem::path file = given;
     std::error_code error;
     if (std::filesystem::is_symlink(given, error)) {
@@ -126,7 +137,8 @@ void replaceFile(const std::filesystem::path& given, std::string_view bytes, std
     Pending pending(fd, temporary);
     pending.lock();
     if (::fchmod(fd, permissions) != 0) fail(errno);
-    pending.finish(bytes);
+    produce([&pending](std::string_view piece) { pending.write(piece); });
+    pending.finish({});
     // Taken on the file itself, not by its name: another writer may take the name right after.
     if (written && ::fstat(pending.lockFd(), written) != 0) fail(errno);
     if (::rename(pending.path().c_str(), file.c_str()) != 0) fail(errno);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -23,6 +24,14 @@ namespace lumetra::safeWrite {
 // `written`, when given, receives the status of the file as written: what a later look at the
 // disk compares with to tell whether someone else has replaced it since.
 void replaceFile(const std::filesystem::path& file, std::string_view bytes, std::optional<unsigned> mode = {},
+                 struct stat* written = nullptr);
+
+// The same, the bytes handed to the sink piece by piece as they are made, so that a long file is
+// never held whole. The producer's exception, or the first failed write, leaves the old file
+// untouched and the temporary file gone, and is passed on.
+using Sink = std::function<void(std::string_view)>;
+using Producer = std::function<void(const Sink&)>;
+void replaceFile(const std::filesystem::path& file, const Producer& produce, std::optional<unsigned> mode = {},
                  struct stat* written = nullptr);
 
 // Whether `name` is the name of one of replaceFile's temporary files: ".<name>.lumetra-tmp-XXXXXX".

@@ -21,11 +21,15 @@ std::mutex memoMutex;
 // One entry for the whole process: windows rebuild after every title edit with the same texts.
 std::shared_ptr<const Analysis> memo;
 
-std::vector<std::u16string> speakers(const std::vector<SpeechBlock>& blocks)
+// The speaker of each speech block, the blocks themselves not kept: a long play's speeches are
+// never all held at once.
+std::vector<std::u16string> speakers(std::u16string_view text)
 {
     std::vector<std::u16string> out;
-    out.reserve(blocks.size());
-    for (const SpeechBlock& block : blocks) out.push_back(block.who);
+    forEachSpeechBlock(text, [&out](SpeechBlock&& block) {
+        out.push_back(std::move(block.who));
+        return true;
+    });
     return out;
 }
 
@@ -38,8 +42,7 @@ bool matchesByText(const Titles& titles)
                        [](const TitleItem& title) { return !title.who.empty() && !title.speech; });
 }
 
-std::vector<std::optional<int64_t>> speechIndices(const Titles& titles,
-                                                  const std::vector<SpeechBlock>& blocks)
+std::vector<std::optional<int64_t>> speechIndices(const Titles& titles, const SpokenAnalysis& analysis)
 {
     if (!matchesByText(titles)) {
         std::vector<std::optional<int64_t>> out;
@@ -50,10 +53,7 @@ std::vector<std::optional<int64_t>> speechIndices(const Titles& titles,
     std::vector<SpeakerText> titleTexts;
     titleTexts.reserve(titles.size());
     for (const TitleItem& title : titles) titleTexts.emplace_back(title.who, title.lines.joined(u" "));
-    std::vector<SpeakerText> blockTexts;
-    blockTexts.reserve(blocks.size());
-    for (const SpeechBlock& block : blocks) blockTexts.emplace_back(block.who, block.text);
-    return matchTitlesToSpeechBlocks(titleTexts, blockTexts);
+    return matchTitlesToSpeechBlocks(titleTexts, analysis.titleBlockTexts());
 }
 
 } // namespace
@@ -111,20 +111,74 @@ std::shared_ptr<const SpokenAnalysis> rememberedSpokenAnalysis(std::u16string_vi
     return nullptr;
 }
 
+const std::vector<SpeakerText>& SpokenAnalysis::titleBlockTexts() const
+{
+    std::lock_guard lock(blockTextsMutex_);
+    if (!blockTexts_) {
+        std::vector<SpeakerText> texts;
+        forEachSpeechBlock(scriptText, [&texts](SpeechBlock&& block) {
+            texts.emplace_back(std::move(block.who), std::move(block.text));
+            return true;
+        });
+        blockTexts_ = std::move(texts);
+    }
+    return *blockTexts_;
+}
+
 std::shared_ptr<const SpokenAnalysis> spokenAnalysis(SharedText scriptText, SharedText spokenText)
 {
     if (auto remembered = rememberedSpokenAnalysis(scriptText, spokenText)) return remembered;
     auto analysis = std::make_shared<Analysis>();
     analysis->scriptText = std::move(scriptText);
     analysis->spokenText = std::move(spokenText);
-    analysis->titleBlocks = parseScript(analysis->scriptText);
-    analysis->page = SharedPage(scriptPageElements(analysis->spokenText));
-    try {
-        analysis->alignment = alignSpeeches(speakers(analysis->titleBlocks), speakers(parseScript(analysis->spokenText)));
-    } catch (const AlignmentTooLarge&) {
-        analysis->alignment.assign(analysis->titleBlocks.size(), {});
-        analysis->tooManySpeeches = true;
+    const std::u16string& script = analysis->scriptText.str();
+    const std::u16string& spoken = analysis->spokenText.str();
+
+    // Only the speakers are aligned; a script paired with itself is read once.
+    std::vector<SpeechAlignment> alignment;
+    {
+        const std::vector<std::u16string> titleSpeakers = speakers(script);
+        analysis->speeches = int64_t(titleSpeakers.size());
+        try {
+            alignment = &spoken == &script || spoken == script ? alignSpeeches(titleSpeakers, titleSpeakers)
+                                                                : alignSpeeches(titleSpeakers, speakers(spoken));
+        } catch (const AlignmentTooLarge&) {
+            alignment.assign(titleSpeakers.size(), {});
+            analysis->tooManySpeeches = true;
+        }
     }
+    analysis->page = SharedPage(scriptPageElements(spoken));
+
+    // What the alignment decides of the page; the alignment itself goes.
+    std::unordered_map<int64_t, int64_t> elementOfBlock;
+    for (const ScriptElement& element : analysis->page) {
+        if (element.kind != ScriptElement::Kind::speech || element.blocks.empty()) continue;
+        for (int64_t block = element.blocks.lower; block < element.blocks.upper; ++block)
+            elementOfBlock[block] = element.id;
+    }
+    std::set<int64_t> unreached;
+    for (const SpeechAlignment& entry : alignment) {
+        if (!entry.spoken.empty()) ++analysis->aligned;
+        analysis->unsubtitled += int64_t(entry.unsubtitled.size());
+        unreached.insert(entry.unsubtitled.begin(), entry.unsubtitled.end());
+    }
+    if (!unreached.empty()) {
+        for (const ScriptElement& element : analysis->page) {
+            if (element.kind != ScriptElement::Kind::speech || element.blocks.empty()) continue;
+            bool all = true;
+            for (int64_t block = element.blocks.lower; all && block < element.blocks.upper; ++block)
+                all = unreached.contains(block);
+            if (all) analysis->untitled.insert(element.id);
+        }
+    }
+    analysis->placeOfSpeech.assign(alignment.size(), -1);
+    for (size_t s = 0; s < alignment.size(); ++s) {
+        const SpeechAlignment& entry = alignment[s];
+        if (entry.spoken.empty()) continue;
+        if (auto it = elementOfBlock.find(entry.spoken.front()); it != elementOfBlock.end())
+            analysis->placeOfSpeech[s] = it->second;
+    }
+
     ++analyses;
     std::lock_guard lock(memoMutex);
     memo = analysis;
@@ -140,51 +194,23 @@ SpokenScript::SpokenScript(const Project& project)
     *this = SpokenScript(project, *spokenAnalysis(project.scriptText, spokenText));
 }
 
-SpokenScript::SpokenScript(const Project& project, const SpokenAnalysis& analysisRef)
+SpokenScript::SpokenScript(const Project& project, const SpokenAnalysis& analysis)
 {
     if (project.scriptText.empty()) return;
-    const SpokenAnalysis* analysis = &analysisRef;
-    tooManySpeeches = analysis->tooManySpeeches;
-
-    std::unordered_map<int64_t, int64_t> elementOfBlock;
-    for (const ScriptElement& element : analysis->page) {
-        if (element.kind != ScriptElement::Kind::speech || element.blocks.empty()) continue;
-        for (int64_t block = element.blocks.lower; block < element.blocks.upper; ++block)
-            elementOfBlock[block] = element.id;
-    }
-
-    std::set<int64_t> unreached;
-    for (const SpeechAlignment& entry : analysis->alignment) {
-        if (!entry.spoken.empty()) ++aligned;
-        unsubtitled += int64_t(entry.unsubtitled.size());
-        unreached.insert(entry.unsubtitled.begin(), entry.unsubtitled.end());
-    }
-    if (!unreached.empty()) {
-        for (const ScriptElement& element : analysis->page) {
-            if (element.kind != ScriptElement::Kind::speech || element.blocks.empty()) continue;
-            bool all = true;
-            for (int64_t block = element.blocks.lower; all && block < element.blocks.upper; ++block)
-                all = unreached.contains(block);
-            if (all) untitled.insert(element.id);
-        }
-    }
-
-    placeOfSpeech.assign(analysis->alignment.size(), -1);
-    for (size_t s = 0; s < analysis->alignment.size(); ++s) {
-        const SpeechAlignment& entry = analysis->alignment[s];
-        if (entry.spoken.empty()) continue;
-        if (auto it = elementOfBlock.find(entry.spoken.front()); it != elementOfBlock.end()) placeOfSpeech[s] = it->second;
-    }
-    const auto indices = speechIndices(project.titles, analysis->titleBlocks);
+    tooManySpeeches = analysis.tooManySpeeches;
+    aligned = analysis.aligned;
+    unsubtitled = analysis.unsubtitled;
+    untitled = analysis.untitled;
+    placeOfSpeech = analysis.placeOfSpeech;
+    const auto indices = speechIndices(project.titles, analysis);
     const auto count = int64_t(placeOfSpeech.size());
     for (size_t i = 0; i < project.titles.size(); ++i) {
         const std::optional<int64_t> s = indices[i];
         if (!s || *s < 0 || *s >= count || placeOfSpeech[size_t(*s)] < 0) continue;
         place[project.titles[i].id] = placeOfSpeech[size_t(*s)];
     }
-
-    page = analysis->page;
-    speeches = int64_t(analysis->titleBlocks.size());
+    page = analysis.page;
+    speeches = analysis.speeches;
 }
 
 void SpokenScript::retitle(const Titles& before, const Titles& after, const TitlesChange& change)

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,14 +45,26 @@ private:
     std::shared_ptr<const std::vector<ScriptElement>> elements_;
 };
 
-// What the two texts alone decide.
+// What the two texts alone decide, kept for as long as they are the project's: the page and what
+// the pairing decides of it, not the parse and alignment it was made from.
 struct SpokenAnalysis {
     SharedText scriptText;
     SharedText spokenText;
-    std::vector<SpeechBlock> titleBlocks;
     SharedPage page;
-    std::vector<SpeechAlignment> alignment; // one empty entry per title block when refused
+    int64_t speeches = 0;              // speech blocks of the titles' script
+    std::vector<int64_t> placeOfSpeech; // per speech block of the titles' script, its page element or -1
+    std::set<int64_t> untitled;        // page speeches no title-script speech reaches
+    int64_t aligned = 0;
+    int64_t unsubtitled = 0;
     bool tooManySpeeches = false;
+
+    // The speaker and text of each speech block of the titles' script, for titles found by their
+    // text (those of files that stored no speech): parsed again when first asked for, then kept.
+    const std::vector<SpeakerText>& titleBlockTexts() const;
+
+private:
+    mutable std::mutex blockTextsMutex_;
+    mutable std::optional<std::vector<SpeakerText>> blockTexts_;
 };
 
 struct SpokenScript {

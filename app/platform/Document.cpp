@@ -15,7 +15,7 @@ Document::~Document() { disconnect(&undoStack_, nullptr, this, nullptr); }
 
 Document::Writer Document::writer(const QString& contentType) const
 {
-    return [bytes = write(contentType)] { return bytes; };
+    return [bytes = write(contentType)](const Sink& sink) { sink(std::string_view(bytes.constData(), size_t(bytes.size()))); };
 }
 
 void Document::setFilePath(const QString& path)

@@ -29,8 +29,10 @@ public:
     virtual QByteArray write(const QString& contentType) const = 0;
     // The same bytes, made later on any thread from the document as it is now: the call takes
     // what it needs at once (an immutable value, cheaply) and the writer encodes it when run,
+    // handing the bytes to the sink piece by piece (a long project is never held whole), and
     // throwing what write() would. By default the bytes are made now.
-    using Writer = std::function<QByteArray()>;
+    using Sink = std::function<void(std::string_view)>;
+    using Writer = std::function<void(const Sink&)>;
     virtual Writer writer(const QString& contentType) const;
     // Called once when the document is closed for good.
     virtual void closed() {}

@@ -521,7 +521,7 @@ std::vector<DocumentController::Copied> DocumentController::writeCopies(Recovery
     std::vector<Copied> copied;
     for (const Copy& copy : copies) {
         try {
-            if (store.save(copy.recoveryId, copy.writer(), copy.origin, copy.displayName, copy.order,
+            if (store.save(copy.recoveryId, copy.writer, copy.origin, copy.displayName, copy.order,
                            copy.diskVersion))
                 copied.push_back({copy.recoveryId, copy.revision});
         } catch (const std::exception&) {

@@ -25,14 +25,19 @@ constexpr unsigned ownerOnly = 0600;
 
 std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
+bool writeFile(const QString& path, const safeWrite::Producer& bytes)
 {
     try {
-        safeWrite::replaceFile(nativePath(path), std::string_view(bytes.constData(), size_t(bytes.size())), ownerOnly);
+        safeWrite::replaceFile(nativePath(path), bytes, ownerOnly);
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+safeWrite::Producer whole(const QByteArray& bytes)
+{
+    return [&bytes](const safeWrite::Sink& sink) { sink(std::string_view(bytes.constData(), size_t(bytes.size()))); };
 }
 
 QString lockName(const QString& owner) { return owner + QStringLiteral(".lock"); }
@@ -86,10 +91,16 @@ bool RecoveryStore::writeRecord(const QString& id, const QString& filePath, cons
                        {QStringLiteral("order"), order},
                        {QStringLiteral("owner"), owner_}};
     if (diskVersion) record.insert(QStringLiteral("diskVersion"), diskVersion->toJson());
-    return writeFile(QDir(folder_).filePath(id + QStringLiteral(".json")), QJsonDocument(record).toJson());
+    return writeFile(QDir(folder_).filePath(id + QStringLiteral(".json")), whole(QJsonDocument(record).toJson()));
 }
 
 bool RecoveryStore::save(const QString& id, const QByteArray& bytes, const QString& filePath,
+                         const QString& displayName, qint64 order, const std::optional<DiskVersion>& diskVersion)
+{
+    return save(id, whole(bytes), filePath, displayName, order, diskVersion);
+}
+
+bool RecoveryStore::save(const QString& id, const safeWrite::Producer& bytes, const QString& filePath,
                          const QString& displayName, qint64 order, const std::optional<DiskVersion>& diskVersion)
 {
     if (!ensureFolder()) return false;

@@ -7,6 +7,7 @@
 // by a run that ended without closing its documents; the copies of a running instance, however
 // busy or stopped it is, are never offered to another.
 
+#include "app/document/SafeWrite.h"
 #include "app/platform/DiskVersion.h"
 
 #include <QByteArray>
@@ -40,6 +41,10 @@ public:
     // Replaces the copy only with a whole one on the disk; false when it could not be written
     // (the previous copy stays as it was).
     bool save(const QString& id, const QByteArray& bytes, const QString& filePath, const QString& displayName,
+              qint64 order, const std::optional<DiskVersion>& diskVersion = std::nullopt);
+    // The same, the bytes made while they are written: a long project is never held whole. A
+    // producer that throws leaves the previous copy as it was.
+    bool save(const QString& id, const safeWrite::Producer& bytes, const QString& filePath, const QString& displayName,
               qint64 order, const std::optional<DiskVersion>& diskVersion = std::nullopt);
     void remove(const QString& id);
     // The copies of this instance and those whose owner has ended, in the order their documents

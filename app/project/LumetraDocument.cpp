@@ -97,17 +97,13 @@ void LumetraDocument::read(const QByteArray& contents, const QString& fileName, 
 
 namespace {
 
-// Made straight into the bytes that are written: a long play's file is not held twice.
-QByteArray encoded(const Project& project)
+void encodeInPieces(const Project& project, const Document::Sink& sink)
 {
-    QByteArray bytes;
-    bytes.reserve(qsizetype(estimatedProjectFileSize(project)));
     try {
-        encodeProject(project, [&bytes](std::string_view piece) { bytes.append(piece.data(), qsizetype(piece.size())); });
+        encodeProject(project, sink);
     } catch (const EncodingError& error) {
         throw DocumentError(error.what());
     }
-    return bytes;
 }
 
 } // namespace
@@ -123,7 +119,11 @@ QByteArray LumetraDocument::write(const QString& contentType) const
                                "Delete titles to save it.")
                                 .arg(maxProjectTitles)
                                 .toStdString());
-    QByteArray bytes = writer(contentType)();
+    const Writer write = writer(contentType);
+    // Made straight into the bytes that are returned: a long play's file is not held twice.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(estimatedProjectFileSize(*project_)));
+    write([&bytes](std::string_view piece) { bytes.append(piece.data(), qsizetype(piece.size())); });
     if (quint64(bytes.size()) > maxProjectFileBytes)
         //: Saving a project whose file would be too large; %1 is the limit in megabytes
         throw DocumentError(tr("The project would take more than %1 MB, more than Lumetra opens, so it was not saved. "
@@ -138,7 +138,7 @@ Document::Writer LumetraDocument::writer(const QString& contentType) const
     if (!documentTypes::isProjectType(contentType))
         //: Saving in a file type the application cannot write
         throw DocumentError(tr("Lumetra can only save projects.").toStdString());
-    return [project = project_] { return encoded(*project); };
+    return [project = project_](const Sink& sink) { encodeInPieces(*project, sink); };
 }
 
 void LumetraDocument::closed() { removePendingCopy(); }

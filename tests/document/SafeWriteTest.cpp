@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -107,6 +108,50 @@ TEST_F(SafeWrite, AFullDiskLeavesTheOldFileAndSaysWhy)
     }
     EXPECT_EQ(reason, "File too large");
     EXPECT_FALSE(fs::exists(folder / "copy.txt")) << "no partial copy left";
+}
+
+// A file written piece by piece as it is made: the same bytes; a producer that fails, or a disk
+// that fills, half-way leaves the old file and no temporary one, and the failure is passed on.
+TEST_F(SafeWrite, AFileMadeWhileWrittenIsWholeOrNothing)
+{
+    const fs::path file = folder / "copy.data";
+    write(file, "the old copy");
+    const std::string piece(64 * 1024, 'p');
+    const auto pieces = [&](int count, bool failAfter) {
+        return [&piece, count, failAfter](const safeWrite::Sink& sink) {
+            for (int i = 0; i < count; ++i) sink(piece);
+            if (failAfter) throw std::runtime_error("the project could not be encoded");
+        };
+    };
+
+    std::string reason;
+    try {
+        safeWrite::replaceFile(file, pieces(3, true), 0600);
+    } catch (const std::runtime_error& error) {
+        reason = error.what();
+    }
+    EXPECT_EQ(reason, "the project could not be encoded");
+    EXPECT_EQ(read(file), "the old copy");
+    EXPECT_EQ(filesInFolder(), 1u) << "no temporary file left";
+
+    reason.clear();
+    {
+        const FullDisk disk(100 * 1024);
+        try {
+            safeWrite::replaceFile(file, pieces(3, false), 0600);
+        } catch (const std::system_error& error) {
+            reason = error.what();
+        }
+    }
+    EXPECT_EQ(reason, "File too large");
+    EXPECT_EQ(read(file), "the old copy");
+    EXPECT_EQ(filesInFolder(), 1u) << "no temporary file left";
+
+    safeWrite::replaceFile(file, pieces(3, false), 0600);
+    EXPECT_EQ(read(file), piece + piece + piece);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 // Sets a file's modification time a minute back: older than any write still getting started.

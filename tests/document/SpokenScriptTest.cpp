@@ -30,7 +30,9 @@ TEST(SpokenScript, NoTitlesScriptGivesTheEmptyValue)
 
 TEST(SpokenScript, WithoutASpokenScriptTheTitlesScriptPairsWithItself)
 {
-    for (const std::optional<std::u16string>& spoken : {std::optional<std::u16string>(), std::optional<std::u16string>(u"")}) {
+    // No spoken script, an empty one, or one that is the titles' script again.
+    for (const std::optional<std::u16string>& spoken :
+         {std::optional<std::u16string>(), std::optional<std::u16string>(u""), std::optional<std::u16string>(titlesScript)}) {
         const auto p = project(titlesScript, {title({u"To be."}, u"HAMLET", 0), title({u"My lord."}, u"OPHELIA", 1),
                                               title({u"Interval"}, u"", std::nullopt)},
                                spoken);

@@ -387,25 +387,39 @@ TEST_F(DocumentControllerTest, ARestoredCopyDoesNotReplaceWhatWasSavedMeanwhile)
     EXPECT_EQ(savedScriptName(play), u"Unsaved");
 }
 
-// On a full disk the copy taken before stays whole, and is restored after a crash.
+// On a full disk the copy taken before stays whole, and is restored after a crash: whether the
+// disk fills at the first byte or half-way through a long project written piece by piece.
 TEST_F(DocumentControllerTest, ACopyIsReplacedOnlyByAWholeOne)
 {
-    {
+    for (const size_t room : {size_t(16), size_t(200 * 1024)}) {
+        {
+            auto controller = makeController();
+            Document* doc = controller->newDocument();
+            rename(doc, u"Kept");
+            controller->autosaveNow();
+            controller->waitForCopies();
+            // The copy holds the bytes a save writes.
+            ASSERT_EQ(controller->recovery().entries().size(), 1u);
+            EXPECT_EQ(readAll(controller->recovery().entries().at(0).dataPath),
+                      doc->write(LumetraDocument::projectContentType()));
+            Project edited = project(doc).project();
+            edited.scriptName = u"Not kept: the disk is full";
+            edited.scriptText = std::u16string(1 << 20, u'x');
+            project(doc).setProject(std::move(edited), "Paste");
+            const FullDisk disk(room);
+            controller->autosaveNow();
+            controller->waitForCopies();
+        }
         auto controller = makeController();
-        Document* doc = controller->newDocument();
-        rename(doc, u"Kept");
-        controller->autosaveNow();
-        controller->waitForCopies();
-        rename(doc, u"Not kept: the disk is full");
-        const FullDisk disk(16);
-        controller->autosaveNow();
-        controller->waitForCopies();
+        const auto restored = controller->offerRecovery();
+        ASSERT_EQ(restored.size(), 1u) << room;
+        EXPECT_EQ(project(restored[0]).project().scriptName, u"Kept") << room;
+        EXPECT_TRUE(prompter.errors.isEmpty());
+        EXPECT_EQ(QDir(dir.filePath("recovery")).entryList({"*tmp*"}, QDir::Files | QDir::Hidden), QStringList())
+            << "no temporary file left";
+        controller.reset();
+        QDir(dir.filePath("recovery")).removeRecursively();
     }
-    auto controller = makeController();
-    const auto restored = controller->offerRecovery();
-    ASSERT_EQ(restored.size(), 1u);
-    EXPECT_EQ(project(restored[0]).project().scriptName, u"Kept");
-    EXPECT_TRUE(prompter.errors.isEmpty());
 }
 
 TEST_F(DocumentControllerTest, BadFilesAreRefusedWithAReason)

@@ -107,7 +107,17 @@ TEST_F(LumetraDocumentTest, ALongPlayIsWrittenAsTheWholeTreeWritesIt)
     LumetraDocument document(pending());
     document.setProject(project, "Long");
     EXPECT_TRUE(document.write(LumetraDocument::projectContentType()) == QByteArray::fromStdString(tree));
-    EXPECT_TRUE(document.writer(LumetraDocument::projectContentType())() == QByteArray::fromStdString(tree));
+    // The recovery copy's writer hands the same bytes over in pieces, none of them the whole file.
+    std::string streamed;
+    size_t pieces = 0, largest = 0;
+    document.writer(LumetraDocument::projectContentType())([&](std::string_view piece) {
+        streamed += piece;
+        ++pieces;
+        largest = std::max(largest, piece.size());
+    });
+    EXPECT_TRUE(streamed == tree);
+    EXPECT_GT(pieces, 1u);
+    EXPECT_LT(largest, tree.size() / 4);
     EXPECT_EQ(encodeProject(project), tree);
 }
 
