@@ -676,7 +676,7 @@ void EditView::updateRowHeights(int first, int last)
                 height = *field;
                 round = layoutRound_;
             } else {
-                const QString& text = row.form == TitleForm::blank ? QString() : row.text;
+                const QString text = row.form == TitleForm::blank ? QString() : row.text();
                 // A text laid out before at this width (a row renumbered, say) keeps its height.
                 if (const auto known = shown ? heights_->cached(text, row.form, width) : std::nullopt) {
                     height = *known;
@@ -730,7 +730,7 @@ int EditView::layOutRow(int r, int width)
         if (const auto field = row.editing ? inline_->fieldHeight(row.id, width) : std::nullopt) {
             height = *field;
         } else {
-            const QString& text = row.form == TitleForm::blank ? QString() : row.text;
+            const QString text = row.form == TitleForm::blank ? QString() : row.text();
             height = heights_->height(text, row.form, width);
         }
         rowRounds_[size_t(r)] = layoutRound_;

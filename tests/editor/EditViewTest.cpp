@@ -328,7 +328,7 @@ TEST(EditView, RowHeightsComeFromTheCache)
     h.project.titles[7].lines = {u"A much longer line", u"over", u"several lines"};
     h.view->projectChanged();
     QCoreApplication::processEvents();
-    const QString text = h.view->model()->row(7).text;
+    const QString text = h.view->model()->row(7).text();
     const int width = h.view->table()->columnWidth(int(Column::title));
     EXPECT_FALSE(heights.cached(text, TitleForm::text, width));
     EXPECT_FALSE(h.view->rowLaidOut(7));
@@ -390,7 +390,7 @@ TEST(EditView, RowsScrolledIntoViewTakeTheirLaidOutHeights)
     table->scrollTo(h.view->model()->index(300, int(Column::title)));
     QCoreApplication::processEvents();
     const int width = table->columnWidth(int(Column::title));
-    const QString text = h.view->model()->row(300).text;
+    const QString text = h.view->model()->row(300).text();
     EXPECT_TRUE(h.view->rowLaidOut(300));
     EXPECT_EQ(table->rowHeight(300), heights.cached(text, TitleForm::text, width).value_or(-1));
     EXPECT_GT(table->rowHeight(300), oneLine);
@@ -429,7 +429,7 @@ TEST(EditView, ARowFarDownIsSelectedAndEditedWithTheMouseAndKeys)
     EXPECT_EQ(h.view->editing(), std::nullopt);
     EXPECT_EQ(h.project.titles[size_t(row)].lines, Lines{u"Typed far down"});
     EXPECT_EQ(h.undoNames, std::vector<QString>{"Edit Title"});
-    EXPECT_EQ(h.view->model()->row(row).text, "Typed far down");
+    EXPECT_EQ(h.view->model()->row(row).text(), "Typed far down");
 }
 
 // The parts of a widget painted, as its paint events said.
