@@ -477,7 +477,7 @@ void EditView::select(const std::optional<Uuid>& id)
 
 std::vector<RowMenuItem> EditView::contextMenu(const std::vector<Uuid>& ids) const
 {
-    return rowMenuItems(project_.get(), fits_.fits(), missingServices_, ids);
+    return rowMenuItems(project_.get(), fits_, missingServices_, ids);
 }
 
 void EditView::perform(const RowMenuItem& item, const Uuid& id)

@@ -138,6 +138,16 @@ void TitlesModel::setRows(std::vector<TitleRow> rows)
     for (size_t k = 0; k < suffix; ++k)
         if (!(rows_[oldCount - 1 - k] == rows[newCount - 1 - k])) changedSuffix.push_back(int(newCount - 1 - k));
 
+    if (oldCount == 0) {
+        // The first rows are taken whole: a long play's list is never held twice.
+        if (newCount > 0) {
+            beginInsertRows({}, 0, int(newCount - 1));
+            rows_ = std::move(rows);
+            reindex();
+            endInsertRows();
+        }
+        return;
+    }
     if (oldCount - prefix - suffix > 0) {
         beginRemoveRows({}, int(prefix), int(oldCount - suffix - 1));
         rows_.erase(rows_.begin() + std::ptrdiff_t(prefix), rows_.begin() + std::ptrdiff_t(oldCount - suffix));
@@ -146,13 +156,13 @@ void TitlesModel::setRows(std::vector<TitleRow> rows)
     }
     if (newCount - prefix - suffix > 0) {
         beginInsertRows({}, int(prefix), int(newCount - suffix - 1));
-        // Moved, not copied: the list of a long play is held once, not twice, while it is taken.
         rows_.insert(rows_.begin() + std::ptrdiff_t(prefix), std::make_move_iterator(rows.begin() + std::ptrdiff_t(prefix)),
                      std::make_move_iterator(rows.begin() + std::ptrdiff_t(newCount - suffix)));
         reindex();
         endInsertRows();
     }
     if (structural) {
+        // The rows at both ends take their new content; the ones between were moved in above.
         for (size_t i = 0; i < prefix; ++i) rows_[i] = std::move(rows[i]);
         for (size_t k = 0; k < suffix; ++k) rows_[newCount - 1 - k] = std::move(rows[newCount - 1 - k]);
     } else {

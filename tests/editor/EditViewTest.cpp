@@ -217,8 +217,21 @@ TEST(EditView, ChangesMoveRowsWithoutAReset)
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.calls[0], std::make_pair(10, 12));
 
+    // Every row holds what a row built afresh from its title holds, and shows its text.
+    const auto expectRowsFresh = [&](const char* step) {
+        ASSERT_EQ(size_t(model.rowCount()), h.project.titles.size()) << step;
+        for (size_t i = 0; i < h.project.titles.size(); ++i) {
+            const TitleItem& t = h.project.titles[i];
+            EXPECT_EQ(model.row(int(i)), makeTitleRow(t, std::nullopt, h.view->titleFits())) << step << " row " << i;
+            EXPECT_EQ(model.index(int(i), int(Column::title)).data().toString(),
+                      QString::fromStdU16String(t.lines.joined(u"\n")))
+                << step << " row " << i;
+        }
+    };
+    h.project.titles[20].lines = {u"Two", u"lines"};
     h.project.titles.insert(h.project.titles.begin() + 5, title({u"New"}, u"HAMLET"));
     h.view->projectChanged();
+    expectRowsFresh("inserted");
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted.calls[0], std::make_pair(5, 5));
     QCoreApplication::processEvents();
@@ -231,6 +244,7 @@ TEST(EditView, ChangesMoveRowsWithoutAReset)
     h.view->projectChanged();
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.calls[0], std::make_pair(5, 5));
+    expectRowsFresh("removed");
     EXPECT_EQ(resets, 0);
 }
 
