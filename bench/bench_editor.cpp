@@ -210,7 +210,7 @@ void BM_EditorRecomputeFits(benchmark::State& state)
     fits.recompute(b.document.project(), std::nullopt, 6.0);
     for (auto _ : state) {
         fits.recompute(b.document.project(), std::nullopt, 6.0);
-        benchmark::DoNotOptimize(fits.fits().size());
+        benchmark::DoNotOptimize(fits.tooLongCount());
     }
 }
 BENCHMARK(BM_EditorRecomputeFits)->Unit(benchmark::kMicrosecond);
@@ -224,7 +224,8 @@ void BM_EditorRowsAndCounts(benchmark::State& state)
         for (const TitleItem& t : b.document.project().titles)
             rows.push_back(makeTitleRow(t, std::nullopt, b.view->titleFits()));
         benchmark::DoNotOptimize(rows.data());
-        benchmark::DoNotOptimize(titleCounts(b.document.project(), std::nullopt, b.view->titleFits().fits()));
+        TitleCounter counter; // a fresh one walks every title, as titleCounts does
+        benchmark::DoNotOptimize(counter.count(b.document.project(), std::nullopt, b.view->titleFits()));
     }
 }
 BENCHMARK(BM_EditorRowsAndCounts)->Unit(benchmark::kMicrosecond);

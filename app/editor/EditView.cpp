@@ -477,7 +477,7 @@ void EditView::select(const std::optional<Uuid>& id)
 
 std::vector<RowMenuItem> EditView::contextMenu(const std::vector<Uuid>& ids) const
 {
-    return rowMenuItems(project_.get(), fits_.fits(), missingServices_, ids);
+    return rowMenuItems(project_.get(), fits_, missingServices_, ids);
 }
 
 void EditView::perform(const RowMenuItem& item, const Uuid& id)
@@ -676,7 +676,7 @@ void EditView::updateRowHeights(int first, int last)
                 height = *field;
                 round = layoutRound_;
             } else {
-                const QString& text = row.form == TitleForm::blank ? QString() : row.text;
+                const QString text = row.form == TitleForm::blank ? QString() : row.text();
                 // A text laid out before at this width (a row renumbered, say) keeps its height.
                 if (const auto known = shown ? heights_->cached(text, row.form, width) : std::nullopt) {
                     height = *known;
@@ -730,7 +730,7 @@ int EditView::layOutRow(int r, int width)
         if (const auto field = row.editing ? inline_->fieldHeight(row.id, width) : std::nullopt) {
             height = *field;
         } else {
-            const QString& text = row.form == TitleForm::blank ? QString() : row.text;
+            const QString text = row.form == TitleForm::blank ? QString() : row.text();
             height = heights_->height(text, row.form, width);
         }
         rowRounds_[size_t(r)] = layoutRound_;

@@ -47,7 +47,7 @@ RowMenuItem insertMenu(QString title, bool below)
 
 } // namespace
 
-std::vector<RowMenuItem> rowMenuItems(const Project& project, const std::unordered_map<Uuid, Fit>& fits,
+std::vector<RowMenuItem> rowMenuItems(const Project& project, const TitleFits& fits,
                                       const std::vector<TranslationService>& missingServices,
                                       const std::vector<Uuid>& ids)
 {
@@ -59,7 +59,7 @@ std::vector<RowMenuItem> rowMenuItems(const Project& project, const std::unorder
     std::vector<RowMenuItem> items;
     //: Row menu: edit the title's text in place
     items.push_back(item(RowMenuAction::edit, tr("Edit")));
-    if (auto fit = fits.find(id); fit != fits.end() && isTooLong(fit->second))
+    if (const auto fit = fits.fit(id); fit && isTooLong(*fit))
         //: Row menu: cut a title that does not fit into titles that do
         items.push_back(item(RowMenuAction::suggestSplit, tr("Suggest Split")));
     if (!missingServices.empty()) {

@@ -4,6 +4,7 @@
 // presence and enabling decided when the menu is built. The list turns it into a QMenu; tests read
 // it without a screen.
 
+#include "app/editor/TitleFits.h"
 #include "app/editor/TitleOperations.h"
 #include "app/translation/TranslationService.h"
 
@@ -37,7 +38,7 @@ struct RowMenuItem {
 // The menu of the first of the clicked titles; no items when there is none or the project no
 // longer has it. Suggest Split is offered on a title whose fit is too long, Translate while some
 // service can translate into the edited language.
-std::vector<RowMenuItem> rowMenuItems(const Project& project, const std::unordered_map<Uuid, Fit>& fits,
+std::vector<RowMenuItem> rowMenuItems(const Project& project, const TitleFits& fits,
                                       const std::vector<TranslationService>& missingServices,
                                       const std::vector<Uuid>& ids);
 

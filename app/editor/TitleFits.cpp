@@ -20,40 +20,42 @@ void TitleFits::recompute(const Project& project, const std::optional<std::u16st
                           double minLetterWidthPx)
 {
     MeasureKey key{project.settings, minLetterWidthPx};
-    if (!(cachedMeasureKey_ == key && measure_)) {
+    const bool reuse = cachedMeasureKey_ == key && measure_;
+    if (!reuse) {
         measure_ = factory_(project.settings, minLetterWidthPx);
         cachedMeasureKey_ = std::move(key);
-        fitCache_.clear();
     }
 
     ShiftedPositions numbers;
-    std::unordered_map<Uuid, Fit> fits;
-    std::unordered_map<Uuid, CachedFit> cache;
     numbers.reserve(project.titles.size());
-    fits.reserve(project.titles.size());
-    cache.reserve(project.titles.size());
-
+    std::vector<Slot> slots(project.titles.size());
     for (size_t i = 0; i < project.titles.size(); ++i) {
         const TitleItem& title = project.titles[i];
-        numbers.insert(title.id, int64_t(i) + 1);
-        // Most titles are unchanged: their cached entry moves over without a copy.
-        const PackedLines* lines = &title.linesIn(language);
-        if (lines->empty() && title.hasText()) continue;
-        auto cached = fitCache_.find(title.id);
-        if (cached != fitCache_.end() && cached->second.lines == *lines) {
-            fits.emplace(title.id, cached->second.fit);
-            cache.emplace(title.id, std::move(cached->second));
-        } else {
-            const Fit fit(*lines, *measure_);
-            fits.emplace(title.id, fit);
-            cache.insert_or_assign(title.id, CachedFit{*lines, fit});
+        if (!numbers.insert(title.id, int64_t(i) + 1)) continue; // an id twice: the first one counts
+        const PackedLines& lines = title.linesIn(language);
+        if (lines.empty() && title.hasText()) continue;
+        Slot& slot = slots[i];
+        // Most titles are unchanged: their measured slot moves over without a copy.
+        if (reuse) {
+            const int64_t was = numbers_.find(title.id).value_or(0);
+            if (was >= 1 && size_t(was) <= slots_.size()) {
+                Slot& old = slots_[size_t(was - 1)];
+                if (old.measured && old.lines == lines) {
+                    slot = std::move(old);
+                    old.measured = false;
+                    continue;
+                }
+            }
         }
+        slot.lines = lines;
+        slot.fit = Fit(lines, *measure_);
+        slot.measured = true;
     }
 
-    fitCache_ = std::move(cache);
     numbers_ = std::move(numbers);
-    fits_ = std::move(fits);
-    tooLong_ = int64_t(std::count_if(fits_.begin(), fits_.end(), [](const auto& entry) { return isTooLong(entry.second); }));
+    slots_ = std::move(slots);
+    drafts_.clear();
+    tooLong_ = int64_t(std::count_if(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.measured && isTooLong(slot.fit); }));
 }
 
 TitleFits::Updated TitleFits::apply(const Project& project, const std::optional<std::u16string>& language,
@@ -75,7 +77,7 @@ TitleFits::Updated TitleFits::apply(const Project& project, const std::optional<
             const size_t now = project.titles.size();
             if (change.first + change.inserted > now || now + change.removed < change.inserted) return false;
             const size_t before = now + change.removed - change.inserted;
-            if (numbers_.size() != before || change.first + change.removed > before) return false;
+            if (numbers_.size() != before || slots_.size() != before || change.first + change.removed > before) return false;
             const auto lastGone = int64_t(change.first + change.removed);
             std::vector<Uuid> gone;
             gone.reserve(change.removed);
@@ -90,15 +92,18 @@ TitleFits::Updated TitleFits::apply(const Project& project, const std::optional<
                 return false; // which titles went is not known
             }
             for (const Uuid& id : gone) {
+                count(fit(id), -1);
+                drafts_.erase(id);
                 numbers_.erase(id);
-                removeFit(id);
-                fitCache_.erase(id);
             }
             numbers_.shift(lastGone + 1, int64_t(change.inserted) - int64_t(change.removed));
+            const auto at = slots_.begin() + std::ptrdiff_t(change.first);
+            slots_.erase(at, at + std::ptrdiff_t(change.removed));
+            slots_.insert(slots_.begin() + std::ptrdiff_t(change.first), change.inserted, Slot{});
             for (size_t i = change.first; i < change.first + change.inserted; ++i) {
                 const TitleItem& title = project.titles[i];
                 if (!numbers_.insert(title.id, int64_t(i) + 1)) return false; // an id twice
-                fitTitle(title, language);
+                fitTitle(i, title, language);
             }
             return numbers_.size() == now;
         };
@@ -118,7 +123,7 @@ TitleFits::Updated TitleFits::apply(const Project& project, const std::optional<
             return Updated::recomputed;
         }
     }
-    for (size_t i = titles->first; i < end; ++i) fitTitle(project.titles[i], language);
+    for (size_t i = titles->first; i < end; ++i) fitTitle(i, project.titles[i], language);
     return Updated::inPlace;
 }
 
@@ -127,40 +132,65 @@ std::unordered_map<Uuid, int64_t> TitleFits::numbers() const
     return numbers_.all();
 }
 
-void TitleFits::fitTitle(const TitleItem& title, const std::optional<std::u16string>& language)
+std::unordered_map<Uuid, Fit> TitleFits::fits() const
 {
+    std::unordered_map<Uuid, Fit> out;
+    out.reserve(numbers_.size() + drafts_.size());
+    for (const auto& [id, number] : numbers_.all()) {
+        const Slot& slot = slots_[size_t(number - 1)];
+        if (slot.measured && !drafts_.contains(id)) out.emplace(id, slot.fit);
+    }
+    for (const auto& [id, draft] : drafts_)
+        if (draft) out.insert_or_assign(id, *draft);
+    return out;
+}
+
+size_t TitleFits::cachedCount() const
+{
+    return size_t(std::count_if(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.measured; }));
+}
+
+void TitleFits::fitTitle(size_t position, const TitleItem& title, const std::optional<std::u16string>& language)
+{
+    count(fit(title.id), -1);
+    drafts_.erase(title.id);
+    Slot& slot = slots_[position];
     const PackedLines& lines = title.linesIn(language);
     if (lines.empty() && title.hasText()) {
-        removeFit(title.id);
-        fitCache_.erase(title.id);
+        slot = Slot{};
         return;
     }
-    auto cached = fitCache_.find(title.id);
-    if (cached != fitCache_.end() && cached->second.lines == lines) {
-        setFit(title.id, cached->second.fit);
-        return;
+    if (!slot.measured || !(slot.lines == lines)) {
+        slot.fit = Fit(lines, *measure_);
+        slot.lines = lines;
+        slot.measured = true;
     }
-    const Fit fit(lines, *measure_);
-    setFit(title.id, fit);
-    fitCache_.insert_or_assign(title.id, CachedFit{lines, fit});
+    count(slot.fit, 1);
 }
 
 void TitleFits::setFit(const Uuid& id, const Fit& fit)
 {
-    auto [it, added] = fits_.try_emplace(id, fit);
-    if (!added) {
-        tooLong_ -= isTooLong(it->second) ? 1 : 0;
-        it->second = fit;
-    }
-    tooLong_ += isTooLong(fit) ? 1 : 0;
+    count(this->fit(id), -1);
+    const Slot* slot = slotOf(id);
+    if (slot && slot->measured && slot->fit == fit) drafts_.erase(id);
+    else drafts_.insert_or_assign(id, fit);
+    count(fit, 1);
 }
 
 void TitleFits::removeFit(const Uuid& id)
 {
-    auto it = fits_.find(id);
-    if (it == fits_.end()) return;
-    tooLong_ -= isTooLong(it->second) ? 1 : 0;
-    fits_.erase(it);
+    const std::optional<Fit> shown = fit(id);
+    if (!shown) return;
+    count(shown, -1);
+    const Slot* slot = slotOf(id);
+    if (slot && slot->measured) drafts_.insert_or_assign(id, std::nullopt);
+    else drafts_.erase(id);
+}
+
+const TitleFits::Slot* TitleFits::slotOf(const Uuid& id) const
+{
+    const int64_t number = this->number(id);
+    return number >= 1 && size_t(number) <= slots_.size() ? &slots_[size_t(number - 1)] : nullptr;
 }
 
 int64_t TitleFits::number(const Uuid& id) const
@@ -170,9 +200,10 @@ int64_t TitleFits::number(const Uuid& id) const
 
 std::optional<Fit> TitleFits::fit(const Uuid& id) const
 {
-    auto it = fits_.find(id);
-    if (it == fits_.end()) return std::nullopt;
-    return it->second;
+    if (const auto draft = drafts_.find(id); draft != drafts_.end()) return draft->second;
+    const Slot* slot = slotOf(id);
+    if (!slot || !slot->measured) return std::nullopt;
+    return slot->fit;
 }
 
 } // namespace lumetra

@@ -35,11 +35,6 @@ public:
         bool operator==(const MeasureKey&) const = default;
     };
 
-    struct CachedFit {
-        PackedLines lines;
-        Fit fit;
-    };
-
     // Without a factory titles are measured in the settings' font on the device (deviceMeasureContext).
     explicit TitleFits(MeasureFactory factory = {});
 
@@ -68,11 +63,13 @@ public:
     bool numbered(const Uuid& id) const { return numbers_.contains(id); }
     // Every title's number (a walk over all of them).
     std::unordered_map<Uuid, int64_t> numbers() const;
-    const std::unordered_map<Uuid, Fit>& fits() const { return fits_; }
+    // Every fit by title (a walk over all of them).
+    std::unordered_map<Uuid, Fit> fits() const;
     // How many of the fits are too long, kept as fits come and go so that the status bar's count
     // after a one-title change costs nothing.
     int64_t tooLongCount() const { return tooLong_; }
-    const std::unordered_map<Uuid, CachedFit>& fitCache() const { return fitCache_; }
+    // How many titles' measured lines are kept for reuse.
+    size_t cachedCount() const;
     const std::optional<MeasureContext>& measure() const { return measure_; }
     const std::optional<MeasureKey>& cachedMeasureKey() const { return cachedMeasureKey_; }
 
@@ -81,14 +78,27 @@ public:
     void removeFit(const Uuid& id);
 
 private:
-    // The title's fit from the cache when its lines are the cached ones; measured otherwise.
-    void fitTitle(const TitleItem& title, const std::optional<std::u16string>& language);
+    // A title's lines as last measured and their fit, at the title's position: a long play has
+    // one for every title, so they sit in one array rather than a map node each.
+    struct Slot {
+        PackedLines lines;
+        Fit fit;
+        bool measured = false; // false: no fit (no text in the shown language, text in another)
+    };
+    // The title's fit from its slot when its lines are the measured ones; measured otherwise.
+    void fitTitle(size_t position, const TitleItem& title, const std::optional<std::u16string>& language);
+    const Slot* slotOf(const Uuid& id) const;
+    void count(const std::optional<Fit>& fit, int sign)
+    {
+        if (fit && isTooLong(*fit)) tooLong_ += sign;
+    }
 
     MeasureFactory factory_;
     ShiftedPositions numbers_;
-    std::unordered_map<Uuid, Fit> fits_;
+    std::vector<Slot> slots_; // by position: number - 1
+    // Fits set apart from the slots (a draft's, or none where the title's was removed); few.
+    std::unordered_map<Uuid, std::optional<Fit>> drafts_;
     int64_t tooLong_ = 0;
-    std::unordered_map<Uuid, CachedFit> fitCache_;
     std::optional<MeasureKey> cachedMeasureKey_;
     std::optional<MeasureContext> measure_;
 };

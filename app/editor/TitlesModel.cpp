@@ -34,17 +34,21 @@ TitleRow makeTitleRow(const TitleItem& title, const std::optional<std::u16string
         row.form = TitleForm::blank;
         return row;
     }
-    row.who = QString::fromUtf16(title.who.data(), qsizetype(title.who.size()));
+    row.who = title.who;
     const PackedLines& lines = title.linesIn(language);
     if (!lines.empty()) {
         row.form = TitleForm::text;
-        row.text = joinedLines(lines);
+        row.lines = lines;
     } else {
         row.form = TitleForm::fallback;
-        if (auto fallback = title.fallbackLines(language)) row.text = joinedLines(fallback->lines);
+        if (auto fallback = title.fallbackLines(language)) row.lines = std::move(fallback->lines);
     }
     return row;
 }
+
+QString TitleRow::text() const { return joinedLines(lines); }
+
+QString TitleRow::speaker() const { return QString::fromUtf16(who.data(), qsizetype(who.size())); }
 
 TitlesModel::TitlesModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -68,8 +72,8 @@ QVariant TitlesModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         switch (column) {
         case Column::number: return QString::number(row.number);
-        case Column::character: return row.announcement ? marks::announcement() : row.who;
-        case Column::title: return row.form == TitleForm::blank ? marks::blankTitle() : row.text;
+        case Column::character: return row.announcement ? marks::announcement() : row.speaker();
+        case Column::title: return row.form == TitleForm::blank ? marks::blankTitle() : row.text();
         case Column::length: return {};
         }
         return {};
@@ -134,6 +138,16 @@ void TitlesModel::setRows(std::vector<TitleRow> rows)
     for (size_t k = 0; k < suffix; ++k)
         if (!(rows_[oldCount - 1 - k] == rows[newCount - 1 - k])) changedSuffix.push_back(int(newCount - 1 - k));
 
+    if (oldCount == 0) {
+        // The first rows are taken whole: a long play's list is never held twice.
+        if (newCount > 0) {
+            beginInsertRows({}, 0, int(newCount - 1));
+            rows_ = std::move(rows);
+            reindex();
+            endInsertRows();
+        }
+        return;
+    }
     if (oldCount - prefix - suffix > 0) {
         beginRemoveRows({}, int(prefix), int(oldCount - suffix - 1));
         rows_.erase(rows_.begin() + std::ptrdiff_t(prefix), rows_.begin() + std::ptrdiff_t(oldCount - suffix));
@@ -142,13 +156,18 @@ void TitlesModel::setRows(std::vector<TitleRow> rows)
     }
     if (newCount - prefix - suffix > 0) {
         beginInsertRows({}, int(prefix), int(newCount - suffix - 1));
-        rows_.insert(rows_.begin() + std::ptrdiff_t(prefix), rows.begin() + std::ptrdiff_t(prefix),
-                     rows.begin() + std::ptrdiff_t(newCount - suffix));
+        rows_.insert(rows_.begin() + std::ptrdiff_t(prefix), std::make_move_iterator(rows.begin() + std::ptrdiff_t(prefix)),
+                     std::make_move_iterator(rows.begin() + std::ptrdiff_t(newCount - suffix)));
         reindex();
         endInsertRows();
     }
-    rows_ = std::move(rows);
-    if (structural) reindex();
+    if (structural) {
+        // The rows at both ends take their new content; the ones between were moved in above.
+        for (size_t i = 0; i < prefix; ++i) rows_[i] = std::move(rows[i]);
+        for (size_t k = 0; k < suffix; ++k) rows_[newCount - 1 - k] = std::move(rows[newCount - 1 - k]);
+    } else {
+        rows_ = std::move(rows);
+    }
 
     if (changedFirst >= 0) noteChanged(changedFirst, changedLast);
     for (int r : changedSuffix) noteChanged(r, r);

@@ -21,7 +21,7 @@ enum class Column { number, character, title, length };
 inline constexpr int columnCount = 4;
 
 // The three forms of the Title cell when no edit is under way.
-enum class TitleForm {
+enum class TitleForm : uint8_t {
     text,     // lines in the shown language
     fallback, // text in another language, in italics: not translated yet
     blank,    // no text in any language
@@ -35,15 +35,21 @@ enum TitleRole {
     EditingRole,               // bool: the title shows the inline field
 };
 
+// A row holds the title's speaker and lines as the title does, shared and counted, not copies:
+// a long play has a row for every title, and only the rows that show need their text as a string.
 struct TitleRow {
     Uuid id;
     int64_t number = 0;
-    QString who;
-    bool announcement = false;
-    TitleForm form = TitleForm::text;
-    QString text; // lines joined with line breaks; the fallback lines for that form
+    SharedText who;
+    PackedLines lines; // the shown language's lines; the fallback lines for that form
     std::optional<Fit> fit;
+    TitleForm form = TitleForm::text;
+    bool announcement = false;
     bool editing = false;
+
+    // The lines joined with line breaks.
+    QString text() const;
+    QString speaker() const;
 
     bool operator==(const TitleRow&) const = default;
 };

@@ -126,15 +126,39 @@ TEST(TitleFits, AChangeTouchesOnlyItsTitles)
         }
 
         Counting counting;
+        TitleFits fresh(counting.factory());
+        fresh.recompute(p, std::nullopt, 6.0);
+        const auto expectFresh = [&](const TitleFits& fits, const char* how) {
+            EXPECT_EQ(fits.numbers(), fresh.numbers()) << c.change << how;
+            EXPECT_EQ(fits.fits(), fresh.fits()) << c.change << how;
+            EXPECT_EQ(fits.tooLongCount(), fresh.tooLongCount()) << c.change << how;
+            EXPECT_EQ(fits.cachedCount(), fresh.cachedCount()) << c.change << how;
+            for (const TitleItem& t : p.titles) EXPECT_EQ(fits.fit(t.id), fresh.fit(t.id)) << c.change << how;
+        };
         TitleFits fits(counting.factory());
         fits.recompute(base, std::nullopt, 6.0);
         EXPECT_EQ(fits.update(p, std::nullopt, 6.0, touched), c.inPlace) << c.change;
-        TitleFits fresh(counting.factory());
-        fresh.recompute(p, std::nullopt, 6.0);
-        EXPECT_EQ(fits.numbers(), fresh.numbers()) << c.change;
-        EXPECT_EQ(fits.fits(), fresh.fits()) << c.change;
-        EXPECT_EQ(fits.tooLongCount(), fresh.tooLongCount()) << c.change;
-        EXPECT_EQ(fits.fitCache().size(), fresh.fitCache().size()) << c.change;
+        expectFresh(fits, " (update)");
+
+        // Told the titles the change began with, titles that went are dropped without a recompute;
+        // the fits of the titles after them move up with them.
+        TitleFits shifted(counting.factory());
+        shifted.recompute(base, std::nullopt, 6.0);
+        const int measured = *counting.widths;
+        const auto how = shifted.apply(p, std::nullopt, 6.0, touched, &base.titles);
+        if (touched && !touched->inPlace()) {
+            EXPECT_EQ(how, TitleFits::Updated::shifted) << c.change;
+        }
+        if (touched && touched->inserted == 0) {
+            EXPECT_EQ(*counting.widths, measured) << c.change << ": nothing new to measure";
+        }
+        expectFresh(shifted, " (apply)");
+        // A later recompute takes the fits from where they moved to.
+        shifted.recompute(p, std::nullopt, 6.0);
+        if (touched && touched->inserted == 0) {
+            EXPECT_EQ(*counting.widths, measured) << c.change;
+        }
+        expectFresh(shifted, " (recompute)");
     }
 }
 
@@ -175,7 +199,7 @@ TEST(TitleFits, SettingsOrPreferenceChangesRebuildTheContextAndDropTheCache)
     fits.recompute(p, std::nullopt, 5.0);
     EXPECT_EQ(*counting.contexts, 3);
     EXPECT_EQ(*counting.widths, 3 * perPass);
-    EXPECT_EQ(fits.fitCache().size(), 4u) << "only the titles of the last recompute";
+    EXPECT_EQ(fits.cachedCount(), 4u) << "only the titles of the last recompute";
 }
 
 TEST(TitleFits, TooLongBounds)

@@ -217,8 +217,21 @@ TEST(EditView, ChangesMoveRowsWithoutAReset)
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.calls[0], std::make_pair(10, 12));
 
+    // Every row holds what a row built afresh from its title holds, and shows its text.
+    const auto expectRowsFresh = [&](const char* step) {
+        ASSERT_EQ(size_t(model.rowCount()), h.project.titles.size()) << step;
+        for (size_t i = 0; i < h.project.titles.size(); ++i) {
+            const TitleItem& t = h.project.titles[i];
+            EXPECT_EQ(model.row(int(i)), makeTitleRow(t, std::nullopt, h.view->titleFits())) << step << " row " << i;
+            EXPECT_EQ(model.index(int(i), int(Column::title)).data().toString(),
+                      QString::fromStdU16String(t.lines.joined(u"\n")))
+                << step << " row " << i;
+        }
+    };
+    h.project.titles[20].lines = {u"Two", u"lines"};
     h.project.titles.insert(h.project.titles.begin() + 5, title({u"New"}, u"HAMLET"));
     h.view->projectChanged();
+    expectRowsFresh("inserted");
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted.calls[0], std::make_pair(5, 5));
     QCoreApplication::processEvents();
@@ -231,6 +244,7 @@ TEST(EditView, ChangesMoveRowsWithoutAReset)
     h.view->projectChanged();
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.calls[0], std::make_pair(5, 5));
+    expectRowsFresh("removed");
     EXPECT_EQ(resets, 0);
 }
 
@@ -328,7 +342,7 @@ TEST(EditView, RowHeightsComeFromTheCache)
     h.project.titles[7].lines = {u"A much longer line", u"over", u"several lines"};
     h.view->projectChanged();
     QCoreApplication::processEvents();
-    const QString text = h.view->model()->row(7).text;
+    const QString text = h.view->model()->row(7).text();
     const int width = h.view->table()->columnWidth(int(Column::title));
     EXPECT_FALSE(heights.cached(text, TitleForm::text, width));
     EXPECT_FALSE(h.view->rowLaidOut(7));
@@ -390,7 +404,7 @@ TEST(EditView, RowsScrolledIntoViewTakeTheirLaidOutHeights)
     table->scrollTo(h.view->model()->index(300, int(Column::title)));
     QCoreApplication::processEvents();
     const int width = table->columnWidth(int(Column::title));
-    const QString text = h.view->model()->row(300).text;
+    const QString text = h.view->model()->row(300).text();
     EXPECT_TRUE(h.view->rowLaidOut(300));
     EXPECT_EQ(table->rowHeight(300), heights.cached(text, TitleForm::text, width).value_or(-1));
     EXPECT_GT(table->rowHeight(300), oneLine);
@@ -429,7 +443,7 @@ TEST(EditView, ARowFarDownIsSelectedAndEditedWithTheMouseAndKeys)
     EXPECT_EQ(h.view->editing(), std::nullopt);
     EXPECT_EQ(h.project.titles[size_t(row)].lines, Lines{u"Typed far down"});
     EXPECT_EQ(h.undoNames, std::vector<QString>{"Edit Title"});
-    EXPECT_EQ(h.view->model()->row(row).text, "Typed far down");
+    EXPECT_EQ(h.view->model()->row(row).text(), "Typed far down");
 }
 
 // The parts of a widget painted, as its paint events said.

@@ -53,8 +53,8 @@ protected:
             const TitleRow& row = model->row(int(i));
             EXPECT_EQ(row.id, titles[i].id) << "row " << i;
             EXPECT_EQ(row.number, int64_t(i) + 1) << "row " << i;
-            EXPECT_EQ(row.text, fresh.text) << "row " << i;
-            EXPECT_EQ(row.who, fresh.who) << "row " << i;
+            EXPECT_EQ(row.text(), fresh.text()) << "row " << i;
+            EXPECT_EQ(row.speaker(), fresh.speaker()) << "row " << i;
             EXPECT_EQ(model->rowOf(titles[i].id), int(i));
         }
         const std::optional<Uuid> selected = window->model().state().selection;
@@ -100,7 +100,7 @@ TEST_F(WindowChangeRouteTest, OneTitleTypedInPlaceIsTheOneTitleTheChangeNames)
     ASSERT_EQ(document->undoStack()->undoText(), "Edit Title");
     expectOneChange({at, 1, 1}, "typed");
     expectListRight("typed");
-    EXPECT_EQ(list->model()->row(int(at)).text, QStringLiteral("Zanzibar at last"));
+    EXPECT_EQ(list->model()->row(int(at)).text(), QStringLiteral("Zanzibar at last"));
 
     document->undoStack()->undo();
     expectOneChange({at, 1, 1}, "undone");
