@@ -28,7 +28,7 @@ bool endsParagraph(std::u16string_view trimmed)
 }
 
 // The title page runs from the first line, when it looks like "Key:", to the first blank line.
-size_t firstLineOfPlay(const std::vector<std::u16string>& lines)
+size_t firstLineOfPlay(const std::vector<std::u16string_view>& lines)
 {
     if (!script::titlePagePattern().contains(text::trimView(lines.front()))) return 0;
     size_t i = 0;
@@ -49,9 +49,27 @@ void flushActionElement(std::vector<std::u16string>& pending, std::vector<Script
     pending.clear();
 }
 
-std::vector<ScriptElement> scriptPageElements(std::u16string_view text)
+ScriptPageText scriptPage(std::u16string_view text)
 {
-    const std::vector<std::u16string> lines = script::scriptLines(text);
+    std::u16string withoutCRs;
+    const std::vector<std::u16string_view> lines = script::scriptLineViews(text, withoutCRs);
+    // With CRs or a leading mark the lines view a copy; the script's own lines, cut at the same LFs,
+    // are where a dialogue line is found in the text.
+    const std::vector<std::u16string_view> ownLines =
+        withoutCRs.empty() ? std::vector<std::u16string_view>() : text::split(text, u'\n');
+    const auto inText = [text](std::u16string_view s) {
+        return s.data() >= text.data() && s.data() + s.size() <= text.data() + text.size();
+    };
+    // Lines that are not the text's own characters, placed when the buffer holding them is final.
+    std::u16string rewritten;
+    struct Placement {
+        size_t element = 0;
+        size_t line = 0;
+        size_t at = 0;
+        size_t length = 0;
+    };
+    std::vector<Placement> placements;
+
     const size_t n = lines.size();
     std::vector<ScriptElement> elements;
     std::vector<std::u16string> pending;
@@ -96,10 +114,22 @@ std::vector<ScriptElement> scriptPageElements(std::u16string_view text)
                                                        lines.begin() + static_cast<std::ptrdiff_t>(e));
             const auto count = static_cast<int64_t>(groupSpeechLines(dialogue).size());
             ScriptElement* speech = append(ScriptElement::Kind::speech, std::move(*who));
-            for (const auto& line : dialogue) {
-                std::u16string trimmed = text::trim(line);
+            for (size_t k = i + 1; k < e; ++k) {
+                const std::u16string_view trimmed = text::trimView(lines[k]);
                 const bool isDirection = script::wholeLineParentheticalPattern().fullMatch(trimmed);
-                speech->lines.push_back({withoutEmphasis(std::move(trimmed)), isDirection});
+                const std::u16string shown = withoutEmphasis(std::u16string(trimmed));
+                std::u16string_view own;
+                if (inText(trimmed) && trimmed == shown) {
+                    own = trimmed;
+                } else if (k < ownLines.size() && !shown.empty()) {
+                    if (const size_t at = ownLines[k].find(shown); at != std::u16string_view::npos)
+                        own = ownLines[k].substr(at, shown.size());
+                }
+                if (own.empty() && !shown.empty()) {
+                    placements.push_back({elements.size() - 1, speech->lines.size(), rewritten.size(), shown.size()});
+                    rewritten += shown;
+                }
+                speech->lines.push_back({own, isDirection});
             }
             speech->blocks = {speeches, speeches + count};
             speeches += count;
@@ -121,7 +151,15 @@ std::vector<ScriptElement> scriptPageElements(std::u16string_view text)
         ++i;
     }
     flushActionElement(pending, elements);
-    return elements;
+
+    ScriptPageText page;
+    if (!placements.empty()) {
+        page.rewritten = std::make_shared<const std::u16string>(std::move(rewritten));
+        const std::u16string_view held = *page.rewritten;
+        for (const Placement& p : placements) elements[p.element].lines[p.line].text = held.substr(p.at, p.length);
+    }
+    page.elements = std::move(elements);
+    return page;
 }
 
 } // namespace lumetra

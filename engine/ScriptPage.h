@@ -5,6 +5,7 @@
 // parseScript gives it, so the page's speeches can be paired with the titles.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,7 @@ struct ScriptElement {
     enum class Kind { act, scene, action, centered, speech };
 
     struct Line {
-        std::u16string text;      // without markup
+        std::u16string_view text; // without markup; views the text the page was made from (see ScriptPageText)
         bool isDirection = false; // a whole-line parenthetical
 
         bool operator==(const Line&) const = default;
@@ -39,7 +40,16 @@ struct ScriptElement {
     bool operator==(const ScriptElement&) const = default;
 };
 
-std::vector<ScriptElement> scriptPageElements(std::u16string_view text);
+// A page's elements and what their lines view besides the script text. A line is the script's own
+// characters nearly always, so it views them rather than copying a long play line by line; a line
+// that lost markup or a CR views `rewritten`. The lines are valid while both the script text the
+// page was made from and `rewritten` live.
+struct ScriptPageText {
+    std::vector<ScriptElement> elements;
+    std::shared_ptr<const std::u16string> rewritten;
+};
+
+ScriptPageText scriptPage(std::u16string_view text);
 
 // Appends the pending action lines as one action element (lines joined with LF), when there are
 // any, and empties the list.

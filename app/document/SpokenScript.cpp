@@ -83,20 +83,25 @@ std::pair<std::u16string_view, std::u16string_view> spokenTexts(const Project& p
 }
 
 SharedPage::SharedPage(std::vector<ScriptElement> elements)
-    : elements_(std::make_shared<const std::vector<ScriptElement>>(std::move(elements)))
+    : held_(std::make_shared<const Held>(Held{ScriptPageText{std::move(elements), nullptr}, SharedText()}))
+{
+}
+
+SharedPage::SharedPage(ScriptPageText page, SharedText source)
+    : held_(std::make_shared<const Held>(Held{std::move(page), std::move(source)}))
 {
 }
 
 bool SharedPage::operator==(const SharedPage& other) const
 {
-    if (elements_ == other.elements_) return true;
+    if (held_ == other.held_) return true;
     return all() == other.all();
 }
 
 const std::vector<ScriptElement>& SharedPage::all() const
 {
     static const std::vector<ScriptElement> none;
-    return elements_ ? *elements_ : none;
+    return held_ ? held_->page.elements : none;
 }
 
 std::shared_ptr<const SpokenAnalysis> rememberedSpokenAnalysis(std::u16string_view scriptText,
@@ -148,7 +153,7 @@ std::shared_ptr<const SpokenAnalysis> spokenAnalysis(SharedText scriptText, Shar
             analysis->tooManySpeeches = true;
         }
     }
-    analysis->page = SharedPage(scriptPageElements(spoken));
+    analysis->page = SharedPage(scriptPage(spoken), analysis->spokenText);
 
     // What the alignment decides of the page; the alignment itself goes.
     std::unordered_map<int64_t, int64_t> elementOfBlock;

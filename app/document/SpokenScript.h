@@ -28,11 +28,14 @@ namespace lumetra {
 class SharedPage {
 public:
     SharedPage() = default;
+    // Elements whose lines view texts that outlive the page.
     explicit SharedPage(std::vector<ScriptElement> elements);
+    // A page made from `source`: the page keeps that text, which its lines view, rather than a copy.
+    SharedPage(ScriptPageText page, SharedText source);
 
-    bool empty() const { return !elements_ || elements_->empty(); }
-    size_t size() const { return elements_ ? elements_->size() : 0; }
-    const ScriptElement& operator[](size_t i) const { return (*elements_)[i]; }
+    bool empty() const { return all().empty(); }
+    size_t size() const { return all().size(); }
+    const ScriptElement& operator[](size_t i) const { return all()[i]; }
     std::vector<ScriptElement>::const_iterator begin() const { return all().begin(); }
     std::vector<ScriptElement>::const_iterator end() const { return all().end(); }
 
@@ -40,9 +43,14 @@ public:
     bool operator==(const SharedPage& other) const;
 
 private:
+    struct Held {
+        ScriptPageText page;
+        SharedText source;
+    };
+
     const std::vector<ScriptElement>& all() const;
 
-    std::shared_ptr<const std::vector<ScriptElement>> elements_;
+    std::shared_ptr<const Held> held_;
 };
 
 // What the two texts alone decide, kept for as long as they are the project's: the page and what

@@ -26,7 +26,7 @@ constexpr int speechRowSpacing = 2;
 constexpr int headerSpacing = 6;
 constexpr double anchor = 0.3;
 
-QString qstring(const std::u16string& s) { return QString::fromStdU16String(s); }
+QString qstring(std::u16string_view s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
 
 // The height of a text wrapped at `width`; one line when it fits, which most do.
 int textHeight(const QFontMetrics& metrics, const QString& text, int width)

@@ -33,7 +33,7 @@ LUMETRA_FUZZ_TARGET(script_text)
 {
     const std::u16string text = text::fromUtf8(data);
     const auto blocks = parseScript(text);
-    scriptPageElements(text);
+    scriptPage(text);
     reviewParagraphs(text);
     const MeasureContext context = MeasureContext::forCharacterCount(32, 2);
     makeTitles(blocks, context);

@@ -99,6 +99,19 @@ TEST(SpokenScript, RebuildingWithTheSameTextsDoesNotAnalyseThemAgain)
     EXPECT_EQ(SpokenScript::analysisCount(), analysed + 1);
 }
 
+TEST(SpokenScript, ThePageKeepsTheTextItsLinesViewAfterTheProjectGoes)
+{
+    SharedPage page;
+    {
+        const auto p = project(titlesScript, {title({u"To be."}, u"HAMLET", 0)}, u"HAMLET\r\nSein, *oder*\r\nnicht.\r\n");
+        page = SpokenScript(p).page;
+        // Another pairing replaces the remembered one, which held the first texts.
+        (void)SpokenScript(project(u"ANNA\nYes.\n", {title({u"Yes."}, u"ANNA", 0)}));
+    }
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].lines, (std::vector<ScriptElement::Line>{{u"Sein, oder", false}, {u"nicht.", false}}));
+}
+
 TEST(SpokenScript, ScriptsTooLongToPairShowTheirPageUnpaired)
 {
     std::u16string script, spoken;

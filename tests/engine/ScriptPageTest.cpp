@@ -45,7 +45,8 @@ using Elements = std::vector<ScriptElement>;
 // The page's speech ranges must tile 0 ..< parseScript's count: both readers share the cue rule.
 void expectRangesFollowParse(std::u16string_view text)
 {
-    const Elements elements = scriptPageElements(text);
+    const ScriptPageText page = scriptPage(text);
+    const Elements& elements = page.elements;
     int64_t next = 0;
     for (size_t i = 0; i < elements.size(); ++i) {
         const ScriptElement& e = elements[i];
@@ -64,42 +65,42 @@ void expectRangesFollowParse(std::u16string_view text)
 
 TEST(ScriptPage, EmptyTextGivesNoElement)
 {
-    EXPECT_TRUE(scriptPageElements(u"").empty());
-    EXPECT_TRUE(scriptPageElements(u"\n\n===\n[[note]]\n").empty());
+    EXPECT_TRUE(scriptPage(u"").elements.empty());
+    EXPECT_TRUE(scriptPage(u"\n\n===\n[[note]]\n").elements.empty());
 }
 
 TEST(ScriptPage, TitlePageIsSkippedOnlyAtTheStart)
 {
-    EXPECT_EQ(scriptPageElements(u"Title: Hamlet\nAuthor: Someone\n\n# Act One"), (Elements{element(0, Kind::act, u"Act One")}));
-    EXPECT_EQ(scriptPageElements(u"# Act One\n\nTitle: Hamlet\nAuthor: Someone"),
+    EXPECT_EQ(scriptPage(u"Title: Hamlet\nAuthor: Someone\n\n# Act One").elements, (Elements{element(0, Kind::act, u"Act One")}));
+    EXPECT_EQ(scriptPage(u"# Act One\n\nTitle: Hamlet\nAuthor: Someone").elements,
               (Elements{element(0, Kind::act, u"Act One"), element(1, Kind::action, u"Title: Hamlet\nAuthor: Someone")}));
-    EXPECT_TRUE(scriptPageElements(u"Title: Hamlet\n# Act One").empty());
+    EXPECT_TRUE(scriptPage(u"Title: Hamlet\n# Act One").elements.empty());
 }
 
 TEST(ScriptPage, ActionLinesGatherUntilParagraphEnds)
 {
     const Elements one = {element(0, Kind::action, u"The room is dark.\nA clock ticks.")};
-    EXPECT_EQ(scriptPageElements(u"The room is dark.\nA clock ticks."), one);
+    EXPECT_EQ(scriptPage(u"The room is dark.\nA clock ticks.").elements, one);
     const Elements two = {element(0, Kind::action, u"The room is dark."), element(1, Kind::action, u"A clock ticks.")};
     for (const auto* separator : {u"\n\n", u"\n===\n", u"\n  [[note]]\n"})
-        EXPECT_EQ(scriptPageElements(std::u16string(u"The room is dark.") + separator + u"A clock ticks."), two);
+        EXPECT_EQ(scriptPage(std::u16string(u"The room is dark.") + separator + u"A clock ticks.").elements, two);
 }
 
 TEST(ScriptPage, ForcedActionAndTechnicalCues)
 {
-    EXPECT_EQ(scriptPageElements(u"!Enter JOHN."), (Elements{element(0, Kind::action, u"Enter JOHN.")}));
+    EXPECT_EQ(scriptPage(u"!Enter JOHN.").elements, (Elements{element(0, Kind::action, u"Enter JOHN.")}));
     const Elements one = {element(0, Kind::action, u"Dark.\nLight.")};
-    EXPECT_EQ(scriptPageElements(u"Dark.\nLX 5 GO\nLight."), one);
-    EXPECT_EQ(scriptPageElements(u"Dark.\n!LX 5\nSND 3\n  SOUND Q4\nLight."), one);
+    EXPECT_EQ(scriptPage(u"Dark.\nLX 5 GO\nLight.").elements, one);
+    EXPECT_EQ(scriptPage(u"Dark.\n!LX 5\nSND 3\n  SOUND Q4\nLight.").elements, one);
     // Only a whole word is a cue.
-    EXPECT_EQ(scriptPageElements(u"LXX marks the spot."), (Elements{element(0, Kind::action, u"LXX marks the spot.")}));
+    EXPECT_EQ(scriptPage(u"LXX marks the spot.").elements, (Elements{element(0, Kind::action, u"LXX marks the spot.")}));
 }
 
 TEST(ScriptPage, CentredTextLosesMarksAndEmphasis)
 {
-    EXPECT_EQ(scriptPageElements(u"> THE END <"), (Elements{element(0, Kind::centered, u"THE END")}));
-    EXPECT_EQ(scriptPageElements(u">**Intermission**<"), (Elements{element(0, Kind::centered, u"Intermission")}));
-    EXPECT_EQ(scriptPageElements(u"Before.\n>Middle\nAfter."),
+    EXPECT_EQ(scriptPage(u"> THE END <").elements, (Elements{element(0, Kind::centered, u"THE END")}));
+    EXPECT_EQ(scriptPage(u">**Intermission**<").elements, (Elements{element(0, Kind::centered, u"Intermission")}));
+    EXPECT_EQ(scriptPage(u"Before.\n>Middle\nAfter.").elements,
               (Elements{element(0, Kind::action, u"Before."), element(1, Kind::centered, u"Middle"),
                         element(2, Kind::action, u"After.")}));
 }
@@ -111,27 +112,64 @@ TEST(ScriptPage, SpeechCarriesLinesAndBlockRange)
         speech(1, u"MARY", {{u"(laughs)", true}}, 3, 3),
         speech(2, u"JOHN", {{u"What?", false}}, 3, 4),
     };
-    EXPECT_EQ(scriptPageElements(u"JOHN\nHello. (sighs) Goodbye.\n  (beat)\nAgain.\n\nMARY\n(laughs)\n\nJOHN (CONT'D)\nWhat?"),
+    EXPECT_EQ(scriptPage(u"JOHN\nHello. (sighs) Goodbye.\n  (beat)\nAgain.\n\nMARY\n(laughs)\n\nJOHN (CONT'D)\nWhat?").elements,
               expected);
 }
 
 TEST(ScriptPage, CueNeedsBlankLineAbove)
 {
-    EXPECT_EQ(scriptPageElements(u"Some action.\nJOHN\nHello."),
+    EXPECT_EQ(scriptPage(u"Some action.\nJOHN\nHello.").elements,
               (Elements{element(0, Kind::action, u"Some action.\nJOHN\nHello.")}));
-    EXPECT_EQ(scriptPageElements(u"[[check]]\nJOHN\nHello."), (Elements{element(0, Kind::action, u"JOHN\nHello.")}));
+    EXPECT_EQ(scriptPage(u"[[check]]\nJOHN\nHello.").elements, (Elements{element(0, Kind::action, u"JOHN\nHello.")}));
 }
 
 TEST(ScriptPage, EmphasisRemovedFromLinesNotHeadings)
 {
-    EXPECT_EQ(scriptPageElements(u"# The **Big** Night\n._Home_\n\n*JOHN*\n\nJOHN\nI _really_ **mean** it."),
+    EXPECT_EQ(scriptPage(u"# The **Big** Night\n._Home_\n\n*JOHN*\n\nJOHN\nI _really_ **mean** it.").elements,
               (Elements{element(0, Kind::act, u"The **Big** Night"), element(1, Kind::scene, u"_Home_"),
                         element(2, Kind::action, u"JOHN"), speech(3, u"JOHN", {{u"I really mean it.", false}}, 0, 1)}));
 }
 
+// A speech's lines view the script where they are its own characters and a buffer of the page's
+// where markup or CRs were taken out; either way each reads as the trimmed line without markup.
+TEST(ScriptPage, SpeechLinesReadAsTheTrimmedLineWithoutMarkup)
+{
+    const std::u16string longLine(70000, u'a');
+    const struct {
+        const char* name;
+        std::u16string script;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {"LF", u"JOHN\n  Hello.  \nAgain.\n", {u"Hello.", u"Again."}},
+        {"CRLF", u"JOHN\r\nHello.\r\n  Again. \r\n\r\nMARY\r\nNo.", {u"Hello.", u"Again.", u"No."}},
+        {"CR inside a line", u"JOHN\r\nHel\rlo.\r\n\r\n", {u"Hello."}},
+        {"leading mark and CRs", u"\r\uFEFFJOHN\r\nHi.\r\n", {u"Hi."}},
+        {"markup", u"JOHN\nI _really_ **mean** it.\n**\n(*beat*)\n", {u"I really mean it.", u"", u"(beat)"}},
+        {"markup with CRLF", u"JOHN\r\n*Hi*\r\n_a_b_\r\n", {u"Hi", u"ab"}},
+        {"surrogate pairs", u"JOHN\n\U0001F600 **hi** \U0001F600\n\U0001D11E\r\n", {u"\U0001F600 hi \U0001F600", u"\U0001D11E"}},
+        {"long line", u"JOHN\n" + longLine + u"\n\nMARY\r\n" + longLine + u"*\r\n", {longLine, longLine}},
+        {"no line break at the end", u"JOHN\nHello.", {u"Hello."}},
+    };
+    for (const auto& c : cases) {
+        const ScriptPageText page = scriptPage(c.script);
+        std::vector<std::u16string> lines;
+        for (const ScriptElement& e : page.elements)
+            for (const ScriptElement::Line& line : e.lines) lines.emplace_back(line.text);
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
+
+    // A plain script's lines are its own characters, not copies.
+    const std::u16string script = u"JOHN\nHello.\n\nMARY\n(beat)\nNo.";
+    const ScriptPageText page = scriptPage(script);
+    EXPECT_EQ(page.rewritten, nullptr);
+    for (const ScriptElement& e : page.elements)
+        for (const ScriptElement::Line& line : e.lines)
+            EXPECT_TRUE(line.text.data() >= script.data() && line.text.data() + line.text.size() <= script.data() + script.size());
+}
+
 TEST(ScriptPage, BoneyardFlushesAndEndsThePage)
 {
-    EXPECT_EQ(scriptPageElements(u"Lurking.\n/* cut\n*/\n\nJOHN\nHello."), (Elements{element(0, Kind::action, u"Lurking.")}));
+    EXPECT_EQ(scriptPage(u"Lurking.\n/* cut\n*/\n\nJOHN\nHello.").elements, (Elements{element(0, Kind::action, u"Lurking.")}));
 }
 
 TEST(ScriptPage, BlockRangesFollowParseScript)

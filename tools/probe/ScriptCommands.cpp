@@ -35,7 +35,8 @@ const Registrar parse("parse", [](const Args&, std::istream& in, std::ostream& o
 
 const Registrar page("page", [](const Args&, std::istream& in, std::ostream& out) {
     auto elements = nlohmann::json::array();
-    for (const auto& element : scriptPageElements(readText(in))) elements.push_back(elementJson(element));
+    const std::u16string text = readText(in);
+    for (const auto& element : scriptPage(text).elements) elements.push_back(elementJson(element));
     print(out, elements);
 });
 
