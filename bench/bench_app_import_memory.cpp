@@ -1,15 +1,19 @@
-// Peak memory of the real `lumetra` binary opening a 4 MB plain-text play it accepts, above the
-// idle application, over the text's size (goal: at most 10, peakOverText).
+// Peak memory of the real `lumetra` binary opening a plain-text play, above the idle application,
+// over the text's size (goal: at most 10, peakOverText).
 //
-// The play is generated here (the colon play repeated to 4 MB): its titles are counted first with
-// the application's own reader and default settings, which must take it (fewer titles than
-// maxImportedTitles). The binary runs on a private Xvfb with openbox (tests/support/RealX.h), as a
+// Two plays are generated here. BM_AppImportPeakMemory: the colon play repeated to 4 MB, which the
+// application takes. BM_AppImportOneSpeechPeakMemory: one character's single speech of ordinary
+// sentences, N MB under the script size cap; 5 MB is taken, 10 MB makes more titles than an import
+// may and is refused, and its peak up to the refusal counts as well. Each play's titles are counted
+// first with the application's own reader and default settings, which must take it or refuse it as
+// the row expects. The binary runs on a private Xvfb with openbox (tests/support/RealX.h), as a
 // user starts it with the file on the command line, a fresh user each time. Once its window is
 // mapped and the process has used no CPU for 1.5 s (the import and every job after it have
 // settled), its peak resident size (VmHWM of /proc/<pid>/status) is read and it is killed. The same
 // launch without a file gives the idle application's peak, which is taken off. The two launches
-// alternate, so the machine's load weighs on both alike; the figures are medians. A launch that
-// shows any other window than its document window (the refusal's alert) fails the row.
+// alternate, so the machine's load weighs on both alike; the figures are medians. A launch of a
+// play that is taken and shows any other window than its document window (the refusal's alert)
+// fails the row, as does a refused play that shows no alert.
 //
 // Left out: the time the import takes, and anything after the process settles (autosave included).
 
@@ -93,28 +97,43 @@ long median(std::vector<long> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void BM_AppImportPeakMemory(benchmark::State& state)
+// One character's speech of plain sentences, `bytes` long, as a plain-text script.
+void writeOneSpeech(const QString& file, size_t bytes)
+{
+    const char* sentences[] = {"The king will ride at dawn, and we shall follow him to the sea. ",
+                               "Say nothing of this to my brother; he would not understand it. ",
+                               "I have waited all my life for a morning such as this one. ",
+                               "Where were you when the bells rang out across the square? "};
+    std::ofstream out(file.toStdString(), std::ios::binary);
+    out << "ANNA\n";
+    for (size_t i = 0, written = 5; written < bytes; ++i) {
+        const std::string line = std::string(sentences[i % 4]) + sentences[(i / 4) % 4] + "\n";
+        out << line;
+        written += line.size();
+    }
+}
+
+void measureImport(benchmark::State& state, const QString& file, bool refused)
 {
     if (!server || server->display().isEmpty()) {
         state.SkipWithError(("no X server: " + (server ? server->error() : QString()).toStdString()).c_str());
         return;
     }
     lumetra::bench::FirstMapWatch watch(server->display().toStdString());
-    QTemporaryDir folder;
-    const QString file = folder.path() + QStringLiteral("/play.txt");
-    {
-        const std::string one = lumetra::utf8(lumetra::bench::generatedColonPlay(1));
-        std::ofstream out(file.toStdString(), std::ios::binary);
-        for (size_t written = 0; written < size_t(state.range(0)) << 20; written += one.size()) out << one;
-    }
     size_t titles = 0;
     try {
-        const lumetra::ProjectSettings settings;
+        const lumetra::ProjectSettings& settings = lumetra::ProjectSettings::defaultSettings();
         const auto measure = lumetra::deviceMeasureContext(settings.device, settings.style, 6.0);
         titles = lumetra::readImportedScript(file.toStdString(), u"play.txt", measure).titles.size();
+        if (refused) {
+            state.SkipWithError("the application would take the play it should refuse");
+            return;
+        }
     } catch (const std::exception& error) {
-        state.SkipWithError((std::string("the application would refuse the play: ") + error.what()).c_str());
-        return;
+        if (!refused) {
+            state.SkipWithError((std::string("the application would refuse the play: ") + error.what()).c_str());
+            return;
+        }
     }
     const double textSize = double(QFileInfo(file).size()) / double(1 << 20);
     std::vector<long> idle, opened;
@@ -126,10 +145,10 @@ void BM_AppImportPeakMemory(benchmark::State& state)
                 state.SkipWithError("a launch failed");
                 return;
             }
-            if (b.windows.size() != 1) {
+            if (b.windows.size() != (refused ? 2u : 1u)) {
                 std::string names;
                 for (const auto& name : b.windows) names += " \"" + name + '"';
-                state.SkipWithError(("the opened play showed other windows:" + names).c_str());
+                state.SkipWithError(((refused ? "the refused play showed no alert, only:" : "the opened play showed other windows:") + names).c_str());
                 return;
             }
             idle.push_back(a.peakKilobytes);
@@ -145,7 +164,29 @@ void BM_AppImportPeakMemory(benchmark::State& state)
     state.counters["goalRatio"] = goalRatio;
     state.counters["titles"] = double(titles);
 }
+
+void BM_AppImportPeakMemory(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString file = folder.path() + QStringLiteral("/play.txt");
+    {
+        const std::string one = lumetra::utf8(lumetra::bench::generatedColonPlay(1));
+        std::ofstream out(file.toStdString(), std::ios::binary);
+        for (size_t written = 0; written < size_t(state.range(0)) << 20; written += one.size()) out << one;
+    }
+    measureImport(state, file, false);
+}
 BENCHMARK(BM_AppImportPeakMemory)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Second argument: 1 when the import is to be refused.
+void BM_AppImportOneSpeechPeakMemory(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString file = folder.path() + QStringLiteral("/play.txt");
+    writeOneSpeech(file, size_t(state.range(0)) << 20);
+    measureImport(state, file, state.range(1) != 0);
+}
+BENCHMARK(BM_AppImportOneSpeechPeakMemory)->Args({5, 0})->Args({10, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <utility>
 
 namespace lumetra {
@@ -208,6 +209,18 @@ public:
         return script::cueIn(Lines{around, count}, at);
     }
 
+    // Where the run of lines from the current one ends: at the next blank line or the text's end.
+    const char16_t* runEnd() const
+    {
+        size_t at = static_cast<size_t>(current_.data() - text_.data());
+        while (at < text_.size()) {
+            const size_t end = std::min(text_.find(u'\n', at), text_.size());
+            if (text::isBlank(text_.substr(at, end - at))) break;
+            at = end + 1;
+        }
+        return text_.data() + std::min(at, text_.size());
+    }
+
 private:
     bool take(std::u16string_view& line)
     {
@@ -276,17 +289,26 @@ void forEachSpeechBlock(std::u16string_view text, const std::function<bool(Speec
         if (!who) continue;
         // The speech's groups (groupSpeechLines) are joined as its lines are read, never held as
         // lines first: a speech as long as a play is held once, not three times.
+        // Each group is given room for the rest of the speech at once, which its text never
+        // outgrows: grown by doubling, a long speech would take up to three times its size.
         std::u16string joined;
         bool any = false;
+        const char16_t* const speechEnd = lines.atEnd() ? nullptr : lines.runEnd();
+        const auto append = [&](std::u16string_view piece) {
+            if (!any) joined.reserve(static_cast<size_t>(speechEnd - lines.current().data()));
+            appendSpeechLine(joined, any, piece);
+        };
         const auto handOver = [&] {
             if (!any) return true;
             any = false;
+            // A group that ends early hands over only what it holds.
+            if (joined.capacity() - joined.size() > joined.size() / 4 + 64) joined.shrink_to_fit();
             return visit({act, scene, *who, std::exchange(joined, {})});
         };
         for (; !lines.atEnd() && !text::isBlank(lines.current()); lines.advance()) {
             const std::u16string_view line = text::trimView(lines.current());
             if (line.find(u'(') == std::u16string_view::npos) {
-                if (!line.empty()) appendSpeechLine(joined, any, line);
+                if (!line.empty()) append(line);
                 continue;
             }
             if (script::wholeLineParentheticalPattern().fullMatch(line)) {
@@ -295,7 +317,7 @@ void forEachSpeechBlock(std::u16string_view text, const std::function<bool(Speec
             }
             for (const auto& item : splitInlineDirections(line)) {
                 if (const auto* piece = std::get_if<std::u16string>(&item))
-                    appendSpeechLine(joined, any, *piece);
+                    append(*piece);
                 else if (!handOver())
                     return;
             }

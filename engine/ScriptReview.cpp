@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 
 namespace lumetra {
@@ -15,16 +16,25 @@ namespace {
 
 constexpr std::u16string_view checkMarker = u"[[check]]";
 
+// A block's lines are views of the script's lines, trimmed at the end: a long speech is not copied
+// line by line to be read.
 struct Block {
     size_t firstLine = 0; // index of the block's first line in the script's lines
     bool cue = false;     // the first line opens a speech for parseScript
-    std::vector<std::u16string> lines;
+    std::vector<std::u16string_view> lines;
 };
+
+std::u16string_view rightTrimmed(std::u16string_view s)
+{
+    size_t e = s.size();
+    while (e > 0 && text::isWhiteSpace(s[e - 1])) --e;
+    return s.substr(0, e);
+}
 
 bool isHeadingLine(std::u16string_view line)
 {
     return text::startsWith(line, u"#") || (text::startsWith(line, u".") && !text::startsWith(line, u"..")) ||
-           text::trim(line) == u"===";
+           text::trimView(line) == u"===";
 }
 
 // Where parseScript stops reading: the first "/*" line that is not inside a speech, since dialogue
@@ -55,49 +65,65 @@ void forEachBlock(const std::vector<std::u16string_view>& lines, size_t end, Vis
         visit(std::move(block));
         block = Block{};
     };
-    auto append = [&](size_t i, std::u16string line) {
+    auto append = [&](size_t i, std::u16string_view line) {
         if (block.lines.empty()) {
             block.firstLine = i;
             // The same cue test as parseScript's, so the review's speeches are exactly its speeches.
             block.cue = script::cueAt(lines, i).has_value();
         }
-        block.lines.push_back(std::move(line));
+        block.lines.push_back(line);
     };
     for (size_t i = 0; i < end; ++i) {
-        std::u16string line = text::rightTrim(lines[i]);
+        const std::u16string_view line = rightTrimmed(lines[i]);
         if (text::isBlank(line)) {
             startBlock();
         } else if (block.cue) {
-            append(i, std::move(line));
+            append(i, line);
         } else if (isHeadingLine(line)) {
             startBlock();
-            append(i, std::move(line));
+            append(i, line);
             startBlock();
         } else {
-            append(i, std::move(line));
+            append(i, line);
         }
     }
     startBlock();
 }
 
-std::optional<std::u16string> cueName(const std::vector<std::u16string>& block)
+// The lines, each as `shape` gives it, one per line of the result; written into room made once.
+template <class Shape>
+std::u16string joinedLines(std::span<const std::u16string_view> lines, Shape shape)
 {
-    if (block.size() < 2) return std::nullopt;
-    return cues::scriptCueName(block.front());
+    size_t size = lines.empty() ? 0 : lines.size() - 1;
+    for (const auto line : lines) size += shape(line).size();
+    std::u16string out;
+    out.reserve(size);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) out += u'\n';
+        out += shape(lines[i]);
+    }
+    return out;
 }
 
-std::optional<ReviewParagraph> paragraphOf(Block&& block, bool firstBlock)
-{
-    std::vector<std::u16string> lines = std::move(block.lines);
-    if (firstBlock && script::titlePagePattern().contains(text::trim(lines.front())))
-        return ReviewParagraph{0, ReviewParagraph::Role::other(), text::join(lines, u"\n"), false};
+std::u16string_view asWritten(std::u16string_view line) { return line; }
 
-    const bool flagged = text::trim(lines.front()) == checkMarker;
+// The paragraph a block reads as. Without `withText` its text is left empty (headings excepted): a
+// count of what is to check need not copy a long speech.
+std::optional<ReviewParagraph> paragraphOf(const Block& block, bool firstBlock, bool withText)
+{
+    std::span<const std::u16string_view> lines(block.lines);
+    const auto textOf = [withText, &lines](auto shape) {
+        return withText ? joinedLines(lines, shape) : std::u16string();
+    };
+    if (firstBlock && script::titlePagePattern().contains(text::trimView(lines.front())))
+        return ReviewParagraph{0, ReviewParagraph::Role::other(), textOf(asWritten), false};
+
+    const bool flagged = text::trimView(lines.front()) == checkMarker;
     if (flagged) {
-        lines.erase(lines.begin());
+        lines = lines.subspan(1);
         if (lines.empty()) return std::nullopt;
     }
-    const std::u16string& first = lines.front();
+    const std::u16string_view first = lines.front();
     if (lines.size() == 1) {
         if (auto act = script::actHeading(first)) return ReviewParagraph{0, ReviewParagraph::Role::act(), *act, false};
         if (auto scene = script::sceneHeading(first))
@@ -106,25 +132,23 @@ std::optional<ReviewParagraph> paragraphOf(Block&& block, bool firstBlock)
 
     // A speech marked for checking has its cue under the marker, where parseScript sees none; the
     // review still offers it as a speech so the operator can confirm it.
-    const std::optional<std::u16string> name = flagged || block.cue ? cueName(lines) : std::nullopt;
+    const std::optional<std::u16string> name =
+        (flagged || block.cue) && lines.size() >= 2 ? cues::scriptCueName(first) : std::nullopt;
     if (name) {
-        std::vector<std::u16string> dialogue;
-        for (size_t i = 1; i < lines.size(); ++i) dialogue.push_back(text::trim(lines[i]));
-        return ReviewParagraph{0, ReviewParagraph::Role::speech(*name), text::join(dialogue, u"\n"), flagged};
+        lines = lines.subspan(1);
+        return ReviewParagraph{0, ReviewParagraph::Role::speech(*name), textOf(text::trimView), flagged};
     }
 
-    const std::u16string t = text::trim(first);
+    const std::u16string_view t = text::trimView(first);
     if (cues::isTechnicalLine(t, cues::Technical::review) || t == u"===" ||
         (lines.size() == 1 && text::startsWith(t, u"[[") && text::endsWith(t, u"]]")))
-        return ReviewParagraph{0, ReviewParagraph::Role::other(), text::join(lines, u"\n"), false};
+        return ReviewParagraph{0, ReviewParagraph::Role::other(), textOf(asWritten), false};
 
-    std::vector<std::u16string> direction;
-    for (const auto& line : lines) {
-        std::u16string trimmed = text::trim(line);
-        if (text::startsWith(trimmed, u"!")) trimmed.erase(0, 1);
-        direction.push_back(std::move(trimmed));
-    }
-    return ReviewParagraph{0, ReviewParagraph::Role::direction(), text::join(direction, u"\n"), flagged};
+    return ReviewParagraph{0, ReviewParagraph::Role::direction(), textOf([](std::u16string_view line) {
+                               const std::u16string_view trimmed = text::trimView(line);
+                               return text::startsWith(trimmed, u"!") ? trimmed.substr(1) : trimmed;
+                           }),
+                           flagged};
 }
 
 std::vector<std::u16string> nonEmptyTrimmedLines(std::u16string_view text)
@@ -178,19 +202,21 @@ namespace {
 
 // Each paragraph of the review in order, the boneyard's last; only one is held at a time.
 template <class Visit>
-void forEachParagraph(std::u16string_view scriptText, Visit visit)
+void forEachParagraph(std::u16string_view scriptText, bool withText, Visit visit)
 {
     std::u16string storage;
     const std::vector<std::u16string_view> lines = script::scriptLineViews(scriptText, storage);
     const size_t boneyard = boneyardStart(lines);
     bool first = true;
     forEachBlock(lines, boneyard, [&](Block&& block) {
-        if (auto paragraph = paragraphOf(std::move(block), first)) visit(std::move(*paragraph));
+        if (auto paragraph = paragraphOf(block, first, withText)) visit(std::move(*paragraph));
         first = false;
     });
+    // The boneyard's lines, joined again, are the rest of the text as read.
     if (boneyard < lines.size()) {
-        const std::vector<std::u16string> rest(lines.begin() + static_cast<std::ptrdiff_t>(boneyard), lines.end());
-        visit(ReviewParagraph{0, ReviewParagraph::Role::other(), text::join(rest, u"\n"), false});
+        const char16_t* const start = lines[boneyard].data();
+        const std::u16string_view rest(start, static_cast<size_t>(lines.back().data() + lines.back().size() - start));
+        visit(ReviewParagraph{0, ReviewParagraph::Role::other(), withText ? std::u16string(rest) : std::u16string(), false});
     }
 }
 
@@ -199,14 +225,14 @@ void forEachParagraph(std::u16string_view scriptText, Visit visit)
 int64_t paragraphsToCheck(std::u16string_view scriptText)
 {
     int64_t count = 0;
-    forEachParagraph(scriptText, [&count](ReviewParagraph&& paragraph) { count += paragraph.toCheck ? 1 : 0; });
+    forEachParagraph(scriptText, false, [&count](ReviewParagraph&& paragraph) { count += paragraph.toCheck ? 1 : 0; });
     return count;
 }
 
 std::vector<ReviewParagraph> reviewParagraphs(std::u16string_view scriptText)
 {
     std::vector<ReviewParagraph> result;
-    forEachParagraph(scriptText, [&result](ReviewParagraph&& paragraph) { result.push_back(std::move(paragraph)); });
+    forEachParagraph(scriptText, true, [&result](ReviewParagraph&& paragraph) { result.push_back(std::move(paragraph)); });
     for (size_t i = 0; i < result.size(); ++i) result[i].id = static_cast<int64_t>(i);
     return result;
 }

@@ -374,7 +374,10 @@ std::vector<std::u16string_view> split(std::u16string_view s, char16_t separator
 
 std::u16string join(const std::vector<std::u16string>& parts, std::u16string_view separator)
 {
+    size_t size = parts.empty() ? 0 : (parts.size() - 1) * separator.size();
+    for (const auto& part : parts) size += part.size();
     std::u16string out;
+    out.reserve(size);
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) out += separator;
         out += parts[i];

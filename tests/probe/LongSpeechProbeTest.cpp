@@ -1,6 +1,8 @@
-// One speech of ordinary words far longer than any play, imported as the window imports it: it is
-// refused as soon as it passes the titles an import may make, and the import holds a bounded
-// multiple of the text on the way (it once took 160 times a 10 MB speech, 7.7 GB for 50 MB).
+// One speech of ordinary words far longer than any play, imported as the window imports it (read,
+// checked for paragraphs to confirm, cut): taken when its titles are within what an import may
+// make, refused as soon as it passes them, and the import holds a bounded multiple of the text on
+// the way (it once took 160 times a 10 MB speech, 7.7 GB for 50 MB). The whole application's peak
+// on the same speeches, without the sanitizers, is bench_app_import_memory's.
 #include "tests/support/Probe.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +71,7 @@ void writeLongSpeech(const std::string& path, size_t bytes)
     }
 }
 
-TEST(LongSpeechProbe, OneSpeechPastTheTitleLimitIsRefusedInMemoryBoundedByItsSize)
+TEST(LongSpeechProbe, OneLongSpeechIsTakenOrRefusedInMemoryBoundedByItsSize)
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("lumetra-long-speech-" + std::to_string(::getpid()));
@@ -82,19 +84,30 @@ TEST(LongSpeechProbe, OneSpeechPastTheTitleLimitIsRefusedInMemoryBoundedByItsSiz
     const ProbeRun baseline = probePeak({"import-script", small}, errPath);
     ASSERT_EQ(baseline.exitCode, 0) << baseline.err;
 
+    // Under the sanitizers, whose shadow and redzones add to every allocation, the goal of ten
+    // times the text holds where the text's own copies are most of the peak; a speech that is
+    // taken holds its 85,000 titles as many small allocations, each with a redzone (some 12 times).
     // The largest is just under the size a script may have.
-    for (const long size : {10 * megabyte, 50 * megabyte - 4096}) {
+    struct Case {
+        long size;
+        bool taken;
+        long bound; // times the text
+    };
+    for (const Case& c : {Case{5 * megabyte, true, 13}, Case{10 * megabyte, false, 10},
+                          Case{50 * megabyte - 4096, false, 10}}) {
         const std::string path = (folder / "speech.txt").string();
-        writeLongSpeech(path, static_cast<size_t>(size));
+        writeLongSpeech(path, static_cast<size_t>(c.size));
         const ProbeRun run = probePeak({"import-script", path}, errPath);
-        EXPECT_EQ(run.exitCode, 1) << size;
-        EXPECT_EQ(run.err, "The file \u201Cspeech.txt\u201D couldn\u2019t be imported because it makes more than "
-                           "100000 titles, far more than any play.\n");
+        if (c.taken) {
+            EXPECT_EQ(run.exitCode, 0) << c.size << run.err;
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << c.size;
+            EXPECT_EQ(run.err, "The file \u201Cspeech.txt\u201D couldn\u2019t be imported because it makes more than "
+                               "100000 titles, far more than any play.\n");
+        }
         const long growth = run.peakBytes - baseline.peakBytes;
-        std::fprintf(stderr, "%ld MB speech: peak %ld MB above the probe's own\n", size / megabyte, growth / megabyte);
-        // Under the sanitizers, whose shadow and redzones add to every allocation: some 16 times the
-        // text for 10 MB (100,000 titles and their lines), 12 times for 50 MB (the reading).
-        EXPECT_LT(growth, 20 * size) << size;
+        std::fprintf(stderr, "%ld MB speech: peak %ld MB above the probe's own\n", c.size / megabyte, growth / megabyte);
+        EXPECT_LT(growth, c.bound * c.size) << c.size;
     }
     std::filesystem::remove_all(folder);
 }
