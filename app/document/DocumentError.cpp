@@ -18,6 +18,13 @@ DocumentError wrongFormat(const std::filesystem::path& path)
                          " couldn\u2019t be opened because it isn\u2019t in the correct format.");
 }
 
+DocumentError readerMissing(const std::filesystem::path& path, const std::string& format)
+{
+    return DocumentError("The file " + quoted(path) + " couldn\u2019t be read because Lumetra\u2019s " + format +
+                         " reader is missing or belongs to another version. Restart Lumetra; if the file still "
+                         "can\u2019t be read, reinstall Lumetra.");
+}
+
 DocumentError encrypted(const std::filesystem::path& path)
 {
     return DocumentError("The file " + quoted(path) +

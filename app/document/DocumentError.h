@@ -19,6 +19,9 @@ namespace documentError {
 DocumentError unreadable(const std::filesystem::path& path, const std::string& reason);
 // The bytes are not the format the file claims, or are damaged.
 DocumentError wrongFormat(const std::filesystem::path& path);
+// The reader of the file's format (`format`: "PDF", "Word 97") is missing from this installation or
+// belongs to another version of it.
+DocumentError readerMissing(const std::filesystem::path& path, const std::string& format);
 // The document is protected with a password.
 DocumentError encrypted(const std::filesystem::path& path);
 // A part of the document unpacks to more than the reader accepts (a zip bomb looks like this).

@@ -2,12 +2,9 @@
 
 #include "app/document/DocumentError.h"
 #include "app/document/OutsideText.h"
+#include "app/document/ReaderModules.h"
 
 #include "engine/Text.h"
-
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
 
 #include <algorithm>
 #include <array>
@@ -25,10 +22,9 @@ struct Box {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
-Box boxOf(const poppler::rectf& r)
+Box boxOf(const double (&r)[4])
 {
-    return {std::min(r.left(), r.right()), std::min(r.top(), r.bottom()), std::max(r.left(), r.right()),
-            std::max(r.top(), r.bottom())};
+    return {std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]), std::max(r[1], r[3])};
 }
 
 struct Point {
@@ -62,16 +58,6 @@ Point readingFrame(Point p, int quarterTurns, const Box& media)
 double frameWidth(int quarterTurns, const Box& media)
 {
     return quarterTurns % 2 ? media.y2 - media.y1 : media.x2 - media.x1;
-}
-
-int quarterTurnsOf(poppler::page::orientation_enum orientation)
-{
-    switch (orientation) {
-    case poppler::page::landscape: return 1;
-    case poppler::page::upside_down: return 2;
-    case poppler::page::seascape: return 3;
-    default: return 0;
-    }
 }
 
 std::string lowerAscii(std::string text)
@@ -130,8 +116,6 @@ std::string readFile(const std::filesystem::path& path)
     return bytes;
 }
 
-void ignorePopplerMessage(const std::string&, void*) {}
-
 } // namespace
 
 std::vector<PDFLine> linesFromWords(std::vector<PDFWord> words, double pageWidth)
@@ -184,51 +168,42 @@ std::vector<PDFLine> linesFromWords(std::vector<PDFWord> words, double pageWidth
 
 std::vector<PDFPageText> readPDFPages(const std::filesystem::path& path)
 {
-    static const bool quiet = [] {
-        poppler::set_debug_error_function(ignorePopplerMessage, nullptr);
-        return true;
-    }();
-    (void)quiet;
-
     const std::string bytes = readFile(path);
     // A PDF ends with its end-of-file marker; without one the file was cut short, and Poppler
     // would rebuild what it can of it.
     const size_t tail = bytes.size() > 1024 ? bytes.size() - 1024 : 0;
     if (bytes.find("%%EOF", tail) == std::string::npos || bytes.size() > size_t(INT_MAX))
         throw documentError::wrongFormat(path);
-    const std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(bytes.data(), int(bytes.size())));
-    if (!document) throw documentError::wrongFormat(path);
-    if (document->is_locked()) throw documentError::encrypted(path);
+    const auto read = reinterpret_cast<readerModules::ReadPDF>(
+        readerModules::entry(readerModules::pdfModule, readerModules::pdfEntry));
+    if (!read) throw documentError::readerMissing(path, "PDF");
+    std::vector<readerModules::PopplerPage> raw;
+    const readerModules::Outcome outcome = read(bytes, raw);
+    if (outcome == readerModules::Outcome::locked) throw documentError::encrypted(path);
+    if (outcome != readerModules::Outcome::read) throw documentError::wrongFormat(path);
 
     std::vector<PDFPageText> pages;
-    const int count = document->pages();
-    for (int index = 0; index < count; ++index) {
-        const std::unique_ptr<poppler::page> page(document->create_page(index));
-        // A page that cannot be read would silently drop part of the script.
-        if (!page) throw documentError::wrongFormat(path);
-        const Box media = boxOf(page->page_rect(poppler::media_box));
-        const Box crop = boxOf(page->page_rect(poppler::crop_box));
-        const int pageTurns = quarterTurnsOf(page->orientation());
+    for (readerModules::PopplerPage& page : raw) {
+        const Box media = boxOf(page.media);
+        const Box crop = boxOf(page.crop);
+        const int pageTurns = page.quarterTurns;
 
         std::array<std::vector<PDFWord>, 4> byTurns;
         std::array<size_t, 4> characters{};
-        for (const poppler::text_box& box : page->text_list(poppler::page::text_list_include_font)) {
-            const poppler::byte_array utf8 = box.text().to_utf8();
+        for (readerModules::PopplerBox& box : page.boxes) {
             PDFWord word;
-            word.text = text::fromUtf8(std::string_view(utf8.data(), utf8.size()));
+            word.text = text::fromUtf8(box.utf8);
             dropControls(word.text);
-            const int turns = ((box.rotation() - pageTurns) % 4 + 4) % 4;
-            const poppler::rectf r = box.bbox();
-            const Point a = readingFrame(pageSpace(r.left(), r.top(), pageTurns, crop), turns, media);
-            const Point b = readingFrame(pageSpace(r.right(), r.bottom(), pageTurns, crop), turns, media);
+            const int turns = ((box.rotation - pageTurns) % 4 + 4) % 4;
+            const Point a = readingFrame(pageSpace(box.left, box.top, pageTurns, crop), turns, media);
+            const Point b = readingFrame(pageSpace(box.right, box.bottom, pageTurns, crop), turns, media);
             word.minX = std::min(a.x, b.x);
             word.maxX = std::max(a.x, b.x);
             word.minY = std::min(a.y, b.y);
             word.maxY = std::max(a.y, b.y);
-            if (box.has_font_info()) word.fontName = lowerAscii(box.get_font_name());
-            word.size = box.get_font_size();
-            word.spaceAfter = box.has_space_after();
+            if (box.hasFont) word.fontName = lowerAscii(std::move(box.fontName));
+            word.size = box.size;
+            word.spaceAfter = box.spaceAfter;
             characters[size_t(turns)] += word.text.size();
             byTurns[size_t(turns)].push_back(std::move(word));
         }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Text lines of PDF pages, through Poppler, and the paragraphs the engine rebuilds from them.
+// Text lines of PDF pages, through Poppler (in a module loaded when first needed, ReaderModules.h),
+// and the paragraphs the engine rebuilds from them.
 
 #include "engine/PDFLayout.h"
 
@@ -33,7 +34,8 @@ std::vector<PDFLine> linesFromWords(std::vector<PDFWord> words, double pageWidth
 
 // Every page, in order, with the lines of the text that reads upright on it (a page turned by
 // its /Rotate entry or drawn sideways is read along its text). Throws DocumentError when the
-// file is not a PDF, is damaged or cut short, or needs a password to open.
+// file is not a PDF, is damaged or cut short, or needs a password to open, or when the PDF reader's
+// module is missing.
 std::vector<PDFPageText> readPDFPages(const std::filesystem::path& path);
 
 // The paragraphs the engine rebuilds from the pages' lines. Throws DocumentError.

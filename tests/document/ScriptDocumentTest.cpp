@@ -1,4 +1,6 @@
+#include "app/document/ReaderModules.h"
 #include "app/document/ScriptDocument.h"
+#include "app/updates/BuildSettings.h"
 
 #include "tests/document/DocumentFixtures.h"
 #include "tests/support/Probe.h"
@@ -8,6 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
+
+#include <functional>
 
 namespace lumetra {
 namespace {
@@ -257,6 +261,68 @@ TEST(ScriptDocument, RefusesDamagedAndLockedWord97Files)
         EXPECT_EQ(errorOf([&] { readAttributedParagraphs(folder.file(c.name, c.bytes)); }),
                   "The file \u201C" + c.name + "\u201D " + c.message)
             << c.name;
+}
+
+// PDF and Word 97 are read by modules that an installation could lack, have damaged, or hold from
+// another build (an update installed while the application runs): those files are refused with a
+// message, the other formats still read, and a module found again is used again.
+TEST(ScriptDocument, WithoutItsReaderModuleAFormatIsRefusedClearly)
+{
+    const std::filesystem::path installed = readerModules::folder();
+    struct LookBesideTheBinaryAgain {
+        ~LookBesideTheBinaryAgain() { readerModules::lookInFolderForTesting({}); }
+    } restore;
+    const auto pdf = testing::testData("documents/play.pdf");
+    const auto doc = testing::testData("documents/play.doc");
+    const auto docx = testing::testData("documents/play.docx");
+    const auto pdfText = readScriptDocument(pdf);
+    const auto docText = readScriptDocument(doc);
+    ASSERT_NE(pdfText.find(u"MARIANNE"), std::u16string::npos);
+    ASSERT_NE(docText.find(u"MARIANNE"), std::u16string::npos);
+
+    // The module's bytes with its build's name changed, as another build's would be.
+    const auto ofAnotherBuild = [&](const char* module) {
+        std::string bytes = testing::readFile((installed / module).string());
+        const std::string build = buildSettings::version().toStdString();
+        std::string other = build;
+        other.back() = other.back() == '0' ? '1' : '0';
+        size_t replaced = 0;
+        for (size_t at = bytes.find(build); at != std::string::npos; at = bytes.find(build, at + 1), ++replaced)
+            bytes.replace(at, build.size(), other);
+        EXPECT_GT(replaced, 0u);
+        return bytes;
+    };
+    const auto copy = [&](const char* from) { return testing::readFile((installed / from).string()); };
+    const struct {
+        const char* what;
+        std::function<std::string()> pdfModule, word97Module; // no function: no file
+    } cases[] = {
+        {"no modules", {}, {}},
+        {"files that are no libraries", [] { return std::string("not a library"); },
+         [] { return std::string("\x7F" "ELF", 4) + std::string(4096, '\0'); }},
+        {"each module under the other's name", [&] { return copy(readerModules::word97Module); },
+         [&] { return copy(readerModules::pdfModule); }},
+        {"modules of another build", [&] { return ofAnotherBuild(readerModules::pdfModule); },
+         [&] { return ofAnotherBuild(readerModules::word97Module); }},
+    };
+    const auto missing = [](const std::string& name, const std::string& format) {
+        return "The file \u201C" + name + "\u201D couldn\u2019t be read because Lumetra\u2019s " + format +
+               " reader is missing or belongs to another version. Restart Lumetra; if the file still can\u2019t be "
+               "read, reinstall Lumetra.";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        if (c.pdfModule) folder.file(readerModules::pdfModule, c.pdfModule());
+        if (c.word97Module) folder.file(readerModules::word97Module, c.word97Module());
+        readerModules::lookInFolderForTesting(folder.path());
+        EXPECT_EQ(errorOf([&] { readScriptDocument(pdf); }), missing("play.pdf", "PDF"));
+        EXPECT_EQ(errorOf([&] { readScriptDocument(doc); }), missing("play.doc", "Word 97"));
+        EXPECT_FALSE(readAttributedParagraphs(docx).empty());
+    }
+    readerModules::lookInFolderForTesting({});
+    EXPECT_EQ(readScriptDocument(pdf), pdfText);
+    EXPECT_EQ(readScriptDocument(doc), docText);
 }
 
 } // namespace

@@ -21,8 +21,12 @@ fi
 deb="$scratch/out/lumetra_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { ls "$scratch/out"; echo "FAIL: no $(basename "$deb")"; exit 1; }
 
-# Exactly what an install needs: regular files and links, directories aside.
+# Exactly what an install needs: regular files and links, directories aside. The PDF and Word 97
+# readers are modules beside the binary's folder, where it looks for them.
+arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -dumpmachine)
 expected="./usr/bin/lumetra
+./usr/lib/$arch/lumetra/lumetra-pdf.so
+./usr/lib/$arch/lumetra/lumetra-word97.so
 ./usr/share/applications/lumetra.desktop
 ./usr/share/doc/lumetra/changelog.Debian.gz
 ./usr/share/icons/hicolor/scalable/apps/lumetra.svg
@@ -52,7 +56,19 @@ mkdir -p "$scratch/root"
 dpkg-deb -x "$deb" "$scratch/root"
 root=$scratch/root
 # The installed binary finds its libraries where the system keeps them, never in the build tree.
-if readelf -d "$root/usr/bin/lumetra" | grep -E 'RPATH|RUNPATH'; then fail "the binary carries a library path"; fi
+modules=$root/usr/lib/$arch/lumetra
+for file in "$root/usr/bin/lumetra" "$modules"/*.so; do
+  if readelf -d "$file" | grep -E 'RPATH|RUNPATH'; then fail "$(basename "$file") carries a library path"; fi
+done
+# Poppler and libwv, and the dozens of libraries they bring, load with their modules, not at start.
+if readelf -d "$root/usr/bin/lumetra" | grep -E 'NEEDED.*(poppler|libwv|libgsf)'; then
+  fail "the binary loads a reader's libraries at start"
+fi
+# Each module loads with every library it needs, and belongs to this very build.
+for module in "$modules"/*.so; do
+  missing=$(ldd "$module" | grep 'not found') && fail "$(basename "$module") lacks $missing"
+  grep -qaF "$upstream" "$module" || fail "$(basename "$module") is not of build $upstream"
+done
 
 # The changelog where Debian keeps it, compressed at the highest level without a name or a time, its
 # one entry for this very version by the package's maintainer.

@@ -1,4 +1,5 @@
 #include "app/document/ProjectFile.h"
+#include "app/document/ReaderModules.h"
 #include "app/output/OutputManager.h"
 #include "app/project/LumetraDocument.h"
 #include "app/services/ApplicationServices.h"
@@ -311,6 +312,35 @@ TEST_F(WindowControllerTest, AReadErrorChangesNothing)
         EXPECT_EQ(currentAlert(model->state())->title, "The script could not be imported.");
         model->answerAlert(AlertKind::importError, std::nullopt);
     }
+}
+
+// The PDF reader is a module: an installation without it refuses a PDF with a message, keeps the
+// project as it was, and reads the PDF once the module is back.
+TEST_F(WindowControllerTest, APDFWithoutItsReaderModuleChangesNothing)
+{
+    importAndWait(fixture("visit.txt"));
+    const std::string before = encodeProject(model->project());
+    const QString pdf = QStringLiteral(LUMETRA_TEST_DATA "/documents/play.pdf");
+    QTemporaryDir empty;
+    struct LookBesideTheBinaryAgain {
+        ~LookBesideTheBinaryAgain() { readerModules::lookInFolderForTesting({}); }
+    } restore;
+    readerModules::lookInFolderForTesting(empty.path().toStdString());
+    importAndWait(pdf);
+    EXPECT_EQ(encodeProject(model->project()), before);
+    EXPECT_EQ(document.undoStack()->count(), 1);
+    const auto alert = currentAlert(model->state());
+    ASSERT_TRUE(alert.has_value());
+    EXPECT_EQ(alert->title, "The script could not be imported.");
+    EXPECT_EQ(alert->message, "The file “play.pdf” couldn’t be read because Lumetra’s PDF reader is missing or belongs "
+                              "to another version. Restart Lumetra; if the file still can’t be read, reinstall Lumetra.");
+    model->answerAlert(AlertKind::importError, std::nullopt);
+
+    readerModules::lookInFolderForTesting({});
+    importAndWait(pdf);
+    EXPECT_EQ(model->project().scriptName, u"play.pdf") << model->state().importError.value_or("").toStdString();
+    EXPECT_NE(model->project().scriptText.str().find(u"Where have you been?"), std::u16string::npos);
+    EXPECT_EQ(document.undoStack()->count(), 2);
 }
 
 // Every failing flow of the window says which one failed; the message under it says why.
