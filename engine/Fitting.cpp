@@ -123,46 +123,56 @@ double penaltyBetween(const words::Traits& p, const words::Traits& n)
 // A word's traits, found once per thread for each word: a play says the same words again and
 // again, and finding them costs more than looking them up. The table is open-addressed and of a
 // fixed size, emptied when half full: bounded whatever the text, a look-up one hash and a compare.
+// A slot holds a word's first and last four code units, which are the whole of most words: those
+// are compared without reading further, the middle of a longer word lies apart, packed. Slots are
+// small, so that the few a play's words use stay close together: the shaping between two speeches
+// pushes them out of the caches.
 words::Traits knownTraits(std::u16string_view word)
 {
-    struct Entry {
-        std::u16string word;
-        uint64_t hash = 0;
+    struct Slot {
+        uint64_t head = 0;   // the first four code units, zero-padded
+        uint64_t tail = 0;   // the last four
+        uint32_t at = 0;     // where the rest of a longer word starts in the table's text
+        uint32_t length = 0; // 0: an empty slot (no word is empty)
         words::Traits traits;
-        bool used = false;
     };
-    constexpr size_t slots = size_t{1} << 14;
+    constexpr size_t slots = size_t{1} << 12;
+    constexpr size_t longestKept = 256; // longer words are rare: found each time, never kept
     struct Table {
-        std::vector<Entry> entries = std::vector<Entry>(slots);
+        std::vector<Slot> places = std::vector<Slot>(slots);
+        std::u16string text;
         size_t used = 0;
     };
+    if (word.empty() || word.size() > longestKept) return words::traits(word);
     thread_local Table table;
-    // Four code units at a time: a word is hashed in a multiply or two.
+    const size_t edge = std::min<size_t>(4, word.size());
+    uint64_t head = 0, tail = 0;
+    std::memcpy(&head, word.data(), edge * sizeof(char16_t));
+    std::memcpy(&tail, word.data() + word.size() - edge, edge * sizeof(char16_t));
+    // The middle, between the first and the last four code units.
+    const std::u16string_view middle = word.size() > 8 ? word.substr(4, word.size() - 8) : std::u16string_view();
+    // Hashed by its length, head and tail in one multiply: words alike there are rare, and the
+    // compare tells them apart.
     constexpr uint64_t mix = 0x9E3779B97F4A7C15ULL;
-    uint64_t hash = word.size() * mix;
-    for (size_t at = 0; at < word.size(); at += 4) {
-        uint64_t chunk = 0;
-        std::memcpy(&chunk, word.data() + at, std::min<size_t>(4, word.size() - at) * sizeof(char16_t));
-        hash = (hash ^ chunk) * mix;
-        hash ^= hash >> 29;
-    }
+    uint64_t hash = (head ^ ((tail << 29) | (tail >> 35)) ^ (word.size() * mix)) * mix;
+    hash ^= hash >> 29;
     size_t i = static_cast<size_t>(hash) & (slots - 1);
     for (;; i = (i + 1) & (slots - 1)) {
-        const Entry& entry = table.entries[i];
-        if (!entry.used) break;
-        if (entry.hash == hash && entry.word == word) return entry.traits;
+        const Slot& slot = table.places[i];
+        if (slot.length == 0) break;
+        if (slot.head == head && slot.tail == tail && slot.length == word.size() &&
+            std::u16string_view(table.text).substr(slot.at, middle.size()) == middle)
+            return slot.traits;
     }
     const words::Traits traits = words::traits(word);
     if (table.used >= slots / 2) {
-        for (Entry& entry : table.entries) entry = Entry{};
+        std::fill(table.places.begin(), table.places.end(), Slot{});
+        table.text.clear();
         table.used = 0;
         i = static_cast<size_t>(hash) & (slots - 1);
     }
-    Entry& entry = table.entries[i];
-    entry.word.assign(word);
-    entry.hash = hash;
-    entry.traits = traits;
-    entry.used = true;
+    table.places[i] = Slot{head, tail, static_cast<uint32_t>(table.text.size()), static_cast<uint32_t>(word.size()), traits};
+    table.text.append(middle);
     ++table.used;
     return traits;
 }
@@ -317,7 +327,25 @@ public:
         widths_->reserve(words.size() * 8);
     }
 
+    // The row's width read in place; the rest (a row not measured yet, a run past it) out of line.
     double width(size_t a, size_t b)
+    {
+        const Row& row = rows_[a];
+        const size_t index = b - a - 1;
+        if (index < row.length) [[likely]]
+            return widths_[row.start + index];
+        return widthOutsideRow(a, b);
+    }
+
+private:
+    static constexpr size_t unfilled = static_cast<size_t>(-1);
+
+    struct Row {
+        size_t start = unfilled; // where the row of runs from a starts in widths_
+        size_t length = 0;
+    };
+
+    [[gnu::noinline]] double widthOutsideRow(size_t a, size_t b)
     {
         Row& row = rows_[a];
         if (row.start == unfilled) fill(a, row);
@@ -330,14 +358,6 @@ public:
         further_.emplace(key, w);
         return w;
     }
-
-private:
-    static constexpr size_t unfilled = static_cast<size_t>(-1);
-
-    struct Row {
-        size_t start = unfilled; // where the row of runs from a starts in widths_
-        size_t length = 0;
-    };
 
     void fill(size_t a, Row& row)
     {
@@ -553,6 +573,7 @@ public:
 
     const Words& words() { return parts().words; }
     double width(size_t a, size_t b) { return parts().widths.width(a, b); }
+    RunWidths& runs() { return parts().widths; }
 
     // The first (fewest lines) of the cheapest layouts of words [a, b) in 2 to maxLines lines.
     const LayoutSearch::Result* layout(size_t a, size_t b, int64_t maxLines, size_t* k)
@@ -853,6 +874,7 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
         }
         Measured m(view, context, reach);
         const Words& words = m.words();
+        RunWidths& runs = m.runs();
         const size_t n = words.size();
         if (n == 0 && final) return true; // no word at all
         // The last end worked out in this window: away from the text's end, the word after it
@@ -884,7 +906,7 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
             lowest = 0;
             for (size_t a = d; a-- > 0;) {
                 const int64_t length = words.length(a, d);
-                const double titleWidth = m.width(a, d);
+                const double titleWidth = runs.width(a, d);
                 if (!fits(titleWidth, areaLimit) || length > context.maxTitleChars) {
                     lowest = a + 1;
                     break;

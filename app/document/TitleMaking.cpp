@@ -80,15 +80,22 @@ Titles makeTitles(std::u16string_view scriptText, const MeasureContext& measure,
     int64_t index = 0;
     bool reserved = false;
     SharedTextPool names;
+    // The speech being cut: the one visitor, made once, reads it (a visitor made per speech would
+    // be allocated per speech).
+    SharedText act, scene, who;
+    size_t first = 0;
+    // The count is checked at every title: one long speech is refused as soon as it passes.
+    const TitleVisitor visit = [&](std::vector<std::u16string>&& lines, bool replacesEarlier) {
+        if (replacesEarlier) items.resize(first);
+        items.push_back(itemFrom(PackedLines(lines), index, act, scene, who));
+        return items.size() <= limit;
+    };
     forEachSpeechBlock(scriptText, [&](SpeechBlock&& block) {
-        const SharedText act = names.shared(block.act), scene = names.shared(block.scene), who = names.shared(block.who);
-        const size_t first = items.size();
-        // The count is checked at every title: one long speech is refused as soon as it passes.
-        const bool whole = forEachTitle(block.text, measure, [&](std::vector<std::u16string>&& lines, bool replacesEarlier) {
-            if (replacesEarlier) items.resize(first);
-            items.push_back(itemFrom(PackedLines(lines), index, act, scene, who));
-            return items.size() <= limit;
-        }, stop);
+        act = names.shared(block.act);
+        scene = names.shared(block.scene);
+        who = names.shared(block.who);
+        first = items.size();
+        const bool whole = forEachTitle(block.text, measure, visit, stop);
         if (!whole) return false;
         done += block.text.size();
         ++index;

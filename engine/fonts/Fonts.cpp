@@ -277,9 +277,10 @@ public:
     // that keep the running sums, with no copy of the glyphs in between.
     ShapedText(std::u16string_view s, hb_script_t script, const hb_glyph_info_t* infos,
                const hb_glyph_position_t* positions, unsigned count)
-        : at_(s.size() + 1, Place{0, 0, static_cast<uint32_t>(s.size()), 0, 0})
+        : at_(sparePlaces())
     {
         const size_t n = s.size();
+        at_.assign(n + 1, Place{0, 0, static_cast<uint32_t>(n), 0, 0});
         // First per cluster start i: at_[i + 1].sum its advance, at_[i + 1].missing its notdef
         // glyphs, at_[i].safe 1 for a start, 2 for an unsafe one.
         for (unsigned g = 0; g < count; ++g) {
@@ -320,6 +321,39 @@ public:
         unscripted_ = script == HB_SCRIPT_INVALID;
     }
 
+    ~ShapedText() override
+    {
+        constexpr size_t keptPlaces = size_t{1} << 14;
+        auto& kept = spares();
+        if (at_.capacity() <= keptPlaces && kept.size() < 2) kept.push_back(std::move(at_));
+    }
+    ShapedText(const ShapedText&) = delete;
+    ShapedText& operator=(const ShapedText&) = delete;
+
+    // advance(begin, ends[i]) * scale / unitsPerEm for ascending ends, written to `widths` up to and
+    // including the first wider than `limit`, or up to the first range not read off the shaping;
+    // returns how many it wrote. What is known of `begin` is looked up once for the row.
+    size_t widths(size_t begin, const size_t* ends, size_t count, double scale, double unitsPerEm, double limit,
+                  double* widths) const
+    {
+        if (begin >= at_.size() || !at_[begin].safe) return 0;
+        const Place& b = at_[begin];
+        const size_t scripted = b.nextScripted;
+        const bool scriptedSame = scripted < at_.size() && at_[scripted].sameScript;
+        size_t i = 0;
+        for (; i < count; ++i) {
+            const size_t end = ends[i];
+            if (begin >= end || end >= at_.size()) break;
+            const Place& e = at_[end];
+            if (!e.safe || e.missing != b.missing) break;
+            if (scripted < end ? !scriptedSame : !unscripted_) break;
+            const double w = static_cast<double>(e.sum - b.sum) * scale / unitsPerEm;
+            widths[i] = w;
+            if (!(w <= limit)) return i + 1;
+        }
+        return i;
+    }
+
     std::optional<double> advance(size_t begin, size_t end) const override
     {
         if (begin >= end || end >= at_.size()) return std::nullopt;
@@ -340,6 +374,23 @@ private:
         uint8_t safe = 0;          // a range may start or end at i
         uint8_t sameScript = 0;
     };
+    // The room of this thread's texts prepared before: a play's speeches are prepared one after
+    // another, and a fresh array for each costs more than filling it. Only a short text's room
+    // is kept, so a long speech's goes back to the system.
+    static std::vector<std::vector<Place>>& spares()
+    {
+        thread_local std::vector<std::vector<Place>> kept;
+        return kept;
+    }
+    static std::vector<Place> sparePlaces()
+    {
+        auto& kept = spares();
+        if (kept.empty()) return {};
+        std::vector<Place> places = std::move(kept.back());
+        kept.pop_back();
+        return places;
+    }
+
     std::vector<Place> at_;
     bool unscripted_ = false;
 };
@@ -584,11 +635,13 @@ size_t PreparedText::widths(size_t begin, const size_t* ends, size_t count, doub
     const auto* shaped = static_cast<const ShapedText*>(shaped_);
     size_t i = 0;
     while (i < count) {
-        const size_t end = ends[i];
         // width's own path, read off the shaping in place where it can be.
-        std::optional<double> advance;
-        if (shaped && begin < end && end <= text_.size()) advance = shaped->advance(begin, end);
-        const double w = advance ? *advance * font_.sizePx / unitsPerEm_ : width(begin, end);
+        if (shaped && begin < text_.size()) {
+            i += shaped->widths(begin, ends + i, count - i, font_.sizePx, unitsPerEm_, limit, widths + i);
+            if (i > 0 && !(widths[i - 1] <= limit)) break;
+            if (i == count) break;
+        }
+        const double w = width(begin, ends[i]);
         widths[i++] = w;
         if (!(w <= limit)) break;
     }

@@ -268,6 +268,17 @@ TEST(Fonts, PreparedRangesMeasureLikeShapingThemAlone)
                             << utf8(name) << " [" << b << ", " << e << ") of " << utf8(sample);
                     }
                 }
+                // The row from b: every end at once, then cut after the first wider than a limit.
+                std::vector<size_t> ends;
+                for (size_t e = b; e <= sample.size(); ++e) ends.push_back(e);
+                std::vector<double> row(ends.size());
+                ASSERT_EQ(prepared.widths(b, ends.data(), ends.size(), HUGE_VAL, row.data()), ends.size());
+                for (size_t i = 0; i < ends.size(); ++i)
+                    ASSERT_EQ(row[i], prepared.width(b, ends[i])) << utf8(name) << " row " << b << " end " << ends[i];
+                const double limit = row.back() / 2;
+                const size_t wrote = prepared.widths(b, ends.data(), ends.size(), limit, row.data());
+                const auto wider = std::find_if(ends.begin(), ends.end(), [&](size_t e) { return !(prepared.width(b, e) <= limit); });
+                ASSERT_EQ(wrote, wider == ends.end() ? ends.size() : size_t(wider - ends.begin()) + 1);
             }
         }
         EXPECT_GT(summed, ranges / 10) << utf8(name); // most ranges cut mid-cluster or mid-word
