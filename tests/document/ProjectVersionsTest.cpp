@@ -186,9 +186,11 @@ TEST(ProjectVersions, ALongListReadsAsAVectorThroughEveryWrite)
             const Titles& read = std::as_const(list);
             ASSERT_EQ(size_t(read.end() - read.begin()), model.size());
             ASSERT_TRUE(std::equal(read.begin(), read.end(), model.begin(), model.end()));
-            const auto [head, tail] = read.sharedEnds(versions.back().first);
-            ASSERT_LE(head + tail, std::min(read.size(), versions.back().first.size()));
-            for (size_t i = 0; i < head; ++i) ASSERT_EQ(&read[i], &versions.back().first[i]);
+            const Titles& before = versions.back().first;
+            const auto [head, tail] = read.sharedEnds(before);
+            ASSERT_LE(head + tail, std::min(read.size(), before.size()));
+            for (size_t i = 0; i < head; ++i) ASSERT_EQ(&read[i], &before[i]);
+            for (size_t i = 0; i < tail; ++i) ASSERT_EQ(&read[read.size() - 1 - i], &before[before.size() - 1 - i]);
         }
         for (const auto& [version, kept] : versions) ASSERT_EQ(version, kept);
     }
