@@ -22,6 +22,16 @@ QString qstr(const std::u16string& text) { return QString::fromStdU16String(text
 // The context the list's fits were last measured with: the project's settings of the moment.
 const MeasureContext& measureOf(const TitleFits* fits) { return *fits->measure(); }
 
+// Where a title is, by the list's numbers, checked against the project: a long play is not
+// searched title by title on every commit.
+std::optional<int64_t> positionOf(const Project& project, const TitleFits* fits, const Uuid& id)
+{
+    const int64_t number = fits->number(id);
+    if (number >= 1 && size_t(number) <= project.titles.size() && project.titles[size_t(number - 1)].id == id)
+        return number - 1;
+    return indexOf(project, id);
+}
+
 } // namespace
 
 InlineEditing::InlineEditing(Host host, QObject* parent) : QObject(parent), host_(std::move(host)) {}
@@ -51,7 +61,7 @@ void InlineEditing::endEditing()
 void InlineEditing::beginEditing(const Uuid& id)
 {
     const Project& project = host_.project.get();
-    const auto position = indexOf(project, id);
+    const auto position = positionOf(project, host_.fits, id);
     if (!position) return;
     const QString draft = qstr(editableText(project, *position, host_.language(), measureOf(host_.fits)));
     host_.select(id);
@@ -158,7 +168,7 @@ void InlineEditing::commitEdit(const Uuid& id, const QString& text, const std::o
     // A late commit into a language removed meanwhile would leave a translation no language owns.
     const auto codes = project.languageCodes();
     const bool languageKept = !language || std::find(codes.begin(), codes.end(), *language) != codes.end();
-    if (const auto position = indexOf(project, id); position && languageKept) {
+    if (const auto position = positionOf(project, host_.fits, id); position && languageKept) {
         const std::u16string typed = text.toStdU16String();
         if (typed != editableText(project, *position, language, measureOf(host_.fits))) {
             Project changed = project;
@@ -181,7 +191,7 @@ void InlineEditing::cancelEdit(const Uuid& id)
 {
     const Project& project = host_.project.get();
     TitleFits& fits = *host_.fits;
-    if (const auto position = indexOf(project, id)) {
+    if (const auto position = positionOf(project, host_.fits, id)) {
         // The stored text's fit replaces the draft's, as the recompute would make it.
         const TitleItem& title = project.titles[size_t(*position)];
         const PackedLines& lines = title.linesIn(host_.language());
@@ -208,7 +218,7 @@ void InlineEditing::splitAtCursor(const Uuid& id, const QString& text, int64_t o
         commitEdit(id, text, language);
         return;
     }
-    const auto position = indexOf(host_.project.get(), id);
+    const auto position = positionOf(host_.project.get(), host_.fits, id);
     if (!position) return;
     Project changed = host_.project.get();
     const std::optional<Uuid> second = splitTitleAtCursor(changed, *position, typed, offset, language, measureOf(host_.fits));

@@ -117,8 +117,9 @@ void ShowSync::updateSpokenForPhones()
     // same items in both versions and are not read.
     const auto sameRows = [&](const Titles& rows) {
         if (rows.size() != p.titles.size()) return false;
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (&rows[i] != &p.titles[i] && rows[i].id != p.titles[i].id) return false;
+        const auto [head, tail] = rows.sharedEnds(p.titles);
+        for (size_t i = head; i < rows.size() - tail; ++i)
+            if (rows[i].id != p.titles[i].id) return false;
         return true;
     };
     if (spokenKey_ && spokenKey_->spoken == p.spokenScriptText && spokenKey_->language == p.spokenLanguage

@@ -44,6 +44,7 @@ struct SpellingTask::Finished {
     std::optional<std::u16string> language;
     NameCounts names;
     std::vector<size_t> flagged;
+    std::vector<Uuid> ids; // of the flagged titles
 };
 
 struct SpellingTask::Run {
@@ -56,6 +57,7 @@ struct SpellingTask::Run {
     size_t end = 0;                  // the titles from `end` on keep the findings of the last run
     std::vector<size_t> flagged;     // positions, in order
     std::vector<size_t> flaggedTail; // positions from `end` on
+    std::vector<Uuid> ids, idsTail;  // of the flagged titles: the titles a run leaves are not read again
 };
 
 SpellingTask::SpellingTask(SpellChecker& checker, Hooks hooks, QObject* parent)
@@ -97,11 +99,7 @@ void SpellingTask::begin()
         // The titles of both ends that are the very items the last run checked (versions of a
         // project share the titles an edit left alone).
         const Titles& before = *finished_->titles;
-        const size_t common = std::min(before.size(), now.size());
-        size_t head = 0;
-        while (head < common && &before[head] == &now[head]) ++head;
-        size_t tail = 0;
-        while (tail < common - head && &before[before.size() - 1 - tail] == &now[now.size() - 1 - tail]) ++tail;
+        const auto [head, tail] = before.sharedEnds(now);
         run->nameCounts = finished_->names;
         countNames(run->nameCounts, before, head, before.size() - tail, false);
         countNames(run->nameCounts, now, head, now.size() - tail, true);
@@ -112,9 +110,15 @@ void SpellingTask::begin()
             run->next = head;
             run->end = now.size() - tail;
             const size_t beforeEnd = before.size() - tail;
-            for (size_t at : finished_->flagged) {
-                if (at < head) run->flagged.push_back(at);
-                else if (at >= beforeEnd) run->flaggedTail.push_back(at - beforeEnd + run->end);
+            for (size_t k = 0; k < finished_->flagged.size(); ++k) {
+                const size_t at = finished_->flagged[k];
+                if (at < head) {
+                    run->flagged.push_back(at);
+                    run->ids.push_back(finished_->ids[k]);
+                } else if (at >= beforeEnd) {
+                    run->flaggedTail.push_back(at - beforeEnd + run->end);
+                    run->idsTail.push_back(finished_->ids[k]);
+                }
             }
         }
     }
@@ -134,8 +138,10 @@ void SpellingTask::step(const std::shared_ptr<Run>& run)
         const size_t i = run->next++;
         const TitleItem& title = (*run->titles)[i];
         ++checked_;
-        if (checker_.hasSpellingIssue(spellingText(title, run->editLanguage), run->language, run->names))
+        if (checker_.hasSpellingIssue(spellingText(title, run->editLanguage), run->language, run->names)) {
             run->flagged.push_back(i);
+            run->ids.push_back(title.id);
+        }
         if (i % sliceLength == 0) {
             // Other work of the main thread runs between slices.
             QPointer<SpellingTask> self(this);
@@ -148,11 +154,11 @@ void SpellingTask::step(const std::shared_ptr<Run>& run)
     if (run != run_) return;
     run_.reset();
     run->flagged.insert(run->flagged.end(), run->flaggedTail.begin(), run->flaggedTail.end());
-    std::vector<Uuid> ids;
-    ids.reserve(run->flagged.size());
-    for (size_t at : run->flagged) ids.push_back((*run->titles)[at].id);
-    finished_ = std::make_shared<const Finished>(
-        Finished{run->titles, run->editLanguage, run->language, std::move(run->nameCounts), std::move(run->flagged)});
+    run->ids.insert(run->ids.end(), run->idsTail.begin(), run->idsTail.end());
+    std::vector<Uuid> ids = run->ids;
+    finished_ = std::make_shared<const Finished>(Finished{run->titles, run->editLanguage, run->language,
+                                                          std::move(run->nameCounts), std::move(run->flagged),
+                                                          std::move(run->ids)});
     hooks_.store(std::move(ids));
 }
 

@@ -79,7 +79,8 @@ WindowController::WindowController(LumetraDocument& document, WindowServices ser
     spelling.project = [this]() -> const Project& { return project(); };
     spelling.editLanguage = [this] { return state_.editLanguage; };
     spelling.store = [this](std::vector<Uuid> ids) {
-        if (closed_) return;
+        // A run that found what the last one did (most edits) changes nothing on screen.
+        if (closed_ || state_.spellingIDs == ids) return;
         setState([&](State& s) { s.spellingIDs = std::move(ids); });
     };
     spelling_ = new SpellingTask(services_.spelling, std::move(spelling), this);

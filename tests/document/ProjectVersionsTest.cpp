@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,105 @@ TEST(ProjectVersions, AChangedTitleBelongsToItsVersion)
     third.titles[1].lines = {u"Third"};
     EXPECT_EQ(std::as_const(copy).titles[1].lines, (std::vector<std::u16string>{u"Once", u"twice"}));
     EXPECT_EQ(original.titles[1].lines, std::vector<std::u16string>{u"Two"});
+}
+
+// Text typed into one title of a long play leaves every other title, and all but one block of the
+// list's pointers, shared with the version before: the edit costs the same as in a short play.
+TEST(ProjectVersions, AnEditInALongPlaySharesAllButOneBlock)
+{
+    const MeasureContext measure = MeasureContext::forCharacterCount(40, 2);
+    Project original;
+    for (int i = 0; i < 50000; ++i) original.titles.push_back(title({u"Line " + std::u16string(1, char16_t(u'a' + i % 26))}));
+    const size_t blocks = Titles(original.titles).sharedBlocks(original.titles);
+    Project edited = original;
+    setText(edited, u"Typed", 25000, std::nullopt, measure);
+    const Titles& titles = std::as_const(edited).titles;
+    EXPECT_EQ(titles.sharedBlocks(original.titles), blocks - 1);
+    EXPECT_EQ(titles.sharedEnds(original.titles), std::make_pair(size_t(25000), size_t(24999)));
+    EXPECT_EQ(titles[25000].lines, std::vector<std::u16string>{u"Typed"});
+    EXPECT_EQ(original.titles[25000].lines, std::vector<std::u16string>{u"Line " + std::u16string(1, char16_t(u'a' + 25000 % 26))});
+}
+
+// Writes of every kind across the blocks of a long list, each on a new version: the list always
+// reads as a vector given the same writes, and the versions before it keep their titles.
+TEST(ProjectVersions, ALongListReadsAsAVectorThroughEveryWrite)
+{
+    std::mt19937 random(7);
+    const auto below = [&](size_t n) { return n == 0 ? 0 : size_t(random() % n); };
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        Titles list;
+        std::vector<TitleItem> model;
+        for (size_t i = 0, n = below(1100); i < n; ++i) {
+            list.push_back(title({u"T"}));
+            model.push_back(std::as_const(list).back());
+        }
+        std::vector<std::pair<Titles, std::vector<TitleItem>>> versions;
+        for (int step = 0; step < 30; ++step) {
+            versions.emplace_back(list, model);
+            const size_t n = model.size();
+            const auto at = [&](size_t i) { return std::ptrdiff_t(i); };
+            switch (random() % 8) {
+            case 0:
+                if (n) {
+                    const size_t i = below(n);
+                    list[i].who = model[i].who = u"W" + std::u16string(1, char16_t(u'a' + step));
+                }
+                break;
+            case 1: {
+                const size_t i = below(n + 1);
+                const TitleItem added = title({u"New"});
+                list.insert(list.begin() + at(i), added);
+                model.insert(model.begin() + at(i), added);
+                break;
+            }
+            case 2: {
+                const size_t i = below(n + 1);
+                const size_t j = i + below(std::min<size_t>(n - i, 600) + 1);
+                list.erase(std::as_const(list).begin() + at(i), std::as_const(list).begin() + at(j));
+                model.erase(model.begin() + at(i), model.begin() + at(j));
+                break;
+            }
+            case 3: {
+                const std::vector<TitleItem> added(below(400), title({u"Run"}));
+                const size_t i = below(n + 1);
+                list.insert(std::as_const(list).begin() + at(i), added.begin(), added.end());
+                model.insert(model.begin() + at(i), added.begin(), added.end());
+                break;
+            }
+            case 4:
+                list.push_back(title({u"Last"}));
+                model.push_back(std::as_const(list).back());
+                break;
+            case 5:
+                if (n) {
+                    list.pop_back();
+                    model.pop_back();
+                }
+                break;
+            case 6: {
+                const size_t size = below(1400);
+                list.resize(size);
+                model.resize(size);
+                break;
+            }
+            case 7:
+                list.emplace_back(title({u"Placed"})).speech = 3;
+                model.push_back(std::as_const(list).back());
+                break;
+            }
+            ASSERT_EQ(list, model);
+            const Titles& read = std::as_const(list);
+            ASSERT_EQ(size_t(read.end() - read.begin()), model.size());
+            ASSERT_TRUE(std::equal(read.begin(), read.end(), model.begin(), model.end()));
+            const Titles& before = versions.back().first;
+            const auto [head, tail] = read.sharedEnds(before);
+            ASSERT_LE(head + tail, std::min(read.size(), before.size()));
+            for (size_t i = 0; i < head; ++i) ASSERT_EQ(&read[i], &before[i]);
+            for (size_t i = 0; i < tail; ++i) ASSERT_EQ(&read[read.size() - 1 - i], &before[before.size() - 1 - i]);
+        }
+        for (const auto& [version, kept] : versions) ASSERT_EQ(version, kept);
+    }
 }
 
 // Equal titles are equal whether or not the versions share them.

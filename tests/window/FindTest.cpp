@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace lumetra {
@@ -366,6 +367,24 @@ TEST_F(WindowFindTest, TheCorrectionListStaysUntilUpdatedAndTheSpellingCountFoll
     EXPECT_TRUE(model->state().spellingIDs->empty());
     model->setState([](WindowState& s) { s.mode = Mode::edit; });
     ASSERT_TRUE(waitUntil([&] { return model->state().spellingIDs->size() == 8u; }, 5000));
+}
+
+// A run that finds what the last one found (an edit that left the findings as they were) leaves
+// the window as it is: nothing is drawn again for it.
+TEST_F(WindowFindTest, ASpellingRunWithTheSameFindingsRedrawsNothing)
+{
+    ASSERT_TRUE(waitUntil([&] { return model->state().spellingIDs.has_value(); }, 5000));
+    const std::vector<Uuid> found = *model->state().spellingIDs;
+    // Title 3 is spelled right before and after.
+    Project p = model->project();
+    p.titles[2].lines = {u"Good night."};
+    const int64_t checked = model->spellingTask().checked();
+    document.setProject(p, QStringLiteral("Edit Title"));
+    QSignalSpy redraws(model.get(), &WindowController::stateChanged);
+    ASSERT_TRUE(waitUntil([&] { return model->spellingTask().checked() > checked; }, 5000));
+    QTest::qWait(20);
+    EXPECT_EQ(*model->state().spellingIDs, found);
+    EXPECT_EQ(redraws.count(), 0);
 }
 
 } // namespace
