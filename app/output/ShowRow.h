@@ -8,10 +8,15 @@
 #include "app/output/ShowController.h"
 
 #include <QAbstractListModel>
+#include <QImage>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
+
+class QTextLayout;
 
 namespace lumetra {
 
@@ -69,11 +74,27 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // The rows' heights measured so far no longer hold: their text or language changed.
+    // The rows' heights measured and text laid out so far no longer hold: their text or language
+    // changed.
     void forgetHeights() const;
+    // Rows whose text was laid out to paint them; for tests.
+    int layoutsMade() const { return layoutsMade_; }
 
 private:
+    // What a row paints that costs shaping text: kept while its text, font and width stay.
+    struct PaintedRow {
+        ShowRowText text;
+        std::u16string who;
+        QFont font;
+        int width = -1;
+        QString number;
+        QString speaker; // elided to its column
+        std::shared_ptr<QTextLayout> layout;
+    };
+
     int measuredHeight(const QStyleOptionViewItem& option, size_t row, int width) const;
+    const PaintedRow& paintedRow(const QStyleOptionViewItem& option, size_t row, ShowRowText text, int width) const;
+    void paintDivider(QPainter* painter, const QStyleOptionViewItem& option) const;
 
     const ShowRules& view_;
     // The list asks for a row's size at every paint of it and every scroll step: measuring its
@@ -82,6 +103,14 @@ private:
     mutable int heightsWidth_ = -1;
     mutable QFont heightsFont_;
     mutable QPointer<const QAbstractItemModel> heightsModel_;
+    // A row is repainted for each GO that marks it and each scroll step that shows it: shaping its
+    // text each time was most of the list's share of a GO.
+    mutable std::unordered_map<size_t, PaintedRow> painted_;
+    mutable int layoutsMade_ = 0;
+    // The line under each row, drawn once per width, colour and pixel ratio: an antialiased line
+    // drawn directly is blended span by span through Qt's thread pool.
+    mutable QImage divider_;
+    mutable QColor dividerColor_;
 };
 
 } // namespace lumetra

@@ -161,6 +161,51 @@ TEST_F(ShowScreenTest, GoMeasuresNoRowsAgain)
     }
     EXPECT_EQ(screen->view().liveIndex(), std::optional<size_t>(2));
     EXPECT_LT(delegate->measured, count / 4) << "only the rows in view, to paint them";
+
+    // Painted again, a row shows the text it laid out before.
+    const int laidOut = delegate->layoutsMade();
+    ASSERT_GT(laidOut, 0);
+    list->viewport()->repaint();
+    for (int go = 0; go < 3; ++go) {
+        QTest::keyClick(list, Qt::Key_Space);
+        settle();
+    }
+    EXPECT_LE(delegate->layoutsMade() - laidOut, 6) << "only the rows the scroll brought into view";
+}
+
+// A row keeps its laid-out text only while the text, the font and the width stay: after a change
+// it paints what a list made afresh paints.
+TEST_F(ShowScreenTest, ARowPaintsItsNewTextAfterAChange)
+{
+    std::vector<TitleItem> longer = testing::showTitles(6);
+    longer[1].lines = PackedLines({std::u16string(u"A second title that is now long enough to wrap in a narrow list"),
+                                   std::u16string(u"and a line of its own")});
+    longer[2].who = SharedText(std::u16string(u"A SPEAKER WITH A NAME TOO LONG FOR ITS COLUMN"));
+    longer[3].lines = PackedLines({std::u16string(u"שלום עולם, זו שורה ארוכה מספיק כדי לעטוף את הטקסט")});
+    ShowList* list = screen->list();
+    const auto picture = [](ShowScreen& s) {
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        return s.list()->viewport()->grab().toImage();
+    };
+    const QImage before = picture(*screen);
+    for (int width : {700, 1000}) {
+        SCOPED_TRACE(width);
+        screen->resize(width, 700);
+        picture(*screen);
+        controller.setTitles(width == 700 ? longer : titles);
+        const QImage changed = picture(*screen);
+        ShowController fresh{rig.manager.get()};
+        fresh.setTitles(width == 700 ? longer : titles);
+        fresh.setEditing(false);
+        auto made = makeScreen(fresh);
+        made->resize(width, 700);
+        QApplication::setActiveWindow(made.get());
+        EXPECT_EQ(changed, picture(*made));
+        made.reset();
+        QApplication::setActiveWindow(screen.get());
+        EXPECT_NE(list->visualRect(list->model()->index(1, 0)), QRect());
+    }
+    EXPECT_EQ(picture(*screen), before) << "back to the first titles at the first width";
 }
 
 TEST(ShowKeys, SpaceBAndLActOncePerPressTheArrowsRepeat)
