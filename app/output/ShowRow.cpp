@@ -258,6 +258,9 @@ const ShowRowDelegate::PaintedRow& ShowRowDelegate::paintedRow(const QStyleOptio
     painted.who = title.who.str();
     painted.font = option.font;
     painted.width = textWidth;
+    painted.lineHeight = QFontMetrics(titleFont(option.font)).height();
+    painted.numberFont = numberFont(option.font);
+    painted.captionFont = captionFont(option.font);
     //: The number of a title in the Show list
     painted.number = QCoreApplication::translate("ShowRow", "%1").arg(row + 1);
     const QFont caption = captionFont(option.font);
@@ -327,7 +330,6 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->fillRect(r, accent);
     }
     const int top = r.top() + verticalPadding;
-    const int lineHeight = QFontMetrics(titleFont(option.font)).height();
     int x = r.left() + sidePadding;
 
     // The text column, and the width its text wraps in.
@@ -336,6 +338,7 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect column(textX, top, std::max(0, r.right() - sidePadding - textX), r.height() - 2 * verticalPadding);
     const QRect textRect = text.kind == ShowRowText::Kind::fallback ? column.adjusted(symbolSize + 6, 0, 0, 0) : column;
     const PaintedRow& painted = paintedRow(option, row, std::move(text), textRect.width());
+    const int lineHeight = painted.lineHeight;
 
     // The live mark keeps its room whether shown or not, so the columns never shift.
     if (live) {
@@ -344,12 +347,12 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     x += markWidth + gap;
 
-    painter->setFont(numberFont(option.font));
+    painter->setFont(painted.numberFont);
     painter->setPen(secondary);
     painter->drawText(QRect(x, top, numberWidth, lineHeight), Qt::AlignRight | Qt::AlignVCenter, painted.number);
     x += numberWidth + gap;
 
-    painter->setFont(captionFont(option.font));
+    painter->setFont(painted.captionFont);
     const QRect speaker(x, top, speakerWidth, lineHeight);
     if (painted.text.announcement) {
         const QPixmap mark = symbolPixmap(QString::fromLatin1(marks::announcementSymbol), announcementColor(), symbolSize,

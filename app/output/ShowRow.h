@@ -87,6 +87,9 @@ private:
         std::u16string who;
         QFont font;
         int width = -1;
+        int lineHeight = 0; // of the title font
+        QFont numberFont;
+        QFont captionFont;
         QString number;
         QString speaker; // elided to its column
         std::shared_ptr<QTextLayout> layout;

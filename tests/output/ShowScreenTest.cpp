@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <map>
+
 namespace lumetra {
 namespace {
 
@@ -206,6 +208,43 @@ TEST_F(ShowScreenTest, ARowPaintsItsNewTextAfterAChange)
         EXPECT_NE(list->visualRect(list->model()->index(1, 0)), QRect());
     }
     EXPECT_EQ(picture(*screen), before) << "back to the first titles at the first width";
+}
+
+// A GO moves the live title and then the playhead; the screen is refreshed once, after both: the
+// menus are told once, the Back to Live button is not enabled and disabled again, and a progress
+// whose digits change alone lays nothing out again.
+TEST_F(ShowScreenTest, AGoRefreshesTheScreenOnceAndLaysNothingOut)
+{
+    struct Counter : QObject {
+        std::map<QEvent::Type, int> events;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            ++events[event->type()];
+            return false;
+        }
+    };
+    auto* back = screen->findChild<QPushButton*>(QStringLiteral("backToLive"));
+    ASSERT_TRUE(back);
+    int told = 0;
+    QObject::connect(screen.get(), &ShowScreen::showActionsChanged, [&] { ++told; });
+    QTest::keyClick(screen->list(), Qt::Key_Space);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    ASSERT_EQ(controller.liveID(), titles[0].id);
+    ASSERT_FALSE(back->isEnabled());
+    EXPECT_EQ(told, 1);
+
+    Counter buttonEvents, allEvents;
+    back->installEventFilter(&buttonEvents);
+    qApp->installEventFilter(&allEvents);
+    told = 0;
+    QTest::keyClick(screen->list(), Qt::Key_Space);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    qApp->removeEventFilter(&allEvents);
+    EXPECT_EQ(controller.liveID(), titles[1].id);
+    EXPECT_EQ(screen->findChild<ShowProgress*>()->positionText(), QStringLiteral("2 / 4"));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(buttonEvents.events[QEvent::EnabledChange], 0);
+    EXPECT_EQ(allEvents.events[QEvent::LayoutRequest], 0);
 }
 
 TEST(ShowKeys, SpaceBAndLActOncePerPressTheArrowsRepeat)
