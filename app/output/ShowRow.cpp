@@ -93,6 +93,39 @@ std::shared_ptr<QTextLayout> wrappedLayout(QString text, const QFont& font, int 
     return layout;
 }
 
+// One line, laid out as QPainter::drawText lays out a text without line breaks or wrapping.
+std::shared_ptr<QTextLayout> lineLayout(const QString& text, const QFont& font)
+{
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout->endLayout();
+    return layout;
+}
+
+// Draws a line laid out by lineLayout where drawText draws it in `rect`, centred vertically on the
+// line's exact height and aligned left or right; clipped only when it overflows.
+void drawLine(QPainter* painter, const QTextLayout& layout, const QRect& rect, Qt::Alignment alignment)
+{
+    if (layout.lineCount() == 0) return;
+    const QTextLine line = layout.lineAt(0);
+    const qreal height = line.ascent() + line.descent();
+    const qreal y = (rect.height() - height) / 2;
+    const qreal x = alignment & Qt::AlignRight ? rect.width() - line.horizontalAdvance() : 0;
+    const bool clip = line.naturalTextWidth() > rect.width() || height > rect.height();
+    if (clip) {
+        painter->save();
+        painter->setClipRect(rect, Qt::IntersectClip);
+    }
+    line.draw(painter, QPointF(rect.x() + x, rect.y() + y));
+    if (clip) painter->restore();
+}
+
 // Draws a laid-out text in its column as drawText draws it: clipped only when it overflows.
 void drawWrapped(QPainter* painter, const QTextLayout& layout, const QRect& column)
 {
@@ -262,11 +295,12 @@ const ShowRowDelegate::PaintedRow& ShowRowDelegate::paintedRow(const QStyleOptio
     painted.numberFont = numberFont(option.font);
     painted.captionFont = captionFont(option.font);
     //: The number of a title in the Show list
-    painted.number = QCoreApplication::translate("ShowRow", "%1").arg(row + 1);
-    const QFont caption = captionFont(option.font);
-    painted.speaker = text.announcement
-                          ? QFontMetrics(caption).elidedText(marks::announcement(), Qt::ElideRight, speakerWidth - symbolSize - 4)
-                          : QFontMetrics(caption).elidedText(QString::fromStdU16String(painted.who), Qt::ElideRight, speakerWidth);
+    painted.number = lineLayout(QCoreApplication::translate("ShowRow", "%1").arg(row + 1), painted.numberFont);
+    const QFontMetrics caption(painted.captionFont);
+    painted.speaker = lineLayout(
+        text.announcement ? caption.elidedText(marks::announcement(), Qt::ElideRight, speakerWidth - symbolSize - 4)
+                          : caption.elidedText(QString::fromStdU16String(painted.who), Qt::ElideRight, speakerWidth),
+        painted.captionFont);
     painted.layout.reset();
     if (text.kind != ShowRowText::Kind::blank) {
         painted.layout = wrappedLayout(text.text, rowTextFont(option.font, text.kind), textWidth);
@@ -347,22 +381,20 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     x += markWidth + gap;
 
-    painter->setFont(painted.numberFont);
     painter->setPen(secondary);
-    painter->drawText(QRect(x, top, numberWidth, lineHeight), Qt::AlignRight | Qt::AlignVCenter, painted.number);
+    drawLine(painter, *painted.number, QRect(x, top, numberWidth, lineHeight), Qt::AlignRight);
     x += numberWidth + gap;
 
-    painter->setFont(painted.captionFont);
     const QRect speaker(x, top, speakerWidth, lineHeight);
     if (painted.text.announcement) {
         const QPixmap mark = symbolPixmap(QString::fromLatin1(marks::announcementSymbol), announcementColor(), symbolSize,
                                           painter->device()->devicePixelRatioF());
         painter->drawPixmap(x, top + (lineHeight - symbolSize) / 2, mark);
         painter->setPen(announcementColor());
-        painter->drawText(speaker.adjusted(symbolSize + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, painted.speaker);
+        drawLine(painter, *painted.speaker, speaker.adjusted(symbolSize + 4, 0, 0, 0), Qt::AlignLeft);
     } else {
         painter->setPen(secondary);
-        painter->drawText(speaker, Qt::AlignLeft | Qt::AlignVCenter, painted.speaker);
+        drawLine(painter, *painted.speaker, speaker, Qt::AlignLeft);
     }
 
     switch (painted.text.kind) {

@@ -90,8 +90,8 @@ private:
         int lineHeight = 0; // of the title font
         QFont numberFont;
         QFont captionFont;
-        QString number;
-        QString speaker; // elided to its column
+        std::shared_ptr<QTextLayout> number;
+        std::shared_ptr<QTextLayout> speaker; // elided to its column
         std::shared_ptr<QTextLayout> layout;
     };
 
