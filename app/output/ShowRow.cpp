@@ -68,9 +68,11 @@ constexpr int wrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 // Rows laid out and kept: those in view, many times over.
 constexpr size_t keptRows = 256;
 
-// The text laid out as QPainter::drawText lays it out for `wrapFlags` in a column of that width:
+} // namespace
+
+// The text laid out as QPainter::drawText lays it out left-aligned and word-wrapped in a column of that width:
 // line breaks kept, words wrapped, each line on a whole pixel below the one before.
-std::shared_ptr<QTextLayout> wrappedLayout(QString text, const QFont& font, int width)
+std::shared_ptr<QTextLayout> wrappedTextLayout(QString text, const QFont& font, int width)
 {
     text.replace(u'\n', QChar::LineSeparator);
     auto layout = std::make_shared<QTextLayout>(text, font);
@@ -94,7 +96,7 @@ std::shared_ptr<QTextLayout> wrappedLayout(QString text, const QFont& font, int 
 }
 
 // One line, laid out as QPainter::drawText lays out a text without line breaks or wrapping.
-std::shared_ptr<QTextLayout> lineLayout(const QString& text, const QFont& font)
+std::shared_ptr<QTextLayout> lineTextLayout(const QString& text, const QFont& font)
 {
     auto layout = std::make_shared<QTextLayout>(text, font);
     layout->setCacheEnabled(true);
@@ -108,9 +110,9 @@ std::shared_ptr<QTextLayout> lineLayout(const QString& text, const QFont& font)
     return layout;
 }
 
-// Draws a line laid out by lineLayout where drawText draws it in `rect`, centred vertically on the
+// Draws a line laid out by lineTextLayout where drawText draws it in `rect`, centred vertically on the
 // line's exact height and aligned left or right; clipped only when it overflows.
-void drawLine(QPainter* painter, const QTextLayout& layout, const QRect& rect, Qt::Alignment alignment)
+void drawLineText(QPainter* painter, const QTextLayout& layout, const QRect& rect, Qt::Alignment alignment)
 {
     if (layout.lineCount() == 0) return;
     const QTextLine line = layout.lineAt(0);
@@ -127,7 +129,7 @@ void drawLine(QPainter* painter, const QTextLayout& layout, const QRect& rect, Q
 }
 
 // Draws a laid-out text in its column as drawText draws it: clipped only when it overflows.
-void drawWrapped(QPainter* painter, const QTextLayout& layout, const QRect& column)
+void drawWrappedText(QPainter* painter, const QTextLayout& layout, const QRect& column)
 {
     const QRectF bounds = layout.boundingRect();
     const bool clip = bounds.width() > column.width() || bounds.height() > column.height();
@@ -138,8 +140,6 @@ void drawWrapped(QPainter* painter, const QTextLayout& layout, const QRect& colu
     layout.draw(painter, column.topLeft());
     if (clip) painter->restore();
 }
-
-} // namespace
 
 ShowRowText showRowText(const TitleItem& title, const LanguageCode& language)
 {
@@ -295,15 +295,15 @@ const ShowRowDelegate::PaintedRow& ShowRowDelegate::paintedRow(const QStyleOptio
     painted.numberFont = numberFont(option.font);
     painted.captionFont = captionFont(option.font);
     //: The number of a title in the Show list
-    painted.number = lineLayout(QCoreApplication::translate("ShowRow", "%1").arg(row + 1), painted.numberFont);
+    painted.number = lineTextLayout(QCoreApplication::translate("ShowRow", "%1").arg(row + 1), painted.numberFont);
     const QFontMetrics caption(painted.captionFont);
-    painted.speaker = lineLayout(
+    painted.speaker = lineTextLayout(
         text.announcement ? caption.elidedText(marks::announcement(), Qt::ElideRight, speakerWidth - symbolSize - 4)
                           : caption.elidedText(QString::fromStdU16String(painted.who), Qt::ElideRight, speakerWidth),
         painted.captionFont);
     painted.layout.reset();
     if (text.kind != ShowRowText::Kind::blank) {
-        painted.layout = wrappedLayout(text.text, rowTextFont(option.font, text.kind), textWidth);
+        painted.layout = wrappedTextLayout(text.text, rowTextFont(option.font, text.kind), textWidth);
         ++layoutsMade_;
     }
     painted.text = std::move(text);
@@ -382,7 +382,7 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     x += markWidth + gap;
 
     painter->setPen(secondary);
-    drawLine(painter, *painted.number, QRect(x, top, numberWidth, lineHeight), Qt::AlignRight);
+    drawLineText(painter, *painted.number, QRect(x, top, numberWidth, lineHeight), Qt::AlignRight);
     x += numberWidth + gap;
 
     const QRect speaker(x, top, speakerWidth, lineHeight);
@@ -391,10 +391,10 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                                           painter->device()->devicePixelRatioF());
         painter->drawPixmap(x, top + (lineHeight - symbolSize) / 2, mark);
         painter->setPen(announcementColor());
-        drawLine(painter, *painted.speaker, speaker.adjusted(symbolSize + 4, 0, 0, 0), Qt::AlignLeft);
+        drawLineText(painter, *painted.speaker, speaker.adjusted(symbolSize + 4, 0, 0, 0), Qt::AlignLeft);
     } else {
         painter->setPen(secondary);
-        drawLine(painter, *painted.speaker, speaker, Qt::AlignLeft);
+        drawLineText(painter, *painted.speaker, speaker, Qt::AlignLeft);
     }
 
     switch (painted.text.kind) {
@@ -410,14 +410,14 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     case ShowRowText::Kind::text:
         painter->setPen(title.who.empty() ? announcementColor() : primary);
-        drawWrapped(painter, *painted.layout, textRect);
+        drawWrappedText(painter, *painted.layout, textRect);
         break;
     case ShowRowText::Kind::fallback: {
         const QPixmap warning = symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), announcementColor(),
                                              symbolSize, painter->device()->devicePixelRatioF());
         painter->drawPixmap(column.left(), top + (lineHeight - symbolSize) / 2, warning);
         painter->setPen(tertiaryColor(primary));
-        drawWrapped(painter, *painted.layout, textRect);
+        drawWrappedText(painter, *painted.layout, textRect);
         break;
     }
     }

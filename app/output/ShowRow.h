@@ -36,6 +36,14 @@ struct ShowRowText {
 };
 
 ShowRowText showRowText(const TitleItem& title, const LanguageCode& language);
+
+// Text laid out once and drawn, as often as a row is painted, where QPainter::drawText draws it:
+// word-wrapped from the top left of a column, or one line centred vertically in a rectangle and
+// aligned left or right.
+std::shared_ptr<QTextLayout> wrappedTextLayout(QString text, const QFont& font, int width);
+void drawWrappedText(QPainter* painter, const QTextLayout& layout, const QRect& column);
+std::shared_ptr<QTextLayout> lineTextLayout(const QString& text, const QFont& font);
+void drawLineText(QPainter* painter, const QTextLayout& layout, const QRect& rect, Qt::Alignment alignment);
 // "Not translated into the projected language: the display stays empty for this title"
 QString notProjectedHelp();
 

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QTextLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -245,6 +248,52 @@ TEST_F(ShowScreenTest, AGoRefreshesTheScreenOnceAndLaysNothingOut)
     EXPECT_EQ(told, 1);
     EXPECT_EQ(buttonEvents.events[QEvent::EnabledChange], 0);
     EXPECT_EQ(allEvents.events[QEvent::LayoutRequest], 0);
+}
+
+// The list lays a row's text out once and draws it at every paint: pixel for pixel where drawText
+// draws it, wrapped or on one line, left to right or right to left, fitting or overflowing.
+TEST(ShowRowTextDrawing, LaidOutOnceIsDrawnAsDrawTextDrawsIt)
+{
+    const QStringList texts = {
+        QStringLiteral("Line 12 of a title that is long enough\nand its second line, a little shorter"),
+        QStringLiteral("שלום עולם, זו שורה ארוכה מספיק כדי לעטוף את הטקסט\nשורה שנייה"),
+        QStringLiteral("Mixed עברית and English words wrapping at the column's edge"),
+        QStringLiteral("averyveryveryverylongwordthatfitsinnocolumnatall and more"),
+        QStringLiteral("4999"),
+        QString(),
+    };
+    // Sizes whose lines are not a whole number of pixels high, and one that is.
+    QFont plain, italic, fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    plain.setPointSizeF(11);
+    italic.setPointSizeF(13);
+    italic.setItalic(true);
+    fixed.setPointSizeF(13);
+    const QFont fonts[] = {QFont(), plain, italic, fixed};
+    for (const double ratio : {1.0, 2.0})
+        for (const QFont& font : fonts)
+            for (const QString& text : texts)
+                for (const QSize size : {QSize(44, 17), QSize(150, 20), QSize(300, 23), QSize(700, 120)}) {
+                    SCOPED_TRACE(text.toStdString() + " " + std::to_string(size.width()) + "x" +
+                                 std::to_string(size.height()) + " at " + std::to_string(ratio));
+                    const QRect rect(QPoint(20, 10), size);
+                    const auto draw = [&](auto paint) {
+                        QImage image(QSize(760, 150) * ratio, QImage::Format_ARGB32_Premultiplied);
+                        image.setDevicePixelRatio(ratio);
+                        image.fill(Qt::white);
+                        QPainter painter(&image);
+                        painter.setRenderHint(QPainter::Antialiasing);
+                        painter.setFont(font);
+                        paint(painter);
+                        return image;
+                    };
+                    EXPECT_EQ(draw([&](QPainter& p) { p.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text); }),
+                              draw([&](QPainter& p) { drawWrappedText(&p, *wrappedTextLayout(text, font, rect.width()), rect); }));
+                    for (const Qt::Alignment alignment : {Qt::AlignLeft, Qt::AlignRight}) {
+                        if (text.contains(u'\n')) continue;
+                        EXPECT_EQ(draw([&](QPainter& p) { p.drawText(rect, alignment | Qt::AlignVCenter, text); }),
+                                  draw([&](QPainter& p) { drawLineText(&p, *lineTextLayout(text, font), rect, alignment); }));
+                    }
+                }
 }
 
 TEST(ShowKeys, SpaceBAndLActOncePerPressTheArrowsRepeat)
