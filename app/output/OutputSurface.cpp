@@ -3,6 +3,7 @@
 #include "app/output/GeometryEditing.h"
 #include "app/output/TitleText.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 #include <QTimer>
@@ -248,11 +249,11 @@ void SurfaceFrames::request(std::vector<Key> keys)
     changed_.notify_all();
 }
 
-QImage SurfaceFrames::find(const Key& key) const
+SurfaceFrames::Frame SurfaceFrames::frame(const Key& key) const
 {
     std::lock_guard lock(mutex_);
-    for (const auto& [drawn, image] : ready_)
-        if (drawn == key) return image;
+    for (const auto& [drawn, frame] : ready_)
+        if (drawn == key) return frame;
     return {};
 }
 
@@ -276,6 +277,8 @@ void SurfaceFrames::run()
 {
     // The thread's own title images: the GUI thread's are never touched here.
     TitleImages images;
+    // The picture without lines that the last one was compared with.
+    std::optional<std::pair<Key, QImage>> blank;
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto next = std::find_if(wanted_.begin(), wanted_.end(), [this](const Key& key) {
@@ -289,12 +292,16 @@ void SurfaceFrames::run()
         drawing_ = *next;
         const Key key = *next;
         lock.unlock();
-        QImage image = drawSurfaceFrame(key, &images);
+        Frame frame{drawSurfaceFrame(key, &images), {}};
+        Key base = key;
+        base.content.lines.clear();
+        if (!blank || blank->first != base) blank.emplace(base, drawSurfaceFrame(base, &images));
+        frame.ink = differingPixels(frame.image, blank->second);
         lock.lock();
         drawing_.reset();
         ++made_;
         // Kept only while still wanted: a request that came meanwhile may have dropped it.
-        if (std::find(wanted_.begin(), wanted_.end(), key) != wanted_.end()) ready_.emplace_back(key, std::move(image));
+        if (std::find(wanted_.begin(), wanted_.end(), key) != wanted_.end()) ready_.emplace_back(key, std::move(frame));
         changed_.notify_all();
     }
 }
@@ -312,6 +319,27 @@ QImage drawSurfaceFrame(const SurfaceFrames::Key& key, TitleImages* images)
     return image;
 }
 
+QRect differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.format() != b.format() || a.depth() != 32) return a.rect() | b.rect();
+    const int width = a.width(), height = a.height();
+    int left = width, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const auto* rowA = reinterpret_cast<const quint32*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const quint32*>(b.constScanLine(y));
+        int first = 0;
+        while (first < width && rowA[first] == rowB[first]) ++first;
+        if (first == width) continue;
+        int last = width - 1;
+        while (rowA[last] == rowB[last]) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 OutputSurface::OutputSurface(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -326,8 +354,39 @@ void OutputSurface::setContent(OutputSurfaceContent content)
     const bool newLines = content.lines != content_.lines;
     content_ = std::move(content);
     paintPending_ = true;
-    if (paintAtOnce_ && newLines && isVisible()) repaint();
-    else update();
+    if (!paintAtOnce_ || !newLines || !isVisible()) {
+        update();
+        return;
+    }
+    // The rest of the window already shows the new picture: only where either title differs from
+    // the picture without lines is painted and sent to the display.
+    const std::optional<QRect> changed = changedArea();
+    if (changed && !changed->isEmpty()) repaint(*changed);
+    else repaint();
+}
+
+SurfaceFrames::Key OutputSurface::key() const { return {content_, size(), devicePixelRatioF()}; }
+
+std::optional<QRect> OutputSurface::changedArea() const
+{
+    if (!shown_) return std::nullopt;
+    const SurfaceFrames::Key now = key();
+    SurfaceFrames::Key base = now;
+    base.content.lines.clear();
+    if (base != shown_->base) return std::nullopt;
+    QRect pixels = shown_->ink;
+    if (!content_.lines.empty()) {
+        const SurfaceFrames::Frame frame = frames_.frame(now);
+        if (frame.image.isNull()) return std::nullopt;
+        pixels |= frame.ink;
+    }
+    if (pixels.isEmpty()) return QRect();
+    // In points, taking in every point a changed pixel touches.
+    const double ratio = now.ratio > 0 ? now.ratio : 1.0;
+    const QRect points(QPoint(int(std::floor(pixels.left() / ratio)), int(std::floor(pixels.top() / ratio))),
+                       QPoint(int(std::ceil((pixels.right() + 1) / ratio)) - 1,
+                              int(std::ceil((pixels.bottom() + 1) / ratio)) - 1));
+    return points & rect();
 }
 
 void OutputSurface::setUpcoming(std::vector<std::vector<std::u16string>> upcoming)
@@ -362,18 +421,27 @@ void OutputSurface::prepare(const std::vector<std::vector<std::u16string>>& upco
     frames_.request(std::move(keys));
 }
 
-void OutputSurface::paintEvent(QPaintEvent*)
+void OutputSurface::paintEvent(QPaintEvent* event)
 {
-    // paintOutputSurface fills the whole surface black first; the widget is opaque.
+    // paintOutputSurface fills the whole surface black first; the widget is opaque. Either way the
+    // painter is clipped to the area asked for, and the window shows the whole picture after.
     QPainter painter(this);
-    const QImage frame = frames_.find({content_, size(), devicePixelRatioF()});
-    if (!frame.isNull()) {
-        painter.drawImage(QPointF(0, 0), frame);
+    const SurfaceFrames::Key now = key();
+    SurfaceFrames::Key base = now;
+    base.content.lines.clear();
+    const SurfaceFrames::Frame frame = frames_.frame(now);
+    if (!frame.image.isNull()) {
+        painter.drawImage(QPointF(0, 0), frame.image);
         ++paintsFromFrames_;
+        shown_ = Shown{std::move(base), frame.ink};
     } else {
         paintOutputSurface(painter, QSizeF(size()), content_, &images_);
         ++paintsDrawn_;
+        // Without lines the picture is the one without lines; a title drawn now has no known ink.
+        if (content_.lines.empty()) shown_ = Shown{std::move(base), QRect()};
+        else shown_.reset();
     }
+    lastPainted_ = event->rect();
     paintPending_ = false;
     prepareSoon();
 }

@@ -102,11 +102,19 @@ public:
     SurfaceFrames(const SurfaceFrames&) = delete;
     SurfaceFrames& operator=(const SurfaceFrames&) = delete;
 
+    struct Frame {
+        QImage image; // null: none
+        // Where the picture differs from the same picture without lines, in device pixels: a window
+        // that shows one picture of these lines' key needs only this and the shown one's repainted.
+        QRect ink;
+    };
+
     // The pictures wanted now, the first drawn first. Pictures no longer wanted are dropped, drawn
     // or not.
     void request(std::vector<Key> keys);
     // The finished picture of exactly `key`; null when there is none.
-    QImage find(const Key& key) const;
+    QImage find(const Key& key) const { return frame(key).image; }
+    Frame frame(const Key& key) const;
     // Waits until every wanted picture is drawn or `ms` have passed; for tests.
     bool waitUntilDrawn(int ms) const;
     // Pictures the thread has finished.
@@ -118,7 +126,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<Key> wanted_;
-    std::vector<std::pair<Key, QImage>> ready_;
+    std::vector<std::pair<Key, Frame>> ready_;
     std::optional<Key> drawing_;
     int made_ = 0;
     bool stop_ = false;
@@ -127,6 +135,9 @@ private:
 
 // The picture drawn by paintOutputSurface, as a window of that size and ratio shows it.
 QImage drawSurfaceFrame(const SurfaceFrames::Key& key, TitleImages* images);
+// The smallest rectangle holding every pixel where two pictures of one size differ; empty when none
+// does, the whole picture when their sizes differ.
+QRect differingPixels(const QImage& a, const QImage& b);
 
 // A widget that shows one surface over its whole size.
 class OutputSurface : public QWidget {
@@ -150,17 +161,31 @@ public:
     // Paints that showed a picture drawn ahead, and paints that drew the picture then.
     int paintsFromFrames() const { return paintsFromFrames_; }
     int paintsDrawn() const { return paintsDrawn_; }
+    // The area the last paint covered, in points; for tests.
+    QRect lastPainted() const { return lastPainted_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void prepareSoon();
+    SurfaceFrames::Key key() const;
+    // The area a new title changes, when only the lines changed since the shown picture, both
+    // pictures' differences from the picture without lines are known and the new one is drawn.
+    std::optional<QRect> changedArea() const;
+
+    // What the window shows: the picture of a key without lines, and where it differs from it.
+    struct Shown {
+        SurfaceFrames::Key base;
+        QRect ink;
+    };
 
     OutputSurfaceContent content_;
     TitleImages images_;
     SurfaceFrames frames_;
     std::vector<std::vector<std::u16string>> upcoming_;
+    std::optional<Shown> shown_;
+    QRect lastPainted_;
     int paintsFromFrames_ = 0;
     int paintsDrawn_ = 0;
     bool paintPending_ = false;

@@ -72,7 +72,7 @@ void PreviewPanel::set(Role role, std::vector<std::u16string> lines, const Proje
     lines_ = std::move(lines);
     settings_ = settings;
     text_.reset();
-    setAccessibleName(title(role));
+    if (accessibleName() != title(role)) setAccessibleName(title(role));
     if (ratioChanged) updateGeometry();
     update();
 }

@@ -72,7 +72,18 @@ ShowProgress::ShowProgress(QWidget* parent) : QWidget(parent)
 
 void ShowProgress::set(const Titles& titles, std::optional<size_t> liveIndex)
 {
-    position_->setText(progressPositionText(titles.size(), liveIndex));
+    // Held at the size of its text: a label of a fixed size that changes its text is only
+    // repainted, while one that may change size has the whole window laid out again on every GO.
+    const QString position = progressPositionText(titles.size(), liveIndex);
+    // Its digits are of one width: a text that differs from the last in its digits alone is as wide.
+    const auto shape = [](QString text) {
+        for (QChar& c : text)
+            if (c.isDigit()) c = u'0';
+        return text;
+    };
+    const bool resized = shape(position) != shape(position_->text());
+    position_->setText(position);
+    if (resized || position_->minimumSize() != position_->maximumSize()) position_->setFixedSize(position_->sizeHint());
     const QString place = liveIndex && *liveIndex < titles.size() ? progressPlaceText(titles[*liveIndex]) : QString();
     place_->setText(place);
     place_->setVisible(!place.isEmpty());

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -63,7 +65,81 @@ QFont rowTextFont(const QFont& base, ShowRowText::Kind kind)
 
 constexpr int wrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
+// Rows laid out and kept: those in view, many times over.
+constexpr size_t keptRows = 256;
+
 } // namespace
+
+// The text laid out as QPainter::drawText lays it out left-aligned and word-wrapped in a column of that width:
+// line breaks kept, words wrapped, each line on a whole pixel below the one before.
+std::shared_ptr<QTextLayout> wrappedTextLayout(QString text, const QFont& font, int width)
+{
+    text.replace(u'\n', QChar::LineSeparator);
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    layout->setCacheEnabled(true);
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout->setTextOption(option);
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal height = -leading;
+    layout->beginLayout();
+    for (;;) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        height = qCeil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout->endLayout();
+    return layout;
+}
+
+// One line, laid out as QPainter::drawText lays out a text without line breaks or wrapping.
+std::shared_ptr<QTextLayout> lineTextLayout(const QString& text, const QFont& font)
+{
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout->endLayout();
+    return layout;
+}
+
+// Draws a line laid out by lineTextLayout where drawText draws it in `rect`, centred vertically on the
+// line's exact height and aligned left or right; clipped only when it overflows.
+void drawLineText(QPainter* painter, const QTextLayout& layout, const QRect& rect, Qt::Alignment alignment)
+{
+    if (layout.lineCount() == 0) return;
+    const QTextLine line = layout.lineAt(0);
+    const qreal height = line.ascent() + line.descent();
+    const qreal y = (rect.height() - height) / 2;
+    const qreal x = alignment & Qt::AlignRight ? rect.width() - line.horizontalAdvance() : 0;
+    const bool clip = line.naturalTextWidth() > rect.width() || height > rect.height();
+    if (clip) {
+        painter->save();
+        painter->setClipRect(rect, Qt::IntersectClip);
+    }
+    line.draw(painter, QPointF(rect.x() + x, rect.y() + y));
+    if (clip) painter->restore();
+}
+
+// Draws a laid-out text in its column as drawText draws it: clipped only when it overflows.
+void drawWrappedText(QPainter* painter, const QTextLayout& layout, const QRect& column)
+{
+    const QRectF bounds = layout.boundingRect();
+    const bool clip = bounds.width() > column.width() || bounds.height() > column.height();
+    if (clip) {
+        painter->save();
+        painter->setClipRect(column, Qt::IntersectClip);
+    }
+    layout.draw(painter, column.topLeft());
+    if (clip) painter->restore();
+}
 
 ShowRowText showRowText(const TitleItem& title, const LanguageCode& language)
 {
@@ -199,6 +275,61 @@ void ShowRowDelegate::forgetHeights() const
 {
     heights_.clear();
     heightsWidth_ = -1;
+    painted_.clear();
+}
+
+const ShowRowDelegate::PaintedRow& ShowRowDelegate::paintedRow(const QStyleOptionViewItem& option, size_t row,
+                                                               ShowRowText text, int textWidth) const
+{
+    const TitleItem& title = view_.titles()[row];
+    const auto found = painted_.find(row);
+    if (found != painted_.end() && found->second.width == textWidth && found->second.font == option.font
+        && found->second.text == text && found->second.who == title.who.str())
+        return found->second;
+    if (painted_.size() >= keptRows) painted_.clear();
+    PaintedRow& painted = painted_[row];
+    painted.who = title.who.str();
+    painted.font = option.font;
+    painted.width = textWidth;
+    painted.lineHeight = QFontMetrics(titleFont(option.font)).height();
+    painted.numberFont = numberFont(option.font);
+    painted.captionFont = captionFont(option.font);
+    //: The number of a title in the Show list
+    painted.number = lineTextLayout(QCoreApplication::translate("ShowRow", "%1").arg(row + 1), painted.numberFont);
+    const QFontMetrics caption(painted.captionFont);
+    painted.speaker = lineTextLayout(
+        text.announcement ? caption.elidedText(marks::announcement(), Qt::ElideRight, speakerWidth - symbolSize - 4)
+                          : caption.elidedText(QString::fromStdU16String(painted.who), Qt::ElideRight, speakerWidth),
+        painted.captionFont);
+    painted.layout.reset();
+    if (text.kind != ShowRowText::Kind::blank) {
+        painted.layout = wrappedTextLayout(text.text, rowTextFont(option.font, text.kind), textWidth);
+        ++layoutsMade_;
+    }
+    painted.text = std::move(text);
+    return painted;
+}
+
+void ShowRowDelegate::paintDivider(QPainter* painter, const QStyleOptionViewItem& option) const
+{
+    const QRect r = option.rect;
+    QColor color = option.palette.color(QPalette::Mid);
+    color.setAlphaF(0.4f);
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const QSize size = QSize(r.width() + 2, 3) * ratio;
+    if (divider_.size() != size || divider_.devicePixelRatio() != ratio || dividerColor_ != color) {
+        // The antialiased line from the row's left to its right on its bottom pixel row, with a pixel
+        // of room on every side for the edges the antialiasing spreads.
+        divider_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        divider_.setDevicePixelRatio(ratio);
+        divider_.fill(Qt::transparent);
+        QPainter line(&divider_);
+        line.setRenderHint(QPainter::Antialiasing);
+        line.setPen(color);
+        line.drawLine(1, 1, r.width(), 1);
+        dividerColor_ = color;
+    }
+    painter->drawImage(QPoint(r.left() - 1, r.bottom() - 1), divider_);
 }
 
 int ShowRowDelegate::measuredHeight(const QStyleOptionViewItem& option, size_t row, int width) const
@@ -233,8 +364,15 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->fillRect(r, accent);
     }
     const int top = r.top() + verticalPadding;
-    const int lineHeight = QFontMetrics(titleFont(option.font)).height();
     int x = r.left() + sidePadding;
+
+    // The text column, and the width its text wraps in.
+    ShowRowText text = showRowText(title, view_.controller().projected());
+    const int textX = x + markWidth + gap + numberWidth + gap + speakerWidth + gap;
+    const QRect column(textX, top, std::max(0, r.right() - sidePadding - textX), r.height() - 2 * verticalPadding);
+    const QRect textRect = text.kind == ShowRowText::Kind::fallback ? column.adjusted(symbolSize + 6, 0, 0, 0) : column;
+    const PaintedRow& painted = paintedRow(option, row, std::move(text), textRect.width());
+    const int lineHeight = painted.lineHeight;
 
     // The live mark keeps its room whether shown or not, so the columns never shift.
     if (live) {
@@ -243,34 +381,23 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     x += markWidth + gap;
 
-    painter->setFont(numberFont(option.font));
     painter->setPen(secondary);
-    //: The number of a title in the Show list
-    painter->drawText(QRect(x, top, numberWidth, lineHeight), Qt::AlignRight | Qt::AlignVCenter,
-                      QCoreApplication::translate("ShowRow", "%1").arg(row + 1));
+    drawLineText(painter, *painted.number, QRect(x, top, numberWidth, lineHeight), Qt::AlignRight);
     x += numberWidth + gap;
 
-    const ShowRowText text = showRowText(title, view_.controller().projected());
-    const QFont caption = captionFont(option.font);
-    painter->setFont(caption);
     const QRect speaker(x, top, speakerWidth, lineHeight);
-    if (text.announcement) {
+    if (painted.text.announcement) {
         const QPixmap mark = symbolPixmap(QString::fromLatin1(marks::announcementSymbol), announcementColor(), symbolSize,
                                           painter->device()->devicePixelRatioF());
         painter->drawPixmap(x, top + (lineHeight - symbolSize) / 2, mark);
         painter->setPen(announcementColor());
-        const QRect label = speaker.adjusted(symbolSize + 4, 0, 0, 0);
-        painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(caption).elidedText(marks::announcement(), Qt::ElideRight, label.width()));
+        drawLineText(painter, *painted.speaker, speaker.adjusted(symbolSize + 4, 0, 0, 0), Qt::AlignLeft);
     } else {
         painter->setPen(secondary);
-        painter->drawText(speaker, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(caption).elidedText(QString::fromStdU16String(title.who), Qt::ElideRight, speakerWidth));
+        drawLineText(painter, *painted.speaker, speaker, Qt::AlignLeft);
     }
-    x += speakerWidth + gap;
 
-    const QRect column(x, top, std::max(0, r.right() - sidePadding - x), r.height() - 2 * verticalPadding);
-    switch (text.kind) {
+    switch (painted.text.kind) {
     case ShowRowText::Kind::blank: {
         const QPixmap moon = symbolPixmap(QString::fromLatin1(marks::blankSymbol), secondary, symbolSize,
                                           painter->device()->devicePixelRatioF());
@@ -278,29 +405,24 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setFont(option.font);
         painter->setPen(secondary);
         painter->drawText(QRect(column.left() + symbolSize + 6, top, column.width() - symbolSize - 6, lineHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter, text.text);
+                          Qt::AlignLeft | Qt::AlignVCenter, painted.text.text);
         break;
     }
     case ShowRowText::Kind::text:
-        painter->setFont(rowTextFont(option.font, text.kind));
         painter->setPen(title.who.empty() ? announcementColor() : primary);
-        painter->drawText(column, wrapFlags, text.text);
+        drawWrappedText(painter, *painted.layout, textRect);
         break;
     case ShowRowText::Kind::fallback: {
         const QPixmap warning = symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), announcementColor(),
                                              symbolSize, painter->device()->devicePixelRatioF());
         painter->drawPixmap(column.left(), top + (lineHeight - symbolSize) / 2, warning);
-        painter->setFont(rowTextFont(option.font, text.kind));
         painter->setPen(tertiaryColor(primary));
-        painter->drawText(column.adjusted(symbolSize + 6, 0, 0, 0), wrapFlags, text.text);
+        drawWrappedText(painter, *painted.layout, textRect);
         break;
     }
     }
 
-    QColor divider = option.palette.color(QPalette::Mid);
-    divider.setAlphaF(0.4f);
-    painter->setPen(divider);
-    painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    paintDivider(painter, option);
     painter->restore();
 }
 

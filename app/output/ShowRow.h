@@ -8,10 +8,15 @@
 #include "app/output/ShowController.h"
 
 #include <QAbstractListModel>
+#include <QImage>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
+
+class QTextLayout;
 
 namespace lumetra {
 
@@ -31,6 +36,14 @@ struct ShowRowText {
 };
 
 ShowRowText showRowText(const TitleItem& title, const LanguageCode& language);
+
+// Text laid out once and drawn, as often as a row is painted, where QPainter::drawText draws it:
+// word-wrapped from the top left of a column, or one line centred vertically in a rectangle and
+// aligned left or right.
+std::shared_ptr<QTextLayout> wrappedTextLayout(QString text, const QFont& font, int width);
+void drawWrappedText(QPainter* painter, const QTextLayout& layout, const QRect& column);
+std::shared_ptr<QTextLayout> lineTextLayout(const QString& text, const QFont& font);
+void drawLineText(QPainter* painter, const QTextLayout& layout, const QRect& rect, Qt::Alignment alignment);
 // "Not translated into the projected language: the display stays empty for this title"
 QString notProjectedHelp();
 
@@ -69,11 +82,30 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // The rows' heights measured so far no longer hold: their text or language changed.
+    // The rows' heights measured and text laid out so far no longer hold: their text or language
+    // changed.
     void forgetHeights() const;
+    // Rows whose text was laid out to paint them; for tests.
+    int layoutsMade() const { return layoutsMade_; }
 
 private:
+    // What a row paints that costs shaping text: kept while its text, font and width stay.
+    struct PaintedRow {
+        ShowRowText text;
+        std::u16string who;
+        QFont font;
+        int width = -1;
+        int lineHeight = 0; // of the title font
+        QFont numberFont;
+        QFont captionFont;
+        std::shared_ptr<QTextLayout> number;
+        std::shared_ptr<QTextLayout> speaker; // elided to its column
+        std::shared_ptr<QTextLayout> layout;
+    };
+
     int measuredHeight(const QStyleOptionViewItem& option, size_t row, int width) const;
+    const PaintedRow& paintedRow(const QStyleOptionViewItem& option, size_t row, ShowRowText text, int width) const;
+    void paintDivider(QPainter* painter, const QStyleOptionViewItem& option) const;
 
     const ShowRules& view_;
     // The list asks for a row's size at every paint of it and every scroll step: measuring its
@@ -82,6 +114,14 @@ private:
     mutable int heightsWidth_ = -1;
     mutable QFont heightsFont_;
     mutable QPointer<const QAbstractItemModel> heightsModel_;
+    // A row is repainted for each GO that marks it and each scroll step that shows it: shaping its
+    // text each time was most of the list's share of a GO.
+    mutable std::unordered_map<size_t, PaintedRow> painted_;
+    mutable int layoutsMade_ = 0;
+    // The line under each row, drawn once per width, colour and pixel ratio: an antialiased line
+    // drawn directly is blended span by span through Qt's thread pool.
+    mutable QImage divider_;
+    mutable QColor dividerColor_;
 };
 
 } // namespace lumetra

@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QElapsedTimer>
-#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -291,6 +290,13 @@ ShowScreen::ShowScreen(ShowController& controller, ShowRules::Playhead playhead,
     row->addWidget(scriptSide_, 1);
     scriptSide_->hide();
     column->addWidget(area, 1);
+    // The scroll to the playhead steps at least 30 ms apart: each step repaints the list and sends it
+    // to the X server, on the thread that answers the next GO; an animation's ticks would wake that
+    // thread every 16 ms.
+    scrolling_ = new QTimer(this);
+    scrolling_->setInterval(30);
+    scrolling_->setTimerType(Qt::PreciseTimer);
+    connect(scrolling_, &QTimer::timeout, this, &ShowScreen::scrollStep);
     // Rows change height when the list changes width: the scroll position that showed the playhead
     // shows other rows after a new layout, so the playhead is brought back to the middle.
     connect(list_, &ShowList::laidOut, this, [this] {
@@ -333,7 +339,7 @@ ShowScreen::ShowScreen(ShowController& controller, ShowRules::Playhead playhead,
         button->setMinimumHeight(36);
         controls->addWidget(button);
     }
-    connect(go_, &QPushButton::clicked, this, [this] { view_->go(); });
+    connect(go_, &QPushButton::clicked, this, [this] { refreshOnceAfter([this] { view_->go(); }); });
     connect(blackout_, &QPushButton::clicked, this, [this] { view_->toggleBlackout(); });
     connect(backToLive_, &QPushButton::clicked, this, [this] { view_->backToLive(); });
     controls->addSpacing(16);
@@ -364,7 +370,7 @@ ShowScreen::ShowScreen(ShowController& controller, ShowRules::Playhead playhead,
         s->setContext(Qt::WidgetWithChildrenShortcut);
         s->setAutoRepeat(false);
     };
-    shortcut(Qt::Key_Space, [this] { view_->go(); });
+    shortcut(Qt::Key_Space, [this] { refreshOnceAfter([this] { view_->go(); }); });
     shortcut(Qt::Key_B, [this] { view_->toggleBlackout(); });
     shortcut(Qt::Key_L, [this] {
         if (view_->canGoBackToLive()) view_->backToLive();
@@ -389,7 +395,7 @@ ShowScreen::ShowScreen(ShowController& controller, ShowRules::Playhead playhead,
     connect(&controller, &ShowController::playheadIDChanged, this, &ShowScreen::playheadMoved);
     // Only this controller's remote commands reach this screen.
     connect(&controller, &ShowController::remoteCommand, this, [this](RemoteCommand command) {
-        view_->handleRemoteCommand(command);
+        refreshOnceAfter([this, command] { view_->handleRemoteCommand(command); });
     });
     setPhoneStatus({});
     refresh();
@@ -488,22 +494,21 @@ void ShowScreen::scrollToPlayhead(bool animated)
         return;
     }
     stopScrolling();
-    scrolling_ = new QVariantAnimation(bar);
-    scrolling_->setDuration(150);
-    scrolling_->setEasingCurve(QEasingCurve::OutCubic);
-    scrolling_->setStartValue(bar->value());
-    scrolling_->setEndValue(target);
-    // In steps of at least 30 ms: each step repaints the list and sends it to the X server, on the
-    // thread that answers the next GO. The ease-out keeps its shape and its length.
-    auto stepped = std::make_shared<QElapsedTimer>();
-    stepped->start();
-    connect(scrolling_, &QVariantAnimation::valueChanged, bar, [bar, stepped](const QVariant& value) {
-        if (stepped->elapsed() < 30) return;
-        stepped->restart();
-        bar->setValue(value.toInt());
-    });
-    connect(scrolling_, &QVariantAnimation::finished, bar, [bar, target] { bar->setValue(target); });
-    scrolling_->start(QAbstractAnimation::DeleteWhenStopped);
+    scrollFrom_ = bar->value();
+    scrollTo_ = target;
+    scrollClock_.start();
+    scrolling_->start();
+}
+
+// One step of the scroll to the playhead: 0.15 s, easing out, ending on the target.
+void ShowScreen::scrollStep()
+{
+    constexpr double duration = 150;
+    const double progress = std::min(1.0, double(scrollClock_.elapsed()) / duration);
+    const double eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress);
+    QScrollBar* bar = list_->verticalScrollBar();
+    bar->setValue(progress >= 1 ? scrollTo_ : scrollFrom_ + int((scrollTo_ - scrollFrom_) * eased));
+    if (progress >= 1) scrolling_->stop();
 }
 
 // A scroll under way aims at where the playhead was before the rows moved.
@@ -512,8 +517,34 @@ void ShowScreen::stopScrolling()
     if (scrolling_) scrolling_->stop();
 }
 
+void ShowScreen::refreshOnceAfter(const std::function<void()>& action)
+{
+    // A GO moves the live title, then the playhead: refreshed after each, the screen would show the
+    // state between them for nothing (the Back to Live button enabled and disabled again, the
+    // panels and the menus set twice).
+    if (refreshHeld_) {
+        action();
+        return;
+    }
+    refreshHeld_ = true;
+    refreshWanted_ = false;
+    struct Release {
+        ShowScreen* screen;
+        ~Release() { screen->refreshHeld_ = false; }
+    };
+    {
+        const Release release{this};
+        action();
+    }
+    if (refreshWanted_) refresh();
+}
+
 void ShowScreen::refresh()
 {
+    if (refreshHeld_) {
+        refreshWanted_ = true;
+        return;
+    }
     ShowController& controller = view_->controller();
     const bool dark = controller.blackout();
     const ProjectSettings& settings = controller.settings();

@@ -9,12 +9,14 @@
 
 #include <QListView>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
-class QVariantAnimation;
+class QTimer;
 class QPushButton;
 
 namespace lumetra {
@@ -106,8 +108,11 @@ protected:
 
 private:
     void refresh();
+    // Runs an action that may change the show several times, refreshing the screen once after it.
+    void refreshOnceAfter(const std::function<void()>& action);
     void playheadMoved();
     void scrollToPlayhead(bool animated);
+    void scrollStep();
     void stopScrolling();
 
     ShowRules* view_;
@@ -133,7 +138,13 @@ private:
     std::optional<size_t> shownPlayhead_;
     std::optional<int> revealToken_;
     bool firstShown_ = false;
-    QPointer<QVariantAnimation> scrolling_;
+    bool refreshHeld_ = false;
+    bool refreshWanted_ = false;
+    // The scroll to the playhead under way: from, to, and since when.
+    QTimer* scrolling_ = nullptr;
+    int scrollFrom_ = 0;
+    int scrollTo_ = 0;
+    QElapsedTimer scrollClock_;
 };
 
 } // namespace lumetra

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
 
 #include <cmath>
 #include <optional>
@@ -269,6 +273,72 @@ TEST(SurfaceFrames, APictureDrawnAheadIsThePictureDrawnNowAndOnlyForItsOwnConten
     EXPECT_FALSE(frames.find(flat).isNull());
     frames.request({});
     EXPECT_TRUE(frames.find(flat).isNull());
+}
+
+// A GO to a picture drawn ahead paints and sends only the area where the old or the new title
+// differs from the picture without lines, and the window then shows, pixel for pixel, the new
+// picture drawn now: warped and unwarped, from a title, to a title, to nothing and back.
+TEST(OutputSurface, AGoRepaintsOnlyWhereTheTitlesAreAndShowsThePictureDrawnNow)
+{
+    OutputSurfaceContent content;
+    content.geometry.area = {0.05, 0.6, 0.9, 0.35};
+    content.geometry.maskBottom = 0.03;
+    const std::vector<std::vector<std::u16string>> titles = {
+        {u"I have of late, but wherefore I know not,", u"lost all my mirth, forgone all custom."},
+        {u"A short one"},
+        {u"and indeed it goes so heavily with my disposition", u"that this goodly frame, the earth,",
+         u"seems to me a sterile promontory"},
+    };
+    for (const bool warped : {true, false}) {
+        SCOPED_TRACE(warped ? "warped" : "unwarped");
+        content.geometry.corners = warped ? std::vector<GeometryPoint>{{0.04, 0.02}, {0.97, 0}, {1, 1}, {0, 0.97}}
+                                          : std::vector<GeometryPoint>{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        OutputSurface surface;
+        surface.setPaintAtOnce(true);
+        surface.resize(960, 540);
+        content.lines.clear();
+        surface.setContent(content);
+        surface.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&surface));
+        // What the window system was sent, read back from the window's own pixels.
+        const auto onScreen = [&] {
+            return surface.screen()->grabWindow(surface.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const auto drawnNow = [&] {
+            TitleImages images;
+            return drawSurfaceFrame({surface.content(), surface.size(), surface.devicePixelRatioF()}, &images);
+        };
+        // Each step: the next lines, whether they were drawn ahead, and whether only their area is
+        // painted (not after a title drawn then: where it differs is not known).
+        struct Step {
+            std::vector<std::u16string> lines;
+            bool ahead, partial;
+        };
+        const std::vector<Step> steps = {
+            {titles[0], false, false}, {titles[1], true, false}, {titles[2], true, true},
+            {{}, false, true},         {titles[0], true, true},  {titles[1], true, true},
+        };
+        for (size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto& [lines, ahead, partial] = steps[i];
+            if (ahead) {
+                surface.prepare({lines});
+                ASSERT_TRUE(surface.frames().waitUntilDrawn(60000));
+            }
+            const int fromFrames = surface.paintsFromFrames();
+            content.lines = lines;
+            surface.setContent(content);
+            EXPECT_EQ(onScreen(), drawnNow());
+            EXPECT_EQ(surface.paintsFromFrames(), fromFrames + (ahead ? 1 : 0));
+            const QRect area = surface.lastPainted();
+            if (partial) {
+                EXPECT_LT(area.width() * area.height(), surface.width() * surface.height() / 2) << "only the titles' area";
+                EXPECT_GT(area.width() * area.height(), 0);
+            } else {
+                EXPECT_EQ(area, surface.rect());
+            }
+        }
+    }
 }
 
 TEST(OutputSurface, GuideGridOfEightDivisions)

@@ -12,9 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QTextLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include <map>
 
 namespace lumetra {
 namespace {
@@ -161,6 +166,134 @@ TEST_F(ShowScreenTest, GoMeasuresNoRowsAgain)
     }
     EXPECT_EQ(screen->view().liveIndex(), std::optional<size_t>(2));
     EXPECT_LT(delegate->measured, count / 4) << "only the rows in view, to paint them";
+
+    // Painted again, a row shows the text it laid out before.
+    const int laidOut = delegate->layoutsMade();
+    ASSERT_GT(laidOut, 0);
+    list->viewport()->repaint();
+    for (int go = 0; go < 3; ++go) {
+        QTest::keyClick(list, Qt::Key_Space);
+        settle();
+    }
+    EXPECT_LE(delegate->layoutsMade() - laidOut, 6) << "only the rows the scroll brought into view";
+}
+
+// A row keeps its laid-out text only while the text, the font and the width stay: after a change
+// it paints what a list made afresh paints.
+TEST_F(ShowScreenTest, ARowPaintsItsNewTextAfterAChange)
+{
+    std::vector<TitleItem> longer = testing::showTitles(6);
+    longer[1].lines = PackedLines({std::u16string(u"A second title that is now long enough to wrap in a narrow list"),
+                                   std::u16string(u"and a line of its own")});
+    longer[2].who = SharedText(std::u16string(u"A SPEAKER WITH A NAME TOO LONG FOR ITS COLUMN"));
+    longer[3].lines = PackedLines({std::u16string(u"שלום עולם, זו שורה ארוכה מספיק כדי לעטוף את הטקסט")});
+    ShowList* list = screen->list();
+    const auto picture = [](ShowScreen& s) {
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        return s.list()->viewport()->grab().toImage();
+    };
+    const QImage before = picture(*screen);
+    for (int width : {700, 1000}) {
+        SCOPED_TRACE(width);
+        screen->resize(width, 700);
+        picture(*screen);
+        controller.setTitles(width == 700 ? longer : titles);
+        const QImage changed = picture(*screen);
+        ShowController fresh{rig.manager.get()};
+        fresh.setTitles(width == 700 ? longer : titles);
+        fresh.setEditing(false);
+        auto made = makeScreen(fresh);
+        made->resize(width, 700);
+        QApplication::setActiveWindow(made.get());
+        EXPECT_EQ(changed, picture(*made));
+        made.reset();
+        QApplication::setActiveWindow(screen.get());
+        EXPECT_NE(list->visualRect(list->model()->index(1, 0)), QRect());
+    }
+    EXPECT_EQ(picture(*screen), before) << "back to the first titles at the first width";
+}
+
+// A GO moves the live title and then the playhead; the screen is refreshed once, after both: the
+// menus are told once, the Back to Live button is not enabled and disabled again, and a progress
+// whose digits change alone lays nothing out again.
+TEST_F(ShowScreenTest, AGoRefreshesTheScreenOnceAndLaysNothingOut)
+{
+    struct Counter : QObject {
+        std::map<QEvent::Type, int> events;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            ++events[event->type()];
+            return false;
+        }
+    };
+    auto* back = screen->findChild<QPushButton*>(QStringLiteral("backToLive"));
+    ASSERT_TRUE(back);
+    int told = 0;
+    QObject::connect(screen.get(), &ShowScreen::showActionsChanged, [&] { ++told; });
+    QTest::keyClick(screen->list(), Qt::Key_Space);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    ASSERT_EQ(controller.liveID(), titles[0].id);
+    ASSERT_FALSE(back->isEnabled());
+    EXPECT_EQ(told, 1);
+
+    Counter buttonEvents, allEvents;
+    back->installEventFilter(&buttonEvents);
+    qApp->installEventFilter(&allEvents);
+    told = 0;
+    QTest::keyClick(screen->list(), Qt::Key_Space);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    qApp->removeEventFilter(&allEvents);
+    EXPECT_EQ(controller.liveID(), titles[1].id);
+    EXPECT_EQ(screen->findChild<ShowProgress*>()->positionText(), QStringLiteral("2 / 4"));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(buttonEvents.events[QEvent::EnabledChange], 0);
+    EXPECT_EQ(allEvents.events[QEvent::LayoutRequest], 0);
+}
+
+// The list lays a row's text out once and draws it at every paint: pixel for pixel where drawText
+// draws it, wrapped or on one line, left to right or right to left, fitting or overflowing.
+TEST(ShowRowTextDrawing, LaidOutOnceIsDrawnAsDrawTextDrawsIt)
+{
+    const QStringList texts = {
+        QStringLiteral("Line 12 of a title that is long enough\nand its second line, a little shorter"),
+        QStringLiteral("שלום עולם, זו שורה ארוכה מספיק כדי לעטוף את הטקסט\nשורה שנייה"),
+        QStringLiteral("Mixed עברית and English words wrapping at the column's edge"),
+        QStringLiteral("averyveryveryverylongwordthatfitsinnocolumnatall and more"),
+        QStringLiteral("4999"),
+        QString(),
+    };
+    // Sizes whose lines are not a whole number of pixels high, and one that is.
+    QFont plain, italic, fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    plain.setPointSizeF(11);
+    italic.setPointSizeF(13);
+    italic.setItalic(true);
+    fixed.setPointSizeF(13);
+    const QFont fonts[] = {QFont(), plain, italic, fixed};
+    for (const double ratio : {1.0, 2.0})
+        for (const QFont& font : fonts)
+            for (const QString& text : texts)
+                for (const QSize size : {QSize(44, 17), QSize(150, 20), QSize(300, 23), QSize(700, 120)}) {
+                    SCOPED_TRACE(text.toStdString() + " " + std::to_string(size.width()) + "x" +
+                                 std::to_string(size.height()) + " at " + std::to_string(ratio));
+                    const QRect rect(QPoint(20, 10), size);
+                    const auto draw = [&](auto paint) {
+                        QImage image(QSize(760, 150) * ratio, QImage::Format_ARGB32_Premultiplied);
+                        image.setDevicePixelRatio(ratio);
+                        image.fill(Qt::white);
+                        QPainter painter(&image);
+                        painter.setRenderHint(QPainter::Antialiasing);
+                        painter.setFont(font);
+                        paint(painter);
+                        return image;
+                    };
+                    EXPECT_EQ(draw([&](QPainter& p) { p.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text); }),
+                              draw([&](QPainter& p) { drawWrappedText(&p, *wrappedTextLayout(text, font, rect.width()), rect); }));
+                    for (const Qt::Alignment alignment : {Qt::AlignLeft, Qt::AlignRight}) {
+                        if (text.contains(u'\n')) continue;
+                        EXPECT_EQ(draw([&](QPainter& p) { p.drawText(rect, alignment | Qt::AlignVCenter, text); }),
+                                  draw([&](QPainter& p) { drawLineText(&p, *lineTextLayout(text, font), rect, alignment); }));
+                    }
+                }
 }
 
 TEST(ShowKeys, SpaceBAndLActOncePerPressTheArrowsRepeat)
