@@ -21,8 +21,14 @@ void KeepAwakeMeans::setState(State state)
 
 BusConnection::BusConnection(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {}
 
-BusConnection::BusConnection(std::function<QDBusConnection()> makeConnection, QObject* parent) : QObject(parent)
+BusConnection::BusConnection(std::function<QDBusConnection()> makeConnection, QObject* parent)
+    : QObject(parent), makeConnection_(std::move(makeConnection))
 {
+}
+
+void BusConnection::request()
+{
+    if (bus_ || !makeConnection_) return;
     // The watcher goes with this object, so a connection made after it is gone reaches nobody.
     auto* watcher = new QFutureWatcher<QDBusConnection>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
@@ -30,7 +36,7 @@ BusConnection::BusConnection(std::function<QDBusConnection()> makeConnection, QO
         watcher->deleteLater();
         emit ready();
     });
-    watcher->setFuture(QtConcurrent::run(std::move(makeConnection)));
+    watcher->setFuture(QtConcurrent::run(std::exchange(makeConnection_, nullptr)));
 }
 
 BusMeans::BusMeans(BusConnection* bus, QObject* parent) : KeepAwakeMeans(parent), bus_(bus)
@@ -42,6 +48,7 @@ BusMeans::BusMeans(BusConnection* bus, QObject* parent) : KeepAwakeMeans(parent)
 const QDBusConnection* BusMeans::busFor(const QString& reason)
 {
     if (!bus_->connection()) {
+        bus_->request();
         waitingForBus_ = reason;
         setState(State::pending);
         return nullptr;

@@ -61,16 +61,20 @@ private:
     State state_ = State::off;
 };
 
-// A bus connection for the means below: at hand at once, or being made on a worker thread.
-// Connecting is synchronous (and a bus daemon that does not answer holds its caller up to D-Bus's
-// time-out), so the application's start never waits for it.
+// A bus connection for the means below: at hand at once, or made on a worker thread when first
+// asked for. Connecting is synchronous (and a bus daemon that does not answer holds its caller up to
+// D-Bus's time-out), so nothing on the GUI thread waits for it; and the application joins no bus,
+// nor starts the threads a bus connection brings, before a show needs it.
 class BusConnection : public QObject {
     Q_OBJECT
 public:
     explicit BusConnection(QDBusConnection bus, QObject* parent = nullptr);
-    // Runs `connect` on a worker thread; `ready` follows on this object's thread.
+    // `makeConnection` runs on a worker thread at the first request(); `ready` follows on this
+    // object's thread.
     explicit BusConnection(std::function<QDBusConnection()> makeConnection, QObject* parent = nullptr);
 
+    // Starts connecting, once; nothing when the connection is at hand or being made.
+    void request();
     // None until the connection was made (or failed: then a connection that is not connected).
     const std::optional<QDBusConnection>& connection() const { return bus_; }
 
@@ -79,6 +83,7 @@ signals:
 
 private:
     std::optional<QDBusConnection> bus_;
+    std::function<QDBusConnection()> makeConnection_; // emptied once connecting started
 };
 
 // A means over a D-Bus bus that may still be being connected: begun before the bus is at hand, it
@@ -164,8 +169,8 @@ class ShowKeepAwake : public KeepAwake {
     Q_OBJECT
 public:
     explicit ShowKeepAwake(std::vector<KeepAwakeMeans*> means, QObject* parent = nullptr);
-    // Over the system and session buses (connected on a worker thread) and, under X11, the
-    // application's X display.
+    // Over the system and session buses (joined on a worker thread when a show first begins) and,
+    // under X11, the application's X display.
     static ShowKeepAwake* forThisSession(QObject* parent = nullptr);
 
     void begin(const QString& reason) override;

@@ -9,33 +9,99 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QSvgRenderer>
 #include <QThread>
+#include <QtConcurrent>
+
+#include <optional>
+#include <utility>
 
 // Resources of a static library are registered by hand, from the global namespace.
 static void registerIcon() { Q_INIT_RESOURCE(icon); }
 
 namespace lumetra {
 
-QIcon applicationIcon()
+namespace {
+
+constexpr int iconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// Drawn here rather than by Qt's SVG icon plugin, which an installation may lack. Images, not
+// pixmaps: this runs on a worker thread.
+QList<QImage> renderIcon()
 {
-    registerIcon();
-    // Drawn here rather than by Qt's SVG icon plugin, which an installation may lack.
     QSvgRenderer renderer(QStringLiteral(":/icon/lumetra.svg"));
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
+    QList<QImage> images;
+    for (const int size : iconSizes) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter);
         painter.end();
-        icon.addPixmap(pixmap);
+        images << std::move(image);
     }
-    return icon;
+    return images;
+}
+
+// The icon as drawn at the sizes above, drawn on a worker thread from the moment it is made: the
+// window system first asks for it when the first window is created, after that window was built,
+// and takes it at every size then (X11's _NET_WM_ICON), so the GUI thread builds the window
+// meanwhile instead of drawing.
+class ApplicationIconEngine : public QIconEngine {
+public:
+    ApplicationIconEngine() : images_(QtConcurrent::run(renderIcon)) {}
+    explicit ApplicationIconEngine(QIcon drawn) : drawn_(std::move(drawn)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return drawn().pixmap(QSize(qRound(size.width() / scale), qRound(size.height() / scale)), scale, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new ApplicationIconEngine(drawn()); }
+    bool isNull() override { return false; }
+
+private:
+    // Waits for the worker the first time.
+    const QIcon& drawn() const
+    {
+        if (!drawn_) {
+            drawn_.emplace();
+            for (const QImage& image : images_.result()) drawn_->addPixmap(QPixmap::fromImage(image));
+            images_ = {};
+        }
+        return *drawn_;
+    }
+
+    mutable QFuture<QList<QImage>> images_;
+    mutable std::optional<QIcon> drawn_;
+};
+
+} // namespace
+
+QIcon applicationIcon()
+{
+    registerIcon();
+    return QIcon(new ApplicationIconEngine);
 }
 
 void applyDarkAppearance()

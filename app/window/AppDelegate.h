@@ -22,7 +22,8 @@ public:
 
 // Fusion with a dark palette, whatever the desktop's own setting.
 void applyDarkAppearance();
-// The application's icon (the one installed for the desktop file) at the sizes window managers use.
+// The application's icon (the one installed for the desktop file) at the sizes window managers use,
+// drawn on a worker thread from this call on; its first use waits for the drawing.
 QIcon applicationIcon();
 
 } // namespace lumetra

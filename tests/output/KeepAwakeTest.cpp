@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusUnixFileDescriptor>
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <future>
@@ -240,6 +242,31 @@ TEST_F(KeepAwakeTest, UnavailableOnlyWhenNothingCouldBeHad)
                                new X11ScreenSaverSuspender(std::nullopt)});
     unconnected.begin(QStringLiteral("Show running"));
     EXPECT_TRUE(unconnected.isUnavailable());
+}
+
+// The application makes its keep-awake before its first window. Joining a bus (which may first have
+// to be started, and brings threads of its own) waits until a show goes live, and is done off the
+// GUI thread.
+TEST_F(KeepAwakeTest, TheSessionsKeepAwakeJoinsTheBusesWhenAShowFirstBegins)
+{
+    offerLogind();
+    offerScreenSaver();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address.toUtf8());
+    QDBusConnection watcher = bus.connect(QStringLiteral("watcher"));
+    const auto peers = [&] {
+        const QStringList names = watcher.interface()->registeredServiceNames().value();
+        return std::count_if(names.begin(), names.end(), [](const QString& name) { return name.startsWith(u':'); });
+    };
+    const auto before = peers();
+    const std::unique_ptr<ShowKeepAwake> awake(ShowKeepAwake::forThisSession());
+    EXPECT_FALSE(waitUntil([&] { return peers() != before; }, 500)) << "a bus was joined before any show";
+
+    awake->begin(QStringLiteral("Show running"));
+    ASSERT_TRUE(waitUntil([&] { return logind.lockHeld() && !screenSaver.inhibited.isEmpty(); }));
+    EXPECT_EQ(peers(), before + 2) << "the system and the session bus";
+    awake->end();
+    EXPECT_TRUE(waitUntil([&] { return !logind.lockHeld() && screenSaver.released == QList<uint>{42}; }));
 }
 
 TEST_F(KeepAwakeTest, AShowBegunBeforeTheBusesAreConnectedIsKeptAwakeOnceTheyAre)
