@@ -817,7 +817,8 @@ size_t settledPoint(const std::vector<size_t>& from, size_t low, size_t high)
 // of the text: once every cut that later words could still choose passes through one point, the
 // titles before it are settled and handed over, and the next window starts there. A title never
 // reaches back further than the first start the last end tried (widths and lengths only grow as
-// a title takes in more words), so the result is the cutting of the whole text at once.
+// a title takes in more words), so the result is the cutting of the whole text at once, unless
+// nothing settles within lastWindow.
 // Returns false when the sink or `stop` stopped it.
 bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, TitleSink& sink,
                    const std::atomic<bool>* stop)
