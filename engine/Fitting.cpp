@@ -780,6 +780,9 @@ constexpr size_t longestWord = size_t{1} << 16;
 // The text cut at once starts at this many code units: a speech is cut window by window, so that
 // what the cutting keeps per word and per code unit never covers more than a window.
 constexpr size_t firstWindow = size_t{1} << 14;
+// The window grows no further than this: a text that settles nowhere within it (no sentence end,
+// or runs of equal cuts) has its cuts taken from the window's best path up to its middle.
+constexpr size_t lastWindow = size_t{1} << 15;
 
 bool isAsciiSpace(char16_t c) { return c == u' ' || (c >= 0x09 && c <= 0x0D); }
 
@@ -835,7 +838,8 @@ size_t settledPoint(const std::vector<size_t>& from, size_t low, size_t high)
 // of the text: once every cut that later words could still choose passes through one point, the
 // titles before it are settled and handed over, and the next window starts there. A title never
 // reaches back further than the first start the last end tried (widths and lengths only grow as
-// a title takes in more words), so the result is the cutting of the whole text at once.
+// a title takes in more words), so the result is the cutting of the whole text at once, unless
+// nothing settles within lastWindow.
 // Returns false when the sink or `stop` stopped it.
 bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, TitleSink& sink,
                    const std::atomic<bool>* stop)
@@ -882,11 +886,13 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
         const size_t last = final ? n : n - 1;
         if (last <= done) {
             if (final) return true; // never: the final window holds every end not yet worked out
-            window *= 2;
-            continue;
+            if (window < lastWindow) {
+                window *= 2;
+                continue;
+            }
         }
-        best->resize(n + 1, unreached);
-        from->resize(n + 1, 0);
+        best->resize(std::max(best->size(), n + 1), unreached);
+        from->resize(std::max(from->size(), n + 1), 0);
 
         sentenceEndsBefore->assign(n + 1, 0);
         lastEndBefore->assign(n + 1, n);
@@ -954,10 +960,16 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
             // An end no title reaches: a word no title holds, which no later title holds either.
             if (!(best[d] < unreached)) return sink.whole();
         }
-        done = last;
+        done = std::max(done, last);
 
-        const size_t settled = final ? n : settledPoint(*from, lowest, done);
-        if (settled == 0) {
+        size_t settled = final ? n : settledPoint(*from, lowest, done);
+        const bool taken = settled == 0 && window >= lastWindow;
+        if (taken) {
+            // The best path to the last end, up to its last cut in the window's first half: what
+            // comes after it is worked out again from there.
+            settled = done;
+            while (from[settled] > 0 && words.begin(settled) > view.size() / 2) settled = from[settled];
+        } else if (settled == 0) {
             window *= 2; // nothing settled yet: the cuts are still open across the whole window
             continue;
         }
@@ -975,6 +987,12 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
         from->erase(from->begin(), from->begin() + static_cast<std::ptrdiff_t>(settled));
         for (size_t& f : *from) f = f >= settled ? f - settled : 0;
         done -= settled;
+        if (taken) {
+            // Ends past the cut may have reached their best through paths that do not pass it.
+            best->resize(1);
+            from->resize(1);
+            done = 0;
+        }
     }
 }
 

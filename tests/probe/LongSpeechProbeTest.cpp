@@ -112,5 +112,34 @@ TEST(LongSpeechProbe, OneLongSpeechIsTakenOrRefusedInMemoryBoundedByItsSize)
     std::filesystem::remove_all(folder);
 }
 
+// Text that gives the cutting no point every later cut must pass through (runs of equal cuts, no
+// sentence end) is still cut a bounded stretch at a time: the import holds a fixed amount for the
+// cutting, not its working memory for the whole speech (once some 400 times the speech).
+TEST(LongSpeechProbe, ASpeechThatNeverSettlesIsCutInBoundedMemory)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("lumetra-unsettled-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string errPath = (folder / "err.txt").string();
+    const std::string small = (folder / "small.txt").string();
+    writeLongSpeech(small, 200);
+    const ProbeRun baseline = probePeak({"import-script", small}, errPath);
+    ASSERT_EQ(baseline.exitCode, 0) << baseline.err;
+
+    // Lines of two one-letter words: every cut is as good as its neighbours.
+    const std::string path = (folder / "speech.txt").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "ANNA\n";
+        for (size_t i = 0; i < (size_t{1} << 16); ++i) out << "a b\n";
+    }
+    const ProbeRun run = probePeak({"import-script", path}, errPath);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const long growth = run.peakBytes - baseline.peakBytes;
+    std::fprintf(stderr, "256 KB unsettled speech: peak %ld MB above the probe's own\n", growth / megabyte);
+    EXPECT_LT(growth, 48 * megabyte);
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 } // namespace lumetra::testing
