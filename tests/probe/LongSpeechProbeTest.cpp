@@ -71,18 +71,28 @@ void writeLongSpeech(const std::string& path, size_t bytes)
     }
 }
 
-TEST(LongSpeechProbe, OneLongSpeechIsTakenOrRefusedInMemoryBoundedByItsSize)
-{
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("lumetra-long-speech-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string errPath = (folder / "err.txt").string();
+// A folder of the test's own, and what the probe itself takes to start, read a file and cut one
+// title: the growth a speech causes is counted above it.
+class LongSpeechProbe : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(folder);
+        const std::string small = (folder / "small.txt").string();
+        writeLongSpeech(small, 200);
+        baseline = probePeak({"import-script", small}, errPath);
+        ASSERT_EQ(baseline.exitCode, 0) << baseline.err;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
 
-    // What the probe itself takes to start, read a file and cut one title.
-    const std::string small = (folder / "small.txt").string();
-    writeLongSpeech(small, 200);
-    const ProbeRun baseline = probePeak({"import-script", small}, errPath);
-    ASSERT_EQ(baseline.exitCode, 0) << baseline.err;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("lumetra-long-speech-" + std::to_string(::getpid()));
+    const std::string errPath = (folder / "err.txt").string();
+    ProbeRun baseline;
+};
+
+TEST_F(LongSpeechProbe, OneLongSpeechIsTakenOrRefusedInMemoryBoundedByItsSize)
+{
 
     // Under the sanitizers, whose shadow and redzones add to every allocation, the goal of ten
     // times the text holds where the text's own copies are most of the peak; a speech that is
@@ -109,23 +119,13 @@ TEST(LongSpeechProbe, OneLongSpeechIsTakenOrRefusedInMemoryBoundedByItsSize)
         std::fprintf(stderr, "%ld MB speech: peak %ld MB above the probe's own\n", c.size / megabyte, growth / megabyte);
         EXPECT_LT(growth, c.bound * c.size) << c.size;
     }
-    std::filesystem::remove_all(folder);
 }
 
 // Text that gives the cutting no point every later cut must pass through (runs of equal cuts, no
 // sentence end) is still cut a bounded stretch at a time: the import holds a fixed amount for the
 // cutting, not its working memory for the whole speech (once some 400 times the speech).
-TEST(LongSpeechProbe, ASpeechThatNeverSettlesIsCutInBoundedMemory)
+TEST_F(LongSpeechProbe, ASpeechThatNeverSettlesIsCutInBoundedMemory)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("lumetra-unsettled-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string errPath = (folder / "err.txt").string();
-    const std::string small = (folder / "small.txt").string();
-    writeLongSpeech(small, 200);
-    const ProbeRun baseline = probePeak({"import-script", small}, errPath);
-    ASSERT_EQ(baseline.exitCode, 0) << baseline.err;
-
     // Lines of two one-letter words: every cut is as good as its neighbours.
     const std::string path = (folder / "speech.txt").string();
     {
@@ -138,7 +138,6 @@ TEST(LongSpeechProbe, ASpeechThatNeverSettlesIsCutInBoundedMemory)
     const long growth = run.peakBytes - baseline.peakBytes;
     std::fprintf(stderr, "256 KB unsettled speech: peak %ld MB above the probe's own\n", growth / megabyte);
     EXPECT_LT(growth, 48 * megabyte);
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace
