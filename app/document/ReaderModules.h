@@ -2,15 +2,21 @@
 
 // Readers of formats whose libraries are large (Poppler for PDF, libwv with libgsf and GLib for
 // Word 97) are modules, loaded the first time a file of their format is read: the application
-// does not load those libraries, and the dozens they bring, at every start. The types here cross
-// the module's edge; they hold nothing of the libraries.
+// does not load those libraries, and the dozens they bring, at every start. So are the language
+// recogniser (CLD2 and its tables), the Word and OpenDocument packages (libzip with its compression
+// and crypto libraries, pugixml) and the spell checker (Hunspell), loaded when first used. The
+// types here cross the module's edge; they hold nothing of the libraries.
 //
 // The modules sit in lib/<arch>/lumetra beside the binary's own folder (bin/ when installed); the
 // build tree keeps the same layout for the programs it builds.
 
+#include "engine/Paragraph.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lumetra::readerModules {
@@ -55,6 +61,37 @@ struct WordPiece {
 using ReadWord97 = Outcome (*)(const char* path, std::vector<WordPiece>& pieces);
 inline constexpr const char* word97Module = "lumetra-word97.so";
 inline constexpr const char* word97Entry = "lumetraReadWord97";
+
+// The language code CLD2 gives the UTF-8 text's dominant language; false when it recognises none.
+using DominantLanguage = bool (*)(const std::string& utf8, std::string& code);
+inline constexpr const char* languageModule = "lumetra-language.so";
+inline constexpr const char* languageEntry = "lumetraDominantLanguage";
+
+// Word (.docx) and OpenDocument (.odt) packages. The readers' errors come back as their messages
+// (DocumentError's what()), each entry answering false.
+enum class PackageKind : int { word, openDocument, neither };
+// Which of the two the zip file at `path` is.
+using PackageKindOf = bool (*)(const char* path, PackageKind& kind, std::string& error);
+// The paragraphs of the package at `path`, of the kind found.
+using ReadPackage = bool (*)(const char* path, PackageKind kind, std::vector<Paragraph>& paragraphs,
+                             std::string& error);
+// A zip archive holding `parts` (name, bytes) deflated, in order.
+using PackagePart = std::pair<std::string, std::string_view>;
+using PackParts = bool (*)(const std::vector<PackagePart>& parts, std::string& bytes, std::string& error);
+inline constexpr const char* packagesModule = "lumetra-packages.so";
+inline constexpr const char* packageKindEntry = "lumetraPackageKind";
+inline constexpr const char* readPackageEntry = "lumetraReadPackage";
+inline constexpr const char* packPartsEntry = "lumetraPackParts";
+
+// Hunspell's dictionaries: one opened from its .aff and .dic files (never nullptr; `encoding` is the
+// one its words are written in), a word (in that encoding) looked up, a dictionary let go.
+using OpenDictionary = void* (*)(const char* aff, const char* dic, std::string& encoding);
+using Spell = bool (*)(void* dictionary, const std::string& word);
+using CloseDictionary = void (*)(void* dictionary);
+inline constexpr const char* spellingModule = "lumetra-spelling.so";
+inline constexpr const char* openDictionaryEntry = "lumetraOpenDictionary";
+inline constexpr const char* spellEntry = "lumetraSpell";
+inline constexpr const char* closeDictionaryEntry = "lumetraCloseDictionary";
 
 // The entry `symbol` of the module file `name`, loaded once and kept for the process's life;
 // nullptr when the module is missing or cannot be loaded.

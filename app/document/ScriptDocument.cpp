@@ -1,12 +1,10 @@
 #include "app/document/ScriptDocument.h"
 
-#include "app/document/OpenDocumentReader.h"
 #include "app/document/OutsideText.h"
 #include "app/document/PDFReader.h"
+#include "app/document/ReaderModules.h"
 #include "app/document/RtfReader.h"
 #include "app/document/Word97Reader.h"
-#include "app/document/WordReader.h"
-#include "app/document/ZipArchive.h"
 
 #include "engine/Import.h"
 #include "engine/Text.h"
@@ -70,7 +68,36 @@ bool isEncryptedWordPackage(const std::filesystem::path& path)
     static const std::u16string marker = u"EncryptedPackage";
     std::string pattern;
     for (char16_t c : marker) pattern += {char(c & 0xFF), char(c >> 8)};
-    return readBytes(path, ZipArchive::maxPartSize).find(pattern) != std::string::npos;
+    // As much as a package's part may unpack to (app/modules/ZipArchive.h).
+    return readBytes(path, size_t(64) << 20).find(pattern) != std::string::npos;
+}
+
+// The module that reads Word and OpenDocument packages; refuses the file when it is missing. The
+// extension names the reader the operator expects.
+template <class Entry>
+Entry packagesEntry(const std::filesystem::path& path, const char* symbol)
+{
+    const auto entry = reinterpret_cast<Entry>(readerModules::entry(readerModules::packagesModule, symbol));
+    if (!entry) throw documentError::readerMissing(path, lowerExtension(path) == "odt" ? "OpenDocument" : "Word");
+    return entry;
+}
+
+readerModules::PackageKind packageKind(const std::filesystem::path& path)
+{
+    const auto kindOf = packagesEntry<readerModules::PackageKindOf>(path, readerModules::packageKindEntry);
+    readerModules::PackageKind kind{};
+    std::string error;
+    if (!kindOf(path.c_str(), kind, error)) throw DocumentError(error);
+    return kind;
+}
+
+std::vector<Paragraph> readPackage(const std::filesystem::path& path, readerModules::PackageKind kind)
+{
+    const auto read = packagesEntry<readerModules::ReadPackage>(path, readerModules::readPackageEntry);
+    std::vector<Paragraph> paragraphs;
+    std::string error;
+    if (!read(path.c_str(), kind, paragraphs, error)) throw DocumentError(error);
+    return paragraphs;
 }
 
 // Bytes 0x80-0x9F of Windows-1252; the five it leaves undefined keep their Latin-1 meaning.
@@ -167,9 +194,11 @@ DocumentFormat documentFormat(const std::filesystem::path& path)
         if (isEncryptedWordPackage(path)) throw documentError::encrypted(path);
         return DocumentFormat::Word97;
     case Signature::Zip: {
-        const ZipArchive zip(path);
-        if (isWordPackage(zip)) return DocumentFormat::Word;
-        if (isOpenDocumentPackage(zip)) return DocumentFormat::OpenDocument;
+        switch (packageKind(path)) {
+        case readerModules::PackageKind::word: return DocumentFormat::Word;
+        case readerModules::PackageKind::openDocument: return DocumentFormat::OpenDocument;
+        case readerModules::PackageKind::neither: break;
+        }
         throw documentError::wrongFormat(path);
     }
     }
@@ -193,9 +222,9 @@ std::vector<Paragraph> readAttributedParagraphs(const std::filesystem::path& pat
 {
     switch (documentFormat(path)) {
     case DocumentFormat::Word:
-        return readWordParagraphs(ZipArchive(path));
+        return readPackage(path, readerModules::PackageKind::word);
     case DocumentFormat::OpenDocument:
-        return readOpenDocumentParagraphs(ZipArchive(path));
+        return readPackage(path, readerModules::PackageKind::openDocument);
     case DocumentFormat::Rtf:
         return readRtfParagraphs(readPlainBytes(path), path);
     case DocumentFormat::Word97:

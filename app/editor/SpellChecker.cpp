@@ -1,8 +1,8 @@
 #include "app/editor/SpellChecker.h"
 
-#include "engine/Text.h"
+#include "app/document/ReaderModules.h"
 
-#include <hunspell.hxx>
+#include "engine/Text.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -86,15 +86,24 @@ std::u16string spellingText(const TitleItem& title, const std::optional<std::u16
     return title.linesIn(editLanguage).joined(u" ");
 }
 
+// Hunspell is the spelling module's, loaded when the first dictionary opens.
 struct SpellChecker::Dictionary {
-    std::unique_ptr<Hunspell> hunspell;
+    void* hunspell = nullptr;
+    readerModules::Spell spell = nullptr;
+    readerModules::CloseDictionary close = nullptr;
     bool utf8 = true;
     UConverter* converter = nullptr; // the dictionary's own encoding when it is not UTF-8
 
+    Dictionary() = default;
+    Dictionary(const Dictionary&) = delete;
+    Dictionary& operator=(const Dictionary&) = delete;
     ~Dictionary()
     {
         if (converter) ucnv_close(converter);
+        if (hunspell) close(hunspell);
     }
+
+    bool knows(const std::string& word) const { return spell(hunspell, word); }
 
     // The word in the dictionary's encoding; none when that encoding cannot write it.
     std::optional<std::string> encode(std::u16string_view word) const
@@ -172,12 +181,23 @@ SpellChecker::Dictionary* SpellChecker::dictionary(const std::optional<std::u16s
     if (!name) return nullptr;
     auto loaded = loaded_.find(*name);
     if (loaded == loaded_.end()) {
+        const auto open = reinterpret_cast<readerModules::OpenDictionary>(
+            readerModules::entry(readerModules::spellingModule, readerModules::openDictionaryEntry));
+        const auto spell = reinterpret_cast<readerModules::Spell>(
+            readerModules::entry(readerModules::spellingModule, readerModules::spellEntry));
+        const auto close = reinterpret_cast<readerModules::CloseDictionary>(
+            readerModules::entry(readerModules::spellingModule, readerModules::closeDictionaryEntry));
+        // Without the module (a damaged installation) no dictionary opens: nothing is flagged, as in
+        // a language nobody installed, and the next check tries again.
+        if (!open || !spell || !close) return nullptr;
         auto made = std::make_unique<Dictionary>();
         const std::filesystem::path folder = files_.at(*name);
         const std::string aff = (folder / (*name + ".aff")).string();
         const std::string dic = (folder / (*name + ".dic")).string();
-        made->hunspell = std::make_unique<Hunspell>(aff.c_str(), dic.c_str());
-        const std::string encoding = made->hunspell->get_dict_encoding();
+        std::string encoding;
+        made->hunspell = open(aff.c_str(), dic.c_str(), encoding);
+        made->spell = spell;
+        made->close = close;
         made->utf8 = encoding.empty() || encoding == "UTF-8" || encoding == "utf-8";
         if (!made->utf8) {
             UErrorCode status = U_ZERO_ERROR;
@@ -200,13 +220,13 @@ bool SpellChecker::knows(Dictionary& dictionary, std::u16string_view word) const
     if (ignored_.count(std::u16string(word)) || hasDigit(word)) return true;
     const std::u16string composed = text::nfc(word);
     const std::optional<std::string> encoded = dictionary.encode(composed);
-    if (encoded && dictionary.hunspell->spell(*encoded)) return true;
+    if (encoded && dictionary.knows(*encoded)) return true;
     // A typographic apostrophe where the dictionary lists the straight one.
     if (composed.find(u'\u2019') != std::u16string::npos) {
         std::u16string straight = composed;
         std::replace(straight.begin(), straight.end(), u'\u2019', u'\'');
         const std::optional<std::string> again = dictionary.encode(straight);
-        return again && dictionary.hunspell->spell(*again);
+        return again && dictionary.knows(*again);
     }
     return false;
 }

@@ -1,14 +1,12 @@
 #include "app/exchange/DocxWriter.h"
 
+#include "app/document/ReaderModules.h"
+
 #include "engine/Text.h"
 
 #include <QCoreApplication>
 
-#include <zip.h>
-
 #include <cmath>
-#include <cstdio>
-#include <memory>
 
 namespace lumetra::docx {
 namespace {
@@ -50,10 +48,6 @@ WriteError failure(const std::string& reason)
                           .arg(QString::fromStdString(reason))
                           .toStdString());
 }
-
-struct SourceFree {
-    void operator()(zip_source_t* source) const { zip_source_free(source); }
-};
 
 } // namespace
 
@@ -109,57 +103,23 @@ std::string documentXml(const Paragraphs& paragraphs)
 std::string package(const Paragraphs& paragraphs)
 {
     const std::string document = documentXml(paragraphs);
-    const std::pair<const char*, std::string_view> parts[] = {
+    const std::vector<readerModules::PackagePart> parts = {
         {"[Content_Types].xml", contentTypes},
         {"_rels/.rels", packageRelationships},
         {"word/document.xml", document},
     };
 
-    zip_error_t error;
-    zip_error_init(&error);
-    std::unique_ptr<zip_source_t, SourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
-    if (!buffer) {
-        const std::string reason = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        throw failure(reason);
-    }
-    // The archive lets go of its source when it closes; ours stays to be read afterwards.
-    zip_source_keep(buffer.get());
-    zip_t* archive = zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error);
-    if (!archive) {
-        zip_source_free(buffer.get()); // the reference the archive would have taken
-        const std::string reason = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        throw failure(reason);
-    }
-    zip_error_fini(&error);
-    for (const auto& [name, bytes] : parts) {
-        zip_source_t* part = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-        if (!part || zip_file_add(archive, name, part, ZIP_FL_ENC_UTF_8) < 0) {
-            if (part) zip_source_free(part);
-            const std::string reason = zip_strerror(archive);
-            zip_discard(archive);
-            throw failure(reason);
-        }
-    }
-    if (zip_close(archive) < 0) {
-        const std::string reason = zip_strerror(archive);
-        zip_discard(archive);
-        throw failure(reason);
-    }
-
-    zip_source_t* source = buffer.get();
-    if (zip_source_open(source) < 0) throw failure(zip_error_strerror(zip_source_error(source)));
-    std::string bytes;
-    if (zip_source_seek(source, 0, SEEK_END) == 0) {
-        const zip_int64_t size = zip_source_tell(source);
-        if (size > 0 && zip_source_seek(source, 0, SEEK_SET) == 0) {
-            bytes.resize(size_t(size));
-            if (zip_source_read(source, bytes.data(), zip_uint64_t(size)) != size) bytes.clear();
-        }
-    }
-    zip_source_close(source);
-    if (bytes.empty()) throw failure("the package is empty");
+    // The zip library is the packages' module, loaded the first time a Word file is written or read.
+    const auto pack = reinterpret_cast<readerModules::PackParts>(
+        readerModules::entry(readerModules::packagesModule, readerModules::packPartsEntry));
+    if (!pack)
+        //: Why the Word file of the titles export cannot be made: a part of the installation is missing
+        throw failure(QCoreApplication::translate("Export", "Lumetra’s Word writer is missing or belongs to another "
+                                                            "version. Restart Lumetra; if it still can’t be "
+                                                            "written, reinstall Lumetra.")
+                          .toStdString());
+    std::string bytes, error;
+    if (!pack(parts, bytes, error)) throw failure(error);
     return bytes;
 }
 

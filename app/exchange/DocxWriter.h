@@ -1,7 +1,7 @@
 #pragma once
 
 // A small writer of Office Open XML word-processing documents (.docx): paragraphs of single runs
-// with a size, weight and colour, packed with libzip. Enough for the titles export; what we write
+// with a size, weight and colour, packed with libzip (in the packages' module). Enough for the titles export; what we write
 // opens in every word processor, so text is cleaned of what XML cannot carry.
 
 #include <stdexcept>

@@ -1,5 +1,8 @@
+#include "app/document/LanguageDetection.h"
 #include "app/document/ReaderModules.h"
 #include "app/document/ScriptDocument.h"
+#include "app/editor/SpellChecker.h"
+#include "app/exchange/DocxWriter.h"
 #include "app/updates/BuildSettings.h"
 
 #include "tests/document/DocumentFixtures.h"
@@ -263,9 +266,11 @@ TEST(ScriptDocument, RefusesDamagedAndLockedWord97Files)
             << c.name;
 }
 
-// PDF and Word 97 are read by modules that an installation could lack, have damaged, or hold from
-// another build (an update installed while the application runs): those files are refused with a
-// message, the other formats still read, and a module found again is used again.
+// PDF, Word 97, Word and OpenDocument are read, Word written, languages recognised and spelling
+// checked by modules that an installation could lack, have damaged, or hold from another build (an
+// update installed while the application runs): their files are refused with a message, the Word
+// export fails with one, a language goes unrecognised and nothing is flagged, the other formats
+// still read, and a module found again is used again.
 TEST(ScriptDocument, WithoutItsReaderModuleAFormatIsRefusedClearly)
 {
     const std::filesystem::path installed = readerModules::folder();
@@ -275,10 +280,22 @@ TEST(ScriptDocument, WithoutItsReaderModuleAFormatIsRefusedClearly)
     const auto pdf = testing::testData("documents/play.pdf");
     const auto doc = testing::testData("documents/play.doc");
     const auto docx = testing::testData("documents/play.docx");
-    const auto pdfText = readScriptDocument(pdf);
-    const auto docText = readScriptDocument(doc);
-    ASSERT_NE(pdfText.find(u"MARIANNE"), std::u16string::npos);
-    ASSERT_NE(docText.find(u"MARIANNE"), std::u16string::npos);
+    const auto odt = testing::testData("documents/play.odt");
+    const auto rtf = testing::testData("documents/play.rtf");
+    const std::u16string french = u"Le matin, nous sommes allés au marché pour acheter du pain et des fromages.";
+    const auto texts = [&] {
+        return std::vector<std::u16string>{readScriptDocument(pdf), readScriptDocument(doc), readScriptDocument(docx),
+                                           readScriptDocument(odt)};
+    };
+    const std::vector<std::u16string> installedTexts = texts();
+    for (const std::u16string& text : installedTexts) ASSERT_NE(text.find(u"MARIANNE"), std::u16string::npos);
+    ASSERT_EQ(dominantLanguage(french), u"fr");
+    const auto flagged = [] {
+        SpellChecker checker({LUMETRA_TEST_DATA "/hunspell"});
+        return checker.hasSpellingIssue(u"Good nihgt", u"en", {});
+    };
+    ASSERT_TRUE(flagged());
+    ASSERT_NO_THROW(docx::package({{u"Good night"}}));
 
     // The module's bytes with its build's name changed, as another build's would be.
     const auto ofAnotherBuild = [&](const char* module) {
@@ -293,17 +310,20 @@ TEST(ScriptDocument, WithoutItsReaderModuleAFormatIsRefusedClearly)
         return bytes;
     };
     const auto copy = [&](const char* from) { return testing::readFile((installed / from).string()); };
+    const char* const modules[] = {readerModules::pdfModule, readerModules::word97Module, readerModules::packagesModule,
+                                   readerModules::languageModule, readerModules::spellingModule};
+    const size_t count = std::size(modules);
     const struct {
         const char* what;
-        std::function<std::string()> pdfModule, word97Module; // no function: no file
+        std::function<std::optional<std::string>(size_t)> module; // the bytes of modules[i]; nothing: no file
     } cases[] = {
-        {"no modules", {}, {}},
-        {"files that are no libraries", [] { return std::string("not a library"); },
-         [] { return std::string("\x7F" "ELF", 4) + std::string(4096, '\0'); }},
-        {"each module under the other's name", [&] { return copy(readerModules::word97Module); },
-         [&] { return copy(readerModules::pdfModule); }},
-        {"modules of another build", [&] { return ofAnotherBuild(readerModules::pdfModule); },
-         [&] { return ofAnotherBuild(readerModules::word97Module); }},
+        {"no modules", [](size_t) { return std::nullopt; }},
+        {"files that are no libraries",
+         [](size_t i) {
+             return i % 2 ? std::string("\x7F" "ELF", 4) + std::string(4096, '\0') : std::string("not a library");
+         }},
+        {"each module under another's name", [&](size_t i) { return copy(modules[(i + 1) % count]); }},
+        {"modules of another build", [&](size_t i) { return ofAnotherBuild(modules[i]); }},
     };
     const auto missing = [](const std::string& name, const std::string& format) {
         return "The file \u201C" + name + "\u201D couldn\u2019t be read because Lumetra\u2019s " + format +
@@ -313,16 +333,33 @@ TEST(ScriptDocument, WithoutItsReaderModuleAFormatIsRefusedClearly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
-        if (c.pdfModule) folder.file(readerModules::pdfModule, c.pdfModule());
-        if (c.word97Module) folder.file(readerModules::word97Module, c.word97Module());
+        for (size_t i = 0; i < count; ++i)
+            if (const auto bytes = c.module(i)) folder.file(modules[i], *bytes);
         readerModules::lookInFolderForTesting(folder.path());
         EXPECT_EQ(errorOf([&] { readScriptDocument(pdf); }), missing("play.pdf", "PDF"));
         EXPECT_EQ(errorOf([&] { readScriptDocument(doc); }), missing("play.doc", "Word 97"));
-        EXPECT_FALSE(readAttributedParagraphs(docx).empty());
+        EXPECT_EQ(errorOf([&] { readScriptDocument(docx); }), missing("play.docx", "Word"));
+        EXPECT_EQ(errorOf([&] { readScriptDocument(odt); }), missing("play.odt", "OpenDocument"));
+        EXPECT_FALSE(readAttributedParagraphs(rtf).empty());
+        try {
+            docx::package({{u"Good night"}});
+            ADD_FAILURE() << "the Word export was written";
+        } catch (const docx::WriteError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "The Word document could not be written: Lumetra\u2019s Word writer is missing or belongs to "
+                      "another version. Restart Lumetra; if it still can\u2019t be written, reinstall Lumetra.");
+        }
+        EXPECT_EQ(dominantLanguage(french), std::nullopt);
+        EXPECT_FALSE(flagged());
     }
     readerModules::lookInFolderForTesting({});
-    EXPECT_EQ(readScriptDocument(pdf), pdfText);
-    EXPECT_EQ(readScriptDocument(doc), docText);
+    EXPECT_EQ(texts(), installedTexts);
+    EXPECT_EQ(dominantLanguage(french), u"fr");
+    EXPECT_TRUE(flagged());
+    TempFolder folder;
+    const auto exported = readAttributedParagraphs(folder.file("export.docx", docx::package({{u"Good night"}})));
+    ASSERT_EQ(exported.size(), 1u);
+    EXPECT_EQ(exported[0].text, u"Good night");
 }
 
 } // namespace

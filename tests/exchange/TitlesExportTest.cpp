@@ -1,5 +1,5 @@
 #include "app/document/ScriptDocument.h"
-#include "app/document/ZipArchive.h"
+#include "app/modules/ZipArchive.h"
 #include "app/exchange/DocxWriter.h"
 #include "app/exchange/ExportChoice.h"
 #include "app/exchange/ExportOptionsView.h"

@@ -21,11 +21,15 @@ fi
 deb="$scratch/out/lumetra_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { ls "$scratch/out"; echo "FAIL: no $(basename "$deb")"; exit 1; }
 
-# Exactly what an install needs: regular files and links, directories aside. The PDF and Word 97
-# readers are modules beside the binary's folder, where it looks for them.
+# Exactly what an install needs: regular files and links, directories aside. The readers of PDF,
+# Word 97, Word and OpenDocument, the language recogniser and the spell checker are modules beside
+# the binary's folder, where it looks for them.
 arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -dumpmachine)
 expected="./usr/bin/lumetra
+./usr/lib/$arch/lumetra/lumetra-language.so
+./usr/lib/$arch/lumetra/lumetra-packages.so
 ./usr/lib/$arch/lumetra/lumetra-pdf.so
+./usr/lib/$arch/lumetra/lumetra-spelling.so
 ./usr/lib/$arch/lumetra/lumetra-word97.so
 ./usr/share/applications/lumetra.desktop
 ./usr/share/doc/lumetra/changelog.Debian.gz
@@ -60,9 +64,10 @@ modules=$root/usr/lib/$arch/lumetra
 for file in "$root/usr/bin/lumetra" "$modules"/*.so; do
   if readelf -d "$file" | grep -E 'RPATH|RUNPATH'; then fail "$(basename "$file") carries a library path"; fi
 done
-# Poppler and libwv, and the dozens of libraries they bring, load with their modules, not at start.
-if readelf -d "$root/usr/bin/lumetra" | grep -E 'NEEDED.*(poppler|libwv|libgsf)'; then
-  fail "the binary loads a reader's libraries at start"
+# Poppler, libwv, libzip, pugixml, CLD2 and Hunspell, and the libraries they bring, load with their
+# modules, not at start.
+if readelf -d "$root/usr/bin/lumetra" | grep -E 'NEEDED.*(poppler|libwv|libgsf|libzip|pugixml|cld2|hunspell)'; then
+  fail "the binary loads a module's libraries at start"
 fi
 # Each module loads with every library it needs, and belongs to this very build.
 for module in "$modules"/*.so; do

@@ -1,4 +1,4 @@
-#include "app/document/XmlPart.h"
+#include "app/modules/XmlPart.h"
 
 #include "app/document/DocumentError.h"
 

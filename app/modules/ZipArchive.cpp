@@ -1,4 +1,4 @@
-#include "app/document/ZipArchive.h"
+#include "app/modules/ZipArchive.h"
 
 #include "app/document/DocumentError.h"
 

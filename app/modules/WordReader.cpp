@@ -1,10 +1,10 @@
-#include "app/document/WordReader.h"
+#include "app/modules/WordReader.h"
 
 #include "app/document/DocumentError.h"
 #include "app/document/ParagraphBuilder.h"
 #include "app/document/StyleChain.h"
-#include "app/document/XmlPart.h"
-#include "app/document/ZipArchive.h"
+#include "app/modules/XmlPart.h"
+#include "app/modules/ZipArchive.h"
 
 #include "engine/Text.h"
 
