@@ -1,5 +1,6 @@
 #include "app/window/AppDelegate.h"
 
+#include "app/network/NetworkModule.h"
 #include "app/output/DialogShowKeys.h"
 #include "app/output/OutputManager.h"
 #include "app/platform/HeldKeys.h"
@@ -155,6 +156,11 @@ void AppDelegate::applicationDidFinishLaunching(const WindowServices& services)
     services.updates.start();
 }
 
-void AppDelegate::applicationDidShowFirstWindow(const WindowServices& services) { services.translationSetup.loadOnce(); }
+void AppDelegate::applicationDidShowFirstWindow(const WindowServices& services)
+{
+    services.translationSetup.loadOnce();
+    // The phone server, translation and updates find it loaded when they are first used.
+    networkModule::loadInBackground();
+}
 
 } // namespace lumetra

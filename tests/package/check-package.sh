@@ -22,9 +22,10 @@ deb="$scratch/out/lumetra_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { ls "$scratch/out"; echo "FAIL: no $(basename "$deb")"; exit 1; }
 
 # Exactly what an install needs: regular files and links, directories aside. The PDF and Word 97
-# readers are modules beside the binary's folder, where it looks for them.
+# readers and what reaches the network are modules beside the binary's folder, where it looks for them.
 arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -dumpmachine)
 expected="./usr/bin/lumetra
+./usr/lib/$arch/lumetra/lumetra-network.so
 ./usr/lib/$arch/lumetra/lumetra-pdf.so
 ./usr/lib/$arch/lumetra/lumetra-word97.so
 ./usr/share/applications/lumetra.desktop
@@ -63,6 +64,10 @@ done
 # Poppler and libwv, and the dozens of libraries they bring, load with their modules, not at start.
 if readelf -d "$root/usr/bin/lumetra" | grep -E 'NEEDED.*(poppler|libwv|libgsf)'; then
   fail "the binary loads a reader's libraries at start"
+fi
+# Nor does it load the network's: Qt's network library (with Kerberos), the QR encoder, libcrypto.
+if readelf -d "$root/usr/bin/lumetra" | grep -E 'NEEDED.*(Qt6Network|qrencode|libcrypto|libssl)'; then
+  fail "the binary loads the network's libraries at start"
 fi
 # Each module loads with every library it needs, and belongs to this very build.
 for module in "$modules"/*.so; do

@@ -1,6 +1,7 @@
 #include "app/updates/UpdateFeed.h"
 #include "app/updates/Updater.h"
 #include "app/updates/Version.h"
+#include "tests/support/WithoutNetworkModule.h"
 
 #include "UpdateFixtures.h"
 
@@ -269,6 +270,36 @@ TEST(Updater, DownloadsAProvenPackageAndRefusesAnyOtherWithAClearMessage)
         EXPECT_TRUE(QDir(downloads.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             << c.name << ": nothing of a refused package stays";
     }
+}
+
+// Checks, downloads and signatures need the network module. Without it a check and a download
+// fail with the reason, nothing of a package stays, and no signature is taken for proven.
+TEST(Updater, WithoutTheNetworkModuleChecksAndDownloadsFailWithTheReason)
+{
+    const ReleaseKey key;
+    QTemporaryDir downloads;
+    UpdateServer server;
+    server.serve(FeedEntry{}, key);
+    UpdateOffer offer;
+    {
+        Updater online(server.settings(key, downloads));
+        const UpdateCheck check = checkOnce(online);
+        ASSERT_TRUE(check.offer);
+        offer = *check.offer;
+    }
+    const size_t sent = server.service.requests.size();
+    const testing::WithoutNetworkModule missing;
+    Updater updater(server.settings(key, downloads));
+    const UpdateCheck check = checkOnce(updater);
+    EXPECT_EQ(check.outcome, UpdateCheck::Outcome::failed);
+    EXPECT_EQ(check.message, networkModule::missingMessage());
+    const Download download = downloadOnce(updater, offer);
+    EXPECT_TRUE(download.path.isEmpty());
+    EXPECT_EQ(download.failure, networkModule::missingMessage());
+    EXPECT_FALSE(updater.busy());
+    EXPECT_TRUE(QDir(downloads.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_FALSE(isSignedFeed(offer, key.publicKey()));
+    EXPECT_EQ(server.service.requests.size(), sent);
 }
 
 // What the updater logs (the one thing it says about a feed it drops).
