@@ -17,6 +17,7 @@ std::atomic<const NetworkEntries*> found{nullptr};
 struct Waiting {
     std::mutex mutex;
     bool loading = false;
+    bool held = false;
     std::vector<std::pair<QPointer<QObject>, std::function<void(const NetworkEntries*)>>> waiters;
 };
 
@@ -47,12 +48,13 @@ void deliver(const NetworkEntries* entries)
     }
 }
 
-void startLoading()
+void startLoading(bool release = false)
 {
     Waiting& w = waiting();
     {
         const std::lock_guard lock(w.mutex);
-        if (w.loading) return;
+        if (release) w.held = false;
+        if (w.loading || w.held) return;
         w.loading = true;
     }
     QThreadPool::globalInstance()->start([] { deliver(load()); });
@@ -70,9 +72,13 @@ const NetworkEntries* load()
 
 const NetworkEntries* loaded() { return found.load(); }
 
-void loadInBackground()
+void loadInBackground() { startLoading(true); }
+
+void holdUntilLoadInBackground()
 {
-    if (!loaded()) startLoading();
+    Waiting& w = waiting();
+    const std::lock_guard lock(w.mutex);
+    w.held = true;
 }
 
 void whenLoaded(QObject* context, std::function<void(const NetworkEntries*)> ready)

@@ -89,8 +89,11 @@ inline constexpr const char* entry = "lumetraNetworkEntries";
 const NetworkEntries* load();
 // The module's entries when it has loaded, without loading it.
 const NetworkEntries* loaded();
-// Loads the module on a worker thread, once; nothing waits for it.
+// Loads the module on a worker thread, once; nothing waits for it. Ends a hold.
 void loadInBackground();
+// Until loadInBackground(), nothing loads the module in the background: what asks for it waits
+// (the update check at launch waits for the first window rather than slow it down).
+void holdUntilLoadInBackground();
 // `ready` runs on the main thread once the module has been looked for (never at once, even when
 // it is loaded already), with its entries or nullptr; not when `context` has gone by then.
 void whenLoaded(QObject* context, std::function<void(const NetworkEntries*)> ready);

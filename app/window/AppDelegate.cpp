@@ -139,6 +139,8 @@ void applyDarkAppearance()
 
 void AppDelegate::applicationWillFinishLaunching()
 {
+    // The network module loads once the first window shows, never in its way.
+    networkModule::holdUntilLoadInBackground();
     applyDarkAppearance();
     // The window manager shows it beside each window's title and in the task switcher.
     QApplication::setWindowIcon(applicationIcon());

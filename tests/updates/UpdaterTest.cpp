@@ -302,6 +302,27 @@ TEST(Updater, WithoutTheNetworkModuleChecksAndDownloadsFailWithTheReason)
     EXPECT_EQ(server.service.requests.size(), sent);
 }
 
+// At launch the network module waits for the first window: a check asked for before then goes out
+// once it has shown.
+TEST(Updater, ACheckAskedForBeforeTheFirstWindowGoesOutOnceItShows)
+{
+    const ReleaseKey key;
+    QTemporaryDir downloads;
+    UpdateServer server;
+    server.serve(FeedEntry{}, key);
+    networkModule::forgetForTesting();
+    networkModule::holdUntilLoadInBackground();
+    Updater updater(server.settings(key, downloads));
+    QSignalSpy spy(&updater, &Updater::checked);
+    updater.check();
+    EXPECT_FALSE(spy.wait(300));
+    EXPECT_TRUE(updater.busy());
+    EXPECT_TRUE(server.service.requests.empty());
+    networkModule::loadInBackground();
+    ASSERT_TRUE(spy.wait(10000));
+    EXPECT_EQ(spy.takeFirst().at(0).value<UpdateCheck>().outcome, UpdateCheck::Outcome::available);
+}
+
 // What the updater logs (the one thing it says about a feed it drops).
 std::vector<QString>& logged()
 {
