@@ -11,8 +11,6 @@
 // A module missing or of another build leaves the rest of the application as it is: each feature
 // that needs it says so where it is used.
 
-#include "app/phones/PhoneSocketSide.h"
-
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -26,7 +24,11 @@
 
 namespace lumetra {
 
+// The phone server's (app/phones/PhoneSocketSide.h).
+class PhoneSocketSide;
 struct PhoneServerLimits;
+struct PhoneSocketFigures;
+struct PhoneSocketHooks;
 
 struct WebRequest {
     QByteArray method = "GET";
