@@ -236,7 +236,7 @@ void BM_TitleToThreeHundredPhones(benchmark::State& state)
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     lumetra::PhoneServerLimits limits;
-    limits.address = QHostAddress::LocalHost;
+    limits.address = INADDR_LOOPBACK;
     limits.firstPort = probe.serverPort();
     limits.sendSlice = static_cast<int>(state.range(0));
     probe.close();
@@ -331,7 +331,7 @@ void BM_JunkFlood(benchmark::State& state)
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     lumetra::PhoneServerLimits limits;
-    limits.address = QHostAddress::LocalHost;
+    limits.address = INADDR_LOOPBACK;
     limits.firstPort = probe.serverPort();
     probe.close();
     lumetra::PhoneServer server(preferences, output, limits);
@@ -522,7 +522,7 @@ void BM_RemoteUnderHalfHeadFlood(benchmark::State& state)
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     lumetra::PhoneServerLimits limits;
-    limits.address = QHostAddress::LocalHost;
+    limits.address = INADDR_LOOPBACK;
     limits.firstPort = probe.serverPort();
     probe.close();
     lumetra::PhoneServer server(preferences, output, limits);

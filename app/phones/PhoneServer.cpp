@@ -2,15 +2,14 @@
 
 #include "app/output/OutputManager.h"
 #include "app/output/ShowController.h"
-#include "app/phones/PhoneSockets.h"
+#include "app/network/NetworkModule.h"
+#include "app/phones/PhoneSocketSide.h"
 #include "app/platform/QtPreferences.h"
 #include "engine/Text.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTimer>
-
-#include <qrencode.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -32,11 +31,8 @@ QByteArray bytes(std::string_view text) { return QByteArray(text.data(), static_
 
 // Bound and listening here, so that the port is known at once; the sockets' thread accepts on it.
 // Address reuse as usual for a server: a restart may take its port back at once.
-int listeningSocket(const QHostAddress& address, quint16 port, int backlog)
+int listeningSocket(quint32 host, quint16 port, int backlog)
 {
-    bool ipv4 = false;
-    const quint32 host = address.toIPv4Address(&ipv4);
-    if (!ipv4) return -1;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     const int on = 1;
@@ -54,6 +50,71 @@ int listeningSocket(const QHostAddress& address, quint16 port, int backlog)
 
 } // namespace
 
+// Holds the socket side on the sockets' thread. The side comes from the network module, loaded
+// there by the first order that needs it (the first listen), so the window's thread never waits for
+// the module; until then the services and the records to send are kept here for it.
+class PhoneSocketHost : public QObject {
+public:
+    PhoneSocketHost(const PhoneServerLimits& limits, PhoneSocketFigures& figures, PhoneSocketHooks hooks,
+                    std::chrono::steady_clock::time_point epoch)
+        : limits_(limits), figures_(figures), hooks_(std::move(hooks)), epoch_(epoch)
+    {
+    }
+
+    // The socket side, loading the module when `load` (again at each listen while it is missing);
+    // nullptr without it.
+    PhoneSocketSide* side(bool load)
+    {
+        if (side_ || !load) return side_;
+        if (const NetworkEntries* entries = networkModule::load())
+            side_ = entries->makePhoneSockets(limits_, figures_, hooks_, epoch_);
+        if (!side_) return nullptr;
+        side_->setParent(this);
+        if (services_) side_->setServices(*services_);
+        if (broadcast_) side_->publish(std::move(broadcast_), true, true);
+        return side_;
+    }
+
+    void listen(int descriptor, quint64 order)
+    {
+        if (PhoneSocketSide* sockets = side(true)) return sockets->listen(descriptor, order);
+        ::close(descriptor);
+        figures_.carriedOut = order;
+        //: Phones settings: the phone server cannot run without the network module; %1 says so
+        const QString message = PhoneServer::tr("The phone server could not start. %1");
+        if (hooks_.listenerFailed) hooks_.listenerFailed(message.arg(networkModule::missingMessage()));
+    }
+
+    void setServices(PhoneServices services)
+    {
+        if (side_) side_->setServices(std::move(services));
+        else services_ = std::move(services);
+    }
+
+    void publish(std::shared_ptr<const PhoneBroadcast> broadcast, bool titleChanged, bool remoteChanged)
+    {
+        if (side_) side_->publish(std::move(broadcast), titleChanged, remoteChanged);
+        else broadcast_ = std::move(broadcast);
+    }
+
+    // An order that only a running socket side has anything to do for; carried out at once without one.
+    template <typename Order>
+    void ifRunning(quint64 order, Order run)
+    {
+        if (side_) run(*side_);
+        else if (order) figures_.carriedOut = order;
+    }
+
+private:
+    const PhoneServerLimits limits_;
+    PhoneSocketFigures& figures_;
+    const PhoneSocketHooks hooks_;
+    const std::chrono::steady_clock::time_point epoch_;
+    PhoneSocketSide* side_ = nullptr;
+    std::optional<PhoneServices> services_;
+    std::shared_ptr<const PhoneBroadcast> broadcast_;
+};
+
 PhoneServer::PhoneServer(QtPreferences& preferences, OutputManager& output, PhoneServerLimits limits, QObject* parent)
     : QObject(parent), preferences_(preferences), output_(output), limits_(std::move(limits)),
       figures_(std::make_unique<PhoneSocketFigures>())
@@ -63,7 +124,7 @@ PhoneServer::PhoneServer(QtPreferences& preferences, OutputManager& output, Phon
     remoteKey_ = loadRemoteKey();
 
     // The hooks run on the sockets' thread and only post to this one.
-    PhoneSockets::Hooks hooks;
+    PhoneSocketHooks hooks;
     hooks.countsChanged = [this] { QMetaObject::invokeMethod(this, [this] { countsReported(); }, Qt::QueuedConnection); };
     hooks.command = [this](RemoteCommand command, quint64 ticket, std::u16string key, CommandMark mark) {
         QMetaObject::invokeMethod(
@@ -73,7 +134,7 @@ PhoneServer::PhoneServer(QtPreferences& preferences, OutputManager& output, Phon
     hooks.listenerFailed = [this](QString error) {
         QMetaObject::invokeMethod(this, [this, error] { listenerFailed(error); }, Qt::QueuedConnection);
     };
-    sockets_ = new PhoneSockets(limits_, *figures_, std::move(hooks), epoch_);
+    sockets_ = new PhoneSocketHost(limits_, *figures_, std::move(hooks), epoch_);
     sockets_->moveToThread(&socketThread_);
     // Deleted on its own thread as the thread ends, with every socket it holds.
     connect(&socketThread_, &QThread::finished, sockets_, &QObject::deleteLater);
@@ -147,7 +208,7 @@ void PhoneServer::stop()
     watchedOwner_ = nullptr;
     const quint64 order = ++orders_;
     lastCountingOrder_ = order;
-    post([sockets = sockets_, order] { sockets->stop(order); });
+    post([sockets = sockets_, order] { sockets->ifRunning(order, [order](PhoneSocketSide& side) { side.stop(order); }); });
     setCounts(0, 0);
     setPort(std::nullopt);
 }
@@ -186,8 +247,10 @@ void PhoneServer::closeStreams(Streams streams)
 {
     const quint64 order = ++orders_;
     lastCountingOrder_ = order;
-    const auto which = streams == Streams::phone ? PhoneSockets::Stream::phone : PhoneSockets::Stream::remote;
-    post([sockets = sockets_, which, order] { sockets->closeStreams(which, order); });
+    const auto which = streams == Streams::phone ? PhoneSocketSide::Stream::phone : PhoneSocketSide::Stream::remote;
+    post([sockets = sockets_, which, order] {
+        sockets->ifRunning(order, [which, order](PhoneSocketSide& side) { side.closeStreams(which, order); });
+    });
     if (streams == Streams::phone) setCounts(0, remoteCount_);
     else setCounts(phoneCount_, 0);
 }
@@ -306,7 +369,9 @@ void PhoneServer::remoteCommand(RemoteCommand command, quint64 ticket, const std
     // The records the command changed go across before its answer, so a remote that asks for the
     // state once answered sees the show as it moved, and a marked command's answer carries it.
     broadcastNow();
-    post([sockets = sockets_, ticket, verdict] { sockets->commandDecided(ticket, verdict); });
+    post([sockets = sockets_, ticket, verdict] {
+        sockets->ifRunning(0, [ticket, verdict](PhoneSocketSide& side) { side.commandDecided(ticket, verdict); });
+    });
 }
 
 CommandVerdict PhoneServer::decide(RemoteCommand command, const std::u16string& key, const CommandMark& mark)
@@ -417,18 +482,18 @@ void PhoneServer::newRemoteKey()
 std::optional<QImage> PhoneServer::qrCode(const QString& text, int width)
 {
     if (width <= 0) return std::nullopt;
-    const QByteArray data = text.toUtf8();
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(static_cast<int>(data.size()), reinterpret_cast<const unsigned char*>(data.constData()), 0, QR_ECLEVEL_M),
-        &QRcode_free);
-    if (!code) return std::nullopt;
+    // Asked for by the phones' settings, long after the module has loaded in the background.
+    const NetworkEntries* network = networkModule::load();
+    int size = 0;
+    std::vector<unsigned char> dark;
+    if (!network || !network->qrCode(text.toUtf8(), size, dark)) return std::nullopt;
     constexpr int quiet = 4; // the white border readers need around the symbol
-    const int modules = code->width + 2 * quiet;
+    const int modules = size + 2 * quiet;
     QImage image(modules, modules, QImage::Format_Grayscale8);
     image.fill(255);
-    for (int y = 0; y < code->width; ++y)
-        for (int x = 0; x < code->width; ++x)
-            if (code->data[y * code->width + x] & 1) image.setPixel(x + quiet, y + quiet, qRgb(0, 0, 0));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (dark[size_t(y) * size_t(size) + size_t(x)]) image.setPixel(x + quiet, y + quiet, qRgb(0, 0, 0));
     return image.scaled(width, width, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 

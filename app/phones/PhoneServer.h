@@ -26,7 +26,6 @@
 #include "engine/Network.h"
 
 #include <QByteArray>
-#include <QHostAddress>
 #include <QImage>
 #include <QMetaObject>
 #include <QObject>
@@ -43,12 +42,12 @@
 namespace lumetra {
 
 class OutputManager;
-class PhoneSockets;
+class PhoneSocketHost;
 class QtPreferences;
 struct PhoneSocketFigures;
 
 struct PhoneServerLimits {
-    QHostAddress address = QHostAddress::AnyIPv4; // phones reach it by its IPv4 address
+    quint32 address = 0; // IPv4, host order; 0: every address (phones reach it by its IPv4 address)
     quint16 firstPort = 8080;
     int portCount = 10;
     int maxConnections = 340;                       // pending, streams and answered ones still flushing
@@ -157,7 +156,8 @@ private:
     void broadcast();
     bool postRemoteCommand(RemoteCommand command);
     QString loadRemoteKey();
-    // Runs `order` on the sockets' thread after every earlier one.
+    // Runs `order` on the sockets' thread after every earlier one, with the socket side when the
+    // network module has been loaded there.
     template <typename Order>
     void post(Order order);
 
@@ -174,7 +174,7 @@ private:
     int remoteCount_ = 0;
     std::optional<QString> problem_;
     std::unique_ptr<PhoneSocketFigures> figures_;
-    PhoneSockets* sockets_ = nullptr; // lives on socketThread_, deleted there when it ends
+    PhoneSocketHost* sockets_ = nullptr; // lives on socketThread_, deleted there when it ends
     QThread socketThread_;
     // Orders that change the counts are numbered: figures from before the last one are stale.
     quint64 orders_ = 0;

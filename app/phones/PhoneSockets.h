@@ -9,6 +9,7 @@
 #include "app/phones/PhonePlaces.h"
 #include "app/phones/PhoneRequests.h"
 #include "app/phones/PhoneServer.h"
+#include "app/phones/PhoneSocketSide.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -31,35 +32,10 @@ class QTcpSocket;
 
 namespace lumetra {
 
-// What the phones are sent now, encoded once on the window's side and never changed afterwards.
-struct PhoneBroadcast {
-    QByteArray titleEvent;  // the spectators' event
-    QByteArray remoteEvent; // the remote's event
-    QByteArray remoteStateAnswer; // the whole answer to the remote's state request
-};
-
-// Figures the socket side keeps current for the window's side to read.
-struct PhoneSocketFigures {
-    std::atomic<int> phones{0};
-    std::atomic<int> remotes{0};
-    std::atomic<int> open{0};
-    // The last of the window's orders that the socket side has carried out.
-    std::atomic<quint64> carriedOut{0};
-    std::atomic<bool> reportQueued{false};
-};
-
-class PhoneSockets : public QObject {
+class PhoneSockets : public PhoneSocketSide {
     Q_OBJECT
 public:
-    // Called on the socket thread; each only posts to the window's side.
-    struct Hooks {
-        std::function<void()> countsChanged; // read the figures again
-        // Answer with commandDecided; `key` is the remote key the request was let in with.
-        std::function<void(RemoteCommand, quint64 ticket, std::u16string key, CommandMark mark)> command;
-        std::function<void(QString)> listenerFailed;
-    };
-
-    enum class Stream { phone, remote };
+    using Hooks = PhoneSocketHooks;
 
     // `epoch` is the zero of the clock the remote's beats carry and its commands are marked with.
     PhoneSockets(PhoneServerLimits limits, PhoneSocketFigures& figures, Hooks hooks,
@@ -68,14 +44,14 @@ public:
 
     // Each of these runs on the socket thread; `order` is the number of the window's order that
     // asked for it, published once carried out.
-    void listen(qintptr descriptor, quint64 order);
-    void stop(quint64 order);
-    void setServices(PhoneServices services);
-    void closeStreams(Stream stream, quint64 order);
+    void listen(qintptr descriptor, quint64 order) override;
+    void stop(quint64 order) override;
+    void setServices(PhoneServices services) override;
+    void closeStreams(Stream stream, quint64 order) override;
     // The records to send from now on; the events that changed go out to their streams.
-    void publish(std::shared_ptr<const PhoneBroadcast> broadcast, bool titleChanged, bool remoteChanged);
+    void publish(std::shared_ptr<const PhoneBroadcast> broadcast, bool titleChanged, bool remoteChanged) override;
     // The window's verdict on a remote command, which its answer tells.
-    void commandDecided(quint64 ticket, CommandVerdict verdict);
+    void commandDecided(quint64 ticket, CommandVerdict verdict) override;
 
 private:
     enum class Stage { pending, deciding, phone, remote, closing };

@@ -1,10 +1,11 @@
 #include "app/translation/TranslationClient.h"
 
+#include "app/network/NetworkModule.h"
+
 #include <QCoreApplication>
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <memory>
 
@@ -22,8 +23,14 @@ QString nameOf(TranslationService service)
 bool isLoopback(const QUrl& url)
 {
     if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) return false;
-    const QHostAddress address(url.host());
-    return !address.isNull() && address.isLoopback();
+    // A loopback address written out (127.0.0.0/8, ::1 or ::ffff:127.x.x.x), never a name.
+    const QByteArray host = url.host().toLatin1();
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.constData(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, host.constData(), &v6) != 1) return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 bool allLoopback(const TranslationHosts& hosts)
@@ -113,67 +120,72 @@ QString withoutKey(QString message, const QString& key)
 TranslationClient::TranslationClient(QObject* parent) : TranslationClient(standardTranslationHosts(), parent) {}
 
 TranslationClient::TranslationClient(const TranslationHosts& hosts, QObject* parent)
-    : QObject(parent), hosts_(allLoopback(hosts) ? hosts : standardTranslationHosts()),
-      network_(new QNetworkAccessManager(this))
+    : QObject(parent), hosts_(allLoopback(hosts) ? hosts : standardTranslationHosts())
 {
-    // Nothing of a request outlives it: no disk cache (none is set), no cookies kept.
-    network_->setCookieJar(nullptr);
-    network_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    network_->setTransferTimeout(idleTimeoutMs_);
 }
 
 TranslationClient::~TranslationClient() = default;
 
-void TranslationClient::setIdleTimeoutMs(int ms)
-{
-    idleTimeoutMs_ = ms;
-    network_->setTransferTimeout(ms);
-}
+void TranslationClient::setIdleTimeoutMs(int ms) { idleTimeoutMs_ = ms; }
 
 std::function<void()> TranslationClient::send(const TranslationRequest& request, TranslationService service, Done done)
 {
-    QNetworkRequest wire(request.url);
-    for (const auto& [name, value] : request.headers) wire.setRawHeader(name, value);
+    WebRequest wire;
+    wire.method = request.method;
+    wire.url = request.url;
+    wire.headers = request.headers;
+    if (request.body) wire.body = encodedBody(request);
     // A key goes to its own host only: a redirect to another origin is not followed.
-    wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    wire.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    wire.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    wire.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    wire.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    wire.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    wire.setTransferTimeout(idleTimeoutMs_);
+    wire.redirects = WebRequest::Redirects::sameOrigin;
+    wire.transferTimeoutMs = idleTimeoutMs_;
 
-    QNetworkReply* reply = request.body ? network_->sendCustomRequest(wire, request.method, encodedBody(request))
-                                        : network_->sendCustomRequest(wire, request.method);
-    auto cancelled = std::make_shared<bool>(false);
-    auto tooLarge = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply, tooLarge](qint64 received, qint64 total) {
-        if (*tooLarge || (received <= maxReplyBytes && total <= maxReplyBytes)) return;
-        *tooLarge = true;
-        reply->abort();
+    struct Call {
+        bool cancelled = false;
+        bool started = false;
+        bool tooLarge = false;
+        QPointer<WebReply> reply;
+    };
+    auto call = std::make_shared<Call>();
+    // The request leaves once the network module has loaded (it has, but for the first seconds).
+    networkModule::whenLoaded(this, [this, wire, call, key = request.key, service, done = std::move(done)](
+                                        const NetworkEntries* entries) mutable {
+        call->started = true;
+        if (call->cancelled) return done(TranslationError::cancellation());
+        if (!entries) return done(TranslationError(networkModule::missingMessage(), TranslationError::Kind::transport));
+        if (!network_) network_ = entries->makeWebAccess(this);
+        WebReply* reply = network_->send(wire);
+        call->reply = reply;
+        reply->progress = [reply, call](qint64 received, qint64 total) {
+            if (call->tooLarge || (received <= maxReplyBytes && total <= maxReplyBytes)) return;
+            call->tooLarge = true;
+            reply->abort();
+        };
+        reply->finished = [reply, call, key, service, done = std::move(done)] {
+            reply->deleteLater();
+            if (call->cancelled) return done(TranslationError::cancellation());
+            if (call->tooLarge)
+                //: A web service answered with far more data than a translation; %1 is the service ("DeepL")
+                return done(TranslationError(tr("%1 sent a reply far larger than any translation.").arg(nameOf(service))));
+            const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+            if (const int code = reply->status(); code > 0) {
+                if (code >= 200 && code <= 299) return done(body);
+                return done(TranslationError(withoutKey(translationFailureMessage(code, body, service), key)));
+            }
+            if (reply->error() == WebReply::Error::timedOut)
+                //: A web service sent nothing for five minutes
+                return done(TranslationError(tr("The service did not answer in time."), TranslationError::Kind::transport));
+            return done(TranslationError(withoutKey(reply->errorString(), key), TranslationError::Kind::transport));
+        };
     });
-    const QString key = request.key;
-    connect(reply, &QNetworkReply::finished, this, [reply, cancelled, tooLarge, key, service, done = std::move(done)] {
-        reply->deleteLater();
-        if (*cancelled) return done(TranslationError::cancellation());
-        if (*tooLarge)
-            //: A web service answered with far more data than a translation; %1 is the service ("DeepL")
-            return done(TranslationError(tr("%1 sent a reply far larger than any translation.").arg(nameOf(service))));
-        const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && status.toInt() > 0) {
-            const int code = status.toInt();
-            if (code >= 200 && code <= 299) return done(body);
-            return done(TranslationError(withoutKey(translationFailureMessage(code, body, service), key)));
+    return [call] {
+        if (call->cancelled) return;
+        if (!call->started) {
+            call->cancelled = true;
+            return;
         }
-        if (reply->error() == QNetworkReply::OperationCanceledError)
-            //: A web service sent nothing for five minutes
-            return done(TranslationError(tr("The service did not answer in time."), TranslationError::Kind::transport));
-        return done(TranslationError(withoutKey(reply->errorString(), key), TranslationError::Kind::transport));
-    });
-    return [reply = QPointer<QNetworkReply>(reply), cancelled] {
+        WebReply* reply = call->reply.data();
         if (!reply || reply->isFinished()) return;
-        *cancelled = true;
+        call->cancelled = true;
         reply->abort();
     };
 }

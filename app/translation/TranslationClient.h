@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-class QNetworkAccessManager;
-
 namespace lumetra {
+
+class WebAccess;
 
 struct TranslationRequest {
     QByteArray method = "GET";
@@ -92,7 +92,7 @@ public:
 
 private:
     TranslationHosts hosts_;
-    QNetworkAccessManager* network_;
+    WebAccess* network_ = nullptr; // made once the network module has loaded
     int idleTimeoutMs_ = defaultIdleTimeoutMs;
 };
 

@@ -1,11 +1,11 @@
 #include "app/updates/UpdateFeed.h"
 
+#include "app/network/NetworkModule.h"
 #include "app/updates/Version.h"
 
 #include <QCoreApplication>
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <memory>
 
@@ -93,17 +93,9 @@ bool isSignedFeed(const UpdateOffer& offer, const QByteArray& publicKey)
 
 bool verifyEd25519(const QByteArray& message, const QByteArray& signature, const QByteArray& publicKey)
 {
-    if (publicKey.size() != 32 || signature.size() != 64) return false;
-    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.data()),
-                                    size_t(publicKey.size())),
-        EVP_PKEY_free);
-    if (!key) return false;
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
-    return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), size_t(signature.size()),
-                            reinterpret_cast<const unsigned char*>(message.data()), size_t(message.size()))
-        == 1;
+    // libcrypto is the network module's: a build without the module proves nothing.
+    const NetworkEntries* network = networkModule::load();
+    return network && network->verifyEd25519(message, signature, publicKey);
 }
 
 void verifyPackage(int64_t length, const QByteArray& sha256, const UpdateOffer& offer, const QByteArray& publicKey)

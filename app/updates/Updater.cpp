@@ -1,5 +1,6 @@
 #include "app/updates/Updater.h"
 
+#include "app/network/NetworkModule.h"
 #include "app/updates/BuildSettings.h"
 #include "app/updates/Version.h"
 
@@ -7,9 +8,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -57,14 +55,9 @@ UpdaterSettings UpdaterSettings::fromBuild()
 }
 
 Updater::Updater(UpdaterSettings settings, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), network_(new QNetworkAccessManager(this)),
-      checkDeadline_(new QTimer(this))
+    : QObject(parent), settings_(std::move(settings)), checkDeadline_(new QTimer(this))
 {
     checkDeadline_->setSingleShot(true);
-    network_->setCookieJar(nullptr);
-    // An https address may move to another https one, never to plain http.
-    network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    network_->setTransferTimeout(transferTimeoutMs);
 }
 
 Updater::~Updater() { cancel(); }
@@ -76,29 +69,42 @@ bool Updater::allowed(const QUrl& url) const
     return settings_.allowLoopbackHttp && url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1");
 }
 
-QNetworkReply* Updater::get(const QUrl& url)
+void Updater::withNetwork(std::function<void()> then, std::function<void(const QString&)> fail)
 {
-    QNetworkRequest request(url);
+    const quint64 generation = ++generation_;
+    waitingForNetwork_ = true;
+    networkModule::whenLoaded(this, [this, generation, then = std::move(then), fail = std::move(fail)](const NetworkEntries* entries) {
+        if (generation != generation_) return;
+        waitingForNetwork_ = false;
+        if (!entries) return fail(networkModule::missingMessage());
+        if (!network_) network_ = entries->makeWebAccess(this);
+        then();
+    });
+}
+
+WebReply* Updater::get(const QUrl& url, qint64 readBufferSize)
+{
+    WebRequest request;
+    request.url = url;
     // The version is all a request tells: no cookies, no stored credentials, and "*" in place of
     // the language Qt would otherwise send.
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Lumetra/") + settings_.version);
-    request.setRawHeader("Accept-Language", "*");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setTransferTimeout(transferTimeoutMs);
-    QNetworkReply* reply = network_->get(request);
+    request.headers = {{"User-Agent", (QStringLiteral("Lumetra/") + settings_.version).toUtf8()}, {"Accept-Language", "*"}};
+    // An https address may move to another https one, never to plain http.
+    request.redirects = WebRequest::Redirects::noLessSafe;
+    request.transferTimeoutMs = transferTimeoutMs;
+    request.readBufferSize = readBufferSize;
+    WebReply* reply = network_->send(request);
     reply_ = reply;
     return reply;
 }
 
 // Forgets a request without a signal: its reply goes, and a package being written is discarded.
-void Updater::drop(QNetworkReply* reply)
+void Updater::drop(WebReply* reply)
 {
     if (reply_ == reply) reply_.clear();
-    reply->disconnect(this);
+    reply->readyRead = nullptr;
+    reply->progress = nullptr;
+    reply->finished = nullptr;
     if (!reply->isFinished()) reply->abort();
     reply->deleteLater();
     package_.reset();
@@ -106,19 +112,20 @@ void Updater::drop(QNetworkReply* reply)
 
 void Updater::cancel()
 {
+    ++generation_;
+    waitingForNetwork_ = false;
     checkDeadline_->stop();
     checkDeadline_->disconnect(this);
-    if (QNetworkReply* reply = reply_.data()) drop(reply);
+    if (WebReply* reply = reply_.data()) drop(reply);
     package_.reset();
 }
 
-QString Updater::transportMessage(QNetworkReply* reply) const
+QString Updater::transportMessage(WebReply* reply) const
 {
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() > 0)
+    if (const int status = reply->status(); status > 0)
         //: The update server answered with an error; %1 is its HTTP status
-        return tr("The update server answered with error %1.").arg(status.toInt());
-    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return tr("The update server answered with error %1.").arg(status);
+    if (reply->error() == WebReply::Error::timedOut)
         //: The update server sent nothing for half a minute
         return tr("The update server did not answer in time.");
     //: The update server cannot be reached; %1 is the network's reason
@@ -133,23 +140,28 @@ void Updater::check()
     };
     if (settings_.feed.isEmpty()) return report({UpdateCheck::Outcome::noServer, std::nullopt, {}});
     if (!allowed(settings_.feed)) return report({UpdateCheck::Outcome::failed, std::nullopt, insecureMessage()});
-    QNetworkReply* reply = get(settings_.feed);
-    reply->setReadBufferSize(maxFeedBytes + 1);
+    withNetwork([this] { startCheck(); },
+                [this](const QString& message) { emit checked({UpdateCheck::Outcome::failed, std::nullopt, message}); });
+}
+
+void Updater::startCheck()
+{
+    WebReply* reply = get(settings_.feed, maxFeedBytes + 1);
     // The transfer timeout only notices silence; a server that keeps sending a byte now and then
     // would hold the check for ever.
     connect(checkDeadline_, &QTimer::timeout, this, [this, reply] { checkTimedOut(reply); });
     checkDeadline_->start(settings_.checkTimeLimitMs);
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+    reply->readyRead = [this, reply] {
         // A feed is small: anything larger is not one and is not read on.
         if (reply->bytesAvailable() <= maxFeedBytes) return;
         drop(reply);
         //: An update check got an answer far too large to be an update feed
         emit checked({UpdateCheck::Outcome::failed, std::nullopt, tr("The update server sent an answer Lumetra cannot read.")});
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCheck(reply); });
+    };
+    reply->finished = [this, reply] { finishCheck(reply); };
 }
 
-void Updater::checkTimedOut(QNetworkReply* reply)
+void Updater::checkTimedOut(WebReply* reply)
 {
     if (reply_ != reply) return;
     drop(reply);
@@ -157,14 +169,14 @@ void Updater::checkTimedOut(QNetworkReply* reply)
     emit checked({UpdateCheck::Outcome::failed, std::nullopt, tr("The update server did not answer in time.")});
 }
 
-void Updater::finishCheck(QNetworkReply* reply)
+void Updater::finishCheck(WebReply* reply)
 {
     checkDeadline_->stop();
     checkDeadline_->disconnect(this);
     reply->deleteLater();
     if (reply_ == reply) reply_.clear();
     UpdateCheck result;
-    if (reply->error() != QNetworkReply::NoError) {
+    if (reply->error() != WebReply::Error::none) {
         result.message = transportMessage(reply);
         emit checked(result);
         return;
@@ -208,17 +220,27 @@ void Updater::download(const UpdateOffer& offer)
         package_.reset();
         return failLater(message);
     }
+    // The file stays open while the module loads; cancel() discards it.
+    withNetwork([this, offer, path] { startDownload(offer, path); },
+                [this](const QString& message) {
+                    package_.reset();
+                    emit downloadFailed(message);
+                });
+}
+
+void Updater::startDownload(const UpdateOffer& offer, const QString& path)
+{
     auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
     auto received = std::make_shared<int64_t>(0);
-    QNetworkReply* reply = get(offer.package);
+    WebReply* reply = get(offer.package);
     const auto fail = [this, reply](const QString& message) {
         drop(reply);
         emit downloadFailed(message);
     };
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply, hash, received, offer, fail] {
+    reply->readyRead = [this, reply, hash, received, offer, fail] {
         const QByteArray bytes = reply->readAll();
         // An error page is not the package; the status says what went wrong when it ends.
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 300) return;
+        if (reply->status() >= 300) return;
         *received += bytes.size();
         // More than announced is not the package: stop rather than fill the disk.
         if (*received > offer.length) {
@@ -227,11 +249,10 @@ void Updater::download(const UpdateOffer& offer)
         }
         hash->addData(bytes);
         if (package_->write(bytes) != bytes.size()) return fail(notSavedMessage(package_->errorString()));
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this,
-            [this, offer](qint64 got, qint64) { emit progress(got, offer.length); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, hash, received, offer, path, fail] {
-        if (reply->error() != QNetworkReply::NoError) return fail(transportMessage(reply));
+    };
+    reply->progress = [this, offer](qint64 got, qint64) { emit progress(got, offer.length); };
+    reply->finished = [this, reply, hash, received, offer, path, fail] {
+        if (reply->error() != WebReply::Error::none) return fail(transportMessage(reply));
         try {
             verifyPackage(*received, hash->result(), offer, settings_.publicKey);
         } catch (const UpdateError& error) {
@@ -241,7 +262,7 @@ void Updater::download(const UpdateOffer& offer)
         drop(reply);
         if (!package->commit()) return emit downloadFailed(notSavedMessage(package->errorString()));
         emit downloaded(path);
-    });
+    };
 }
 
 } // namespace lumetra

@@ -18,12 +18,15 @@
 #include <memory>
 #include <optional>
 
+#include <functional>
+
 class QSaveFile;
 class QTimer;
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace lumetra {
+
+class WebAccess;
+class WebReply;
 
 struct UpdaterSettings {
     QUrl feed;              // empty: this build has no update server
@@ -65,7 +68,7 @@ public:
     void download(const UpdateOffer& offer);
     // Stops what is under way; no signal follows for it.
     void cancel();
-    bool busy() const { return !reply_.isNull(); }
+    bool busy() const { return !reply_.isNull() || waitingForNetwork_; }
 
 signals:
     void checked(const lumetra::UpdateCheck& check);
@@ -74,16 +77,23 @@ signals:
     void downloadFailed(const QString& message);
 
 private:
-    QNetworkReply* get(const QUrl& url);
+    // Runs `then` once the network module has loaded (on a later turn of the event loop), or
+    // `fail` with the reason it cannot; neither when cancelled first.
+    void withNetwork(std::function<void()> then, std::function<void(const QString&)> fail);
+    void startCheck();
+    void startDownload(const UpdateOffer& offer, const QString& path);
+    WebReply* get(const QUrl& url, qint64 readBufferSize = 0);
     bool allowed(const QUrl& url) const;
-    void drop(QNetworkReply* reply);
-    void finishCheck(QNetworkReply* reply);
-    QString transportMessage(QNetworkReply* reply) const;
-    void checkTimedOut(QNetworkReply* reply);
+    void drop(WebReply* reply);
+    void finishCheck(WebReply* reply);
+    QString transportMessage(WebReply* reply) const;
+    void checkTimedOut(WebReply* reply);
 
     UpdaterSettings settings_;
-    QNetworkAccessManager* network_;
-    QPointer<QNetworkReply> reply_;
+    WebAccess* network_ = nullptr; // made once the network module has loaded
+    quint64 generation_ = 0;       // of the last request: a cancelled one does not go on
+    bool waitingForNetwork_ = false;
+    QPointer<WebReply> reply_;
     QTimer* checkDeadline_;
     std::unique_ptr<QSaveFile> package_; // the download under way, discarded unless proven
 };

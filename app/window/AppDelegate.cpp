@@ -1,5 +1,6 @@
 #include "app/window/AppDelegate.h"
 
+#include "app/network/NetworkModule.h"
 #include "app/output/DialogShowKeys.h"
 #include "app/output/OutputManager.h"
 #include "app/platform/HeldKeys.h"
@@ -138,6 +139,8 @@ void applyDarkAppearance()
 
 void AppDelegate::applicationWillFinishLaunching()
 {
+    // The network module loads once the first window shows, never in its way.
+    networkModule::holdUntilLoadInBackground();
     applyDarkAppearance();
     // The window manager shows it beside each window's title and in the task switcher.
     QApplication::setWindowIcon(applicationIcon());
@@ -155,6 +158,11 @@ void AppDelegate::applicationDidFinishLaunching(const WindowServices& services)
     services.updates.start();
 }
 
-void AppDelegate::applicationDidShowFirstWindow(const WindowServices& services) { services.translationSetup.loadOnce(); }
+void AppDelegate::applicationDidShowFirstWindow(const WindowServices& services)
+{
+    services.translationSetup.loadOnce();
+    // The phone server, translation and updates find it loaded when they are first used.
+    networkModule::loadInBackground();
+}
 
 } // namespace lumetra

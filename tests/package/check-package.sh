@@ -22,11 +22,12 @@ deb="$scratch/out/lumetra_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { ls "$scratch/out"; echo "FAIL: no $(basename "$deb")"; exit 1; }
 
 # Exactly what an install needs: regular files and links, directories aside. The readers of PDF,
-# Word 97, Word and OpenDocument, the language recogniser and the spell checker are modules beside
-# the binary's folder, where it looks for them.
+# Word 97, Word and OpenDocument, the language recogniser, the spell checker and what reaches the
+# network are modules beside the binary's folder, where it looks for them.
 arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -dumpmachine)
 expected="./usr/bin/lumetra
 ./usr/lib/$arch/lumetra/lumetra-language.so
+./usr/lib/$arch/lumetra/lumetra-network.so
 ./usr/lib/$arch/lumetra/lumetra-packages.so
 ./usr/lib/$arch/lumetra/lumetra-pdf.so
 ./usr/lib/$arch/lumetra/lumetra-spelling.so
@@ -68,6 +69,10 @@ done
 # modules, not at start.
 if readelf -d "$root/usr/bin/lumetra" | grep -E 'NEEDED.*(poppler|libwv|libgsf|libzip|pugixml|cld2|hunspell)'; then
   fail "the binary loads a module's libraries at start"
+fi
+# Nor does it load the network's: Qt's network library (with Kerberos), the QR encoder, libcrypto.
+if readelf -d "$root/usr/bin/lumetra" | grep -E 'NEEDED.*(Qt6Network|qrencode|libcrypto|libssl)'; then
+  fail "the binary loads the network's libraries at start"
 fi
 # Each module loads with every library it needs, and belongs to this very build.
 for module in "$modules"/*.so; do

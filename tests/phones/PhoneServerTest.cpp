@@ -5,6 +5,7 @@
 #include "app/phones/PhonePages.h"
 #include "engine/Text.h"
 #include "tests/support/Titles.h"
+#include "tests/support/WithoutNetworkModule.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -395,6 +396,30 @@ TEST_F(PhoneServerLifeCycle, TakesTheFirstFreePortOfItsRange)
     EXPECT_GT(*server->port(), taken.serverPort());
     EXPECT_LT(*server->port(), taken.serverPort() + 10);
     EXPECT_FALSE(server->problem().has_value());
+}
+
+// The sockets' side is in the network module, loaded on the sockets' thread. Without it the start
+// is a problem that says why, the port is let go, no QR code is made, and a start once the module is
+// back serves as usual.
+TEST_F(PhoneServerLifeCycle, WithoutTheNetworkModuleTheStartIsAProblemThatSaysWhy)
+{
+    {
+        const testing::WithoutNetworkModule missing;
+        store->set("phones.enabled", true);
+        server = std::make_unique<PhoneServer>(*preferences, output, limits);
+        server->start();
+        ASSERT_TRUE(waitFor([&] { return server->problem().has_value(); }));
+        EXPECT_EQ(server->problem(), "The phone server could not start. " + networkModule::missingMessage());
+        EXPECT_FALSE(server->isListening());
+        EXPECT_FALSE(PhoneServer::qrCode(QStringLiteral("http://192.168.1.20:8080"), 100));
+        RawClient refused(limits.firstPort, "127.0.0.1");
+        EXPECT_FALSE(refused.connected());
+    }
+    server->start();
+    ASSERT_TRUE(server->isListening());
+    EXPECT_FALSE(server->problem().has_value());
+    EXPECT_EQ(get("/favicon.ico"), plain("404 Not Found", "Not found"));
+    EXPECT_TRUE(PhoneServer::qrCode(QStringLiteral("http://192.168.1.20:8080"), 100));
 }
 
 TEST_F(PhoneServerLifeCycle, NoFreePortIsAProblemThatTheNextStartClears)

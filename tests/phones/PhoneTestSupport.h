@@ -129,7 +129,7 @@ protected:
     {
         store = std::make_unique<Preferences>(dir.filePath("preferences.json").toStdString());
         preferences = std::make_unique<QtPreferences>(*store);
-        limits.address = QHostAddress::LocalHost;
+        limits.address = INADDR_LOOPBACK;
         limits.firstPort = freePort();
     }
     void TearDown() override

@@ -7,6 +7,7 @@
 #include "app/translation/TranslationProgress.h"
 #include "app/translation/TranslationProgressView.h"
 #include "app/translation/TranslationService.h"
+#include "tests/support/WithoutNetworkModule.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -206,6 +207,33 @@ TEST(TranslationClient, TransportFailuresAndCancellationPassAsTheyCome)
     EXPECT_EQ(std::get<TranslationError>(*result).kind, TranslationError::Kind::cancelled);
     EXPECT_TRUE(runUntil([&] { return fake.requests[0].dropped; }));
     cancel(); // after the end: nothing
+}
+
+// Requests leave through the network module. Without it every request ends with the reason, once
+// and later, as a sent one would; one cancelled first ends as cancelled; and nothing is sent.
+TEST(TranslationClient, WithoutTheNetworkModuleARequestEndsWithTheReason)
+{
+    FakeService fake;
+    const testing::WithoutNetworkModule missing;
+    TranslationClient client;
+    std::optional<TranslationResult<QByteArray>> result;
+    client.send(requestTo(fake, "/v1/x"), TranslationService::deepL, [&](TranslationResult<QByteArray> r) { result = std::move(r); });
+    EXPECT_FALSE(result) << "never at once";
+    ASSERT_TRUE(runUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(std::holds_alternative<TranslationError>(*result));
+    EXPECT_EQ(std::get<TranslationError>(*result).kind, TranslationError::Kind::transport);
+    EXPECT_EQ(std::get<TranslationError>(*result).message, networkModule::missingMessage());
+
+    int ended = 0;
+    const auto cancel = client.send(requestTo(fake, "/v1/y"), TranslationService::deepL, [&](TranslationResult<QByteArray> r) {
+        ++ended;
+        EXPECT_EQ(std::get<TranslationError>(r).kind, TranslationError::Kind::cancelled);
+    });
+    cancel();
+    ASSERT_TRUE(runUntil([&] { return ended > 0; }));
+    runUntil([] { return false; }, 100);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(fake.requests.empty());
 }
 
 TEST(TranslationClient, AKeyNeverFollowsARedirectToAnotherOrigin)

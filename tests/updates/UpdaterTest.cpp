@@ -1,6 +1,7 @@
 #include "app/updates/UpdateFeed.h"
 #include "app/updates/Updater.h"
 #include "app/updates/Version.h"
+#include "tests/support/WithoutNetworkModule.h"
 
 #include "UpdateFixtures.h"
 
@@ -269,6 +270,57 @@ TEST(Updater, DownloadsAProvenPackageAndRefusesAnyOtherWithAClearMessage)
         EXPECT_TRUE(QDir(downloads.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             << c.name << ": nothing of a refused package stays";
     }
+}
+
+// Checks, downloads and signatures need the network module. Without it a check and a download
+// fail with the reason, nothing of a package stays, and no signature is taken for proven.
+TEST(Updater, WithoutTheNetworkModuleChecksAndDownloadsFailWithTheReason)
+{
+    const ReleaseKey key;
+    QTemporaryDir downloads;
+    UpdateServer server;
+    server.serve(FeedEntry{}, key);
+    UpdateOffer offer;
+    {
+        Updater online(server.settings(key, downloads));
+        const UpdateCheck check = checkOnce(online);
+        ASSERT_TRUE(check.offer);
+        offer = *check.offer;
+    }
+    const size_t sent = server.service.requests.size();
+    const testing::WithoutNetworkModule missing;
+    Updater updater(server.settings(key, downloads));
+    const UpdateCheck check = checkOnce(updater);
+    EXPECT_EQ(check.outcome, UpdateCheck::Outcome::failed);
+    EXPECT_EQ(check.message, networkModule::missingMessage());
+    const Download download = downloadOnce(updater, offer);
+    EXPECT_TRUE(download.path.isEmpty());
+    EXPECT_EQ(download.failure, networkModule::missingMessage());
+    EXPECT_FALSE(updater.busy());
+    EXPECT_TRUE(QDir(downloads.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_FALSE(isSignedFeed(offer, key.publicKey()));
+    EXPECT_EQ(server.service.requests.size(), sent);
+}
+
+// At launch the network module waits for the first window: a check asked for before then goes out
+// once it has shown.
+TEST(Updater, ACheckAskedForBeforeTheFirstWindowGoesOutOnceItShows)
+{
+    const ReleaseKey key;
+    QTemporaryDir downloads;
+    UpdateServer server;
+    server.serve(FeedEntry{}, key);
+    networkModule::forgetForTesting();
+    networkModule::holdUntilLoadInBackground();
+    Updater updater(server.settings(key, downloads));
+    QSignalSpy spy(&updater, &Updater::checked);
+    updater.check();
+    EXPECT_FALSE(spy.wait(300));
+    EXPECT_TRUE(updater.busy());
+    EXPECT_TRUE(server.service.requests.empty());
+    networkModule::loadInBackground();
+    ASSERT_TRUE(spy.wait(10000));
+    EXPECT_EQ(spy.takeFirst().at(0).value<UpdateCheck>().outcome, UpdateCheck::Outcome::available);
 }
 
 // What the updater logs (the one thing it says about a feed it drops).

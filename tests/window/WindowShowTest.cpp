@@ -30,6 +30,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <netinet/in.h>
+
 namespace lumetra {
 namespace {
 
@@ -422,7 +424,7 @@ TEST_F(WindowShowTest, ThePhoneLabelsFollowTheServer)
     Preferences store(dir.filePath("phones.json").toStdString());
     QtPreferences preferences(store);
     PhoneServerLimits limits;
-    limits.address = QHostAddress::LocalHost;
+    limits.address = INADDR_LOOPBACK;
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     limits.firstPort = probe.serverPort();
