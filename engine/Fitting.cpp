@@ -324,8 +324,14 @@ public:
     {
         rows_->assign(words.size(), Row{});
         // Room for the runs of a few words from every start: the rows are not copied as they grow.
-        widths_->reserve(words.size() * 8);
+        widths_->reserve(std::min(words.size() * 8, keptWidths + keptWidths / 8));
     }
+
+    // The rows from starts below `first` are not asked for again soon: once the rows hold more
+    // than keptWidths, those are let go (and measured again if asked for after all). Text of very
+    // short words, which are many to a title, then holds a band of rows instead of a title's
+    // worth for every word of the window. A width is the same however often it is measured.
+    void keepFrom(size_t first) { first_ = first; }
 
     // The row's width read in place; the rest (a row not measured yet, a run past it) out of line.
     double width(size_t a, size_t b)
@@ -359,8 +365,36 @@ private:
         return w;
     }
 
+    // Moves the rows still asked for to the front, in place, dropping the others.
+    void letGo()
+    {
+        kept_->clear();
+        for (size_t a = 0; a < rows_->size(); ++a) {
+            Row& row = rows_[a];
+            if (row.start == unfilled) continue;
+            if (a < first_) row = Row{};
+            else kept_->push_back(a);
+        }
+        // Each row moves no further than the rows before it: in order of where they lie, every
+        // row moves to the front without overwriting one still to move.
+        std::sort(kept_->begin(), kept_->end(), [this](size_t x, size_t y) { return rows_[x].start < rows_[y].start; });
+        size_t size = 0;
+        for (const size_t a : *kept_) {
+            Row& row = rows_[a];
+            std::memmove(widths_->data() + size, widths_->data() + row.start, row.length * sizeof(double));
+            row.start = size;
+            size += row.length;
+        }
+        widths_->resize(size);
+        std::erase_if(further_, [this](const auto& item) { return (item.first >> 32) < first_; });
+        // What is kept counts against the next letting go: a band wider than keptWidths is not
+        // measured again and again.
+        limit_ = std::max(keptWidths, 2 * size);
+    }
+
     void fill(size_t a, Row& row)
     {
+        if (widths_->size() >= limit_) letGo();
         row.start = widths_->size();
         // A few ends at a time: a row stops after the words of a title or so.
         constexpr size_t chunk = 16;
@@ -376,12 +410,19 @@ private:
         row.length = widths_->size() - row.start;
     }
 
+    // The most widths held before rows no longer asked for are let go: far more than a window
+    // of ordinary words needs.
+    static constexpr size_t keptWidths = size_t{1} << 17;
+
     const Words& words_;
     TextWidths& measure_;
     double reach_;
     Spare<double> widths_; // the rows one after the other
     Spare<Row> rows_;
+    Spare<size_t> kept_; // the rows kept when others are let go
     std::unordered_map<uint64_t, double> further_;
+    size_t first_ = 0;
+    size_t limit_ = keptWidths;
 };
 
 // For each start word, the first end at which a line from it is too wide: the enumeration never
@@ -959,6 +1000,7 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
             }
             // An end no title reaches: a word no title holds, which no later title holds either.
             if (!(best[d] < unreached)) return sink.whole();
+            runs.keepFrom(lowest); // later ends start no title before it
         }
         done = std::max(done, last);
 
@@ -976,8 +1018,10 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
         std::vector<std::pair<size_t, size_t>> titles;
         for (size_t d = settled; d > 0; d = from[d]) titles.emplace_back(from[d], d);
         std::reverse(titles.begin(), titles.end());
-        for (const auto& [a, b] : titles)
+        for (const auto& [a, b] : titles) {
+            runs.keepFrom(a);
             if (!sink.title(m, a, b)) return false;
+        }
         if (final) return true;
 
         // The next window starts at the settled point.
