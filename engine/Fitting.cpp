@@ -822,7 +822,7 @@ constexpr size_t longestWord = size_t{1} << 16;
 // what the cutting keeps per word and per code unit never covers more than a window.
 constexpr size_t firstWindow = size_t{1} << 14;
 // The window grows no further than this: a text that settles nowhere within it (no sentence end,
-// or runs of equal cuts) has its cuts taken from the window's best path up to its middle.
+// or runs of equal cuts) has its cuts taken from the window's best path up to its last quarter.
 constexpr size_t lastWindow = size_t{1} << 15;
 
 bool isAsciiSpace(char16_t c) { return c == u' ' || (c >= 0x09 && c <= 0x0D); }
@@ -1007,10 +1007,11 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
         size_t settled = final ? n : settledPoint(*from, lowest, done);
         const bool taken = settled == 0 && window >= lastWindow;
         if (taken) {
-            // The best path to the last end, up to its last cut in the window's first half: what
-            // comes after it is worked out again from there.
+            // The best path to the last end, up to its last cut before the window's last quarter:
+            // what comes after it is worked out again from there. A quarter of a window is many
+            // titles, which is all a cut looks ahead in text that gives it no reason to look further.
             settled = done;
-            while (from[settled] > 0 && words.begin(settled) > view.size() / 2) settled = from[settled];
+            while (from[settled] > 0 && words.begin(settled) > view.size() - view.size() / 4) settled = from[settled];
         } else if (settled == 0) {
             window *= 2; // nothing settled yet: the cuts are still open across the whole window
             continue;
