@@ -366,20 +366,20 @@ private:
     }
 
     // Moves the rows still asked for to the front, in place, dropping the others.
-    void letGo()
+    [[gnu::cold, gnu::noinline]] void letGo()
     {
-        kept_->clear();
+        Spare<size_t> kept; // the rows kept
         for (size_t a = 0; a < rows_->size(); ++a) {
             Row& row = rows_[a];
             if (row.start == unfilled) continue;
             if (a < first_) row = Row{};
-            else kept_->push_back(a);
+            else kept->push_back(a);
         }
-        // Each row moves no further than the rows before it: in order of where they lie, every
-        // row moves to the front without overwriting one still to move.
-        std::sort(kept_->begin(), kept_->end(), [this](size_t x, size_t y) { return rows_[x].start < rows_[y].start; });
+        // In order of where they lie, every row moves to the front without overwriting one still
+        // to move.
+        std::sort(kept->begin(), kept->end(), [this](size_t x, size_t y) { return rows_[x].start < rows_[y].start; });
         size_t size = 0;
-        for (const size_t a : *kept_) {
+        for (const size_t a : *kept) {
             Row& row = rows_[a];
             std::memmove(widths_->data() + size, widths_->data() + row.start, row.length * sizeof(double));
             row.start = size;
@@ -419,7 +419,6 @@ private:
     double reach_;
     Spare<double> widths_; // the rows one after the other
     Spare<Row> rows_;
-    Spare<size_t> kept_; // the rows kept when others are let go
     std::unordered_map<uint64_t, double> further_;
     size_t first_ = 0;
     size_t limit_ = keptWidths;
@@ -985,8 +984,12 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
                 if (fits(titleWidth, lineLimit)) {
                     c = costFrom(cost::title);
                 } else {
-                    // A layout cannot make this title win when even its least cost does not.
-                    if (!(costFrom(cost::title) < best[d])) continue;
+                    // A layout cannot make this title win when even its least cost does not: its
+                    // extra line, unless a line may end on a word that earns a bonus.
+                    const double leastWithLayout = words.bonusPrefix(d - 1) == words.bonusPrefix(a)
+                                                   ? cost::extraLine * cost::layoutWeight + cost::title
+                                                   : cost::title;
+                    if (!(costFrom(leastWithLayout) < best[d])) continue;
                     size_t k = 0;
                     const auto* found = m.layout(a, d, context.maxLines, &k);
                     if (!found) continue;
