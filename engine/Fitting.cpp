@@ -324,11 +324,11 @@ public:
     {
         rows_->assign(words.size(), Row{});
         // Room for the runs of a few words from every start: the rows are not copied as they grow.
-        widths_->reserve(std::min(words.size() * 8, keptWidths + keptWidths / 8));
+        widths_->reserve(std::min(words.size() * 8, keptWidths));
     }
 
-    // The rows from starts below `first` are not asked for again soon: once the rows hold more
-    // than keptWidths, those are let go (and measured again if asked for after all). Text of very
+    // The rows from starts below `first` are not asked for again soon: once the rows nearly fill
+    // keptWidths, those are let go (and measured again if asked for after all). Text of very
     // short words, which are many to a title, then holds a band of rows instead of a title's
     // worth for every word of the window. A width is the same however often it is measured.
     void keepFrom(size_t first) { first_ = first; }
@@ -387,9 +387,9 @@ private:
         }
         widths_->resize(size);
         std::erase_if(further_, [this](const auto& item) { return (item.first >> 32) < first_; });
-        // What is kept counts against the next letting go: a band wider than keptWidths is not
+        // What is kept counts against the next letting go: a band wider than the room is not
         // measured again and again.
-        limit_ = std::max(keptWidths, 2 * size);
+        limit_ = std::max(firstLimit, 2 * size);
     }
 
     void fill(size_t a, Row& row)
@@ -410,9 +410,10 @@ private:
         row.length = widths_->size() - row.start;
     }
 
-    // The most widths held before rows no longer asked for are let go: far more than a window
-    // of ordinary words needs.
+    // The room for widths: far more than a window of ordinary words needs. Rows no longer asked
+    // for are let go before it is full, so that the row being measured fits in what is left.
     static constexpr size_t keptWidths = size_t{1} << 17;
+    static constexpr size_t firstLimit = keptWidths - keptWidths / 8;
 
     const Words& words_;
     TextWidths& measure_;
@@ -421,7 +422,7 @@ private:
     Spare<Row> rows_;
     std::unordered_map<uint64_t, double> further_;
     size_t first_ = 0;
-    size_t limit_ = keptWidths;
+    size_t limit_ = firstLimit;
 };
 
 // For each start word, the first end at which a line from it is too wide: the enumeration never
