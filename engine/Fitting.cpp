@@ -324,8 +324,14 @@ public:
     {
         rows_->assign(words.size(), Row{});
         // Room for the runs of a few words from every start: the rows are not copied as they grow.
-        widths_->reserve(words.size() * 8);
+        widths_->reserve(std::min(words.size() * 8, keptWidths));
     }
+
+    // The rows from starts below `first` are not asked for again soon: once the rows nearly fill
+    // keptWidths, those are let go (and measured again if asked for after all). Text of very
+    // short words, which are many to a title, then holds a band of rows instead of a title's
+    // worth for every word of the window. A width is the same however often it is measured.
+    void keepFrom(size_t first) { first_ = first; }
 
     // The row's width read in place; the rest (a row not measured yet, a run past it) out of line.
     double width(size_t a, size_t b)
@@ -359,8 +365,36 @@ private:
         return w;
     }
 
+    // Moves the rows still asked for to the front, in place, dropping the others.
+    [[gnu::cold, gnu::noinline]] void letGo()
+    {
+        Spare<size_t> kept; // the rows kept
+        for (size_t a = 0; a < rows_->size(); ++a) {
+            Row& row = rows_[a];
+            if (row.start == unfilled) continue;
+            if (a < first_) row = Row{};
+            else kept->push_back(a);
+        }
+        // In order of where they lie, every row moves to the front without overwriting one still
+        // to move.
+        std::sort(kept->begin(), kept->end(), [this](size_t x, size_t y) { return rows_[x].start < rows_[y].start; });
+        size_t size = 0;
+        for (const size_t a : *kept) {
+            Row& row = rows_[a];
+            std::memmove(widths_->data() + size, widths_->data() + row.start, row.length * sizeof(double));
+            row.start = size;
+            size += row.length;
+        }
+        widths_->resize(size);
+        std::erase_if(further_, [this](const auto& item) { return (item.first >> 32) < first_; });
+        // What is kept counts against the next letting go: a band wider than the room is not
+        // measured again and again.
+        limit_ = std::max(firstLimit, 2 * size);
+    }
+
     void fill(size_t a, Row& row)
     {
+        if (widths_->size() >= limit_) letGo();
         row.start = widths_->size();
         // A few ends at a time: a row stops after the words of a title or so.
         constexpr size_t chunk = 16;
@@ -376,12 +410,19 @@ private:
         row.length = widths_->size() - row.start;
     }
 
+    // The room for widths: far more than a window of ordinary words needs. Rows no longer asked
+    // for are let go before it is full, so that the row being measured fits in what is left.
+    static constexpr size_t keptWidths = size_t{1} << 17;
+    static constexpr size_t firstLimit = keptWidths - keptWidths / 8;
+
     const Words& words_;
     TextWidths& measure_;
     double reach_;
     Spare<double> widths_; // the rows one after the other
     Spare<Row> rows_;
     std::unordered_map<uint64_t, double> further_;
+    size_t first_ = 0;
+    size_t limit_ = firstLimit;
 };
 
 // For each start word, the first end at which a line from it is too wide: the enumeration never
@@ -781,7 +822,7 @@ constexpr size_t longestWord = size_t{1} << 16;
 // what the cutting keeps per word and per code unit never covers more than a window.
 constexpr size_t firstWindow = size_t{1} << 14;
 // The window grows no further than this: a text that settles nowhere within it (no sentence end,
-// or runs of equal cuts) has its cuts taken from the window's best path up to its middle.
+// or runs of equal cuts) has its cuts taken from the window's best path up to its last quarter.
 constexpr size_t lastWindow = size_t{1} << 15;
 
 bool isAsciiSpace(char16_t c) { return c == u' ' || (c >= 0x09 && c <= 0x0D); }
@@ -944,8 +985,12 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
                 if (fits(titleWidth, lineLimit)) {
                     c = costFrom(cost::title);
                 } else {
-                    // A layout cannot make this title win when even its least cost does not.
-                    if (!(costFrom(cost::title) < best[d])) continue;
+                    // A layout cannot make this title win when even its least cost does not: its
+                    // extra line, unless a line may end on a word that earns a bonus.
+                    const double leastWithLayout = words.bonusPrefix(d - 1) == words.bonusPrefix(a)
+                                                   ? cost::extraLine * cost::layoutWeight + cost::title
+                                                   : cost::title;
+                    if (!(costFrom(leastWithLayout) < best[d])) continue;
                     size_t k = 0;
                     const auto* found = m.layout(a, d, context.maxLines, &k);
                     if (!found) continue;
@@ -959,16 +1004,18 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
             }
             // An end no title reaches: a word no title holds, which no later title holds either.
             if (!(best[d] < unreached)) return sink.whole();
+            runs.keepFrom(lowest); // later ends start no title before it
         }
         done = std::max(done, last);
 
         size_t settled = final ? n : settledPoint(*from, lowest, done);
         const bool taken = settled == 0 && window >= lastWindow;
         if (taken) {
-            // The best path to the last end, up to its last cut in the window's first half: what
-            // comes after it is worked out again from there.
+            // The best path to the last end, up to its last cut before the window's last quarter:
+            // what comes after it is worked out again from there. A quarter of a window is many
+            // titles, which is all a cut looks ahead in text that gives it no reason to look further.
             settled = done;
-            while (from[settled] > 0 && words.begin(settled) > view.size() / 2) settled = from[settled];
+            while (from[settled] > 0 && words.begin(settled) > view.size() - view.size() / 4) settled = from[settled];
         } else if (settled == 0) {
             window *= 2; // nothing settled yet: the cuts are still open across the whole window
             continue;
@@ -976,8 +1023,10 @@ bool cutIntoTitles(std::u16string_view text, const MeasureContext& context, Titl
         std::vector<std::pair<size_t, size_t>> titles;
         for (size_t d = settled; d > 0; d = from[d]) titles.emplace_back(from[d], d);
         std::reverse(titles.begin(), titles.end());
-        for (const auto& [a, b] : titles)
+        for (const auto& [a, b] : titles) {
+            runs.keepFrom(a);
             if (!sink.title(m, a, b)) return false;
+        }
         if (final) return true;
 
         // The next window starts at the settled point.

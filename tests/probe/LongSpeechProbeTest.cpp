@@ -122,8 +122,11 @@ TEST_F(LongSpeechProbe, OneLongSpeechIsTakenOrRefusedInMemoryBoundedByItsSize)
 }
 
 // Text that gives the cutting no point every later cut must pass through (runs of equal cuts, no
-// sentence end) is still cut a bounded stretch at a time: the import holds a fixed amount for the
-// cutting, not its working memory for the whole speech (once some 400 times the speech).
+// sentence end) is still cut a bounded stretch at a time, and the cutting holds a few megabytes of
+// its own, whatever the words: the import grows by about what it takes for a megabyte of ordinary
+// sentences (some 12 MB under the sanitizers, give or take a few). It once held the widths of a
+// title's runs from every word of a stretch, 29 MB in all for one-letter words, and before that
+// 400 times the speech.
 TEST_F(LongSpeechProbe, ASpeechThatNeverSettlesIsCutInBoundedMemory)
 {
     // Lines of two one-letter words: every cut is as good as its neighbours.
@@ -131,13 +134,13 @@ TEST_F(LongSpeechProbe, ASpeechThatNeverSettlesIsCutInBoundedMemory)
     {
         std::ofstream out(path, std::ios::binary);
         out << "ANNA\n";
-        for (size_t i = 0; i < (size_t{1} << 16); ++i) out << "a b\n";
+        for (size_t i = 0; i < (size_t{1} << 18); ++i) out << "a b\n";
     }
     const ProbeRun run = probePeak({"import-script", path}, errPath);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const long growth = run.peakBytes - baseline.peakBytes;
-    std::fprintf(stderr, "256 KB unsettled speech: peak %ld MB above the probe's own\n", growth / megabyte);
-    EXPECT_LT(growth, 48 * megabyte);
+    std::fprintf(stderr, "1 MB unsettled speech: peak %ld MB above the probe's own\n", growth / megabyte);
+    EXPECT_LT(growth, 20 * megabyte);
 }
 
 } // namespace
