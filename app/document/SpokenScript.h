@@ -13,12 +13,13 @@
 #include "engine/ScriptPage.h"
 
 #include <cstdint>
-#include <map>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
@@ -75,9 +76,42 @@ private:
     mutable std::optional<std::vector<SpeakerText>> blockTexts_;
 };
 
+// Title id -> id of the page element where the title is spoken. One block sorted by id, held once
+// by every copy: the window, its script pane, the show screen and the inspector each hold the
+// pairing, and a long play has a place for nearly every title. A change makes a new block.
+class TitlePlaces {
+public:
+    using Entry = std::pair<Uuid, int64_t>;
+
+    TitlePlaces() = default;
+    // A later entry for an id replaces an earlier one.
+    explicit TitlePlaces(std::vector<Entry> entries);
+    TitlePlaces(std::initializer_list<Entry> entries) : TitlePlaces(std::vector<Entry>(entries)) {}
+
+    std::optional<int64_t> find(const Uuid& id) const;
+    // Throws std::out_of_range when the id has no place.
+    int64_t at(const Uuid& id) const;
+    bool empty() const { return size() == 0; }
+    size_t size() const { return all().size(); }
+    std::vector<Entry>::const_iterator begin() const { return all().begin(); }
+    std::vector<Entry>::const_iterator end() const { return all().end(); }
+
+    void set(const Uuid& id, int64_t element) { replace({}, {{id, element}}); }
+    // The ids `gone` lose their place, then `came` take theirs (a later entry for an id wins), in
+    // one pass however many titles change.
+    void replace(std::vector<Uuid> gone, std::vector<Entry> came);
+
+    bool operator==(const TitlePlaces& other) const;
+
+private:
+    const std::vector<Entry>& all() const;
+
+    std::shared_ptr<const std::vector<Entry>> held_;
+};
+
 struct SpokenScript {
     SharedPage page;                   // the spoken script as page elements
-    std::map<Uuid, int64_t> place;     // title id -> id of the page element where it is spoken
+    TitlePlaces place;                 // title id -> id of the page element where it is spoken
     std::set<int64_t> untitled;        // ids of page speeches that no title reaches
     int64_t aligned = 0;               // title-script speeches aligned with a spoken speech
     int64_t speeches = 0;              // speech blocks of the titles' script
