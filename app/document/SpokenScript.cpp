@@ -244,13 +244,14 @@ std::shared_ptr<const SpokenAnalysis> spokenAnalysis(SharedText scriptText, Shar
             if (all) analysis->untitled.insert(element.id);
         }
     }
-    analysis->placeOfSpeech.assign(alignment.size(), -1);
+    std::vector<int64_t> placeOfSpeech(alignment.size(), -1);
     for (size_t s = 0; s < alignment.size(); ++s) {
         const SpeechAlignment& entry = alignment[s];
         if (entry.spoken.empty()) continue;
         if (auto it = elementOfBlock.find(entry.spoken.front()); it != elementOfBlock.end())
-            analysis->placeOfSpeech[s] = it->second;
+            placeOfSpeech[s] = it->second;
     }
+    analysis->placeOfSpeech = SpeechPlaces(std::move(placeOfSpeech));
 
     // The parse and the alignment came and went on this thread: the memory they took goes back
     // to the system, not kept by the allocator while the window builds its rows.

@@ -54,6 +54,27 @@ private:
     std::shared_ptr<const Held> held_;
 };
 
+// Per speech block of the titles' script, the page element where it is spoken (-1: none). Held
+// once by the analysis and every pairing made from it.
+class SpeechPlaces {
+public:
+    SpeechPlaces() = default;
+    explicit SpeechPlaces(std::vector<int64_t> places)
+        : held_(places.empty() ? nullptr : std::make_shared<const std::vector<int64_t>>(std::move(places)))
+    {
+    }
+
+    size_t size() const { return held_ ? held_->size() : 0; }
+    int64_t operator[](size_t i) const { return (*held_)[i]; }
+    bool operator==(const SpeechPlaces& other) const
+    {
+        return held_ == other.held_ || (size() == other.size() && (!held_ || *held_ == *other.held_));
+    }
+
+private:
+    std::shared_ptr<const std::vector<int64_t>> held_;
+};
+
 // What the two texts alone decide, kept for as long as they are the project's: the page and what
 // the pairing decides of it, not the parse and alignment it was made from.
 struct SpokenAnalysis {
@@ -61,7 +82,7 @@ struct SpokenAnalysis {
     SharedText spokenText;
     SharedPage page;
     int64_t speeches = 0;              // speech blocks of the titles' script
-    std::vector<int64_t> placeOfSpeech; // per speech block of the titles' script, its page element or -1
+    SpeechPlaces placeOfSpeech;        // per speech block of the titles' script, its page element or -1
     std::set<int64_t> untitled;        // page speeches no title-script speech reaches
     int64_t aligned = 0;
     int64_t unsubtitled = 0;
@@ -121,7 +142,7 @@ struct SpokenScript {
     bool tooManySpeeches = false;
     // Per speech block of the titles' script, the page element where it is spoken (-1: none), so
     // that titles that come later find their place without the analysis.
-    std::vector<int64_t> placeOfSpeech;
+    SpeechPlaces placeOfSpeech;
 
     SpokenScript() = default;
     // The parse, page and alignment depend on the two texts only and are remembered for the
