@@ -114,6 +114,7 @@ ScriptPageText scriptPage(std::u16string_view text)
                                                        lines.begin() + static_cast<std::ptrdiff_t>(e));
             const auto count = static_cast<int64_t>(groupSpeechLines(dialogue).size());
             ScriptElement* speech = append(ScriptElement::Kind::speech, std::move(*who));
+            speech->lines.reserve(e - i - 1);
             for (size_t k = i + 1; k < e; ++k) {
                 const std::u16string_view trimmed = text::trimView(lines[k]);
                 const bool isDirection = script::wholeLineParentheticalPattern().fullMatch(trimmed);

@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace lumetra {
@@ -57,7 +58,73 @@ std::vector<std::optional<int64_t>> speechIndices(const Titles& titles, const Sp
     return matchTitlesToSpeechBlocks(titleTexts, analysis.titleBlockTexts());
 }
 
+// Sorted by id, one entry per id: the last of equal ids stays.
+std::vector<TitlePlaces::Entry> sortedUnique(std::vector<TitlePlaces::Entry> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (i + 1 == entries.size() || entries[i + 1].first != entries[i].first) entries[kept++] = entries[i];
+    entries.resize(kept);
+    return entries;
+}
+
 } // namespace
+
+TitlePlaces::TitlePlaces(std::vector<Entry> entries)
+{
+    entries = sortedUnique(std::move(entries));
+    if (entries.empty()) return;
+    entries.shrink_to_fit();
+    held_ = std::make_shared<const std::vector<Entry>>(std::move(entries));
+}
+
+const std::vector<TitlePlaces::Entry>& TitlePlaces::all() const
+{
+    static const std::vector<Entry> none;
+    return held_ ? *held_ : none;
+}
+
+std::optional<int64_t> TitlePlaces::find(const Uuid& id) const
+{
+    const std::vector<Entry>& entries = all();
+    const auto it = std::lower_bound(entries.begin(), entries.end(), id,
+                                     [](const Entry& entry, const Uuid& key) { return entry.first < key; });
+    if (it == entries.end() || it->first != id) return std::nullopt;
+    return it->second;
+}
+
+int64_t TitlePlaces::at(const Uuid& id) const
+{
+    const std::optional<int64_t> element = find(id);
+    if (!element) throw std::out_of_range("title without a place");
+    return *element;
+}
+
+void TitlePlaces::replace(std::vector<Uuid> gone, std::vector<Entry> came)
+{
+    if (gone.empty() && came.empty()) return;
+    std::sort(gone.begin(), gone.end());
+    came = sortedUnique(std::move(came));
+    const std::vector<Entry>& before = all();
+    std::vector<Entry> after;
+    after.reserve(before.size() + came.size());
+    auto next = came.begin();
+    for (const Entry& entry : before) {
+        while (next != came.end() && next->first < entry.first) after.push_back(*next++);
+        // An id that came again takes its new place, added with the others that came.
+        if (next != came.end() && next->first == entry.first) continue;
+        if (!std::binary_search(gone.begin(), gone.end(), entry.first)) after.push_back(entry);
+    }
+    after.insert(after.end(), next, came.end());
+    if (after.empty()) held_.reset();
+    else held_ = std::make_shared<const std::vector<Entry>>(std::move(after));
+}
+
+bool TitlePlaces::operator==(const TitlePlaces& other) const
+{
+    return held_ == other.held_ || all() == other.all();
+}
 
 bool sameSpokenPairing(const Titles& a, const Titles& b)
 {
@@ -177,13 +244,14 @@ std::shared_ptr<const SpokenAnalysis> spokenAnalysis(SharedText scriptText, Shar
             if (all) analysis->untitled.insert(element.id);
         }
     }
-    analysis->placeOfSpeech.assign(alignment.size(), -1);
+    std::vector<int64_t> placeOfSpeech(alignment.size(), -1);
     for (size_t s = 0; s < alignment.size(); ++s) {
         const SpeechAlignment& entry = alignment[s];
         if (entry.spoken.empty()) continue;
         if (auto it = elementOfBlock.find(entry.spoken.front()); it != elementOfBlock.end())
-            analysis->placeOfSpeech[s] = it->second;
+            placeOfSpeech[s] = it->second;
     }
+    analysis->placeOfSpeech = SpeechPlaces(std::move(placeOfSpeech));
 
     // The parse and the alignment came and went on this thread: the memory they took goes back
     // to the system, not kept by the allocator while the window builds its rows.
@@ -216,24 +284,35 @@ SpokenScript::SpokenScript(const Project& project, const SpokenAnalysis& analysi
     placeOfSpeech = analysis.placeOfSpeech;
     const auto indices = speechIndices(project.titles, analysis);
     const auto count = int64_t(placeOfSpeech.size());
-    for (size_t i = 0; i < project.titles.size(); ++i) {
+    const auto placeOf = [&](size_t i) -> int64_t {
         const std::optional<int64_t> s = indices[i];
-        if (!s || *s < 0 || *s >= count || placeOfSpeech[size_t(*s)] < 0) continue;
-        place[project.titles[i].id] = placeOfSpeech[size_t(*s)];
-    }
+        return !s || *s < 0 || *s >= count ? -1 : placeOfSpeech[size_t(*s)];
+    };
+    // Sized exactly: a long play has a place for nearly every title.
+    size_t placed = 0;
+    for (size_t i = 0; i < project.titles.size(); ++i) placed += placeOf(i) >= 0;
+    std::vector<TitlePlaces::Entry> places;
+    places.reserve(placed);
+    for (size_t i = 0; i < project.titles.size(); ++i)
+        if (const int64_t element = placeOf(i); element >= 0) places.emplace_back(project.titles[i].id, element);
+    place = TitlePlaces(std::move(places));
     page = analysis.page;
     speeches = analysis.speeches;
 }
 
 void SpokenScript::retitle(const Titles& before, const Titles& after, const TitlesChange& change)
 {
-    for (size_t i = change.first; i < change.first + change.removed && i < before.size(); ++i) place.erase(before[i].id);
+    std::vector<Uuid> gone;
+    for (size_t i = change.first; i < change.first + change.removed && i < before.size(); ++i)
+        gone.push_back(before[i].id);
+    std::vector<TitlePlaces::Entry> came;
     const auto count = int64_t(placeOfSpeech.size());
     for (size_t i = change.first; i < change.first + change.inserted && i < after.size(); ++i) {
         const TitleItem& title = after[i];
         if (!title.speech || *title.speech < 0 || *title.speech >= count) continue;
-        if (const int64_t element = placeOfSpeech[size_t(*title.speech)]; element >= 0) place[title.id] = element;
+        if (const int64_t element = placeOfSpeech[size_t(*title.speech)]; element >= 0) came.emplace_back(title.id, element);
     }
+    place.replace(std::move(gone), std::move(came));
 }
 
 const SpokenScript& SpokenScript::empty()

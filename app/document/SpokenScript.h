@@ -13,12 +13,13 @@
 #include "engine/ScriptPage.h"
 
 #include <cstdint>
-#include <map>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
@@ -53,6 +54,27 @@ private:
     std::shared_ptr<const Held> held_;
 };
 
+// Per speech block of the titles' script, the page element where it is spoken (-1: none). Held
+// once by the analysis and every pairing made from it.
+class SpeechPlaces {
+public:
+    SpeechPlaces() = default;
+    explicit SpeechPlaces(std::vector<int64_t> places)
+        : held_(places.empty() ? nullptr : std::make_shared<const std::vector<int64_t>>(std::move(places)))
+    {
+    }
+
+    size_t size() const { return held_ ? held_->size() : 0; }
+    int64_t operator[](size_t i) const { return (*held_)[i]; }
+    bool operator==(const SpeechPlaces& other) const
+    {
+        return held_ == other.held_ || (size() == other.size() && (!held_ || *held_ == *other.held_));
+    }
+
+private:
+    std::shared_ptr<const std::vector<int64_t>> held_;
+};
+
 // What the two texts alone decide, kept for as long as they are the project's: the page and what
 // the pairing decides of it, not the parse and alignment it was made from.
 struct SpokenAnalysis {
@@ -60,7 +82,7 @@ struct SpokenAnalysis {
     SharedText spokenText;
     SharedPage page;
     int64_t speeches = 0;              // speech blocks of the titles' script
-    std::vector<int64_t> placeOfSpeech; // per speech block of the titles' script, its page element or -1
+    SpeechPlaces placeOfSpeech;        // per speech block of the titles' script, its page element or -1
     std::set<int64_t> untitled;        // page speeches no title-script speech reaches
     int64_t aligned = 0;
     int64_t unsubtitled = 0;
@@ -75,9 +97,42 @@ private:
     mutable std::optional<std::vector<SpeakerText>> blockTexts_;
 };
 
+// Title id -> id of the page element where the title is spoken. One block sorted by id, held once
+// by every copy: the window, its script pane, the show screen and the inspector each hold the
+// pairing, and a long play has a place for nearly every title. A change makes a new block.
+class TitlePlaces {
+public:
+    using Entry = std::pair<Uuid, int64_t>;
+
+    TitlePlaces() = default;
+    // A later entry for an id replaces an earlier one.
+    explicit TitlePlaces(std::vector<Entry> entries);
+    TitlePlaces(std::initializer_list<Entry> entries) : TitlePlaces(std::vector<Entry>(entries)) {}
+
+    std::optional<int64_t> find(const Uuid& id) const;
+    // Throws std::out_of_range when the id has no place.
+    int64_t at(const Uuid& id) const;
+    bool empty() const { return size() == 0; }
+    size_t size() const { return all().size(); }
+    std::vector<Entry>::const_iterator begin() const { return all().begin(); }
+    std::vector<Entry>::const_iterator end() const { return all().end(); }
+
+    void set(const Uuid& id, int64_t element) { replace({}, {{id, element}}); }
+    // The ids `gone` lose their place, then `came` take theirs (a later entry for an id wins), in
+    // one pass however many titles change.
+    void replace(std::vector<Uuid> gone, std::vector<Entry> came);
+
+    bool operator==(const TitlePlaces& other) const;
+
+private:
+    const std::vector<Entry>& all() const;
+
+    std::shared_ptr<const std::vector<Entry>> held_;
+};
+
 struct SpokenScript {
     SharedPage page;                   // the spoken script as page elements
-    std::map<Uuid, int64_t> place;     // title id -> id of the page element where it is spoken
+    TitlePlaces place;                 // title id -> id of the page element where it is spoken
     std::set<int64_t> untitled;        // ids of page speeches that no title reaches
     int64_t aligned = 0;               // title-script speeches aligned with a spoken speech
     int64_t speeches = 0;              // speech blocks of the titles' script
@@ -87,7 +142,7 @@ struct SpokenScript {
     bool tooManySpeeches = false;
     // Per speech block of the titles' script, the page element where it is spoken (-1: none), so
     // that titles that come later find their place without the analysis.
-    std::vector<int64_t> placeOfSpeech;
+    SpeechPlaces placeOfSpeech;
 
     SpokenScript() = default;
     // The parse, page and alignment depend on the two texts only and are remembered for the

@@ -51,9 +51,7 @@ QFont scaled(const QFont& base, double factor, QFont::Weight weight = QFont::Nor
 std::optional<int64_t> scriptCurrentElement(const SpokenScript& script, const std::optional<Uuid>& current)
 {
     if (!current) return std::nullopt;
-    const auto it = script.place.find(*current);
-    if (it == script.place.end()) return std::nullopt;
-    return it->second;
+    return script.place.find(*current);
 }
 
 int scriptAnchorOffset(int top, int height, int viewportHeight, int maxOffset)
@@ -123,10 +121,7 @@ void ScriptPane::setCurrent(const std::optional<Uuid>& current)
     if (current == current_) return;
     current_ = current;
     std::optional<int64_t> index;
-    if (current) {
-        const auto it = place_.find(*current);
-        if (it != place_.end()) index = it->second;
-    }
+    if (current) index = place_.find(*current);
     viewport()->update();
     // Two titles of one speech keep the element: only the highlight would follow, and it is the same.
     if (index == currentIndex_) return;

@@ -79,7 +79,7 @@ private:
 
     bool large_;
     SharedPage page_;
-    std::map<Uuid, int64_t> place_;
+    TitlePlaces place_;
     std::set<int64_t> untitled_;
     std::optional<Uuid> current_;
     std::optional<int64_t> currentIndex_;

@@ -42,7 +42,7 @@ TEST(SpokenScript, WithoutASpokenScriptTheTitlesScriptPairsWithItself)
         EXPECT_EQ(script.unsubtitled, 0);
         EXPECT_TRUE(script.untitled.empty());
         ASSERT_EQ(script.page.size(), 2u);
-        EXPECT_EQ(script.place, (std::map<Uuid, int64_t>{{p.titles[0].id, 0}, {p.titles[1].id, 1}}));
+        EXPECT_EQ(script.place, (TitlePlaces{{p.titles[0].id, 0}, {p.titles[1].id, 1}}));
     }
 }
 
@@ -64,7 +64,7 @@ TEST(SpokenScript, ASpeechIndexOutsideTheBlocksGivesNoPlace)
     const auto p = project(titlesScript, {title({u"To be."}, u"HAMLET", -1), title({u"My lord."}, u"OPHELIA", 2),
                                           title({u"My lord."}, u"OPHELIA", 1)});
     const SpokenScript script(p);
-    EXPECT_EQ(script.place, (std::map<Uuid, int64_t>{{p.titles[2].id, 1}}));
+    EXPECT_EQ(script.place, (TitlePlaces{{p.titles[2].id, 1}}));
 }
 
 TEST(SpokenScript, SpeechesNoTitleReachesAreUntitledOnlyWhenWhollyUnreached)
@@ -79,7 +79,7 @@ TEST(SpokenScript, SpeechesNoTitleReachesAreUntitledOnlyWhenWhollyUnreached)
     EXPECT_EQ(script.unsubtitled, 2);
     // HAMLET's element holds a reached and an unreached block: not untitled.
     EXPECT_EQ(script.untitled, (std::set<int64_t>{1}));
-    EXPECT_EQ(script.place, (std::map<Uuid, int64_t>{{p.titles[0].id, 0}, {p.titles[1].id, 2}}));
+    EXPECT_EQ(script.place, (TitlePlaces{{p.titles[0].id, 0}, {p.titles[1].id, 2}}));
 }
 
 TEST(SpokenScript, RebuildingWithTheSameTextsDoesNotAnalyseThemAgain)
@@ -97,6 +97,54 @@ TEST(SpokenScript, RebuildingWithTheSameTextsDoesNotAnalyseThemAgain)
     p.spokenScriptText = u"HAMLET\nSein!\n";
     (void)SpokenScript(p);
     EXPECT_EQ(SpokenScript::analysisCount(), analysed + 1);
+}
+
+TEST(SpokenScript, RetitlingPlacesTheTitlesAsBuildingAfresh)
+{
+    const auto p = project(titlesScript, {title({u"To be."}, u"HAMLET", 0), title({u"My lord."}, u"OPHELIA", 1),
+                                          title({u"Interval"}, u"", std::nullopt)});
+    const SpokenScript before(p);
+    auto moved = title({u"To be."}, u"HAMLET", 1);
+    moved.id = p.titles[0].id;
+    const struct {
+        const char* what;
+        Titles after;
+    } cases[] = {
+        {"the first title goes", {p.titles[1], p.titles[2]}},
+        {"a title comes between", {p.titles[0], title({u"Yes."}, u"HAMLET", 0), p.titles[1], p.titles[2]}},
+        {"a title keeps its id and takes another speech", {moved, p.titles[1], p.titles[2]}},
+        {"all go", {}},
+        {"titles come that no speech places", {p.titles[0], title({u"No."}, u"", std::nullopt), title({u"Far."}, u"HAMLET", 7),
+                                               p.titles[1], p.titles[2]}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto change = changedTitles(p.titles, c.after);
+        ASSERT_TRUE(change);
+        SpokenScript retitled = before;
+        retitled.retitle(p.titles, c.after, *change);
+        auto now = p;
+        now.titles = c.after;
+        EXPECT_EQ(retitled.place, SpokenScript(now).place);
+        // The copy it was made from keeps its own places.
+        EXPECT_EQ(before.place, SpokenScript(p).place);
+    }
+}
+
+TEST(SpokenScript, TitlePlacesTakeTheLastPlaceGivenForAnId)
+{
+    const Uuid a = Uuid::generate(), b = Uuid::generate(), c = Uuid::generate();
+    TitlePlaces places{{a, 1}, {b, 2}, {a, 3}};
+    EXPECT_EQ(places.size(), 2u);
+    EXPECT_EQ(places.find(a), 3);
+    const TitlePlaces copy = places;
+    places.replace({b, c}, {{c, 4}, {b, 5}, {c, 6}});
+    EXPECT_EQ(places, (TitlePlaces{{a, 3}, {b, 5}, {c, 6}}));
+    EXPECT_EQ(copy, (TitlePlaces{{a, 3}, {b, 2}}));
+    places.replace({a, b, c}, {});
+    EXPECT_TRUE(places.empty());
+    EXPECT_EQ(places.find(a), std::nullopt);
+    EXPECT_THROW((void)places.at(a), std::out_of_range);
 }
 
 TEST(SpokenScript, ThePageKeepsTheTextItsLinesViewAfterTheProjectGoes)

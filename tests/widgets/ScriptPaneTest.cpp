@@ -38,7 +38,7 @@ Page makePage(int speeches)
                         {u"(aside)", true}};
         elements.push_back(speech);
         const Uuid title = Uuid::generate();
-        page.script.place[title] = speech.id;
+        page.script.place.set(title, speech.id);
         page.titles.push_back(title);
     }
     page.script.page = SharedPage(std::move(elements));
@@ -113,7 +113,7 @@ TEST_F(ScriptPaneTest, TwoTitlesOfOneSpeechDoNotScroll)
 {
     Page page = makePage(200);
     const Uuid second = Uuid::generate();
-    page.script.place[second] = 150; // the same speech as titles[149]
+    page.script.place.set(second, 150); // the same speech as titles[149]
     auto pane = makePane(page, page.titles[149]);
     pane->show();
     ASSERT_TRUE(waitUntil([&] { return pane->scrollOffset() == anchored(*pane, 150); }, 2000));
@@ -163,7 +163,7 @@ TEST_F(ScriptPaneTest, PagesAreMeasuredOncePerWidthAndLargeTextIsTaller)
     const int measured = pane->layoutCount();
     // New places for the same page (an edit of the titles) measure nothing again.
     SpokenScript moved = page.script;
-    moved.place[page.titles[0]] = 5;
+    moved.place.set(page.titles[0], 5);
     moved.untitled = {3};
     pane->setScript(moved);
     EXPECT_EQ(pane->layoutCount(), measured);
