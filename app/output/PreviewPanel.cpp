@@ -3,6 +3,7 @@
 #include "app/widgets/TitleMarks.h"
 #include "app/output/TitleText.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -64,17 +65,22 @@ PreviewPanel::PreviewPanel(Role role, QWidget* parent) : QWidget(parent), role_(
     setAccessibleName(title(role));
 }
 
-void PreviewPanel::set(Role role, std::vector<std::u16string> lines, const ProjectSettings& settings)
+void PreviewPanel::set(Role role, std::vector<std::u16string> lines, const ProjectSettings& settings,
+                       const PreviewPanel* laidOutBy)
 {
     if (role == role_ && lines == lines_ && settings == settings_) return;
     const bool ratioChanged = aspectRatio(settings.device) != aspectRatio(settings_.device);
+    const bool headingStays = role == role_ && !ratioChanged;
     role_ = role;
     lines_ = std::move(lines);
     settings_ = settings;
     text_.reset();
+    offered_ = laidOutBy && laidOutBy != this && laidOutBy->text_ ? laidOutBy->text_->laidOut() : nullptr;
     if (accessibleName() != title(role)) setAccessibleName(title(role));
     if (ratioChanged) updateGeometry();
-    update();
+    // Everything the box draws lies within its bounds: the heading and the room around stay.
+    if (headingStays) update(boxRect().toAlignedRect());
+    else update();
 }
 
 int PreviewPanel::headingHeight() const
@@ -105,7 +111,7 @@ QRectF PreviewPanel::boxRect() const
     return {0, top, w, h};
 }
 
-void PreviewPanel::paintEvent(QPaintEvent*)
+void PreviewPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -117,16 +123,19 @@ void PreviewPanel::paintEvent(QPaintEvent*)
     const bool dim = role_ == Role::next || role_ == Role::offDisplay;
     caption.setBold(!dim);
     const int heading = headingHeight();
-    double x = 0;
-    if (!dim) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint);
-        painter.drawEllipse(QRectF(0, (heading - dotSize) / 2.0, dotSize, dotSize));
-        x = dotSize + dotGap;
+    // Not laid out again while only the box is repainted.
+    if (event->region().intersects(QRect(0, 0, width(), heading))) {
+        double x = 0;
+        if (!dim) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(tint);
+            painter.drawEllipse(QRectF(0, (heading - dotSize) / 2.0, dotSize, dotSize));
+            x = dotSize + dotGap;
+        }
+        painter.setFont(caption);
+        painter.setPen(tint);
+        painter.drawText(QRectF(x, 0, width() - x, heading), Qt::AlignLeft | Qt::AlignVCenter, title(role_));
     }
-    painter.setFont(caption);
-    painter.setPen(tint);
-    painter.drawText(QRectF(x, 0, width() - x, heading), Qt::AlignLeft | Qt::AlignVCenter, title(role_));
 
     const QRectF box = boxRect();
     if (box.width() <= 0 || box.height() <= 0) return;
@@ -139,12 +148,21 @@ void PreviewPanel::paintEvent(QPaintEvent*)
     if (dim) textColor.setAlphaF(0.5f);
     if (!text_ || textWidth_ != box.width() || textColor_ != textColor) {
         text_.emplace(lines_, settings_, box.width(), textColor);
+        text_->offer(std::move(offered_));
+        offered_.reset();
         textWidth_ = box.width();
         textColor_ = textColor;
     }
     text_->paint(painter, box);
     painter.restore();
 
+    paintBorder(painter, role_, box);
+}
+
+void PreviewPanel::paintBorder(QPainter& painter, Role role, const QRectF& box)
+{
+    const QColor tint = color(role);
+    const bool dim = role == Role::next || role == Role::offDisplay;
     QPen border(tint);
     border.setCapStyle(Qt::FlatCap);
     border.setJoinStyle(Qt::MiterJoin);

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,8 +31,12 @@ public:
 
     Role role() const { return role_; }
     const std::vector<std::u16string>& lines() const { return lines_; }
-    // Redraws only when something changed.
-    void set(Role role, std::vector<std::u16string> lines, const ProjectSettings& settings);
+    // Redraws only when something changed, and only the box while the heading stays. The lines
+    // `laidOutBy` has laid out (the NEXT panel's title going live) are drawn without laying them
+    // out again.
+    void set(Role role, std::vector<std::u16string> lines, const ProjectSettings& settings,
+             const PreviewPanel* laidOutBy = nullptr);
+
 
     // The box within the panel.
     QRectF boxRect() const;
@@ -45,6 +50,7 @@ protected:
 
 private:
     int headingHeight() const;
+    static void paintBorder(QPainter& painter, Role role, const QRectF& box);
 
     Role role_;
     std::vector<std::u16string> lines_;
@@ -52,6 +58,7 @@ private:
     // The lines laid out for the last box width and colour: a GO that only moves the window's other
     // parts lays nothing out again.
     mutable std::optional<TitleText> text_;
+    std::shared_ptr<const TitleText::Layout> offered_;
     mutable double textWidth_ = -1;
     mutable QColor textColor_;
 };

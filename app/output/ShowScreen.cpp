@@ -551,7 +551,8 @@ void ShowScreen::refresh()
     const bool onDisplay = view_->isLiveOnDisplay();
     const PreviewPanel::Role liveRole =
         !onDisplay ? PreviewPanel::Role::offDisplay : dark ? PreviewPanel::Role::blackout : PreviewPanel::Role::live;
-    live_->set(liveRole, view_->liveLines(), settings);
+    // The title going live is the one the NEXT panel has laid out.
+    live_->set(liveRole, view_->liveLines(), settings, next_);
     next_->set(PreviewPanel::Role::next, view_->nextLines(), settings);
 
     blackout_->setText(dark ?

@@ -4,6 +4,7 @@
 #include "app/output/ShowProgress.h"
 #include "app/output/ShowRow.h"
 #include "app/output/ShowScreen.h"
+#include "app/output/TitleText.h"
 #include "app/widgets/TitleLook.h"
 
 #include "tests/support/ShowTitles.h"
@@ -444,6 +445,48 @@ TEST(ShowPanels, LiveAndNextSideBySide)
     EXPECT_DOUBLE_EQ(PreviewPanel::aspectRatio(device), 1920);
     device.pixelWidth = 0;
     EXPECT_DOUBLE_EQ(PreviewPanel::aspectRatio(device), 1);
+}
+
+// A GO takes the NEXT panel's title to the LIVE panel: drawn from the layout NEXT made, at LIVE's
+// own size and colour, pixel for pixel as LIVE lays it out itself.
+TEST(ShowPanels, TheTitleGoingLiveIsDrawnFromTheNextPanelsLayout)
+{
+    const ProjectSettings settings = ProjectSettings::defaultSettings();
+    const std::vector<std::u16string> lines{u"The title that goes live next, long enough to wrap",
+                                            u"and a second line"};
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const auto panel = [&](PreviewPanel::Role role, int width) {
+            auto made = std::make_unique<PreviewPanel>(role);
+            made->resize(width, made->heightForWidth(width));
+            return made;
+        };
+        const auto drawn = [&](PreviewPanel& p) {
+            QImage image(p.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(QColor(45, 45, 45));
+            p.render(&image);
+            return image;
+        };
+        auto next = panel(PreviewPanel::Role::next, 350);
+        next->set(PreviewPanel::Role::next, lines, settings);
+        drawn(*next);
+        auto live = panel(PreviewPanel::Role::live, 500);
+        const int before = TitleText::layoutsMade();
+        live->set(PreviewPanel::Role::live, lines, settings, next.get());
+        next->set(PreviewPanel::Role::next, {u"The title after it"}, settings);
+        const QImage taken = drawn(*live);
+        EXPECT_EQ(TitleText::layoutsMade(), before) << "laid out again";
+
+        auto alone = panel(PreviewPanel::Role::live, 500);
+        alone->set(PreviewPanel::Role::live, lines, settings);
+        EXPECT_EQ(taken, drawn(*alone));
+        // Lines other than the ones laid out are laid out anew.
+        drawn(*next);
+        live->set(PreviewPanel::Role::live, {u"Another title"}, settings, next.get());
+        alone->set(PreviewPanel::Role::live, {u"Another title"}, settings);
+        EXPECT_EQ(drawn(*live), drawn(*alone));
+    }
 }
 
 TEST(ShowPanels, RowsShowTheProjectedLanguageOrSayWhatIsMissing)
