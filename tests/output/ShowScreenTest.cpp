@@ -447,6 +447,71 @@ TEST(ShowPanels, LiveAndNextSideBySide)
     EXPECT_DOUBLE_EQ(PreviewPanel::aspectRatio(device), 1);
 }
 
+// The panels draw the box's fill and border from an image kept over the colour around the box:
+// pixel for pixel the box drawn now, for every role, at pixel ratios 1 and 2, on both kinds of
+// window pixels; and drawn now wherever the image could not be (a title reaching the border, more
+// than one colour around the box).
+TEST(ShowPanels, TheBoxFromItsKeptImageIsTheBoxDrawnNow)
+{
+    using Role = PreviewPanel::Role;
+    const ProjectSettings settings = ProjectSettings::defaultSettings();
+    const std::vector<std::u16string> title{u"A title of two lines, the second one", u"a little shorter"};
+    std::vector<std::u16string> tall;
+    for (int i = 0; i < 30; ++i) tall.push_back(u"A line of a title far too tall for its box");
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        bool oneColourAround;
+        bool fromImage;
+    } cases[] = {
+        {"a title", title, true, true},
+        {"no title", {}, true, true},
+        {"a title reaching the border", tall, true, false},
+        {"two colours around", title, false, false},
+    };
+    for (const Case& c : cases)
+        for (const double ratio : {1.0, 2.0})
+            for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+                for (const Role role : {Role::live, Role::blackout, Role::next, Role::offDisplay})
+                    for (const int width : {500, 351}) {
+                        SCOPED_TRACE(std::string(c.name) + " " + PreviewPanel::title(role).toStdString() + " "
+                                     + std::to_string(width) + " at " + std::to_string(ratio));
+                        PreviewPanel panel(role);
+                        panel.resize(width, panel.heightForWidth(width));
+                        panel.set(role, c.lines, settings);
+                        const QRectF box = panel.boxRect();
+                        const auto backdrop = [&] {
+                            QImage image(panel.size() * ratio, format);
+                            image.setDevicePixelRatio(ratio);
+                            image.fill(QColor(45, 45, 45));
+                            if (!c.oneColourAround) {
+                                QPainter painter(&image);
+                                painter.fillRect(QRectF(box.right() - 4, box.bottom() - 4, 4, 4), QColor(60, 60, 60));
+                            }
+                            return image;
+                        };
+                        QImage drawn = backdrop();
+                        // Over the backdrop, as over the window's background.
+                        panel.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+                        EXPECT_EQ(panel.boxFromImage(), c.fromImage);
+                        QImage again = backdrop();
+                        panel.render(&again, QPoint(), QRegion(), QWidget::DrawChildren);
+
+                        QImage now = backdrop();
+                        {
+                            QPainter painter(&now);
+                            painter.setRenderHint(QPainter::Antialiasing);
+                            QColor textColor(Qt::white);
+                            if (role == Role::next || role == Role::offDisplay) textColor.setAlphaF(0.5f);
+                            const TitleText text(c.lines, settings, box.width(), textColor);
+                            PreviewPanel::paintBox(painter, role, box, std::cref(text));
+                        }
+                        const QRect pixels = QRectF(box.topLeft() * ratio, box.size() * ratio).toAlignedRect();
+                        EXPECT_EQ(drawn.copy(pixels), now.copy(pixels));
+                        EXPECT_EQ(again.copy(pixels), now.copy(pixels));
+                    }
+}
+
 // A GO takes the NEXT panel's title to the LIVE panel: drawn from the layout NEXT made, at LIVE's
 // own size and colour, pixel for pixel as LIVE lays it out itself.
 TEST(ShowPanels, TheTitleGoingLiveIsDrawnFromTheNextPanelsLayout)
