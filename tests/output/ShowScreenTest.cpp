@@ -179,6 +179,36 @@ TEST_F(ShowScreenTest, GoMeasuresNoRowsAgain)
     EXPECT_LE(delegate->layoutsMade() - laidOut, 6) << "only the rows the scroll brought into view";
 }
 
+// A scroll step repaints only the strip it uncovered, and a row leaves out what lies wholly
+// outside it: every strip, however thin, shows the pixels of the whole list painted at once.
+TEST_F(ShowScreenTest, AStripOfTheListShowsWhatTheWholeListShows)
+{
+    std::vector<TitleItem> rows;
+    for (int i = 0; i < 12; ++i) {
+        TitleItem item = testing::showTitles(1)[0];
+        item.lines = PackedLines({u"A first line of a title, long enough to wrap in a narrow list of titles",
+                                  std::u16string(i % 3 ? u"and its second line" : u"")});
+        if (i % 4 == 1) item.who = SharedText(std::u16string());
+        rows.push_back(std::move(item));
+    }
+    controller.setTitles(rows);
+    screen->resize(700, 700);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    QWidget* viewport = screen->list()->viewport();
+    const auto drawn = [&](const QRegion& region) {
+        QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::red);
+        viewport->render(&image, region.boundingRect().topLeft(), region);
+        return image;
+    };
+    const QImage whole = drawn(viewport->rect());
+    for (const int height : {1, 3, 9, 17, 27})
+        for (int y = 0; y + height <= viewport->height(); y += 5) {
+            const QRect strip(0, y, viewport->width(), height);
+            ASSERT_EQ(drawn(strip).copy(strip), whole.copy(strip)) << height << " at " << y;
+        }
+}
+
 // A row keeps its laid-out text only while the text, the font and the width stay: after a change
 // it paints what a list made afresh paints.
 TEST_F(ShowScreenTest, ARowPaintsItsNewTextAfterAChange)
