@@ -3,11 +3,14 @@
 #include "app/widgets/TitleMarks.h"
 #include "app/output/TitleText.h"
 
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace lumetra {
 namespace {
@@ -64,17 +67,22 @@ PreviewPanel::PreviewPanel(Role role, QWidget* parent) : QWidget(parent), role_(
     setAccessibleName(title(role));
 }
 
-void PreviewPanel::set(Role role, std::vector<std::u16string> lines, const ProjectSettings& settings)
+void PreviewPanel::set(Role role, std::vector<std::u16string> lines, const ProjectSettings& settings,
+                       const PreviewPanel* laidOutBy)
 {
     if (role == role_ && lines == lines_ && settings == settings_) return;
     const bool ratioChanged = aspectRatio(settings.device) != aspectRatio(settings_.device);
+    const bool headingStays = role == role_ && !ratioChanged;
     role_ = role;
     lines_ = std::move(lines);
     settings_ = settings;
     text_.reset();
+    offered_ = laidOutBy && laidOutBy != this && laidOutBy->text_ ? laidOutBy->text_->laidOut() : nullptr;
     if (accessibleName() != title(role)) setAccessibleName(title(role));
     if (ratioChanged) updateGeometry();
-    update();
+    // Everything the box draws lies within its bounds: the heading and the room around stay.
+    if (headingStays) update(boxRect().toAlignedRect());
+    else update();
 }
 
 int PreviewPanel::headingHeight() const
@@ -105,7 +113,7 @@ QRectF PreviewPanel::boxRect() const
     return {0, top, w, h};
 }
 
-void PreviewPanel::paintEvent(QPaintEvent*)
+void PreviewPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -117,34 +125,120 @@ void PreviewPanel::paintEvent(QPaintEvent*)
     const bool dim = role_ == Role::next || role_ == Role::offDisplay;
     caption.setBold(!dim);
     const int heading = headingHeight();
-    double x = 0;
-    if (!dim) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint);
-        painter.drawEllipse(QRectF(0, (heading - dotSize) / 2.0, dotSize, dotSize));
-        x = dotSize + dotGap;
+    // Not laid out again while only the box is repainted.
+    if (event->region().intersects(QRect(0, 0, width(), heading))) {
+        double x = 0;
+        if (!dim) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(tint);
+            painter.drawEllipse(QRectF(0, (heading - dotSize) / 2.0, dotSize, dotSize));
+            x = dotSize + dotGap;
+        }
+        painter.setFont(caption);
+        painter.setPen(tint);
+        painter.drawText(QRectF(x, 0, width() - x, heading), Qt::AlignLeft | Qt::AlignVCenter, title(role_));
     }
-    painter.setFont(caption);
-    painter.setPen(tint);
-    painter.drawText(QRectF(x, 0, width() - x, heading), Qt::AlignLeft | Qt::AlignVCenter, title(role_));
 
     const QRectF box = boxRect();
     if (box.width() <= 0 || box.height() <= 0) return;
+    QColor textColor(Qt::white);
+    if (dim) textColor.setAlphaF(0.5f);
+    if (!text_ || textWidth_ != box.width() || textColor_ != textColor) {
+        text_.emplace(lines_, settings_, box.width(), textColor);
+        text_->offer(std::move(offered_));
+        offered_.reset();
+        textWidth_ = box.width();
+        textColor_ = textColor;
+    }
+
+    // The box's fill and border from an image of them made once over the colour around the box:
+    // stroking the dashed, rounded border anew cost as much as the title. Taken only where it puts
+    // down the very pixels of drawing them now: the box on whole device pixels, one opaque colour
+    // under its rounded corners (the only pixels where the fill does not cover what lies under
+    // it and where the box ends within a pixel), and the title well inside the box, clear of the
+    // border it would otherwise lie under.
+    const std::optional<QRgb> under = colourUnderCorners(painter, box);
+    boxFromImage_ = under && titleClearOfBorder(*text_, box);
+    if (!boxFromImage_) {
+        paintBox(painter, role_, box, *text_);
+        return;
+    }
+    const double ratio = painter.deviceTransform().m11();
+    if (frame_.isNull() || frameRole_ != role_ || frameBox_ != box.size() || frame_.devicePixelRatio() != ratio
+        || frameUnder_ != *under) {
+        frame_ = QImage(QRectF(QPointF(0, 0), box.size() * ratio).toAlignedRect().size(), QImage::Format_ARGB32_Premultiplied);
+        frame_.setDevicePixelRatio(ratio);
+        frame_.fill(QColor::fromRgb(*under));
+        QPainter framePainter(&frame_);
+        framePainter.setRenderHint(QPainter::Antialiasing);
+        paintBox(framePainter, role_, QRectF(QPointF(0, 0), box.size()), std::nullopt);
+        frameRole_ = role_;
+        frameBox_ = box.size();
+        frameUnder_ = *under;
+    }
+    painter.drawImage(box.topLeft(), frame_);
+    text_->paint(painter, box);
+}
+
+std::optional<QRgb> PreviewPanel::colourUnderCorners(QPainter& painter, const QRectF& box)
+{
+    QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return std::nullopt;
+    const auto* image = static_cast<const QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return std::nullopt;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxScale || transform.m11() != transform.m22() || transform.m11() <= 0)
+        return std::nullopt;
+    const QRectF mapped = transform.mapRect(box);
+    const QRect pixels = mapped.toAlignedRect();
+    if (QPointF(pixels.topLeft()) != mapped.topLeft() || !image->rect().contains(pixels)) return std::nullopt;
+    // The pixels the fill leaves partly uncovered: the corners' squares, as far as the rounding and
+    // the border reach, and the last column and row where the box ends within a pixel.
+    const int side = std::min({static_cast<int>(std::ceil(8 * transform.m11())), pixels.width(), pixels.height()});
+    std::vector<QRect> partial{QRect(pixels.topLeft(), QSize(side, side)),
+                               QRect(pixels.right() - side + 1, pixels.top(), side, side),
+                               QRect(pixels.left(), pixels.bottom() - side + 1, side, side),
+                               QRect(pixels.right() - side + 1, pixels.bottom() - side + 1, side, side)};
+    if (mapped.right() != pixels.right() + 1) partial.emplace_back(pixels.right(), pixels.top(), 1, pixels.height());
+    if (mapped.bottom() != pixels.bottom() + 1) partial.emplace_back(pixels.left(), pixels.bottom(), pixels.width(), 1);
+    std::optional<QRgb> colour;
+    for (const QRect& area : partial)
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image->constScanLine(y));
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (qAlpha(line[x]) != 255 || (colour && line[x] != *colour)) return std::nullopt;
+                colour = line[x];
+            }
+        }
+    return colour;
+}
+
+bool PreviewPanel::titleClearOfBorder(const TitleText& text, const QRectF& box)
+{
+    // Past the rounding and the border, with room for letters that reach beyond their line.
+    const double margin = 8 + 0.25 * text.metrics().fontSize;
+    const double height = text.idealHeight(box.width());
+    return height <= 0 || (text.metrics().padding >= margin && (box.height() - height) / 2 >= margin);
+}
+
+void PreviewPanel::paintBox(QPainter& painter, Role role, const QRectF& box, const std::optional<std::reference_wrapper<const TitleText>>& text)
+{
+    const bool dim = role == Role::next || role == Role::offDisplay;
     QPainterPath rounded;
     rounded.addRoundedRect(box, 6, 6);
     painter.save();
     painter.setClipPath(rounded);
     painter.fillRect(box, dim ? QColor::fromRgbF(0.16f, 0.16f, 0.16f) : QColor(Qt::black));
-    QColor textColor(Qt::white);
-    if (dim) textColor.setAlphaF(0.5f);
-    if (!text_ || textWidth_ != box.width() || textColor_ != textColor) {
-        text_.emplace(lines_, settings_, box.width(), textColor);
-        textWidth_ = box.width();
-        textColor_ = textColor;
-    }
-    text_->paint(painter, box);
+    if (text) text->get().paint(painter, box);
     painter.restore();
+    paintBorder(painter, role, box);
+}
 
+void PreviewPanel::paintBorder(QPainter& painter, Role role, const QRectF& box)
+{
+    const QColor tint = color(role);
+    const bool dim = role == Role::next || role == Role::offDisplay;
     QPen border(tint);
     border.setCapStyle(Qt::FlatCap);
     border.setJoinStyle(Qt::MiterJoin);

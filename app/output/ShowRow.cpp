@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
 #include <QtMath>
@@ -129,7 +130,7 @@ void drawLineText(QPainter* painter, const QTextLayout& layout, const QRect& rec
 }
 
 // Draws a laid-out text in its column as drawText draws it: clipped only when it overflows.
-void drawWrappedText(QPainter* painter, const QTextLayout& layout, const QRect& column)
+void drawWrappedText(QPainter* painter, const QTextLayout& layout, const QRect& column, const QRectF& visible)
 {
     const QRectF bounds = layout.boundingRect();
     const bool clip = bounds.width() > column.width() || bounds.height() > column.height();
@@ -137,7 +138,12 @@ void drawWrappedText(QPainter* painter, const QTextLayout& layout, const QRect& 
         painter->save();
         painter->setClipRect(column, Qt::IntersectClip);
     }
-    layout.draw(painter, column.topLeft());
+    QRectF lines;
+    if (visible.isValid() && layout.lineCount() > 0) {
+        const qreal room = layout.lineAt(0).height();
+        lines = visible.adjusted(0, -room, 0, room);
+    }
+    layout.draw(painter, column.topLeft(), {}, lines);
     if (clip) painter->restore();
 }
 
@@ -356,6 +362,16 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QColor primary = option.palette.color(QPalette::Text);
     const QColor secondary = secondaryColor(primary);
 
+    // A scroll step repaints only the strip it uncovered: what lies wholly outside the area being
+    // repainted is not drawn.
+    QRectF visible = r;
+    if (const QPaintEngine* engine = painter->paintEngine(); engine && !engine->systemClip().isEmpty()) {
+        bool invertible = false;
+        const QTransform toRow = painter->deviceTransform().inverted(&invertible);
+        if (invertible) visible &= toRow.mapRect(QRectF(engine->systemClip().boundingRect()));
+    }
+    if (painter->hasClipping()) visible &= painter->clipBoundingRect();
+
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (playhead) {
@@ -381,18 +397,21 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     x += markWidth + gap;
 
+    // The number and the speaker stand on the first line.
+    const bool firstLineVisible = QRectF(r.left(), top - lineHeight, r.width(), 3 * lineHeight).intersects(visible);
     painter->setPen(secondary);
-    drawLineText(painter, *painted.number, QRect(x, top, numberWidth, lineHeight), Qt::AlignRight);
+    if (firstLineVisible)
+        drawLineText(painter, *painted.number, QRect(x, top, numberWidth, lineHeight), Qt::AlignRight);
     x += numberWidth + gap;
 
     const QRect speaker(x, top, speakerWidth, lineHeight);
-    if (painted.text.announcement) {
+    if (firstLineVisible && painted.text.announcement) {
         const QPixmap mark = symbolPixmap(QString::fromLatin1(marks::announcementSymbol), announcementColor(), symbolSize,
                                           painter->device()->devicePixelRatioF());
         painter->drawPixmap(x, top + (lineHeight - symbolSize) / 2, mark);
         painter->setPen(announcementColor());
         drawLineText(painter, *painted.speaker, speaker.adjusted(symbolSize + 4, 0, 0, 0), Qt::AlignLeft);
-    } else {
+    } else if (firstLineVisible) {
         painter->setPen(secondary);
         drawLineText(painter, *painted.speaker, speaker, Qt::AlignLeft);
     }
@@ -410,14 +429,14 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     case ShowRowText::Kind::text:
         painter->setPen(title.who.empty() ? announcementColor() : primary);
-        drawWrappedText(painter, *painted.layout, textRect);
+        drawWrappedText(painter, *painted.layout, textRect, visible);
         break;
     case ShowRowText::Kind::fallback: {
         const QPixmap warning = symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), announcementColor(),
                                              symbolSize, painter->device()->devicePixelRatioF());
         painter->drawPixmap(column.left(), top + (lineHeight - symbolSize) / 2, warning);
         painter->setPen(tertiaryColor(primary));
-        drawWrappedText(painter, *painted.layout, textRect);
+        drawWrappedText(painter, *painted.layout, textRect, visible);
         break;
     }
     }

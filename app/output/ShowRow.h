@@ -41,7 +41,9 @@ ShowRowText showRowText(const TitleItem& title, const LanguageCode& language);
 // word-wrapped from the top left of a column, or one line centred vertically in a rectangle and
 // aligned left or right.
 std::shared_ptr<QTextLayout> wrappedTextLayout(QString text, const QFont& font, int width);
-void drawWrappedText(QPainter* painter, const QTextLayout& layout, const QRect& column);
+// Lines wholly outside `visible` (when given), with a line's height of room for letters reaching
+// beyond their line, are not drawn: they would leave no pixel.
+void drawWrappedText(QPainter* painter, const QTextLayout& layout, const QRect& column, const QRectF& visible = {});
 std::shared_ptr<QTextLayout> lineTextLayout(const QString& text, const QFont& font);
 void drawLineText(QPainter* painter, const QTextLayout& layout, const QRect& rect, Qt::Alignment alignment);
 // "Not translated into the projected language: the display stays empty for this title"

@@ -9,6 +9,7 @@
 #include "app/output/ShowProgress.h"
 #include "app/output/ShowRow.h"
 
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -509,6 +510,9 @@ void ShowScreen::scrollStep()
     QScrollBar* bar = list_->verticalScrollBar();
     bar->setValue(progress >= 1 ? scrollTo_ : scrollFrom_ + int((scrollTo_ - scrollFrom_) * eased));
     if (progress >= 1) scrolling_->stop();
+    // The rows the step uncovered are painted now, in this wake of the GUI thread, rather than in
+    // one more turn of the event loop.
+    QCoreApplication::sendPostedEvents(list_->window(), QEvent::UpdateRequest);
 }
 
 // A scroll under way aims at where the playhead was before the rows moved.
@@ -551,7 +555,8 @@ void ShowScreen::refresh()
     const bool onDisplay = view_->isLiveOnDisplay();
     const PreviewPanel::Role liveRole =
         !onDisplay ? PreviewPanel::Role::offDisplay : dark ? PreviewPanel::Role::blackout : PreviewPanel::Role::live;
-    live_->set(liveRole, view_->liveLines(), settings);
+    // The title going live is the one the NEXT panel has laid out.
+    live_->set(liveRole, view_->liveLines(), settings, next_);
     next_->set(PreviewPanel::Role::next, view_->nextLines(), settings);
 
     blackout_->setText(dark ?

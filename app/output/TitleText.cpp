@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -61,7 +62,11 @@ QFont resolvedFont(const std::u16string& fontName)
     return font;
 }
 
+std::atomic<int> layoutsMadeSoFar{0};
+
 } // namespace
+
+int TitleText::layoutsMade() { return layoutsMadeSoFar.load(); }
 
 TitleTextMetrics titleTextMetrics(const ProjectSettings& settings, double areaWidth)
 {
@@ -82,7 +87,11 @@ QFont titleTextFont(const std::u16string& fontName, int pixelSize)
 }
 
 struct TitleText::Layout {
-    double width = -1; // the width offered, in points
+    // What was laid out, and for what: the face, and the wrapping width and gap in layout units.
+    std::vector<std::u16string> lines;
+    std::u16string fontName;
+    double lineWidth = -1;
+    double gap = 0;
     std::vector<std::unique_ptr<QTextLayout>> paragraphs;
     double height = 0; // in layout units, gaps included
 };
@@ -104,12 +113,28 @@ TitleText& TitleText::operator=(TitleText&&) noexcept = default;
 
 const TitleText::Layout& TitleText::layout(double width) const
 {
-    if (layout_ && layout_->width == width) return *layout_;
-    auto made = std::make_unique<Layout>();
-    made->width = width;
-    const QFont font = titleTextFont(settings_.style.fontName, layoutPixelSize);
     const double lineWidth = std::max(0.0, width - 2 * metrics_.padding) / scale_ + wrapTolerance;
     const double gap = metrics_.lineGap / scale_;
+    if (layout_ && layout_->lineWidth == lineWidth && layout_->gap == gap) return *layout_;
+    // Another drawing's layout is taken where Qt would lay the lines out alike: it keeps widths and
+    // positions in 1/64 of a unit, and a drawing of another width computes the same width and gap
+    // but for the last bits of a double.
+    const auto inQtUnits = [](double value) { return std::llround(value * 64); };
+    const auto fits = [&](const std::shared_ptr<const Layout>& laid) {
+        return laid && inQtUnits(laid->lineWidth) == inQtUnits(lineWidth) && inQtUnits(laid->gap) == inQtUnits(gap)
+            && laid->fontName == settings_.style.fontName && laid->lines == lines_;
+    };
+    if (fits(offered_)) {
+        layout_ = offered_;
+        return *layout_;
+    }
+    ++layoutsMadeSoFar;
+    auto made = std::make_shared<Layout>();
+    made->lines = lines_;
+    made->fontName = settings_.style.fontName;
+    made->lineWidth = lineWidth;
+    made->gap = gap;
+    const QFont font = titleTextFont(settings_.style.fontName, layoutPixelSize);
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     double y = 0;

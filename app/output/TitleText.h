@@ -54,8 +54,17 @@ public:
     // rectangle runs over its top and bottom alike rather than being cut; the caller clips.
     void paint(QPainter& painter, const QRectF& rect) const;
 
-private:
+    // The lines as last laid out, none before; and a layout offered from another drawing, taken
+    // instead of laying the lines out again wherever this one would lay them out alike (the same
+    // lines and face, wrapped at the same width in layout units, as a panel of another size but the
+    // same device's proportions does). A layout is only shared on one thread.
     struct Layout;
+    std::shared_ptr<const Layout> laidOut() const { return layout_; }
+    void offer(std::shared_ptr<const Layout> layout) { offered_ = std::move(layout); }
+    // Layouts made so far, on every thread; for tests.
+    static int layoutsMade();
+
+private:
     const Layout& layout(double width) const;
 
     std::vector<std::u16string> lines_;
@@ -64,7 +73,8 @@ private:
     QColor color_;
     TitleTextMetrics metrics_;
     double scale_ = 0; // points per layout unit; 0: nothing is drawn
-    mutable std::unique_ptr<Layout> layout_;
+    mutable std::shared_ptr<const Layout> layout_;
+    std::shared_ptr<const Layout> offered_;
 };
 
 } // namespace lumetra

@@ -4,6 +4,7 @@
 #include "app/output/ShowProgress.h"
 #include "app/output/ShowRow.h"
 #include "app/output/ShowScreen.h"
+#include "app/output/TitleText.h"
 #include "app/widgets/TitleLook.h"
 
 #include "tests/support/ShowTitles.h"
@@ -176,6 +177,36 @@ TEST_F(ShowScreenTest, GoMeasuresNoRowsAgain)
         settle();
     }
     EXPECT_LE(delegate->layoutsMade() - laidOut, 6) << "only the rows the scroll brought into view";
+}
+
+// A scroll step repaints only the strip it uncovered, and a row leaves out what lies wholly
+// outside it: every strip, however thin, shows the pixels of the whole list painted at once.
+TEST_F(ShowScreenTest, AStripOfTheListShowsWhatTheWholeListShows)
+{
+    std::vector<TitleItem> rows;
+    for (int i = 0; i < 12; ++i) {
+        TitleItem item = testing::showTitles(1)[0];
+        item.lines = PackedLines({u"A first line of a title, long enough to wrap in a narrow list of titles",
+                                  std::u16string(i % 3 ? u"and its second line" : u"")});
+        if (i % 4 == 1) item.who = SharedText(std::u16string());
+        rows.push_back(std::move(item));
+    }
+    controller.setTitles(rows);
+    screen->resize(700, 700);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    QWidget* viewport = screen->list()->viewport();
+    const auto drawn = [&](const QRegion& region) {
+        QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::red);
+        viewport->render(&image, region.boundingRect().topLeft(), region);
+        return image;
+    };
+    const QImage whole = drawn(viewport->rect());
+    for (const int height : {1, 3, 9, 17, 27})
+        for (int y = 0; y + height <= viewport->height(); y += 5) {
+            const QRect strip(0, y, viewport->width(), height);
+            ASSERT_EQ(drawn(strip).copy(strip), whole.copy(strip)) << height << " at " << y;
+        }
 }
 
 // A row keeps its laid-out text only while the text, the font and the width stay: after a change
@@ -444,6 +475,113 @@ TEST(ShowPanels, LiveAndNextSideBySide)
     EXPECT_DOUBLE_EQ(PreviewPanel::aspectRatio(device), 1920);
     device.pixelWidth = 0;
     EXPECT_DOUBLE_EQ(PreviewPanel::aspectRatio(device), 1);
+}
+
+// The panels draw the box's fill and border from an image kept over the colour around the box:
+// pixel for pixel the box drawn now, for every role, at pixel ratios 1 and 2, on both kinds of
+// window pixels; and drawn now wherever the image could not be (a title reaching the border, more
+// than one colour around the box).
+TEST(ShowPanels, TheBoxFromItsKeptImageIsTheBoxDrawnNow)
+{
+    using Role = PreviewPanel::Role;
+    const ProjectSettings settings = ProjectSettings::defaultSettings();
+    const std::vector<std::u16string> title{u"A title of two lines, the second one", u"a little shorter"};
+    std::vector<std::u16string> tall;
+    for (int i = 0; i < 30; ++i) tall.push_back(u"A line of a title far too tall for its box");
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        bool oneColourAround;
+        bool fromImage;
+    } cases[] = {
+        {"a title", title, true, true},
+        {"no title", {}, true, true},
+        {"a title reaching the border", tall, true, false},
+        {"two colours around", title, false, false},
+    };
+    for (const Case& c : cases)
+        for (const double ratio : {1.0, 2.0})
+            for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+                for (const Role role : {Role::live, Role::blackout, Role::next, Role::offDisplay})
+                    for (const int width : {500, 351}) {
+                        SCOPED_TRACE(std::string(c.name) + " " + PreviewPanel::title(role).toStdString() + " "
+                                     + std::to_string(width) + " at " + std::to_string(ratio));
+                        PreviewPanel panel(role);
+                        panel.resize(width, panel.heightForWidth(width));
+                        panel.set(role, c.lines, settings);
+                        const QRectF box = panel.boxRect();
+                        const auto backdrop = [&] {
+                            QImage image(panel.size() * ratio, format);
+                            image.setDevicePixelRatio(ratio);
+                            image.fill(QColor(45, 45, 45));
+                            if (!c.oneColourAround) {
+                                QPainter painter(&image);
+                                painter.fillRect(QRectF(box.right() - 4, box.bottom() - 4, 4, 4), QColor(60, 60, 60));
+                            }
+                            return image;
+                        };
+                        QImage drawn = backdrop();
+                        // Over the backdrop, as over the window's background.
+                        panel.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+                        EXPECT_EQ(panel.boxFromImage(), c.fromImage);
+                        QImage again = backdrop();
+                        panel.render(&again, QPoint(), QRegion(), QWidget::DrawChildren);
+
+                        QImage now = backdrop();
+                        {
+                            QPainter painter(&now);
+                            painter.setRenderHint(QPainter::Antialiasing);
+                            QColor textColor(Qt::white);
+                            if (role == Role::next || role == Role::offDisplay) textColor.setAlphaF(0.5f);
+                            const TitleText text(c.lines, settings, box.width(), textColor);
+                            PreviewPanel::paintBox(painter, role, box, std::cref(text));
+                        }
+                        const QRect pixels = QRectF(box.topLeft() * ratio, box.size() * ratio).toAlignedRect();
+                        EXPECT_EQ(drawn.copy(pixels), now.copy(pixels));
+                        EXPECT_EQ(again.copy(pixels), now.copy(pixels));
+                    }
+}
+
+// A GO takes the NEXT panel's title to the LIVE panel: drawn from the layout NEXT made, at LIVE's
+// own size and colour, pixel for pixel as LIVE lays it out itself.
+TEST(ShowPanels, TheTitleGoingLiveIsDrawnFromTheNextPanelsLayout)
+{
+    const ProjectSettings settings = ProjectSettings::defaultSettings();
+    const std::vector<std::u16string> lines{u"The title that goes live next, long enough to wrap",
+                                            u"and a second line"};
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const auto panel = [&](PreviewPanel::Role role, int width) {
+            auto made = std::make_unique<PreviewPanel>(role);
+            made->resize(width, made->heightForWidth(width));
+            return made;
+        };
+        const auto drawn = [&](PreviewPanel& p) {
+            QImage image(p.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(QColor(45, 45, 45));
+            p.render(&image);
+            return image;
+        };
+        auto next = panel(PreviewPanel::Role::next, 350);
+        next->set(PreviewPanel::Role::next, lines, settings);
+        drawn(*next);
+        auto live = panel(PreviewPanel::Role::live, 500);
+        const int before = TitleText::layoutsMade();
+        live->set(PreviewPanel::Role::live, lines, settings, next.get());
+        next->set(PreviewPanel::Role::next, {u"The title after it"}, settings);
+        const QImage taken = drawn(*live);
+        EXPECT_EQ(TitleText::layoutsMade(), before) << "laid out again";
+
+        auto alone = panel(PreviewPanel::Role::live, 500);
+        alone->set(PreviewPanel::Role::live, lines, settings);
+        EXPECT_EQ(taken, drawn(*alone));
+        // Lines other than the ones laid out are laid out anew.
+        drawn(*next);
+        live->set(PreviewPanel::Role::live, {u"Another title"}, settings, next.get());
+        alone->set(PreviewPanel::Role::live, {u"Another title"}, settings);
+        EXPECT_EQ(drawn(*live), drawn(*alone));
+    }
 }
 
 TEST(ShowPanels, RowsShowTheProjectedLanguageOrSayWhatIsMissing)
