@@ -5,6 +5,8 @@
 #include <unicode/uchar.h>
 #include <unicode/uregex.h>
 
+#include <utility>
+
 namespace lumetra {
 
 namespace {
@@ -56,24 +58,34 @@ int total(const NameCounts& counts, const NameSet& accepted)
 
 SpeakerAnalysis analyzeSpeakers(const std::vector<std::u16string>& texts)
 {
-    return analyzeSpeakers(std::vector<std::u16string_view>(texts.begin(), texts.end()));
+    SpeakerCounting counting;
+    for (const auto& t : texts) counting.add(t);
+    return std::move(counting).result();
 }
 
 SpeakerAnalysis analyzeSpeakers(const std::vector<std::u16string_view>& texts)
 {
-    SpeakerAnalysis a;
-    for (const std::u16string_view t : texts) {
-        if (t.empty()) continue;
-        if (cues::ownLineCuePattern().contains(t) && !cues::isTechnicalLine(t, cues::Technical::cueStart) &&
-            !headingWordPattern().contains(t))
-            ++a.ownLineCounts[t];
-        if (const auto m = cues::colonCuePattern().find(t)) {
-            const std::u16string name = text::trim(m->group(t, 1));
-            if (!cues::isTechnicalName(name)) ++a.colonCounts[name];
-            if (m->group(t, 2).empty()) a.bareColonNames.insert(name);
-        }
-    }
+    SpeakerCounting counting;
+    for (const std::u16string_view t : texts) counting.add(t);
+    return std::move(counting).result();
+}
 
+void SpeakerCounting::add(std::u16string_view t)
+{
+    if (t.empty()) return;
+    if (cues::ownLineCuePattern().contains(t) && !cues::isTechnicalLine(t, cues::Technical::cueStart) &&
+        !headingWordPattern().contains(t))
+        ++a_.ownLineCounts[t];
+    if (const auto m = cues::colonCuePattern().find(t)) {
+        const std::u16string name = text::trim(m->group(t, 1));
+        if (!cues::isTechnicalName(name)) ++a_.colonCounts[name];
+        if (m->group(t, 2).empty()) a_.bareColonNames.insert(name);
+    }
+}
+
+SpeakerAnalysis SpeakerCounting::result() &&
+{
+    SpeakerAnalysis a = std::move(a_);
     for (const auto& [name, count] : a.ownLineCounts)
         if (count >= 2 || groupNamePattern().contains(name)) a.ownLineNames.insert(name);
     for (const auto& [name, count] : a.colonCounts) {
