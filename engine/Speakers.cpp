@@ -70,16 +70,31 @@ SpeakerAnalysis analyzeSpeakers(const std::vector<std::u16string_view>& texts)
     return std::move(counting).result();
 }
 
+namespace {
+
+// A play's cast is a few hundred names. A text of many different capital lines is no play: past
+// this many names a new one is not counted, so that its lines are not held again as a table of
+// names (some 100 bytes for each, against a few for the line).
+constexpr size_t maxCountedNames = 10000;
+
+template <typename Names>
+bool countable(const Names& names, std::u16string_view name)
+{
+    return names.size() < maxCountedNames || names.contains(name);
+}
+
+} // namespace
+
 void SpeakerCounting::add(std::u16string_view t)
 {
     if (t.empty()) return;
     if (cues::ownLineCuePattern().contains(t) && !cues::isTechnicalLine(t, cues::Technical::cueStart) &&
-        !headingWordPattern().contains(t))
+        !headingWordPattern().contains(t) && countable(a_.ownLineCounts, t))
         ++a_.ownLineCounts[t];
     if (const auto m = cues::colonCuePattern().find(t)) {
         const std::u16string name = text::trim(m->group(t, 1));
-        if (!cues::isTechnicalName(name)) ++a_.colonCounts[name];
-        if (m->group(t, 2).empty()) a_.bareColonNames.insert(name);
+        if (!cues::isTechnicalName(name) && countable(a_.colonCounts, name)) ++a_.colonCounts[name];
+        if (m->group(t, 2).empty() && countable(a_.bareColonNames, name)) a_.bareColonNames.insert(name);
     }
 }
 
