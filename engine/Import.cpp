@@ -166,26 +166,58 @@ void appendCollapsed(std::u16string& out, std::u16string_view line)
     if (out.size() > start && out.back() == u' ') out.pop_back();
 }
 
-// Lines of plain text as paragraphs, their white space collapsed: views of the text (or of
-// `storage`) where a line has nothing to collapse, else of `collapsed`. A long play is then not
-// copied line by line.
-std::vector<std::u16string_view> plainParagraphs(std::u16string_view text, std::u16string& storage,
-                                                 std::u16string& collapsed)
-{
-    std::vector<std::u16string_view> lines = script::scriptLineViews(text, storage);
-    size_t room = 0;
-    for (const auto line : lines)
-        if (!isCollapsed(line)) room += line.size();
-    // Collapsing never lengthens a line: the room is never outgrown, so the views stay valid.
-    collapsed.reserve(room);
-    for (auto& line : lines) {
-        if (isCollapsed(line)) continue;
-        const size_t start = collapsed.size();
-        appendCollapsed(collapsed, line);
-        line = std::u16string_view(collapsed).substr(start);
+// The lines of plain text as paragraphs, told one at a time: CRs removed and a leading mark
+// dropped as the script readers do, white space collapsed as the document readers do. A line is a
+// view of the text where it has nothing to remove, else of a copy of that line alone: a text of
+// many short lines is then held once, with nothing kept per line.
+class PlainParagraphs {
+public:
+    explicit PlainParagraphs(std::u16string_view text) : text_(text) {}
+    // visit(std::u16string_view) for each line in order; a view lasts until the next call.
+    template <class Visit>
+    void forEach(Visit visit) const
+    {
+        constexpr size_t npos = std::u16string_view::npos;
+        std::u16string withoutCRs, collapsed;
+        size_t start = 0;
+        for (bool first = true;; first = false) {
+            const size_t end = text_.find(u'\n', start);
+            std::u16string_view line = text_.substr(start, end == npos ? npos : end - start);
+            if (line.find(u'\r') != npos) {
+                withoutCRs.clear();
+                for (const char16_t c : line)
+                    if (c != u'\r') withoutCRs.push_back(c);
+                line = withoutCRs;
+            }
+            if (first && !line.empty() && line.front() == u'\uFEFF') line.remove_prefix(1);
+            if (!isCollapsed(line)) {
+                collapsed.clear();
+                appendCollapsed(collapsed, line);
+                line = collapsed;
+            }
+            visit(line);
+            if (end == npos) break;
+            start = end + 1;
+        }
     }
-    return lines;
-}
+
+private:
+    std::u16string_view text_;
+};
+
+// A document's paragraphs, told one at a time as plain text's are.
+class DocumentParagraphs {
+public:
+    explicit DocumentParagraphs(const std::vector<Paragraph>& paragraphs) : paragraphs_(paragraphs) {}
+    template <class Visit>
+    void forEach(Visit visit) const
+    {
+        for (const Paragraph& p : paragraphs_) visit(p);
+    }
+
+private:
+    const std::vector<Paragraph>& paragraphs_;
+};
 
 // A paragraph of a document, or a line of plain text: no direction, no style.
 std::u16string_view textOf(const Paragraph& p) { return p.text; }
@@ -199,15 +231,19 @@ std::u16string_view styleOf(std::u16string_view) { return {}; }
 // the speaker analysis finds cues of either convention outside the title page. A capital title
 // over a subtitle reads as one speech, and a document saved as text without blank lines reads as
 // one long speech; neither may hide the play's cues.
-bool scriptAccountsForPlay(size_t speeches, const std::vector<std::u16string_view>& paragraphs)
+bool scriptAccountsForPlay(size_t speeches, const PlainParagraphs& paragraphs)
 {
-    size_t start = 0;
-    if (!paragraphs.empty() && script::titlePagePattern().contains(paragraphs.front())) {
-        while (start < paragraphs.size() && !paragraphs[start].empty()) ++start;
-    }
-    const std::vector<std::u16string_view> texts(paragraphs.begin() + static_cast<std::ptrdiff_t>(start),
-                                                 paragraphs.end());
-    const SpeakerAnalysis analysis = analyzeSpeakers(texts);
+    SpeakerCounting counting;
+    bool first = true;
+    bool titlePage = false; // up to the first blank line
+    paragraphs.forEach([&](std::u16string_view t) {
+        if (first) titlePage = script::titlePagePattern().contains(t);
+        first = false;
+        if (titlePage && !t.empty()) return;
+        titlePage = false;
+        counting.add(t);
+    });
+    const SpeakerAnalysis analysis = std::move(counting).result();
     return speeches >= static_cast<size_t>(std::max(analysis.colonTotal, analysis.ownLineTotal));
 }
 
@@ -249,21 +285,25 @@ bool looksLikeMissedSpeech(std::u16string_view t, const NameSet& firstWords)
 
 namespace {
 
+// `paragraphs` tells its paragraphs (a Paragraph or a line's text) in order, as often as asked.
 template <typename Paragraphs>
 std::u16string importAll(const Paragraphs& paragraphs)
 {
-    std::vector<std::u16string_view> texts;
-    texts.reserve(paragraphs.size());
-    for (const auto& p : paragraphs) texts.push_back(textOf(p));
-    const SpeakerAnalysis analysis = analyzeSpeakers(texts);
-
-    // Each paragraph comes out about as long as it went in, with a few marks and blank lines around.
+    SpeakerCounting counting;
+    // Each paragraph comes out about as long as it went in, with a few marks and blank lines
+    // around; a blank one as one line end.
     size_t expected = 0;
-    for (const auto& p : paragraphs) expected += textOf(p).size() + 8;
+    paragraphs.forEach([&](const auto& p) {
+        const std::u16string_view t = textOf(p);
+        counting.add(t);
+        expected += t.empty() ? 1 : t.size() + 8;
+    });
+    const SpeakerAnalysis analysis = std::move(counting).result();
+
     Output out(expected);
     bool continuing = false;
     bool dialogueStarted = false;
-    for (const auto& p : paragraphs) {
+    paragraphs.forEach([&](const auto& p) {
         const std::u16string_view t = textOf(p);
         const bool isDirection = isDirectionOf(p);
         const std::u16string_view style = styleOf(p);
@@ -271,19 +311,19 @@ std::u16string importAll(const Paragraphs& paragraphs)
         continuing = false;
         if (t.empty()) {
             out.empty();
-            continue;
+            return;
         }
         if ((actPattern().contains(t) && t.size() < 40) || heading1StylePattern().contains(style)) {
             out.empty();
             out.line(std::u16string(u"#").append(t));
             out.empty();
-            continue;
+            return;
         }
         if ((scenePattern().contains(t) && t.size() < 40) || heading23StylePattern().contains(style)) {
             out.empty();
             out.line(std::u16string(u".").append(t));
             out.empty();
-            continue;
+            return;
         }
 
         if (analysis.convention == CueConvention::ownLine) {
@@ -314,12 +354,12 @@ std::u16string importAll(const Paragraphs& paragraphs)
             } else {
                 out.direction(t);
             }
-            continue;
+            return;
         }
 
         if (cues::isTechnicalLine(t, cues::Technical::imported)) {
             out.empty();
-            continue;
+            return;
         }
         if (const auto m = cues::colonCuePattern().find(t)) {
             const std::u16string name = text::trim(m->group(t, 1));
@@ -335,7 +375,7 @@ std::u16string importAll(const Paragraphs& paragraphs)
                 } else {
                     out.check(t);
                 }
-                continue;
+                return;
             }
         }
         if (isDirection || parenthesisedLinePattern().contains(t)) {
@@ -348,13 +388,16 @@ std::u16string importAll(const Paragraphs& paragraphs)
         } else {
             out.direction(t);
         }
-    }
+    });
     return std::move(out).text();
 }
 
 } // namespace
 
-std::u16string importParagraphs(const std::vector<Paragraph>& paragraphs) { return importAll(paragraphs); }
+std::u16string importParagraphs(const std::vector<Paragraph>& paragraphs)
+{
+    return importAll(DocumentParagraphs(paragraphs));
+}
 
 namespace {
 
@@ -367,8 +410,7 @@ std::optional<std::u16string> importedPlainText(std::u16string_view text)
         ++speeches;
         return true;
     });
-    std::u16string storage, collapsed;
-    const std::vector<std::u16string_view> paragraphs = plainParagraphs(text, storage, collapsed);
+    const PlainParagraphs paragraphs(text);
     if (speeches > 0 && scriptAccountsForPlay(speeches, paragraphs)) return std::nullopt;
     return importAll(paragraphs);
 }

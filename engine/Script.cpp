@@ -68,7 +68,8 @@ std::u16string_view rightTrimmed(std::u16string_view s)
     return s.substr(0, e);
 }
 
-// The text with its CRs and leading mark removed: `text` itself when it has none, else `storage`.
+} // namespace
+
 std::u16string_view withoutCarriageReturns(std::u16string_view text, std::u16string& storage)
 {
     size_t skip = 0;
@@ -85,8 +86,6 @@ std::u16string_view withoutCarriageReturns(std::u16string_view text, std::u16str
     }
     return text;
 }
-
-} // namespace
 
 std::vector<std::u16string_view> scriptLineViews(std::u16string_view text, std::u16string& storage)
 {
@@ -167,83 +166,66 @@ std::vector<SpeechBlock> parseScript(std::u16string_view text)
     return blocks;
 }
 
-namespace {
+namespace script {
 
-// The lines of a text one after another, each with its neighbours: a long play is read in place,
-// never as a list of all its lines. Lines are cut at LF as text::split cuts them.
-class LineWindow {
-public:
-    explicit LineWindow(std::u16string_view text) : text_(text)
-    {
-        hasCurrent_ = take(current_);
-        hasNext_ = hasCurrent_ && take(next_);
+LineWindow::LineWindow(std::u16string_view text) : text_(text)
+{
+    hasCurrent_ = take(current_);
+    hasNext_ = hasCurrent_ && take(next_);
+}
+
+void LineWindow::advance()
+{
+    previous_ = current_;
+    hasPrevious_ = true;
+    current_ = next_;
+    hasCurrent_ = hasNext_;
+    hasNext_ = hasCurrent_ && take(next_);
+}
+
+std::optional<std::u16string> LineWindow::cue() const
+{
+    struct Lines {
+        const std::u16string_view* items;
+        size_t count;
+        size_t size() const { return count; }
+        std::u16string_view operator[](size_t i) const { return items[i]; }
+    };
+    std::u16string_view around[3];
+    size_t count = 0;
+    if (hasPrevious_) around[count++] = previous_;
+    const size_t at = count;
+    around[count++] = current_;
+    if (hasNext_) around[count++] = next_;
+    return cueIn(Lines{around, count}, at);
+}
+
+const char16_t* LineWindow::runEnd() const
+{
+    size_t at = static_cast<size_t>(current_.data() - text_.data());
+    while (at < text_.size()) {
+        const size_t end = std::min(text_.find(u'\n', at), text_.size());
+        if (text::isBlank(text_.substr(at, end - at))) break;
+        at = end + 1;
     }
+    return text_.data() + std::min(at, text_.size());
+}
 
-    bool atEnd() const { return !hasCurrent_; }
-    std::u16string_view current() const { return current_; }
-
-    void advance()
-    {
-        previous_ = current_;
-        hasPrevious_ = true;
-        current_ = next_;
-        hasCurrent_ = hasNext_;
-        hasNext_ = hasCurrent_ && take(next_);
+bool LineWindow::take(std::u16string_view& line)
+{
+    if (finished_) return false;
+    const size_t end = text_.find(u'\n', position_);
+    if (end == std::u16string_view::npos) {
+        line = text_.substr(position_);
+        finished_ = true;
+    } else {
+        line = text_.substr(position_, end - position_);
+        position_ = end + 1;
     }
+    return true;
+}
 
-    // The cue test on the current line, which sees the lines on either side of it.
-    std::optional<std::u16string> cue() const
-    {
-        struct Lines {
-            const std::u16string_view* items;
-            size_t count;
-            size_t size() const { return count; }
-            std::u16string_view operator[](size_t i) const { return items[i]; }
-        };
-        std::u16string_view around[3];
-        size_t count = 0;
-        if (hasPrevious_) around[count++] = previous_;
-        const size_t at = count;
-        around[count++] = current_;
-        if (hasNext_) around[count++] = next_;
-        return script::cueIn(Lines{around, count}, at);
-    }
-
-    // Where the run of lines from the current one ends: at the next blank line or the text's end.
-    const char16_t* runEnd() const
-    {
-        size_t at = static_cast<size_t>(current_.data() - text_.data());
-        while (at < text_.size()) {
-            const size_t end = std::min(text_.find(u'\n', at), text_.size());
-            if (text::isBlank(text_.substr(at, end - at))) break;
-            at = end + 1;
-        }
-        return text_.data() + std::min(at, text_.size());
-    }
-
-private:
-    bool take(std::u16string_view& line)
-    {
-        if (finished_) return false;
-        const size_t end = text_.find(u'\n', position_);
-        if (end == std::u16string_view::npos) {
-            line = text_.substr(position_);
-            finished_ = true;
-        } else {
-            line = text_.substr(position_, end - position_);
-            position_ = end + 1;
-        }
-        return true;
-    }
-
-    std::u16string_view text_;
-    size_t position_ = 0;
-    bool finished_ = false;
-    std::u16string_view previous_, current_, next_;
-    bool hasPrevious_ = false, hasCurrent_ = false, hasNext_ = false;
-};
-
-} // namespace
+} // namespace script
 
 namespace {
 
@@ -268,7 +250,7 @@ void appendSpeechLine(std::u16string& text, bool& any, std::u16string_view line)
 void forEachSpeechBlock(std::u16string_view text, const std::function<bool(SpeechBlock&&)>& visit)
 {
     std::u16string storage;
-    LineWindow lines(script::withoutCarriageReturns(text, storage));
+    script::LineWindow lines(script::withoutCarriageReturns(text, storage));
     std::u16string act, scene;
     while (!lines.atEnd()) {
         // A view: most lines are dialogue, read again below, and need no copy here.

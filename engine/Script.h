@@ -8,6 +8,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -52,6 +53,33 @@ void forEachScriptLine(std::u16string_view text, const std::function<void(std::u
 // The same lines as views: of `text` itself when it has nothing to remove, else of `storage`, which
 // must outlive them. A long play is then not copied line by line.
 std::vector<std::u16string_view> scriptLineViews(std::u16string_view text, std::u16string& storage);
+// The text those lines are cut from: `text` itself when it has no CR and no leading mark, else
+// `storage` holding it without them.
+std::u16string_view withoutCarriageReturns(std::u16string_view text, std::u16string& storage);
+
+// The lines of a text one after another, each with its neighbours: a long play is read in place,
+// never as a list of all its lines. Lines are cut at LF as text::split cuts them.
+class LineWindow {
+public:
+    explicit LineWindow(std::u16string_view text);
+
+    bool atEnd() const { return !hasCurrent_; }
+    std::u16string_view current() const { return current_; }
+    void advance();
+    // The cue test on the current line (cueAt's), which sees the lines on either side of it.
+    std::optional<std::u16string> cue() const;
+    // Where the run of lines from the current one ends: at the next blank line or the text's end.
+    const char16_t* runEnd() const;
+
+private:
+    bool take(std::u16string_view& line);
+
+    std::u16string_view text_;
+    size_t position_ = 0;
+    bool finished_ = false;
+    std::u16string_view previous_, current_, next_;
+    bool hasPrevious_ = false, hasCurrent_ = false, hasNext_ = false;
+};
 
 // The cue test shared by every reader: line i (right-trimmed) opens a speech. Returns the
 // speaker (group 1 trimmed) or nothing.

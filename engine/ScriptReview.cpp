@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <span>
 #include <unordered_map>
+#include <utility>
 
 namespace lumetra {
 
@@ -16,12 +16,39 @@ namespace {
 
 constexpr std::u16string_view checkMarker = u"[[check]]";
 
-// A block's lines are views of the script's lines, trimmed at the end: a long speech is not copied
-// line by line to be read.
+std::u16string_view rightTrimmed(std::u16string_view s);
+
+// A block's lines, trimmed at the end, read in place in the script's text: a long speech is neither
+// copied nor listed line by line to be read. A block has no blank line.
+class BlockLines {
+public:
+    bool empty() const { return text_.empty(); }
+    bool single() const { return text_.find(u'\n') == std::u16string_view::npos; }
+    std::u16string_view front() const { return rightTrimmed(text_.substr(0, text_.find(u'\n'))); }
+    void dropFront()
+    {
+        const size_t end = text_.find(u'\n');
+        text_ = end == std::u16string_view::npos ? std::u16string_view() : text_.substr(end + 1);
+    }
+    // The block from its first line to `line`, which follows the lines it holds.
+    void extendTo(std::u16string_view line)
+    {
+        const char16_t* const start = empty() ? line.data() : text_.data();
+        text_ = std::u16string_view(start, static_cast<size_t>(line.data() + line.size() - start));
+    }
+    template <class Visit>
+    void forEach(Visit visit) const
+    {
+        for (BlockLines rest = *this; !rest.empty(); rest.dropFront()) visit(rest.front());
+    }
+
+private:
+    std::u16string_view text_;
+};
+
 struct Block {
-    size_t firstLine = 0; // index of the block's first line in the script's lines
-    bool cue = false;     // the first line opens a speech for parseScript
-    std::vector<std::u16string_view> lines;
+    bool cue = false; // the first line opens a speech for parseScript
+    BlockLines lines;
 };
 
 std::u16string_view rightTrimmed(std::u16string_view s)
@@ -37,27 +64,32 @@ bool isHeadingLine(std::u16string_view line)
            text::trimView(line) == u"===";
 }
 
-// Where parseScript stops reading: the first "/*" line that is not inside a speech, since dialogue
-// lines are never read as anything else. Everything from there on is the boneyard.
-size_t boneyardStart(const std::vector<std::u16string_view>& lines)
+size_t offsetIn(std::u16string_view text, std::u16string_view line)
 {
-    const size_t n = lines.size();
-    size_t i = 0;
-    while (i < n) {
-        if (text::startsWith(lines[i], u"/*")) return i;
-        if (script::cueAt(lines, i)) {
-            ++i;
-            while (i < n && !text::isBlank(lines[i])) ++i;
-        } else {
-            ++i;
-        }
-    }
-    return n;
+    return static_cast<size_t>(line.data() - text.data());
 }
 
-// Calls visit(Block&&) for each block before `end`, in order; only one block is held at a time.
+// Where parseScript stops reading: the first "/*" line that is not inside a speech, since dialogue
+// lines are never read as anything else. Everything from there on is the boneyard (its offset in
+// `text`, or npos).
+size_t boneyardStart(std::u16string_view text)
+{
+    script::LineWindow lines(text);
+    while (!lines.atEnd()) {
+        if (text::startsWith(lines.current(), u"/*")) return offsetIn(text, lines.current());
+        const bool cue = lines.cue().has_value();
+        lines.advance();
+        if (cue) {
+            while (!lines.atEnd() && !text::isBlank(lines.current())) lines.advance();
+        }
+    }
+    return std::u16string_view::npos;
+}
+
+// Calls visit(Block&&) for each block of `text` before offset `end`, in order; only one block is
+// held at a time.
 template <class Visit>
-void forEachBlock(const std::vector<std::u16string_view>& lines, size_t end, Visit visit)
+void forEachBlock(std::u16string_view text, size_t end, Visit visit)
 {
     Block block;
     auto startBlock = [&] {
@@ -65,26 +97,24 @@ void forEachBlock(const std::vector<std::u16string_view>& lines, size_t end, Vis
         visit(std::move(block));
         block = Block{};
     };
-    auto append = [&](size_t i, std::u16string_view line) {
-        if (block.lines.empty()) {
-            block.firstLine = i;
-            // The same cue test as parseScript's, so the review's speeches are exactly its speeches.
-            block.cue = script::cueAt(lines, i).has_value();
-        }
-        block.lines.push_back(line);
+    script::LineWindow lines(text);
+    auto append = [&](std::u16string_view line) {
+        // The same cue test as parseScript's, so the review's speeches are exactly its speeches.
+        if (block.lines.empty()) block.cue = lines.cue().has_value();
+        block.lines.extendTo(line);
     };
-    for (size_t i = 0; i < end; ++i) {
-        const std::u16string_view line = rightTrimmed(lines[i]);
+    for (; !lines.atEnd() && offsetIn(text, lines.current()) < end; lines.advance()) {
+        const std::u16string_view line = rightTrimmed(lines.current());
         if (text::isBlank(line)) {
             startBlock();
         } else if (block.cue) {
-            append(i, line);
+            append(line);
         } else if (isHeadingLine(line)) {
             startBlock();
-            append(i, line);
+            append(line);
             startBlock();
         } else {
-            append(i, line);
+            append(line);
         }
     }
     startBlock();
@@ -92,16 +122,17 @@ void forEachBlock(const std::vector<std::u16string_view>& lines, size_t end, Vis
 
 // The lines, each as `shape` gives it, one per line of the result; written into room made once.
 template <class Shape>
-std::u16string joinedLines(std::span<const std::u16string_view> lines, Shape shape)
+std::u16string joinedLines(const BlockLines& lines, Shape shape)
 {
-    size_t size = lines.empty() ? 0 : lines.size() - 1;
-    for (const auto line : lines) size += shape(line).size();
+    size_t size = 0;
+    lines.forEach([&](std::u16string_view line) { size += shape(line).size() + 1; });
     std::u16string out;
-    out.reserve(size);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) out += u'\n';
-        out += shape(lines[i]);
-    }
+    out.reserve(size > 0 ? size - 1 : 0);
+    bool any = false;
+    lines.forEach([&](std::u16string_view line) {
+        if (std::exchange(any, true)) out += u'\n';
+        out += shape(line);
+    });
     return out;
 }
 
@@ -111,7 +142,7 @@ std::u16string_view asWritten(std::u16string_view line) { return line; }
 // count of what is to check need not copy a long speech.
 std::optional<ReviewParagraph> paragraphOf(const Block& block, bool firstBlock, bool withText)
 {
-    std::span<const std::u16string_view> lines(block.lines);
+    BlockLines lines = block.lines;
     const auto textOf = [withText, &lines](auto shape) {
         return withText ? joinedLines(lines, shape) : std::u16string();
     };
@@ -120,11 +151,11 @@ std::optional<ReviewParagraph> paragraphOf(const Block& block, bool firstBlock, 
 
     const bool flagged = text::trimView(lines.front()) == checkMarker;
     if (flagged) {
-        lines = lines.subspan(1);
+        lines.dropFront();
         if (lines.empty()) return std::nullopt;
     }
     const std::u16string_view first = lines.front();
-    if (lines.size() == 1) {
+    if (lines.single()) {
         if (auto act = script::actHeading(first)) return ReviewParagraph{0, ReviewParagraph::Role::act(), *act, false};
         if (auto scene = script::sceneHeading(first))
             return ReviewParagraph{0, ReviewParagraph::Role::scene(), *scene, false};
@@ -133,15 +164,15 @@ std::optional<ReviewParagraph> paragraphOf(const Block& block, bool firstBlock, 
     // A speech marked for checking has its cue under the marker, where parseScript sees none; the
     // review still offers it as a speech so the operator can confirm it.
     const std::optional<std::u16string> name =
-        (flagged || block.cue) && lines.size() >= 2 ? cues::scriptCueName(first) : std::nullopt;
+        (flagged || block.cue) && !lines.single() ? cues::scriptCueName(first) : std::nullopt;
     if (name) {
-        lines = lines.subspan(1);
+        lines.dropFront();
         return ReviewParagraph{0, ReviewParagraph::Role::speech(*name), textOf(text::trimView), flagged};
     }
 
     const std::u16string_view t = text::trimView(first);
     if (cues::isTechnicalLine(t, cues::Technical::review) || t == u"===" ||
-        (lines.size() == 1 && text::startsWith(t, u"[[") && text::endsWith(t, u"]]")))
+        (lines.single() && text::startsWith(t, u"[[") && text::endsWith(t, u"]]")))
         return ReviewParagraph{0, ReviewParagraph::Role::other(), textOf(asWritten), false};
 
     return ReviewParagraph{0, ReviewParagraph::Role::direction(), textOf([](std::u16string_view line) {
@@ -205,17 +236,16 @@ template <class Visit>
 void forEachParagraph(std::u16string_view scriptText, bool withText, Visit visit)
 {
     std::u16string storage;
-    const std::vector<std::u16string_view> lines = script::scriptLineViews(scriptText, storage);
-    const size_t boneyard = boneyardStart(lines);
+    const std::u16string_view text = script::withoutCarriageReturns(scriptText, storage);
+    const size_t boneyard = boneyardStart(text);
     bool first = true;
-    forEachBlock(lines, boneyard, [&](Block&& block) {
+    forEachBlock(text, boneyard, [&](Block&& block) {
         if (auto paragraph = paragraphOf(block, first, withText)) visit(std::move(*paragraph));
         first = false;
     });
     // The boneyard's lines, joined again, are the rest of the text as read.
-    if (boneyard < lines.size()) {
-        const char16_t* const start = lines[boneyard].data();
-        const std::u16string_view rest(start, static_cast<size_t>(lines.back().data() + lines.back().size() - start));
+    if (boneyard != std::u16string_view::npos) {
+        const std::u16string_view rest = text.substr(boneyard);
         visit(ReviewParagraph{0, ReviewParagraph::Role::other(), withText ? std::u16string(rest) : std::u16string(), false});
     }
 }

@@ -5,6 +5,8 @@
 #include <unicode/uchar.h>
 #include <unicode/uregex.h>
 
+#include <utility>
+
 namespace lumetra {
 
 namespace {
@@ -56,24 +58,49 @@ int total(const NameCounts& counts, const NameSet& accepted)
 
 SpeakerAnalysis analyzeSpeakers(const std::vector<std::u16string>& texts)
 {
-    return analyzeSpeakers(std::vector<std::u16string_view>(texts.begin(), texts.end()));
+    SpeakerCounting counting;
+    for (const auto& t : texts) counting.add(t);
+    return std::move(counting).result();
 }
 
 SpeakerAnalysis analyzeSpeakers(const std::vector<std::u16string_view>& texts)
 {
-    SpeakerAnalysis a;
-    for (const std::u16string_view t : texts) {
-        if (t.empty()) continue;
-        if (cues::ownLineCuePattern().contains(t) && !cues::isTechnicalLine(t, cues::Technical::cueStart) &&
-            !headingWordPattern().contains(t))
-            ++a.ownLineCounts[t];
-        if (const auto m = cues::colonCuePattern().find(t)) {
-            const std::u16string name = text::trim(m->group(t, 1));
-            if (!cues::isTechnicalName(name)) ++a.colonCounts[name];
-            if (m->group(t, 2).empty()) a.bareColonNames.insert(name);
-        }
-    }
+    SpeakerCounting counting;
+    for (const std::u16string_view t : texts) counting.add(t);
+    return std::move(counting).result();
+}
 
+namespace {
+
+// A play's cast is a few hundred names. A text of many different capital lines is no play: past
+// this many names a new one is not counted, so that its lines are not held again as a table of
+// names (some 100 bytes for each, against a few for the line).
+constexpr size_t maxCountedNames = 10000;
+
+template <typename Names>
+bool countable(const Names& names, std::u16string_view name)
+{
+    return names.size() < maxCountedNames || names.contains(name);
+}
+
+} // namespace
+
+void SpeakerCounting::add(std::u16string_view t)
+{
+    if (t.empty()) return;
+    if (cues::ownLineCuePattern().contains(t) && !cues::isTechnicalLine(t, cues::Technical::cueStart) &&
+        !headingWordPattern().contains(t) && countable(a_.ownLineCounts, t))
+        ++a_.ownLineCounts[t];
+    if (const auto m = cues::colonCuePattern().find(t)) {
+        const std::u16string name = text::trim(m->group(t, 1));
+        if (!cues::isTechnicalName(name) && countable(a_.colonCounts, name)) ++a_.colonCounts[name];
+        if (m->group(t, 2).empty() && countable(a_.bareColonNames, name)) a_.bareColonNames.insert(name);
+    }
+}
+
+SpeakerAnalysis SpeakerCounting::result() &&
+{
+    SpeakerAnalysis a = std::move(a_);
     for (const auto& [name, count] : a.ownLineCounts)
         if (count >= 2 || groupNamePattern().contains(name)) a.ownLineNames.insert(name);
     for (const auto& [name, count] : a.colonCounts) {

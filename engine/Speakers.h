@@ -99,6 +99,17 @@ struct SpeakerAnalysis {
 SpeakerAnalysis analyzeSpeakers(const std::vector<std::u16string>& texts);
 // The same over views, so that a long play's paragraphs need not be copied to be analysed.
 SpeakerAnalysis analyzeSpeakers(const std::vector<std::u16string_view>& texts);
+
+// The same analysis told one paragraph at a time, so that a long play's paragraphs need not be
+// held as a list to be analysed.
+class SpeakerCounting {
+public:
+    void add(std::u16string_view paragraph);
+    SpeakerAnalysis result() &&;
+
+private:
+    SpeakerAnalysis a_;
+};
 // Rare name -> the frequent name it misspells (ten times as frequent, one edit apart).
 NameCorrections speakerTypoMap(const NameCounts& counts);
 // One substitution, insertion or deletion of a user-perceived character that is not numeric.

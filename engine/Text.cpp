@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 #include <unicode/ustring.h>
+#include <unicode/utext.h>
 
 #include <atomic>
 #include <cstdio>
@@ -281,9 +282,14 @@ std::vector<std::u16string_view> graphemes(std::u16string_view s)
 size_t graphemePrefixLength(std::u16string_view s, size_t count)
 {
     if (s.empty() || count == 0) return 0;
-    icu::UnicodeString input = alias(s);
+    // Read in place: given as a string, the iterator would copy the whole text for a short prefix.
+    UErrorCode status = U_ZERO_ERROR;
+    UText* const input =
+        utext_openUChars(nullptr, reinterpret_cast<const UChar*>(s.data()), static_cast<int64_t>(s.size()), &status);
     icu::BreakIterator& it = characterIterator();
-    it.setText(input);
+    it.setText(input, status);
+    const icu::UnicodeString copy = U_FAILURE(status) ? alias(s) : icu::UnicodeString();
+    if (U_FAILURE(status)) it.setText(copy);
     size_t end = s.size();
     size_t seen = 0;
     for (int32_t p = it.next(); p != icu::BreakIterator::DONE; p = it.next()) {
@@ -292,8 +298,9 @@ size_t graphemePrefixLength(std::u16string_view s, size_t count)
             break;
         }
     }
-    // Detach from the alias before it goes out of scope.
+    // Detach from the text before it is closed.
     it.setText(icu::UnicodeString());
+    utext_close(input);
     return end;
 }
 

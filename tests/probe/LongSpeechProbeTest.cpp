@@ -11,11 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace lumetra::testing {
 namespace {
@@ -64,10 +67,35 @@ void writeLongSpeech(const std::string& path, size_t bytes)
     std::ofstream out(path, std::ios::binary);
     out << "ANNA\n";
     size_t written = 5;
+    // Written piece by piece: a string made per line would stay with this process (the sanitizers
+    // keep what is freed), and a child forked from it starts with all this process holds.
     for (size_t i = 0; written < bytes; ++i) {
-        const std::string line = std::string(sentences[i % 4]) + sentences[(i / 4) % 4] + "\n";
-        out << line;
-        written += line.size();
+        out << sentences[i % 4] << sentences[(i / 4) % 4] << '\n';
+        written += std::strlen(sentences[i % 4]) + std::strlen(sentences[(i / 4) % 4]) + 1;
+    }
+}
+
+// `unit` written again and again up to `bytes` bytes, as a plain-text script of many short lines.
+void writeRepeated(const std::string& path, std::string_view unit, size_t bytes)
+{
+    std::string block;
+    while (block.size() + unit.size() <= (size_t{1} << 20)) block += unit;
+    std::ofstream out(path, std::ios::binary);
+    for (size_t written = 0; written + unit.size() <= bytes;) {
+        const size_t units = std::min(block.size(), bytes - written) / unit.size();
+        out.write(block.data(), static_cast<std::streamsize>(units * unit.size()));
+        written += units * unit.size();
+    }
+}
+
+// Lines of five capital letters, each line different: names the speaker analysis would count.
+void writeDifferentNames(const std::string& path, size_t bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    char name[] = "AAAAA\n";
+    for (size_t written = 0; written + 6 <= bytes; written += 6) {
+        out << name;
+        for (int i = 4; i >= 0 && ++name[i] > 'Z'; --i) name[i] = 'A';
     }
 }
 
@@ -102,11 +130,26 @@ TEST_F(LongSpeechProbe, OneLongSpeechIsTakenOrRefusedInMemoryBoundedByItsSize)
         long size;
         bool taken;
         long bound; // times the text
+        void (*write)(const std::string& path, size_t bytes) = writeLongSpeech;
     };
+    // Plain text of many short lines: nothing may be kept per line (a list of lines once took 16
+    // bytes for each, 36 times a text of blank lines). Blank lines, and paragraphs of one letter
+    // that become directions, are taken with no title; short speeches are refused at the title
+    // limit; lines of different capital names are refused too, their names not all counted.
+    constexpr auto blankLines = [](const std::string& path, size_t bytes) { writeRepeated(path, "\n", bytes); };
+    constexpr auto windowsBlankLines = [](const std::string& path, size_t bytes) { writeRepeated(path, "\r\n", bytes); };
+    constexpr auto oneLetterLines = [](const std::string& path, size_t bytes) { writeRepeated(path, "a\n", bytes); };
+    constexpr auto oneLetterParagraphs = [](const std::string& path, size_t bytes) { writeRepeated(path, "a\n\n", bytes); };
+    constexpr auto shortSpeeches = [](const std::string& path, size_t bytes) { writeRepeated(path, "ANNA\nhi\n\n", bytes); };
+    int row = 0;
     for (const Case& c : {Case{5 * megabyte, true, 13}, Case{10 * megabyte, false, 10},
-                          Case{50 * megabyte - 4096, false, 10}}) {
+                          Case{50 * megabyte - 4096, false, 10},
+                          Case{50 * megabyte - 4096, true, 10, blankLines}, Case{10 * megabyte, true, 10, windowsBlankLines},
+                          Case{10 * megabyte, true, 10, oneLetterLines}, Case{10 * megabyte, true, 10, oneLetterParagraphs},
+                          Case{10 * megabyte, false, 10, shortSpeeches}, Case{10 * megabyte, false, 10, writeDifferentNames}}) {
+        SCOPED_TRACE(::testing::Message() << "row " << row++);
         const std::string path = (folder / "speech.txt").string();
-        writeLongSpeech(path, static_cast<size_t>(c.size));
+        c.write(path, static_cast<size_t>(c.size));
         const ProbeRun run = probePeak({"import-script", path}, errPath);
         if (c.taken) {
             EXPECT_EQ(run.exitCode, 0) << c.size << run.err;
@@ -116,7 +159,8 @@ TEST_F(LongSpeechProbe, OneLongSpeechIsTakenOrRefusedInMemoryBoundedByItsSize)
                                "100000 titles, far more than any play.\n");
         }
         const long growth = run.peakBytes - baseline.peakBytes;
-        std::fprintf(stderr, "%ld MB speech: peak %ld MB above the probe's own\n", c.size / megabyte, growth / megabyte);
+        std::fprintf(stderr, "%ld MB %s: peak %ld MB above the probe's own\n", c.size / megabyte,
+                     c.write == writeLongSpeech ? "speech" : "of short lines", growth / megabyte);
         EXPECT_LT(growth, c.bound * c.size) << c.size;
     }
 }
