@@ -12,8 +12,11 @@
 #include <QIcon>
 #include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QStyleFactory>
 #include <QSvgRenderer>
 #include <QThread>
@@ -97,6 +100,65 @@ private:
     mutable std::optional<QIcon> drawn_;
 };
 
+// Fusion, with the few icons a new window asks for read as the PNGs they are. Qt's styles read
+// their icon files through readers that guess each file's format, and guessing loads every image
+// plugin installed (several libraries, milliseconds before the first window shows). The same files
+// at the same sizes; every other icon, and these where the files are missing, are Fusion's own.
+class AppStyle : public QProxyStyle {
+public:
+    AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const bool rightToLeft = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+        QIcon icon;
+        switch (which) {
+        case SP_ToolBarHorizontalExtensionButton:
+            if (!rightToLeft) icon = read(QStringLiteral("toolbar-ext-h-%1.png"), {8, 16, 32});
+            break;
+        case SP_ToolBarVerticalExtensionButton:
+            icon = read(QStringLiteral("toolbar-ext-v-%1.png"), {5, 10, 20});
+            break;
+        case SP_FileIcon:
+            // The theme's own comes first, as in Fusion.
+            if (QIcon::fromTheme(QStringLiteral("text-x-generic")).isNull())
+                icon = read(QStringLiteral("file-%1.png"), {16, 32, 128});
+            break;
+        default:
+            break;
+        }
+        return icon.isNull() ? QProxyStyle::standardIcon(which, option, widget) : icon;
+    }
+
+    QPixmap standardPixmap(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const bool rightToLeft = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+        if (which == SP_LineEditClearButton && !rightToLeft)
+            if (const QImage image = read(QStringLiteral("cleartext-16.png")); !image.isNull())
+                return QPixmap::fromImage(image);
+        return QProxyStyle::standardPixmap(which, option, widget);
+    }
+
+private:
+    static QImage read(const QString& file)
+    {
+        QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/") + file, "png");
+        reader.setAutoDetectImageFormat(false);
+        return reader.read();
+    }
+
+    static QIcon read(const QString& pattern, std::initializer_list<int> sizes)
+    {
+        QIcon icon;
+        for (const int size : sizes) {
+            const QImage image = read(pattern.arg(size));
+            if (image.isNull()) return {};
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+        return icon;
+    }
+};
+
 } // namespace
 
 QIcon applicationIcon()
@@ -107,7 +169,7 @@ QIcon applicationIcon()
 
 void applyDarkAppearance()
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new AppStyle);
     QPalette p;
     const QColor window(0x2b, 0x2b, 0x2d), base(0x1e, 0x1e, 0x20), text(0xe6, 0xe6, 0xe6);
     const QColor disabledText(0x80, 0x80, 0x84), highlight(0x2f, 0x6f, 0xd6);

@@ -18,10 +18,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QIcon>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 
 #include <future>
@@ -43,11 +47,39 @@ protected:
     }
 };
 
+bool imagePluginsLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+}
+
+// The first window loads no image plugin (several libraries before its first frame), and the icons
+// the style reads for it are Fusion's, pixel for pixel.
+TEST_F(LumetraAppTest, TheFirstWindowLoadsNoImagePluginAndShowsFusionsIcons)
+{
+    if (imagePluginsLoaded()) GTEST_SKIP() << "an earlier test in this process loaded them";
+    auto app = makeAppWithItsOwnServices();
+    ASSERT_TRUE(app->start({}));
+    EXPECT_FALSE(imagePluginsLoaded());
+
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const QStyle::StandardPixmap which : {QStyle::SP_ToolBarHorizontalExtensionButton,
+                                               QStyle::SP_ToolBarVerticalExtensionButton, QStyle::SP_FileIcon,
+                                               QStyle::SP_LineEditClearButton}) {
+        const QIcon ours = QApplication::style()->standardIcon(which), theirs = fusion->standardIcon(which);
+        EXPECT_EQ(ours.availableSizes(), theirs.availableSizes()) << which;
+        for (const int size : {5, 8, 10, 16, 20, 24, 32, 48, 64, 128})
+            EXPECT_EQ(ours.pixmap(size).toImage(), theirs.pixmap(size).toImage()) << which << " at " << size;
+        EXPECT_EQ(QApplication::style()->standardPixmap(which).toImage(), fusion->standardPixmap(which).toImage()) << which;
+    }
+}
+
 TEST_F(LumetraAppTest, StartsDarkWithServicesAndOneUntitledWindow)
 {
     auto app = makeAppWithItsOwnServices();
     ASSERT_TRUE(app->start({}));
-    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    EXPECT_EQ((style ? style->baseStyle() : QApplication::style())->name().toLower(), "fusion");
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
     EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 180);
     EXPECT_NE(&app->services().output, &services.output());
