@@ -66,9 +66,10 @@ PackedLines& Translations::operator[](std::u16string_view code)
 
 std::pair<Translations::iterator, bool> Translations::emplace(std::u16string_view code, PackedLines lines)
 {
-    const auto at = entries_.begin() + (lowerBound(code) - entries_.cbegin());
-    if (at != entries_.end() && at->first == code) return {at, false};
-    return {entries_.emplace(at, sharedLanguageCode(code), std::move(lines)), true};
+    if (!entries_) entries_ = std::make_unique<Entries>();
+    const auto at = entries_->begin() + (lowerBound(code) - entries_->cbegin());
+    if (at != entries_->end() && at->first == code) return {at, false};
+    return {entries_->emplace(at, sharedLanguageCode(code), std::move(lines)), true};
 }
 
 SharedText Translations::sharedLanguageCode(std::u16string_view code)
@@ -90,7 +91,8 @@ size_t Translations::erase(std::u16string_view code)
 {
     auto it = find(code);
     if (it == end()) return 0;
-    entries_.erase(it);
+    entries_->erase(it);
+    if (entries_->empty()) entries_.reset();
     return 1;
 }
 

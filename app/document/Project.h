@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,33 +22,44 @@
 namespace lumetra {
 
 // Language code -> the title's text in that language, in code order. A title has a language or
-// two, so a sorted list in one allocation reads like a map at a fraction of its nodes' cost.
+// two, so a sorted list in one allocation reads like a map at a fraction of its nodes' cost; a
+// title without any holds one null pointer, as most of a long play's titles do.
 class Translations {
+    using Entries = std::vector<std::pair<SharedText, PackedLines>>;
+
 public:
     // Codes are shared: every translated title of a language names it.
     using key_type = SharedText;
     using mapped_type = PackedLines;
-    using value_type = std::pair<SharedText, PackedLines>;
-    using const_iterator = std::vector<value_type>::const_iterator;
-    using iterator = std::vector<value_type>::iterator;
+    using value_type = Entries::value_type;
+    using const_iterator = Entries::const_iterator;
+    using iterator = Entries::iterator;
 
     Translations() = default;
     Translations(std::initializer_list<value_type> entries)
     {
         for (const auto& entry : entries) emplace(entry.first, entry.second);
     }
+    Translations(const Translations& other) : entries_(other.entries_ ? std::make_unique<Entries>(*other.entries_) : nullptr) {}
+    Translations(Translations&&) noexcept = default;
+    Translations& operator=(const Translations& other)
+    {
+        if (this != &other) entries_ = other.entries_ ? std::make_unique<Entries>(*other.entries_) : nullptr;
+        return *this;
+    }
+    Translations& operator=(Translations&&) noexcept = default;
 
-    size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
-    iterator begin() { return entries_.begin(); }
-    iterator end() { return entries_.end(); }
+    size_t size() const { return entries_ ? entries_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const_iterator begin() const { return entries().begin(); }
+    const_iterator end() const { return entries().end(); }
+    iterator begin() { return mutableEntries().begin(); }
+    iterator end() { return mutableEntries().end(); }
 
     const_iterator find(std::u16string_view code) const
     {
         auto it = lowerBound(code);
-        return it != entries_.end() && it->first == code ? const_iterator(it) : entries_.end();
+        return it != end() && it->first == code ? it : end();
     }
     bool contains(std::u16string_view code) const { return find(code) != end(); }
     const PackedLines& at(std::u16string_view code) const;
@@ -59,16 +71,23 @@ public:
     // The one text object of `code` that every title's entry under it shares.
     static SharedText sharedLanguageCode(std::u16string_view code);
 
-    bool operator==(const Translations&) const = default;
+    friend bool operator==(const Translations& a, const Translations& b) { return a.entries() == b.entries(); }
 
 private:
-    std::vector<value_type>::const_iterator lowerBound(std::u16string_view code) const
+    static Entries& none()
     {
-        return std::lower_bound(entries_.begin(), entries_.end(), code,
+        static Entries empty; // never added to
+        return empty;
+    }
+    const Entries& entries() const { return entries_ ? *entries_ : none(); }
+    Entries& mutableEntries() { return entries_ ? *entries_ : none(); }
+    const_iterator lowerBound(std::u16string_view code) const
+    {
+        return std::lower_bound(begin(), end(), code,
                                 [](const value_type& entry, std::u16string_view key) { return std::u16string_view(entry.first) < key; });
     }
 
-    std::vector<value_type> entries_;
+    std::unique_ptr<Entries> entries_; // null when empty
 };
 
 // A title's text shown in place of a missing one: its language (none for the own text) and lines.

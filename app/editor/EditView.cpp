@@ -85,7 +85,7 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
       heights_(std::make_unique<RowHeights>())
 {
     heights_->setFont(titleFont(font()));
-    model_ = new TitlesModel(this);
+    model_ = new TitlesModel(&fits_, this);
     delegate_ = new TitlesDelegate(*heights_, this);
 
     table_ = new TitlesTable([this](const QModelIndex& index) { layOutRowsAround(index.row()); });
@@ -205,7 +205,7 @@ EditView::EditView(LumetraDocument& document, Callbacks callbacks, QWidget* pare
 {
 }
 
-EditView::~EditView() = default;
+EditView::~EditView() { model_->forgetNumbers(); }
 
 ProjectBinding EditView::binding(LumetraDocument& document)
 {

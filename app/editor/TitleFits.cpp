@@ -40,22 +40,20 @@ void TitleFits::recompute(const Project& project, const std::optional<std::u16st
             const int64_t was = numbers_.find(title.id).value_or(0);
             if (was >= 1 && size_t(was) <= slots_.size()) {
                 Slot& old = slots_[size_t(was - 1)];
-                if (old.measured && old.lines == lines) {
+                if (old.measured() && old.lines == lines) {
                     slot = std::move(old);
-                    old.measured = false;
+                    old = Slot{};
                     continue;
                 }
             }
         }
-        slot.lines = lines;
-        slot.fit = Fit(lines, *measure_);
-        slot.measured = true;
+        measureInto(slot, lines);
     }
 
     numbers_ = std::move(numbers);
     slots_ = std::move(slots);
     drafts_.clear();
-    tooLong_ = int64_t(std::count_if(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.measured && isTooLong(slot.fit); }));
+    tooLong_ = int64_t(std::count_if(slots_.begin(), slots_.end(), [this](const Slot& slot) { return slot.measured() && isTooLong(fitOf(slot)); }));
 }
 
 TitleFits::Updated TitleFits::apply(const Project& project, const std::optional<std::u16string>& language,
@@ -138,7 +136,7 @@ std::unordered_map<Uuid, Fit> TitleFits::fits() const
     out.reserve(numbers_.size() + drafts_.size());
     for (const auto& [id, number] : numbers_.all()) {
         const Slot& slot = slots_[size_t(number - 1)];
-        if (slot.measured && !drafts_.contains(id)) out.emplace(id, slot.fit);
+        if (slot.measured() && !drafts_.contains(id)) out.emplace(id, fitOf(slot));
     }
     for (const auto& [id, draft] : drafts_)
         if (draft) out.insert_or_assign(id, *draft);
@@ -147,7 +145,7 @@ std::unordered_map<Uuid, Fit> TitleFits::fits() const
 
 size_t TitleFits::cachedCount() const
 {
-    return size_t(std::count_if(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.measured; }));
+    return size_t(std::count_if(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.measured(); }));
 }
 
 void TitleFits::fitTitle(size_t position, const TitleItem& title, const std::optional<std::u16string>& language)
@@ -160,19 +158,15 @@ void TitleFits::fitTitle(size_t position, const TitleItem& title, const std::opt
         slot = Slot{};
         return;
     }
-    if (!slot.measured || !(slot.lines == lines)) {
-        slot.fit = Fit(lines, *measure_);
-        slot.lines = lines;
-        slot.measured = true;
-    }
-    count(slot.fit, 1);
+    if (!slot.measured() || !(slot.lines == lines)) measureInto(slot, lines);
+    count(fitOf(slot), 1);
 }
 
 void TitleFits::setFit(const Uuid& id, const Fit& fit)
 {
     count(this->fit(id), -1);
     const Slot* slot = slotOf(id);
-    if (slot && slot->measured && slot->fit == fit) drafts_.erase(id);
+    if (slot && slot->measured() && fitOf(*slot) == fit) drafts_.erase(id);
     else drafts_.insert_or_assign(id, fit);
     count(fit, 1);
 }
@@ -183,7 +177,7 @@ void TitleFits::removeFit(const Uuid& id)
     if (!shown) return;
     count(shown, -1);
     const Slot* slot = slotOf(id);
-    if (slot && slot->measured) drafts_.insert_or_assign(id, std::nullopt);
+    if (slot && slot->measured()) drafts_.insert_or_assign(id, std::nullopt);
     else drafts_.erase(id);
 }
 
@@ -191,6 +185,22 @@ const TitleFits::Slot* TitleFits::slotOf(const Uuid& id) const
 {
     const int64_t number = this->number(id);
     return number >= 1 && size_t(number) <= slots_.size() ? &slots_[size_t(number - 1)] : nullptr;
+}
+
+Fit TitleFits::fitOf(const Slot& slot) const
+{
+    Fit fit;
+    fit.ratio = slot.ratio;
+    fit.lineCount = int64_t(slot.lines.size());
+    fit.maxLines = measure_ ? measure_->maxLines : 0;
+    return fit;
+}
+
+void TitleFits::measureInto(Slot& slot, const PackedLines& lines) const
+{
+    const Fit fit(lines, *measure_);
+    slot.lines = lines;
+    slot.ratio = fit.ratio;
 }
 
 int64_t TitleFits::number(const Uuid& id) const
@@ -202,8 +212,8 @@ std::optional<Fit> TitleFits::fit(const Uuid& id) const
 {
     if (const auto draft = drafts_.find(id); draft != drafts_.end()) return draft->second;
     const Slot* slot = slotOf(id);
-    if (!slot || !slot->measured) return std::nullopt;
-    return slot->fit;
+    if (!slot || !slot->measured()) return std::nullopt;
+    return fitOf(*slot);
 }
 
 } // namespace lumetra

@@ -78,13 +78,17 @@ public:
     void removeFit(const Uuid& id);
 
 private:
-    // A title's lines as last measured and their fit, at the title's position: a long play has
-    // one for every title, so they sit in one array rather than a map node each.
+    // A title's lines as last measured and their widest line's ratio, at the title's position: a
+    // long play has one for every title, so they sit in one array rather than a map node each.
+    // The rest of the fit is the lines' count and the measuring context's.
     struct Slot {
         PackedLines lines;
-        Fit fit;
-        bool measured = false; // false: no fit (no text in the shown language, text in another)
+        double ratio = -1; // negative: no fit (no text in the shown language, text in another)
+
+        bool measured() const { return !(ratio < 0); }
     };
+    Fit fitOf(const Slot& slot) const;
+    void measureInto(Slot& slot, const PackedLines& lines) const;
     // The title's fit from its slot when its lines are the measured ones; measured otherwise.
     void fitTitle(size_t position, const TitleItem& title, const std::optional<std::u16string>& language);
     const Slot* slotOf(const Uuid& id) const;

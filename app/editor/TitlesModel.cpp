@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <iterator>
 
 namespace lumetra {
@@ -25,8 +27,8 @@ TitleRow makeTitleRow(const TitleItem& title, const std::optional<std::u16string
 {
     TitleRow row;
     row.id = title.id;
-    row.number = fits.number(title.id);
-    row.fit = fits.fit(title.id);
+    row.number = int32_t(fits.number(title.id));
+    row.setFit(fits.fit(title.id));
     const bool hasText = title.hasText();
     row.announcement = title.who.empty() && hasText;
     if (!hasText) {
@@ -46,11 +48,31 @@ TitleRow makeTitleRow(const TitleItem& title, const std::optional<std::u16string
     return row;
 }
 
+std::optional<Fit> TitleRow::fit() const
+{
+    if (!hasFit) return std::nullopt;
+    Fit fit;
+    fit.ratio = fitRatio;
+    fit.lineCount = fitLineCount;
+    fit.maxLines = fitMaxLines;
+    return fit;
+}
+
+void TitleRow::setFit(const std::optional<Fit>& fit)
+{
+    // Counts of lines are small; the narrowing keeps their order should one not be.
+    const auto narrow = [](int64_t n) { return int32_t(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX)); };
+    hasFit = fit.has_value();
+    fitRatio = fit ? fit->ratio : 0;
+    fitLineCount = fit ? narrow(fit->lineCount) : 0;
+    fitMaxLines = fit ? narrow(fit->maxLines) : 0;
+}
+
 QString TitleRow::text() const { return joinedLines(lines); }
 
 QString TitleRow::speaker() const { return QString::fromUtf16(who.data(), qsizetype(who.size())); }
 
-TitlesModel::TitlesModel(QObject* parent) : QAbstractTableModel(parent) {}
+TitlesModel::TitlesModel(const TitleFits* numbers, QObject* parent) : QAbstractTableModel(parent), numbers_(numbers) {}
 
 int TitlesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
@@ -67,7 +89,7 @@ QVariant TitlesModel::data(const QModelIndex& index, int role) const
     case FormRole: return int(row.form);
     case EditingRole: return row.editing;
     case FitDotRole:
-        if (column == Column::length && row.fit) return int(fitDot(*row.fit));
+        if (column == Column::length && row.hasFit) return int(fitDot(*row.fit()));
         return {};
     case Qt::DisplayRole:
         switch (column) {
@@ -78,13 +100,13 @@ QVariant TitlesModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
-        if (column == Column::length && row.fit) return fitHelpText(*row.fit);
+        if (column == Column::length && row.hasFit) return fitHelpText(*row.fit());
         if (column == Column::title && row.form == TitleForm::fallback) return marks::notTranslatedHelp();
         if (column == Column::title && row.form == TitleForm::blank) return marks::blankTitleHelp();
         if (column == Column::character && row.announcement) return marks::announcement();
         return {};
     case Qt::AccessibleTextRole:
-        if (column == Column::length && row.fit) return fitHelpText(*row.fit);
+        if (column == Column::length && row.hasFit) return fitHelpText(*row.fit());
         return {};
     default: return {};
     }
@@ -108,7 +130,23 @@ QVariant TitlesModel::headerData(int section, Qt::Orientation orientation, int r
 
 int TitlesModel::rowOf(const Uuid& id) const
 {
-    return int(rowOfId_.find(id).value_or(-1));
+    if (numbers_) {
+        // Rows ascend by number (a filter leaves some out); a row is searched for by its title's
+        // number and taken when it is that title's.
+        const int64_t number = numbers_->number(id);
+        size_t low = 0, high = rows_.size();
+        while (number > 0 && low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (rows_[middle].number < number) low = middle + 1;
+            else high = middle;
+        }
+        if (number > 0 && low < rows_.size() && rows_[low].id == id) return int(low);
+    }
+    // Not found by number: hidden by the filter, gone, or asked while the rows and the numbers
+    // are not in step (in the midst of a change).
+    for (size_t r = 0; r < rows_.size(); ++r)
+        if (rows_[r].id == id) return int(r);
+    return -1;
 }
 
 void TitlesModel::setRows(std::vector<TitleRow> rows)
@@ -143,7 +181,6 @@ void TitlesModel::setRows(std::vector<TitleRow> rows)
         if (newCount > 0) {
             beginInsertRows({}, 0, int(newCount - 1));
             rows_ = std::move(rows);
-            reindex();
             endInsertRows();
         }
         return;
@@ -151,14 +188,12 @@ void TitlesModel::setRows(std::vector<TitleRow> rows)
     if (oldCount - prefix - suffix > 0) {
         beginRemoveRows({}, int(prefix), int(oldCount - suffix - 1));
         rows_.erase(rows_.begin() + std::ptrdiff_t(prefix), rows_.begin() + std::ptrdiff_t(oldCount - suffix));
-        reindex();
         endRemoveRows();
     }
     if (newCount - prefix - suffix > 0) {
         beginInsertRows({}, int(prefix), int(newCount - suffix - 1));
         rows_.insert(rows_.begin() + std::ptrdiff_t(prefix), std::make_move_iterator(rows.begin() + std::ptrdiff_t(prefix)),
                      std::make_move_iterator(rows.begin() + std::ptrdiff_t(newCount - suffix)));
-        reindex();
         endInsertRows();
     }
     if (structural) {
@@ -196,36 +231,25 @@ void TitlesModel::replaceRows(int first, int removed, std::vector<TitleRow> rows
     const int gone = removed - head - tail;
     const int come = inserted - head - tail;
     if (gone > 0 || come > 0) flushChanges();
-    // The index follows every step, so that whatever a view asks while it is told finds the rows.
+    // The rows below take their new numbers first, so that rows and numbers agree (rowOf) at
+    // every step a view is told of; their heights do not depend on them.
+    if (numberShift != 0)
+        for (size_t r = size_t(first + removed); r < rows_.size(); ++r) rows_[r].number = int32_t(rows_[r].number + numberShift);
     if (gone > 0) {
         beginRemoveRows({}, goneFirst, goneFirst + gone - 1);
-        for (int r = goneFirst; r < goneFirst + gone; ++r) rowOfId_.erase(rows_[size_t(r)].id);
         rows_.erase(rows_.begin() + goneFirst, rows_.begin() + goneFirst + gone);
-        rowOfId_.shift(goneFirst + gone, -gone);
         endRemoveRows();
     }
     if (come > 0) {
         beginInsertRows({}, goneFirst, goneFirst + come - 1);
         rows_.insert(rows_.begin() + goneFirst, std::make_move_iterator(rows.begin() + head),
                      std::make_move_iterator(rows.begin() + head + come));
-        rowOfId_.shift(goneFirst, come);
-        for (int r = goneFirst; r < goneFirst + come; ++r) rowOfId_.insertOrAssign(rows_[size_t(r)].id, r);
         endInsertRows();
     }
     for (int k = 0; k < tail; ++k) setRow(goneFirst + come + k, std::move(rows[size_t(inserted - tail + k)]));
-    // The numbers of the rows below; their heights do not depend on them.
     const int after = first + inserted;
-    if (numberShift != 0 && after < int(rows_.size())) {
-        for (size_t r = size_t(after); r < rows_.size(); ++r) rows_[r].number += numberShift;
+    if (numberShift != 0 && after < int(rows_.size()))
         emit dataChanged(index(after, int(Column::number)), index(int(rows_.size()) - 1, int(Column::number)));
-    }
-}
-
-void TitlesModel::reindex()
-{
-    rowOfId_.clear();
-    rowOfId_.reserve(rows_.size());
-    for (size_t i = 0; i < rows_.size(); ++i) rowOfId_.insertOrAssign(rows_[i].id, int64_t(i));
 }
 
 void TitlesModel::noteChanged(int first, int last)

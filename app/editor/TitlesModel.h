@@ -4,7 +4,6 @@
 // that carry what the delegate paints. Rows change by insertion and removal; content changes of
 // rows are gathered into one dataChanged range on the next turn of the event loop.
 
-#include "app/document/ShiftedPositions.h"
 #include "app/editor/TitleFits.h"
 #include "app/widgets/TitleMarks.h"
 
@@ -12,7 +11,6 @@
 #include <QString>
 
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace lumetra {
@@ -37,16 +35,22 @@ enum TitleRole {
 
 // A row holds the title's speaker and lines as the title does, shared and counted, not copies:
 // a long play has a row for every title, and only the rows that show need their text as a string.
+// The fit is kept in its parts, narrowed, so that a row takes 56 bytes.
 struct TitleRow {
     Uuid id;
-    int64_t number = 0;
     SharedText who;
     PackedLines lines; // the shown language's lines; the fallback lines for that form
-    std::optional<Fit> fit;
+    double fitRatio = 0;
+    int32_t number = 0;
+    int32_t fitLineCount = 0;
+    int32_t fitMaxLines = 0;
     TitleForm form = TitleForm::text;
+    bool hasFit = false;
     bool announcement = false;
     bool editing = false;
 
+    std::optional<Fit> fit() const;
+    void setFit(const std::optional<Fit>& fit);
     // The lines joined with line breaks.
     QString text() const;
     QString speaker() const;
@@ -54,12 +58,18 @@ struct TitleRow {
     bool operator==(const TitleRow&) const = default;
 };
 
+static_assert(sizeof(TitleRow) == 56);
+
 TitleRow makeTitleRow(const TitleItem& title, const std::optional<std::u16string>& language, const TitleFits& fits);
 
 class TitlesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit TitlesModel(QObject* parent = nullptr);
+    // `numbers`, the fits the rows are made from, finds a title's row by its number; without it
+    // rowOf() walks the rows.
+    explicit TitlesModel(const TitleFits* numbers = nullptr, QObject* parent = nullptr);
+    // Before the fits go (their owner is destroyed before its children).
+    void forgetNumbers() { numbers_ = nullptr; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -87,10 +97,11 @@ public:
 
 private:
     void noteChanged(int first, int last);
-    void reindex();
 
+    // The rows are in show order and carry their titles' numbers, so the numbers the fits keep
+    // find a row without a second map of every id.
+    const TitleFits* numbers_ = nullptr;
     std::vector<TitleRow> rows_;
-    ShiftedPositions rowOfId_;
     int pendingFirst_ = -1;
     int pendingLast_ = -1;
     bool flushQueued_ = false;

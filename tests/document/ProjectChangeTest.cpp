@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <random>
@@ -80,39 +81,65 @@ TEST(ProjectChange, TwoChangesInARowNameEveryTitleEitherTouched)
 }
 
 // Runs removed and inserted anywhere, many more than are kept as notes before they are folded:
-// every id is found where the list has it, and ids that went are not found.
+// every id is found where the list has it, and ids that went are not found. Random ids, and ids
+// that differ in one byte only (as hand-written files have them), which crowd together in the
+// table.
 TEST(ShiftedPositions, FollowManyRemovalsAndInsertionsAnywhere)
 {
-    std::vector<Uuid> list;
-    ShiftedPositions positions;
-    for (int64_t i = 0; i < 200; ++i) {
-        list.push_back(Uuid::generate());
-        positions.insert(list.back(), i);
-    }
-    std::mt19937 random(7);
-    std::vector<Uuid> gone;
-    for (int step = 0; step < 300; ++step) {
-        const auto at = int64_t(random() % (list.size() + 1));
-        if (step % 2 && at < int64_t(list.size())) {
-            const auto count = std::min<int64_t>(1 + int64_t(random() % 3), int64_t(list.size()) - at);
-            for (int64_t k = 0; k < count; ++k) {
-                gone.push_back(list[size_t(at + k)]);
-                positions.erase(list[size_t(at + k)]);
-            }
-            list.erase(list.begin() + at, list.begin() + at + count);
-            positions.shift(at + count, -count);
-        } else {
-            const auto count = 1 + int64_t(random() % 3);
-            positions.shift(at, count);
-            for (int64_t k = 0; k < count; ++k) {
-                list.insert(list.begin() + at + k, Uuid::generate());
-                positions.insert(list[size_t(at + k)], at + k);
-            }
+    for (const bool counted : {false, true}) {
+        SCOPED_TRACE(counted ? "counted ids" : "random ids");
+        uint32_t made = 0;
+        const auto next = [&] {
+            if (!counted) return Uuid::generate();
+            std::array<uint8_t, 16> bytes{};
+            ++made;
+            for (size_t k = 0; k < 4; ++k) bytes[15 - k] = uint8_t(made >> (8 * k));
+            return Uuid(bytes);
+        };
+        std::vector<Uuid> list;
+        ShiftedPositions positions;
+        for (int64_t i = 0; i < 200; ++i) {
+            list.push_back(next());
+            positions.insert(list.back(), i);
         }
-        ASSERT_EQ(positions.size(), list.size()) << "step " << step;
-        for (size_t i = 0; i < list.size(); ++i) ASSERT_EQ(positions.find(list[i]), int64_t(i)) << "step " << step;
+        std::mt19937 random(7);
+        std::vector<Uuid> gone;
+        for (int step = 0; step < 300; ++step) {
+            const auto at = int64_t(random() % (list.size() + 1));
+            if (step % 2 && at < int64_t(list.size())) {
+                const auto count = std::min<int64_t>(1 + int64_t(random() % 3), int64_t(list.size()) - at);
+                for (int64_t k = 0; k < count; ++k) {
+                    gone.push_back(list[size_t(at + k)]);
+                    positions.erase(list[size_t(at + k)]);
+                }
+                list.erase(list.begin() + at, list.begin() + at + count);
+                positions.shift(at + count, -count);
+            } else {
+                const auto count = 1 + int64_t(random() % 3);
+                positions.shift(at, count);
+                for (int64_t k = 0; k < count; ++k) {
+                    list.insert(list.begin() + at + k, next());
+                    positions.insert(list[size_t(at + k)], at + k);
+                }
+            }
+            if (step % 50 == 0 && !list.empty()) {
+                // Set again where it is: nothing moves, nothing is added.
+                const size_t i = random() % list.size();
+                EXPECT_FALSE(positions.insert(list[i], int64_t(i)));
+                positions.insertOrAssign(list[i], int64_t(i));
+            }
+            ASSERT_EQ(positions.size(), list.size()) << "step " << step;
+            for (size_t i = 0; i < list.size(); ++i) ASSERT_EQ(positions.find(list[i]), int64_t(i)) << "step " << step;
+        }
+        for (const Uuid& id : gone) {
+            EXPECT_FALSE(positions.contains(id));
+            positions.erase(id); // gone already: nothing happens
+        }
+        EXPECT_EQ(positions.size(), list.size());
+        positions.clear();
+        EXPECT_EQ(positions.size(), 0u);
+        EXPECT_FALSE(positions.find(list.front()));
     }
-    for (const Uuid& id : gone) EXPECT_FALSE(positions.find(id));
 }
 
 } // namespace
