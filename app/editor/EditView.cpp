@@ -18,21 +18,84 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace lumetra {
 namespace {
 
 // The table lays out the rows a scroll will show before it scrolls: a row brought into view
 // with its estimated height would grow out of the place the scroll gave it.
+// A scroll bar whose range or steps changed by a few pixels looks the same in a long list: it is
+// drawn again only when its slider or its ends would look different.
+class ListScrollBar final : public QScrollBar {
+public:
+    explicit ListScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if ((change == SliderRangeChange || change == SliderStepsChange) && painted_ && *painted_ == look()) return;
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QScrollBar::paintEvent(event);
+        painted_ = look();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        painted_.reset();
+        QScrollBar::changeEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        painted_.reset();
+        QScrollBar::resizeEvent(event);
+    }
+
+private:
+    // What the style draws from the slider's numbers: where the slider and the pages around it
+    // are, and whether the value sits at either end.
+    struct Look {
+        QRect slider, subPage, addPage;
+        bool atMinimum = false, atMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const auto rect = [&](QStyle::SubControl part) {
+            return style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this);
+        };
+        return {rect(QStyle::SC_ScrollBarSlider), rect(QStyle::SC_ScrollBarSubPage), rect(QStyle::SC_ScrollBarAddPage),
+                value() == minimum(), value() == maximum()};
+    }
+
+    std::optional<Look> painted_;
+};
+
 class TitlesTable final : public QTableView {
 public:
-    explicit TitlesTable(std::function<void(const QModelIndex&)> beforeScroll) : beforeScroll_(std::move(beforeScroll)) {}
+    explicit TitlesTable(std::function<void(const QModelIndex&)> beforeScroll) : beforeScroll_(std::move(beforeScroll))
+    {
+        setVerticalScrollBar(new ListScrollBar(Qt::Vertical));
+        // One row whose height changes (the edited one, as its field goes) moves the rows below it:
+        // their pixels are moved instead of drawn again. Qt draws every row below anew.
+        // QTableView makes that connection by name.
+        if (disconnect(verticalHeader(), SIGNAL(sectionResized(int, int, int)), this, SLOT(rowResized(int, int, int))))
+            connect(verticalHeader(), &QHeaderView::sectionResized, this, &TitlesTable::noteRowResized);
+    }
 
     void scrollTo(const QModelIndex& index, ScrollHint hint) override
     {
@@ -73,6 +136,52 @@ private:
         viewport()->update(rows);
     }
 
+    void noteRowResized(int row, int oldHeight, int newHeight)
+    {
+        if (resized_.empty()) QTimer::singleShot(0, this, [this] { moveResizedRows(); });
+        resized_.push_back({row, oldHeight, newHeight});
+    }
+
+    // What Qt does a turn after rows change height, but for one row in view: the rows below it
+    // keep their pixels, moved by the change, and only the row and the strip it uncovers are drawn.
+    void moveResizedRows()
+    {
+        const std::vector<Resize> resized = std::exchange(resized_, {});
+        if (resized.empty()) return;
+        QWidget* port = viewport();
+        const int scrolled = verticalScrollBar()->value();
+        updateGeometries();
+        const int width = port->width();
+        const int height = port->height();
+        int top = height;
+        for (const Resize& r : resized) top = std::min(top, rowViewportPosition(r.row));
+        const Resize& first = resized.front();
+        const bool oneRow = std::all_of(resized.begin(), resized.end(), [&](const Resize& r) { return r.row == first.row; });
+        const int before = first.oldHeight;
+        const int after = resized.back().newHeight;
+        const int below = top + std::min(before, after);
+        if (!oneRow || top < 0 || verticalScrollBar()->value() != scrolled || before == after || below >= height
+            || childInView(QRect(0, below, width, height - below))) {
+            if (top < height) port->update(QRect(0, top, width, height - top));
+            return;
+        }
+        port->update(QRect(0, top, width, std::max(before, after)));
+        port->scroll(0, after - before, QRect(0, below, width, height - below));
+    }
+
+    bool childInView(const QRect& area) const
+    {
+        for (const QObject* child : viewport()->children()) {
+            const auto* widget = qobject_cast<const QWidget*>(child);
+            if (widget && widget->isVisible() && widget->geometry().intersects(area)) return true;
+        }
+        return false;
+    }
+
+    struct Resize {
+        int row, oldHeight, newHeight;
+    };
+    std::vector<Resize> resized_;
     std::function<void(const QModelIndex&)> beforeScroll_;
 };
 
