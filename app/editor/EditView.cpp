@@ -16,9 +16,12 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTimer>
@@ -107,7 +110,8 @@ protected:
     // Gaining or losing the focus repaints the whole table in Qt, yet all it changes is the
     // palette the rows are drawn with. The focus comes back from the inline field after every
     // title typed in place: when the rows that are not selected look the same either way, only
-    // the selected ones, the current cell and the frame are drawn again.
+    // the selected ones, the current cell and (when the style draws it apart) the frame are drawn
+    // again.
     void focusInEvent(QFocusEvent* event) override
     {
         if (!currentIndex().isValid() || !unselectedRowsIgnoreFocus()) return QTableView::focusInEvent(event);
@@ -130,10 +134,39 @@ private:
     }
     void updateFocusedParts()
     {
-        update(QRegion(rect()).subtracted(QRegion(contentsRect())));
+        if (frameShowsFocus()) update(QRegion(rect()).subtracted(QRegion(contentsRect())));
         QRegion rows = visualRect(currentIndex());
         if (selectionModel()) rows += visualRegionForSelection(selectionModel()->selection());
         viewport()->update(rows);
+    }
+
+    // Whether the style draws the frame apart with the focus (many draw it the same): drawn
+    // small both ways and compared, once for each style and palette.
+    bool frameShowsFocus()
+    {
+        if (!frameShowsFocus_) {
+            QStyleOptionFrame option;
+            initStyleOption(&option);
+            option.rect = QRect(0, 0, 24, 24);
+            const auto draw = [&](bool focused) {
+                QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QStyleOptionFrame frame = option;
+                frame.state.setFlag(QStyle::State_HasFocus, focused);
+                {
+                    QPainter painter(&image);
+                    style()->drawControl(QStyle::CE_ShapedFrame, &frame, &painter, this);
+                }
+                return image;
+            };
+            frameShowsFocus_ = draw(true) != draw(false);
+        }
+        return *frameShowsFocus_;
+    }
+    void changeEvent(QEvent* event) override
+    {
+        frameShowsFocus_.reset();
+        QTableView::changeEvent(event);
     }
 
     void noteRowResized(int row, int oldHeight, int newHeight)
@@ -182,6 +215,7 @@ private:
         int row, oldHeight, newHeight;
     };
     std::vector<Resize> resized_;
+    std::optional<bool> frameShowsFocus_;
     std::function<void(const QModelIndex&)> beforeScroll_;
 };
 

@@ -519,8 +519,8 @@ TEST(EditView, TheFocusComingBackFromTheFieldRepaintsOnlyWhatItChanges)
 }
 
 // A title typed in place ends with its row's height changing as the field goes: the rows below
-// move by the difference without being drawn again, the scroll bar is not drawn again when it
-// looks the same, and the window shows what a whole repaint draws.
+// move by the difference without being drawn again, neither the scroll bar nor the list's frame
+// is drawn again when it looks the same, and the window shows what a whole repaint draws.
 TEST(EditView, ARowChangingHeightAfterAnEditMovesTheRowsBelowAsTheyWere)
 {
     struct Case {
@@ -554,12 +554,14 @@ TEST(EditView, ARowChangingHeightAfterAnEditMovesTheRowsBelowAsTheyWere)
         QTest::keyClicks(h.view->field(), c.typed);
         PaintedRegion painted(table->viewport());
         PaintedRegion barPainted(bar);
+        PaintedRegion framePainted(table);
         painted.settle();
         const int editingHeight = table->rowHeight(1500);
         const int value = bar->value();
 
         painted.region = {};
         barPainted.paints = 0;
+        framePainted.paints = 0;
         QTest::keyClick(h.view->field(), Qt::Key_Return);
         painted.settle();
         ASSERT_EQ(h.view->editing(), std::nullopt);
@@ -574,6 +576,7 @@ TEST(EditView, ARowChangingHeightAfterAnEditMovesTheRowsBelowAsTheyWere)
         EXPECT_TRUE((painted.region - expected).isEmpty())
             << "drawn again below the row: " << (painted.region - expected).boundingRect().y();
         EXPECT_EQ(barPainted.paints, 0);
+        EXPECT_EQ(framePainted.paints, 0) << "the style draws the list's frame the same with the focus";
 
         QScreen* screen = h.view->screen();
         const QImage shown = screen->grabWindow(h.view->winId()).toImage();
