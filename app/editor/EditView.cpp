@@ -16,23 +16,89 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace lumetra {
 namespace {
 
 // The table lays out the rows a scroll will show before it scrolls: a row brought into view
 // with its estimated height would grow out of the place the scroll gave it.
+// A scroll bar whose range or steps changed by a few pixels looks the same in a long list: it is
+// drawn again only when its slider or its ends would look different.
+class ListScrollBar final : public QScrollBar {
+public:
+    explicit ListScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if ((change == SliderRangeChange || change == SliderStepsChange) && painted_ && *painted_ == look()) return;
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QScrollBar::paintEvent(event);
+        painted_ = look();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        painted_.reset();
+        QScrollBar::changeEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        painted_.reset();
+        QScrollBar::resizeEvent(event);
+    }
+
+private:
+    // What the style draws from the slider's numbers: where the slider and the pages around it
+    // are, and whether the value sits at either end.
+    struct Look {
+        QRect slider, subPage, addPage;
+        bool atMinimum = false, atMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const auto rect = [&](QStyle::SubControl part) {
+            return style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this);
+        };
+        return {rect(QStyle::SC_ScrollBarSlider), rect(QStyle::SC_ScrollBarSubPage), rect(QStyle::SC_ScrollBarAddPage),
+                value() == minimum(), value() == maximum()};
+    }
+
+    std::optional<Look> painted_;
+};
+
 class TitlesTable final : public QTableView {
 public:
-    explicit TitlesTable(std::function<void(const QModelIndex&)> beforeScroll) : beforeScroll_(std::move(beforeScroll)) {}
+    explicit TitlesTable(std::function<void(const QModelIndex&)> beforeScroll) : beforeScroll_(std::move(beforeScroll))
+    {
+        setVerticalScrollBar(new ListScrollBar(Qt::Vertical));
+        // One row whose height changes (the edited one, as its field goes) moves the rows below it:
+        // their pixels are moved instead of drawn again. Qt draws every row below anew.
+        // QTableView makes that connection by name.
+        if (disconnect(verticalHeader(), SIGNAL(sectionResized(int, int, int)), this, SLOT(rowResized(int, int, int))))
+            connect(verticalHeader(), &QHeaderView::sectionResized, this, &TitlesTable::noteRowResized);
+    }
 
     void scrollTo(const QModelIndex& index, ScrollHint hint) override
     {
@@ -44,7 +110,8 @@ protected:
     // Gaining or losing the focus repaints the whole table in Qt, yet all it changes is the
     // palette the rows are drawn with. The focus comes back from the inline field after every
     // title typed in place: when the rows that are not selected look the same either way, only
-    // the selected ones, the current cell and the frame are drawn again.
+    // the selected ones, the current cell and (when the style draws it apart) the frame are drawn
+    // again.
     void focusInEvent(QFocusEvent* event) override
     {
         if (!currentIndex().isValid() || !unselectedRowsIgnoreFocus()) return QTableView::focusInEvent(event);
@@ -67,12 +134,88 @@ private:
     }
     void updateFocusedParts()
     {
-        update(QRegion(rect()).subtracted(QRegion(contentsRect())));
+        if (frameShowsFocus()) update(QRegion(rect()).subtracted(QRegion(contentsRect())));
         QRegion rows = visualRect(currentIndex());
         if (selectionModel()) rows += visualRegionForSelection(selectionModel()->selection());
         viewport()->update(rows);
     }
 
+    // Whether the style draws the frame apart with the focus (many draw it the same): drawn
+    // small both ways and compared, once for each style and palette.
+    bool frameShowsFocus()
+    {
+        if (!frameShowsFocus_) {
+            QStyleOptionFrame option;
+            initStyleOption(&option);
+            option.rect = QRect(0, 0, 24, 24);
+            const auto draw = [&](bool focused) {
+                QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QStyleOptionFrame frame = option;
+                frame.state.setFlag(QStyle::State_HasFocus, focused);
+                {
+                    QPainter painter(&image);
+                    style()->drawControl(QStyle::CE_ShapedFrame, &frame, &painter, this);
+                }
+                return image;
+            };
+            frameShowsFocus_ = draw(true) != draw(false);
+        }
+        return *frameShowsFocus_;
+    }
+    void changeEvent(QEvent* event) override
+    {
+        frameShowsFocus_.reset();
+        QTableView::changeEvent(event);
+    }
+
+    void noteRowResized(int row, int oldHeight, int newHeight)
+    {
+        if (resized_.empty()) QTimer::singleShot(0, this, [this] { moveResizedRows(); });
+        resized_.push_back({row, oldHeight, newHeight});
+    }
+
+    // What Qt does a turn after rows change height, but for one row in view: the rows below it
+    // keep their pixels, moved by the change, and only the row and the strip it uncovers are drawn.
+    void moveResizedRows()
+    {
+        const std::vector<Resize> resized = std::exchange(resized_, {});
+        if (resized.empty()) return;
+        QWidget* port = viewport();
+        const int scrolled = verticalScrollBar()->value();
+        updateGeometries();
+        const int width = port->width();
+        const int height = port->height();
+        int top = height;
+        for (const Resize& r : resized) top = std::min(top, rowViewportPosition(r.row));
+        const Resize& first = resized.front();
+        const bool oneRow = std::all_of(resized.begin(), resized.end(), [&](const Resize& r) { return r.row == first.row; });
+        const int before = first.oldHeight;
+        const int after = resized.back().newHeight;
+        const int below = top + std::min(before, after);
+        if (!oneRow || top < 0 || verticalScrollBar()->value() != scrolled || before == after || below >= height
+            || childInView(QRect(0, below, width, height - below))) {
+            if (top < height) port->update(QRect(0, top, width, height - top));
+            return;
+        }
+        port->update(QRect(0, top, width, std::max(before, after)));
+        port->scroll(0, after - before, QRect(0, below, width, height - below));
+    }
+
+    bool childInView(const QRect& area) const
+    {
+        for (const QObject* child : viewport()->children()) {
+            const auto* widget = qobject_cast<const QWidget*>(child);
+            if (widget && widget->isVisible() && widget->geometry().intersects(area)) return true;
+        }
+        return false;
+    }
+
+    struct Resize {
+        int row, oldHeight, newHeight;
+    };
+    std::vector<Resize> resized_;
+    std::optional<bool> frameShowsFocus_;
     std::function<void(const QModelIndex&)> beforeScroll_;
 };
 

@@ -121,7 +121,9 @@ void InlineTitleField::focusOutEvent(QFocusEvent* event)
 
 void InlineTitleField::endEditing()
 {
-    setSpellChecking(false);
+    // A field on its way out keeps its underlines: it is hidden and deleted before it is drawn
+    // again, and taking them off would lay its text out once more.
+    if (!dismantled_) setSpellChecking(false);
     if (finished_) return;
     finished_ = true;
     if (callbacks_.onCommit) callbacks_.onCommit(text());
@@ -129,9 +131,9 @@ void InlineTitleField::endEditing()
 
 void InlineTitleField::dismantle(QObject* context)
 {
+    dismantled_ = true;
     if (finished_) return;
     finished_ = true;
-    setSpellChecking(false);
     QTimer::singleShot(0, context, [commit = callbacks_.onCommit, text = text()] {
         if (commit) commit(text);
     });

@@ -47,8 +47,8 @@ public:
 
     // Ends the edit as another control taking the focus would: commits at once, once.
     void endEditing();
-    // The field is going away: unless it already ended, its text is read now and committed on
-    // the next turn of the event loop, while `context` lives.
+    // The field is going away (hidden and deleted by its owner): unless it already ended, its text
+    // is read now and committed on the next turn of the event loop, while `context` lives.
     void dismantle(QObject* context);
 
     // The width proposed (300 when left open) and the height the text needs at that width.
@@ -66,6 +66,7 @@ private:
     SpellingHighlighter* highlighter_ = nullptr;
     bool cursorAtStart_ = false;
     bool finished_ = false;
+    bool dismantled_ = false;
 };
 
 } // namespace lumetra

@@ -22,9 +22,10 @@
 namespace lumetra {
 namespace {
 
+// A bare name and "()" is already a normalized signature; the menus ask on every refresh.
 int slotIndex(QWidget* widget, const char* slot)
 {
-    return widget->metaObject()->indexOfSlot(QMetaObject::normalizedSignature(QByteArray(slot) + "()"));
+    return widget->metaObject()->indexOfSlot((QByteArray(slot) + "()").constData());
 }
 
 // The standard text-editing items act on the focused text widget, as its own keys would.
@@ -154,8 +155,12 @@ WindowMenus::WindowMenus(QMenuBar* bar, Target target, WindowServices services)
     //: Edit menu
     textItem(tr("Select All"), QKeySequence::SelectAll, "selectAll");
     connect(edit, &QMenu::aboutToShow, this, &WindowMenus::refresh);
-    // The focus moving (into a field, or away as a job's page replaces the list) turns them on or off.
-    connect(qApp, &QApplication::focusChanged, this, &WindowMenus::refresh);
+    // The focus moving (into a field, or away as a job's page replaces the list) turns them on or
+    // off; they act only in their own window, so a move within another window changes nothing here.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto here = [this](const QWidget* widget) { return widget && widget->window() == target_.window; };
+        if (here(old) || here(now)) refresh();
+    });
     edit->addSeparator();
     add(edit, commands::find(target_.focused()));
     edit->addSeparator();

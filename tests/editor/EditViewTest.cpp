@@ -31,6 +31,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -514,6 +515,75 @@ TEST(EditView, TheFocusComingBackFromTheFieldRepaintsOnlyWhatItChanges)
         const QImage whole = screen->grabWindow(h.view->winId()).toImage();
         ASSERT_FALSE(whole.isNull());
         EXPECT_TRUE(shown == whole) << "the window shows rows painted before the focus came back";
+    }
+}
+
+// A title typed in place ends with its row's height changing as the field goes: the rows below
+// move by the difference without being drawn again, neither the scroll bar nor the list's frame
+// is drawn again when it looks the same, and the window shows what a whole repaint draws.
+TEST(EditView, ARowChangingHeightAfterAnEditMovesTheRowsBelowAsTheyWere)
+{
+    struct Case {
+        const char* name;
+        std::u16string stored;
+        QString typed;
+    };
+    const std::u16string longText(70, u'w');
+    const std::vector<Case> cases{
+        {"the row shrinks", u"Line", QStringLiteral("Typed in place")},
+        {"the row grows", u"Line", QString::fromStdU16String(longText + u" " + longText + u" " + longText)},
+        {"a long title becomes short", longText + u" " + longText, QStringLiteral("Short")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project project = numberedProject(3000);
+        project.titles[1500].lines = {c.stored};
+        Harness h(std::move(project));
+        h.show();
+        QTableView* table = h.view->table();
+        QScrollBar* bar = table->verticalScrollBar();
+        table->scrollTo(h.view->model()->index(1500, int(Column::title)), QAbstractItemView::PositionAtTop);
+        bar->setValue(bar->value() - table->viewport()->height() / 3);
+        QCoreApplication::processEvents();
+        const QRect cell = table->visualRect(h.view->model()->index(1500, int(Column::title)));
+        ASSERT_TRUE(table->viewport()->rect().contains(cell.center()));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_NE(h.view->field(), nullptr);
+        h.view->field()->selectAll();
+        QTest::keyClicks(h.view->field(), c.typed);
+        PaintedRegion painted(table->viewport());
+        PaintedRegion barPainted(bar);
+        PaintedRegion framePainted(table);
+        painted.settle();
+        const int editingHeight = table->rowHeight(1500);
+        const int value = bar->value();
+
+        painted.region = {};
+        barPainted.paints = 0;
+        framePainted.paints = 0;
+        QTest::keyClick(h.view->field(), Qt::Key_Return);
+        painted.settle();
+        ASSERT_EQ(h.view->editing(), std::nullopt);
+        ASSERT_EQ(bar->value(), value);
+        const int height = table->rowHeight(1500);
+        ASSERT_NE(height, editingHeight) << "the row keeps its height: nothing to move";
+        const QRect port = table->viewport()->rect();
+        const int top = table->rowViewportPosition(1500);
+        const int moved = std::abs(height - editingHeight);
+        const QRegion expected = QRegion(0, top, port.width(), std::max(height, editingHeight))
+                                 + QRegion(0, port.height() - moved, port.width(), moved);
+        EXPECT_TRUE((painted.region - expected).isEmpty())
+            << "drawn again below the row: " << (painted.region - expected).boundingRect().y();
+        EXPECT_EQ(barPainted.paints, 0);
+        EXPECT_EQ(framePainted.paints, 0) << "the style draws the list's frame the same with the focus";
+
+        QScreen* screen = h.view->screen();
+        const QImage shown = screen->grabWindow(h.view->winId()).toImage();
+        h.view->repaint();
+        const QImage whole = screen->grabWindow(h.view->winId()).toImage();
+        ASSERT_FALSE(whole.isNull());
+        EXPECT_TRUE(shown == whole) << "the window shows rows other than a whole repaint draws";
     }
 }
 
