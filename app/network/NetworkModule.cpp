@@ -39,9 +39,9 @@ void deliver(const NetworkEntries* entries)
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
-    for (auto& [context, ready] : waiters) {
+    for (auto& waiter : waiters) {
         QMetaObject::invokeMethod(
-            app, [context, ready = std::move(ready), entries] {
+            app, [context = waiter.first, ready = std::move(waiter.second), entries] {
                 if (context) ready(entries);
             },
             Qt::QueuedConnection);
