@@ -32,7 +32,9 @@ bool focus(QWidget& widget)
     widget.setFocusPolicy(Qt::StrongFocus);
     if (!activate(&widget)) return false;
     widget.setFocus();
-    return waitUntil([&] { return widget.hasFocus(); }, 5000);
+    // Qt may count the window active before the window manager has handed it the X focus, where
+    // XTest's keys go.
+    return waitUntil([&] { return widget.hasFocus() && realX().focusWindow() == widget.winId(); }, 5000);
 }
 
 // A key held for two seconds reaches the app as a press and about 37 repeats (500 ms, then 25 a
