@@ -6,6 +6,7 @@
 #include "app/editor/StatusBar.h"
 #include "app/editor/TitlesDelegate.h"
 #include "app/editor/TitlesModel.h"
+#include "app/widgets/SteadyScrollBar.h"
 #include "app/widgets/TitleLook.h"
 #include "app/project/LumetraDocument.h"
 #include "app/document/TitleEditing.h"
@@ -22,7 +23,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -38,61 +38,11 @@ namespace {
 
 // The table lays out the rows a scroll will show before it scrolls: a row brought into view
 // with its estimated height would grow out of the place the scroll gave it.
-// A scroll bar whose range or steps changed by a few pixels looks the same in a long list: it is
-// drawn again only when its slider or its ends would look different.
-class ListScrollBar final : public QScrollBar {
-public:
-    explicit ListScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
-
-protected:
-    void sliderChange(SliderChange change) override
-    {
-        if ((change == SliderRangeChange || change == SliderStepsChange) && painted_ && *painted_ == look()) return;
-        QScrollBar::sliderChange(change);
-    }
-    void paintEvent(QPaintEvent* event) override
-    {
-        QScrollBar::paintEvent(event);
-        painted_ = look();
-    }
-    void changeEvent(QEvent* event) override
-    {
-        painted_.reset();
-        QScrollBar::changeEvent(event);
-    }
-    void resizeEvent(QResizeEvent* event) override
-    {
-        painted_.reset();
-        QScrollBar::resizeEvent(event);
-    }
-
-private:
-    // What the style draws from the slider's numbers: where the slider and the pages around it
-    // are, and whether the value sits at either end.
-    struct Look {
-        QRect slider, subPage, addPage;
-        bool atMinimum = false, atMaximum = false;
-        bool operator==(const Look&) const = default;
-    };
-    Look look() const
-    {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        const auto rect = [&](QStyle::SubControl part) {
-            return style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this);
-        };
-        return {rect(QStyle::SC_ScrollBarSlider), rect(QStyle::SC_ScrollBarSubPage), rect(QStyle::SC_ScrollBarAddPage),
-                value() == minimum(), value() == maximum()};
-    }
-
-    std::optional<Look> painted_;
-};
-
 class TitlesTable final : public QTableView {
 public:
     explicit TitlesTable(std::function<void(const QModelIndex&)> beforeScroll) : beforeScroll_(std::move(beforeScroll))
     {
-        setVerticalScrollBar(new ListScrollBar(Qt::Vertical));
+        setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical));
         // One row whose height changes (the edited one, as its field goes) moves the rows below it:
         // their pixels are moved instead of drawn again. Qt draws every row below anew.
         // QTableView makes that connection by name.

@@ -2,6 +2,7 @@
 
 #include "app/document/Languages.h"
 #include "app/widgets/ScriptPane.h"
+#include "app/widgets/SteadyScrollBar.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TitleMarks.h"
 #include "app/output/LiveNextLayout.h"
@@ -20,7 +21,6 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -65,48 +65,6 @@ QWidget* symbolLabel(const QString& symbol, QLabel*& text, const QString& name)
     row->addWidget(text);
     return box;
 }
-
-// A scroll bar repainted only when its handle moves: a list of thousands of rows scrolled by a
-// few rows leaves the handle on the same pixels through every step of the animation.
-class ListScrollBar : public QScrollBar {
-public:
-    using QScrollBar::QScrollBar;
-
-protected:
-    void sliderChange(SliderChange change) override
-    {
-        if (change == SliderValueChange && painted_ && handleRect() == *painted_) return;
-        QScrollBar::sliderChange(change);
-    }
-
-    void paintEvent(QPaintEvent* event) override
-    {
-        QScrollBar::paintEvent(event);
-        painted_ = handleRect();
-    }
-
-    void changeEvent(QEvent* event) override
-    {
-        painted_.reset();
-        QScrollBar::changeEvent(event);
-    }
-
-    void resizeEvent(QResizeEvent* event) override
-    {
-        painted_.reset();
-        QScrollBar::resizeEvent(event);
-    }
-
-private:
-    QRect handleRect() const
-    {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
-    }
-
-    std::optional<QRect> painted_;
-};
 
 } // namespace
 
@@ -164,7 +122,7 @@ ShowList::ShowList(ShowRules& view, QWidget* parent) : QListView(parent), view_(
     setLayoutMode(QListView::Batched);
     setBatchSize(200);
     setMouseTracking(false);
-    setVerticalScrollBar(new ListScrollBar(Qt::Vertical, this));
+    setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
 }
 
 // The window's shortcuts (Space, b, l) are never taken over by the list.
