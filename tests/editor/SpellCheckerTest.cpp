@@ -1,3 +1,4 @@
+#include "app/document/ReaderModules.h"
 #include "app/editor/SpellChecker.h"
 #include "engine/Text.h"
 
@@ -202,6 +203,26 @@ TEST(SpellChecker, GoesWithoutWaitingForADictionaryStillLoading)
     held.release();
     posted.run();
     EXPECT_FALSE(held.timedOut());
+}
+
+// Without the spelling module (a damaged installation) a background load ends with nothing
+// flagged, and is not started again at every check.
+TEST(SpellChecker, WithoutItsModuleABackgroundLoadFlagsNothing)
+{
+    struct LookBesideTheBinaryAgain {
+        ~LookBesideTheBinaryAgain() { readerModules::lookInFolderForTesting({}); }
+    } restore;
+    readerModules::lookInFolderForTesting(LUMETRA_TEST_DATA "/no-such-folder");
+    Posted posted;
+    SpellChecker checker = fixtureChecker();
+    checker.loadInBackground(posted.post());
+    checker.isLoading(u"en");
+    posted.run();
+    EXPECT_TRUE(checker.isLoading(u"en"));
+    posted.run();
+    EXPECT_FALSE(checker.isLoading(u"en"));
+    EXPECT_FALSE(checker.hasSpellingIssue(u"Good nihgt.", u"en", {}));
+    EXPECT_EQ(SpellChecker::loadsUnderWay(), 0);
 }
 
 } // namespace
