@@ -11,8 +11,11 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace lumetra {
 namespace {
@@ -52,6 +55,49 @@ std::string icuEncodingName(std::string name)
     if (name == "TIS620-2533") name = "TIS-620";
     return name;
 }
+
+// The dictionaries (NAME.aff beside NAME.dic) in the folders; the first folder keeps a name.
+std::map<std::string, std::filesystem::path> dictionariesIn(const std::vector<std::filesystem::path>& folders)
+{
+    std::map<std::string, std::filesystem::path> files;
+    for (const std::filesystem::path& folder : folders) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            const std::filesystem::path& path = it->path();
+            if (path.extension() != ".dic") continue;
+            std::filesystem::path aff = path;
+            aff.replace_extension(".aff");
+            std::error_code ignored;
+            if (!std::filesystem::is_regular_file(path, ignored) || !std::filesystem::is_regular_file(aff, ignored))
+                continue;
+            files.emplace(path.stem().string(), folder);
+        }
+    }
+    return files;
+}
+
+// Made once and never destroyed: loading threads may still run while the process exits.
+struct Testing {
+    std::mutex mutex;
+    std::function<void(const std::string&)> hook;
+};
+Testing& testing()
+{
+    static Testing* t = new Testing;
+    return *t;
+}
+
+void runLoadingHook(const std::string& name)
+{
+    std::function<void(const std::string&)> hook;
+    {
+        const std::lock_guard lock(testing().mutex);
+        hook = testing().hook;
+    }
+    if (hook) hook(name);
+}
+
+std::atomic<int> loadingThreads{0};
 
 } // namespace
 
@@ -118,28 +164,153 @@ struct SpellChecker::Dictionary {
         out.resize(static_cast<size_t>(length));
         return out;
     }
+
+    // Null when it cannot be opened: without the spelling module (a damaged installation;
+    // `moduleMissing`), or in an encoding nothing here can write. Any thread.
+    static std::unique_ptr<Dictionary> open(const std::filesystem::path& folder, const std::string& name,
+                                            bool& moduleMissing)
+    {
+        runLoadingHook(name);
+        const auto openEntry = reinterpret_cast<readerModules::OpenDictionary>(
+            readerModules::entry(readerModules::spellingModule, readerModules::openDictionaryEntry));
+        const auto spellEntry = reinterpret_cast<readerModules::Spell>(
+            readerModules::entry(readerModules::spellingModule, readerModules::spellEntry));
+        const auto closeEntry = reinterpret_cast<readerModules::CloseDictionary>(
+            readerModules::entry(readerModules::spellingModule, readerModules::closeDictionaryEntry));
+        moduleMissing = !openEntry || !spellEntry || !closeEntry;
+        if (moduleMissing) return nullptr;
+        auto made = std::make_unique<Dictionary>();
+        const std::string aff = (folder / (name + ".aff")).string();
+        const std::string dic = (folder / (name + ".dic")).string();
+        std::string encoding;
+        made->hunspell = openEntry(aff.c_str(), dic.c_str(), encoding);
+        made->spell = spellEntry;
+        made->close = closeEntry;
+        made->utf8 = encoding.empty() || encoding == "UTF-8" || encoding == "utf-8";
+        if (!made->utf8) {
+            UErrorCode status = U_ZERO_ERROR;
+            made->converter = ucnv_open(icuEncodingName(encoding).c_str(), &status);
+            if (U_FAILURE(status) || !made->converter) return nullptr;
+            status = U_ZERO_ERROR;
+            ucnv_setFromUCallBack(made->converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        }
+        return made;
+    }
+};
+
+// Shared with the thread that reads the folders, or loads a dictionary: `done` hands the result over.
+struct SpellChecker::Scan {
+    std::atomic<bool> done{false};
+    std::map<std::string, std::filesystem::path> files;
+};
+
+struct SpellChecker::Load {
+    std::atomic<bool> done{false};
+    std::unique_ptr<Dictionary> dictionary;
 };
 
 SpellChecker::SpellChecker(std::vector<std::filesystem::path> folders, std::optional<std::u16string> defaultLanguage)
     : folders_(std::move(folders)), defaultLanguage_(std::move(defaultLanguage))
 {
-    for (const std::filesystem::path& folder : folders_) {
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-            const std::filesystem::path& path = it->path();
-            if (path.extension() != ".dic") continue;
-            std::filesystem::path aff = path;
-            aff.replace_extension(".aff");
-            std::error_code ignored;
-            if (!std::filesystem::is_regular_file(path, ignored) || !std::filesystem::is_regular_file(aff, ignored))
-                continue;
-            files_.emplace(path.stem().string(), folder); // the first folder keeps a name
-        }
-    }
-    for (const auto& [name, folder] : files_) languages_.push_back(name);
 }
 
+// A thread still loading keeps what it loads (and lets it go) by itself: nothing waits for it here.
 SpellChecker::~SpellChecker() = default;
+
+void SpellChecker::loadInBackground(Post post) { post_ = std::move(post); }
+
+void SpellChecker::setLoadingHookForTesting(std::function<void(const std::string& name)> hook)
+{
+    const std::lock_guard lock(testing().mutex);
+    testing().hook = std::move(hook);
+}
+
+int SpellChecker::loadsUnderWay() { return loadingThreads.load(); }
+
+void SpellChecker::startOnThread(std::function<void()> job)
+{
+    // Posted back to the main thread, where the checker lives and dies.
+    std::function<void()> wake = [this, alive = std::weak_ptr<char>(alive_)] {
+        if (alive.lock()) adoptLoaded();
+    };
+    ++loadingThreads;
+    try {
+        std::thread([job, wake, post = post_]() mutable {
+            job();
+            job = nullptr; // lets go of a dictionary nobody waits for any more
+            post(std::move(wake));
+            --loadingThreads;
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: loaded here, as without a background.
+        --loadingThreads;
+        job();
+        post_(std::move(wake));
+    }
+}
+
+bool SpellChecker::scanned()
+{
+    if (!scan_) {
+        scan_ = std::make_shared<Scan>();
+        if (post_) {
+            startOnThread([scan = scan_, folders = folders_] {
+                scan->files = dictionariesIn(folders);
+                scan->done.store(true);
+            });
+        } else {
+            scan_->files = dictionariesIn(folders_);
+            scan_->done.store(true);
+        }
+    }
+    if (!scan_->done.load()) return false;
+    if (files_.empty() && !scan_->files.empty()) {
+        files_ = std::move(scan_->files);
+        for (const auto& [name, folder] : files_) languages_.push_back(name);
+    }
+    return true;
+}
+
+void SpellChecker::adoptLoaded()
+{
+    scanned();
+    for (auto it = loading_.begin(); it != loading_.end();) {
+        if (!it->second->done.load()) {
+            ++it;
+            continue;
+        }
+        loaded_.emplace(it->first, std::move(it->second->dictionary));
+        it = loading_.erase(it);
+    }
+    // A listener may add or drop listeners.
+    std::erase_if(listeners_, [](const auto& listener) { return listener.expired(); });
+    const auto listeners = listeners_;
+    for (const auto& listener : listeners)
+        if (const auto called = listener.lock()) (*called)();
+}
+
+std::shared_ptr<void> SpellChecker::whenLoaded(std::function<void()> listener)
+{
+    auto held = std::make_shared<std::function<void()>>(std::move(listener));
+    listeners_.push_back(held);
+    return held;
+}
+
+bool SpellChecker::isLoading(const std::optional<std::u16string>& language)
+{
+    if (!post_) return false;
+    if (!scanned()) return true;
+    const std::optional<std::string> name = checkingLanguage(language);
+    if (!name) return false;
+    dictionary(language); // starts its loading, or takes it over when done
+    return loading_.count(*name) != 0;
+}
+
+const std::vector<std::string>& SpellChecker::availableLanguages()
+{
+    scanned();
+    return languages_;
+}
 
 std::vector<std::filesystem::path> SpellChecker::systemFolders()
 {
@@ -159,8 +330,9 @@ SpellChecker& SpellChecker::shared()
     return checker;
 }
 
-std::optional<std::string> SpellChecker::checkingLanguage(const std::optional<std::u16string>& code) const
+std::optional<std::string> SpellChecker::checkingLanguage(const std::optional<std::u16string>& code)
 {
+    if (!scanned()) return std::nullopt;
     auto match = [this](const std::string& wanted) -> std::optional<std::string> {
         if (wanted.empty()) return std::nullopt;
         for (const std::string& name : languages_) {
@@ -179,40 +351,32 @@ SpellChecker::Dictionary* SpellChecker::dictionary(const std::optional<std::u16s
 {
     const std::optional<std::string> name = checkingLanguage(code);
     if (!name) return nullptr;
-    auto loaded = loaded_.find(*name);
-    if (loaded == loaded_.end()) {
-        const auto open = reinterpret_cast<readerModules::OpenDictionary>(
-            readerModules::entry(readerModules::spellingModule, readerModules::openDictionaryEntry));
-        const auto spell = reinterpret_cast<readerModules::Spell>(
-            readerModules::entry(readerModules::spellingModule, readerModules::spellEntry));
-        const auto close = reinterpret_cast<readerModules::CloseDictionary>(
-            readerModules::entry(readerModules::spellingModule, readerModules::closeDictionaryEntry));
-        // Without the module (a damaged installation) no dictionary opens: nothing is flagged, as in
-        // a language nobody installed, and the next check tries again.
-        if (!open || !spell || !close) return nullptr;
-        auto made = std::make_unique<Dictionary>();
-        const std::filesystem::path folder = files_.at(*name);
-        const std::string aff = (folder / (*name + ".aff")).string();
-        const std::string dic = (folder / (*name + ".dic")).string();
-        std::string encoding;
-        made->hunspell = open(aff.c_str(), dic.c_str(), encoding);
-        made->spell = spell;
-        made->close = close;
-        made->utf8 = encoding.empty() || encoding == "UTF-8" || encoding == "utf-8";
-        if (!made->utf8) {
-            UErrorCode status = U_ZERO_ERROR;
-            made->converter = ucnv_open(icuEncodingName(encoding).c_str(), &status);
-            if (U_FAILURE(status) || !made->converter) {
-                // An encoding nothing here can write: the dictionary checks nothing.
-                made.reset();
-            } else {
-                status = U_ZERO_ERROR;
-                ucnv_setFromUCallBack(made->converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-            }
+    if (const auto loaded = loaded_.find(*name); loaded != loaded_.end()) return loaded->second.get();
+    const std::filesystem::path folder = files_.at(*name);
+    if (post_) {
+        const auto loading = loading_.find(*name);
+        if (loading == loading_.end()) {
+            auto load = std::make_shared<Load>();
+            loading_.emplace(*name, load);
+            // A dictionary that cannot be opened stays unopened: nothing is flagged in its language.
+            startOnThread([load, folder, name = *name] {
+                bool moduleMissing = false;
+                load->dictionary = Dictionary::open(folder, name, moduleMissing);
+                load->done.store(true);
+            });
+            return nullptr;
         }
-        loaded = loaded_.emplace(*name, std::move(made)).first;
+        if (!loading->second->done.load()) return nullptr;
+        Dictionary* made = loaded_.emplace(*name, std::move(loading->second->dictionary)).first->second.get();
+        loading_.erase(loading);
+        return made;
     }
-    return loaded->second.get();
+    bool moduleMissing = false;
+    std::unique_ptr<Dictionary> made = Dictionary::open(folder, *name, moduleMissing);
+    // Without the module nothing is flagged, as in a language nobody installed, and the next check
+    // tries again.
+    if (moduleMissing) return nullptr;
+    return loaded_.emplace(*name, std::move(made)).first->second.get();
 }
 
 bool SpellChecker::knows(Dictionary& dictionary, std::u16string_view word) const
@@ -268,7 +432,10 @@ bool SpellChecker::hasSpellingIssue(std::u16string_view text, const std::optiona
     key += text;
     if (const auto cached = results_.find(key); cached != results_.end()) return cached->second;
     bool issue = false;
-    if (Dictionary* found = dictionary(language)) {
+    Dictionary* found = dictionary(language);
+    // Not flagged yet, and not remembered.
+    if (!found && isLoading(language)) return false;
+    if (found) {
         scan(*found, text, [&issue](int64_t, int64_t) {
             issue = true;
             return false;

@@ -7,11 +7,18 @@
 // checked, so a language nobody installed flags nothing. The words of the play's character names
 // count as correct. Answers are cached per language and text until the names change. There is no
 // grammar checker on Linux: only spelling is reported. Main thread only. Qt-free.
+//
+// A dictionary takes a quarter of a second or more to load (with the spelling module the first
+// time), and the dictionaries' folders are read from disk: in the application both happen on a
+// thread of their own (loadInBackground), so that the main thread never waits for them. Until a
+// dictionary has loaded its language flags nothing and nothing is cached for it; listeners hear
+// when it has, and check again.
 
 #include "app/document/Project.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,12 +62,31 @@ public:
     static SpellChecker& shared();
     static std::vector<std::filesystem::path> systemFolders();
 
+    // Runs `task` on the main thread, later; called from a loading thread, possibly after the main
+    // thread's loop has gone (the task is then dropped).
+    using Post = std::function<void(std::function<void()> task)>;
+    // From now on the folders are read and dictionaries loaded on a thread of their own, `post`
+    // bringing the outcome back. Without it they are read and loaded where first needed, as the
+    // command-line tools want.
+    void loadInBackground(Post post);
+    // True while the dictionary `language` is checked in (or the list of dictionaries) loads in the
+    // background; asking starts its loading.
+    bool isLoading(const std::optional<std::u16string>& language);
+    // Calls `listener` on the main thread each time a background load has ended (well or not): the
+    // texts checked meanwhile flagged nothing. Until the handle is dropped.
+    [[nodiscard]] std::shared_ptr<void> whenLoaded(std::function<void()> listener);
+
+    // Tests only: runs on the loading thread (or where a dictionary loads) before a dictionary opens.
+    static void setLoadingHookForTesting(std::function<void(const std::string& name)> hook);
+    // Loading threads still at work, of every checker.
+    static int loadsUnderWay();
+
     // The names of the dictionaries found, ascending; a name found in two folders counts once
-    // (the first folder's).
-    const std::vector<std::string>& availableLanguages() const { return languages_; }
+    // (the first folder's). None while the folders are read in the background.
+    const std::vector<std::string>& availableLanguages();
     // The dictionary a code is checked in; none when no dictionary fits. No code: the default
     // language, tried whole and then by its language part.
-    std::optional<std::string> checkingLanguage(const std::optional<std::u16string>& code) const;
+    std::optional<std::string> checkingLanguage(const std::optional<std::u16string>& code);
 
     // True when the text holds a word the dictionary does not know. False for an empty text
     // (which touches nothing) and for a language without a dictionary.
@@ -81,8 +107,15 @@ public:
 
 private:
     struct Dictionary;
+    struct Scan;
+    struct Load;
 
+    // True once the folders have been read (at once without a background).
+    bool scanned();
+    void adoptLoaded();
+    void startOnThread(std::function<void()> job);
     void useNames(const std::set<std::u16string>& names);
+    // Null while it loads in the background, and when no dictionary fits or none could be opened.
     Dictionary* dictionary(const std::optional<std::u16string>& code);
     bool knows(Dictionary& dictionary, std::u16string_view word) const;
     // Calls `misspelt(start, length)` for each unknown word; stops when it returns false.
@@ -93,6 +126,11 @@ private:
     std::vector<std::string> languages_;
     std::map<std::string, std::filesystem::path> files_; // name -> folder
     std::map<std::string, std::unique_ptr<Dictionary>> loaded_;
+    Post post_;
+    std::shared_ptr<Scan> scan_;                        // reading the folders, or read
+    std::map<std::string, std::shared_ptr<Load>> loading_; // by name
+    std::vector<std::weak_ptr<std::function<void()>>> listeners_;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(); // told to tasks posted back
 
     std::set<std::u16string> names_;
     std::vector<std::u16string> ignoredList_;

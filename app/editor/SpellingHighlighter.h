@@ -2,10 +2,11 @@
 
 // Spell checking while typing: underlines, block by block, the words the checker does not know,
 // in a language with the play's character names as known words. Attached to a text document only
-// while its field has the focus.
+// while its field has the focus. Words are underlined once their dictionary has loaded.
 
 #include <QSyntaxHighlighter>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +31,8 @@ private:
     SpellChecker& checker_;
     std::optional<std::u16string> language_;
     std::set<std::u16string> names_;
+    bool awaitsDictionary_ = false;
+    std::shared_ptr<void> loaded_; // hears of dictionaries loaded
 };
 
 } // namespace lumetra

@@ -15,10 +15,55 @@
 #include "app/updates/DirectDistribution.h"
 #include "app/updates/Updater.h"
 
+#include <QCoreApplication>
+
+#include <mutex>
+
 namespace lumetra {
+
+namespace {
+
+// The application object, for threads that post to the main thread's loop: forgotten, under the
+// lock, as it goes. Never destroyed, as such a thread may still run while the process exits.
+struct MainLoop {
+    std::mutex mutex;
+    QCoreApplication* app = nullptr;
+};
+
+MainLoop& mainLoop()
+{
+    static MainLoop* loop = new MainLoop;
+    return *loop;
+}
+
+void forgetApplication()
+{
+    const std::lock_guard lock(mainLoop().mutex);
+    mainLoop().app = nullptr;
+}
+
+} // namespace
+
+SpellChecker::Post postToMainThread()
+{
+    MainLoop& loop = mainLoop();
+    {
+        const std::lock_guard lock(loop.mutex);
+        if (loop.app != QCoreApplication::instance()) {
+            loop.app = QCoreApplication::instance();
+            qAddPostRoutine(forgetApplication);
+        }
+    }
+    return [&loop](std::function<void()> task) {
+        const std::lock_guard lock(loop.mutex);
+        if (loop.app) QMetaObject::invokeMethod(loop.app, std::move(task), Qt::QueuedConnection);
+    };
+}
 
 ApplicationServices::ApplicationServices()
 {
+    // Dictionaries load off the main thread: a GO never waits for one.
+    SpellChecker::shared().loadInBackground(postToMainThread());
     QtPreferences& preferences = QtPreferences::shared();
     geometry_ = std::make_unique<OutputGeometryStore>(preferences.store());
     displays_ = std::make_unique<ScreenDisplayProvider>();

@@ -8,9 +8,14 @@
 
 #include "app/services/WindowServices.h"
 
+#include <functional>
 #include <memory>
 
 namespace lumetra {
+
+// Runs a task on the main thread's loop, posted from any thread; dropped once the application
+// object has gone. The spell checker's dictionaries load with it in the background.
+std::function<void(std::function<void()> task)> postToMainThread();
 
 class DisplayProvider;
 class DisplayQuestion;

@@ -66,6 +66,11 @@ SpellingTask::SpellingTask(SpellChecker& checker, Hooks hooks, QObject* parent)
     wait_.setSingleShot(true);
     wait_.setInterval(1000);
     connect(&wait_, &QTimer::timeout, this, &SpellingTask::begin);
+    loaded_ = checker_.whenLoaded([this] {
+        if (!waitingForDictionary_) return;
+        waitingForDictionary_ = false;
+        begin();
+    });
 }
 
 void SpellingTask::setKey(SpellingKey key)
@@ -75,6 +80,7 @@ void SpellingTask::setKey(SpellingKey key)
     // The run under way stops at its next title without storing.
     run_.reset();
     wait_.stop();
+    waitingForDictionary_ = false;
     if (key_->mode == Mode::show) return;
     wait_.start();
 }
@@ -83,6 +89,7 @@ void SpellingTask::stop()
 {
     run_.reset();
     wait_.stop();
+    waitingForDictionary_ = false;
 }
 
 void SpellingTask::begin()
@@ -92,6 +99,11 @@ void SpellingTask::begin()
     run->titles = key_->titles;
     run->editLanguage = key_->language;
     run->language = spellingLanguage(hooks_.project(), hooks_.editLanguage());
+    // Loaded off the main thread; the run begins when it has.
+    if (checker_.isLoading(run->language)) {
+        waitingForDictionary_ = true;
+        return;
+    }
     const Titles& now = *run->titles;
     run->end = now.size();
     bool reused = false;

@@ -6,7 +6,8 @@
 // ids it flags. A run whose key was superseded, or whose window closed, stores nothing. A run
 // after an edit checks only the titles the edit changed: titles shared with the last finished run
 // (the same items, at both ends of the list) keep their findings while the language and the names
-// of the play are the same, so an edit costs the same in a long play as in a short one.
+// of the play are the same, so an edit costs the same in a long play as in a short one. A run whose
+// dictionary is still loading waits for it, flagging nothing meanwhile.
 
 #include "app/document/Project.h"
 #include "app/commands/FocusedValues.h"
@@ -64,6 +65,8 @@ public:
     void stop();
 
     bool isRunning() const { return run_ != nullptr; }
+    // The run due waits for its dictionary to load.
+    bool isWaitingForDictionary() const { return waitingForDictionary_; }
     // Tests shorten the wait.
     void setWaitMs(int ms) { wait_.setInterval(ms); }
     // Titles checked so far, by every run.
@@ -83,6 +86,8 @@ private:
     std::shared_ptr<Run> run_;
     std::shared_ptr<const Finished> finished_;
     QTimer wait_;
+    bool waitingForDictionary_ = false;
+    std::shared_ptr<void> loaded_; // hears of dictionaries loaded
     int64_t checked_ = 0;
 };
 

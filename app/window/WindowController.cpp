@@ -4,6 +4,7 @@
 #include "app/document/Migration.h"
 #include "app/document/ScriptDocument.h"
 #include "app/document/TitleEditing.h"
+#include "app/editor/SpellChecker.h"
 #include "app/output/OutputManager.h"
 #include "app/platform/QtPreferences.h"
 #include "app/structure/StructurePane.h"
@@ -84,6 +85,9 @@ WindowController::WindowController(LumetraDocument& document, WindowServices ser
         setState([&](State& s) { s.spellingIDs = std::move(ids); });
     };
     spelling_ = new SpellingTask(services_.spelling, std::move(spelling), this);
+    dictionaryLoaded_ = services_.spelling.whenLoaded([this] {
+        if (filterAwaitsDictionary_ && !closed_) correctionFilter();
+    });
     // The one listener of the document: every view hears of a change through the window.
     connect(&document, &LumetraDocument::projectChanged, this, &WindowController::projectChanged);
     WindowTranslation::Hooks translation;
@@ -397,6 +401,8 @@ void WindowController::beginFind()
 
 void WindowController::recomputeFilter()
 {
+    filterAwaitsDictionary_ = state_.correction == CorrectionMode::spelling
+                              && services_.spelling.isLoading(spellingLanguage(project(), state_.editLanguage));
     if (!state_.correction) {
         state_.filtered.clear();
     } else {

@@ -272,6 +272,9 @@ private:
     StructureFlows* structure_ = nullptr;
     ModeSwitch* modes_ = nullptr;
     SpellingTask* spelling_ = nullptr;
+    // The spelling correction list was made while its dictionary loaded: it is made again once loaded.
+    bool filterAwaitsDictionary_ = false;
+    std::shared_ptr<void> dictionaryLoaded_;
 };
 
 } // namespace lumetra

@@ -1,9 +1,15 @@
+#include "app/document/ReaderModules.h"
 #include "app/editor/SpellChecker.h"
 #include "engine/Text.h"
 
+#include "tests/support/HeldDictionaryLoading.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace lumetra {
 namespace {
@@ -104,6 +110,119 @@ TEST(SpellChecker, CachesAnswersPerLanguageAndTextUntilTheNamesChange)
     EXPECT_NE(checker.documentTag(), hamletTag);
     checker.hasSpellingIssue(u"Good night.", u"en", hamlet);
     EXPECT_EQ(checker.checks(), 4); // the cache was emptied by the change of names
+}
+
+// What loading threads post back, run when the test says (as the main loop's next turn would).
+struct Posted {
+    std::mutex mutex;
+    std::vector<std::function<void()>> tasks;
+
+    SpellChecker::Post post()
+    {
+        return [this](std::function<void()> task) {
+            const std::lock_guard lock(mutex);
+            tasks.push_back(std::move(task));
+        };
+    }
+    // Once the loading threads have ended.
+    void run()
+    {
+        while (SpellChecker::loadsUnderWay() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::vector<std::function<void()>> now;
+        {
+            const std::lock_guard lock(mutex);
+            now.swap(tasks);
+        }
+        for (const auto& task : now) task();
+    }
+};
+
+bool waitForHold(const testing::HeldDictionaryLoading& held)
+{
+    for (int i = 0; i < 2500 && !held.holding(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return held.holding();
+}
+
+// In the background the caller never waits: the folders are read, then the dictionary loads, on
+// threads of their own; meanwhile nothing is flagged nor remembered, and listeners hear when each
+// has ended.
+TEST(SpellChecker, LoadsInTheBackgroundFlaggingNothingUntilLoaded)
+{
+    testing::HeldDictionaryLoading held;
+    Posted posted;
+    SpellChecker checker = fixtureChecker();
+    checker.loadInBackground(posted.post());
+    int heard = 0;
+    std::shared_ptr<void> listening = checker.whenLoaded([&heard] { ++heard; });
+
+    EXPECT_TRUE(checker.isLoading(u"en"));
+    EXPECT_FALSE(checker.hasSpellingIssue(u"Good nihgt.", u"en", {}));
+    posted.run();
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(checker.availableLanguages(), (std::vector<std::string>{"de_DE", "en_GB"}));
+
+    EXPECT_TRUE(checker.isLoading(u"en"));
+    ASSERT_TRUE(waitForHold(held));
+    EXPECT_FALSE(checker.hasSpellingIssue(u"Good nihgt.", u"en", {}));
+    EXPECT_TRUE(checker.misspelledWords(u"Good nihgt.", u"en", {}).empty());
+    EXPECT_EQ(checker.cachedAnswers(), 0u) << "an answer given while loading is not kept";
+    EXPECT_FALSE(checker.isLoading(u"la")) << "no dictionary to wait for";
+    held.release();
+    posted.run();
+    EXPECT_EQ(heard, 2);
+    EXPECT_FALSE(checker.isLoading(u"en"));
+    EXPECT_TRUE(checker.hasSpellingIssue(u"Good nihgt.", u"en", {}));
+    EXPECT_EQ(checker.misspelledWords(u"Good nihgt.", u"en", {}), (std::vector<MisspelledWord>{{5, 5}}));
+    EXPECT_EQ(held.started(), 1);
+
+    // Another dictionary in its own encoding; a dropped listener hears nothing more.
+    listening.reset();
+    EXPECT_TRUE(checker.isLoading(u"de"));
+    posted.run();
+    EXPECT_EQ(heard, 2);
+    EXPECT_FALSE(checker.hasSpellingIssue(u"Guten Tag, schön!", u"de", {}));
+    EXPECT_TRUE(checker.hasSpellingIssue(u"Guten Tach.", u"de", {}));
+    EXPECT_FALSE(held.timedOut());
+}
+
+// A checker destroyed while its dictionary loads (the application quitting) does not wait for it:
+// the loading thread lets the dictionary go by itself, and what it posts back finds nobody.
+TEST(SpellChecker, GoesWithoutWaitingForADictionaryStillLoading)
+{
+    testing::HeldDictionaryLoading held;
+    Posted posted;
+    {
+        SpellChecker checker = fixtureChecker();
+        checker.loadInBackground(posted.post());
+        checker.isLoading(u"en");
+        posted.run();
+        EXPECT_TRUE(checker.isLoading(u"en"));
+        ASSERT_TRUE(waitForHold(held));
+    }
+    EXPECT_TRUE(held.holding()) << "the checker went while its dictionary loaded";
+    held.release();
+    posted.run();
+    EXPECT_FALSE(held.timedOut());
+}
+
+// Without the spelling module (a damaged installation) a background load ends with nothing
+// flagged, and is not started again at every check.
+TEST(SpellChecker, WithoutItsModuleABackgroundLoadFlagsNothing)
+{
+    struct LookBesideTheBinaryAgain {
+        ~LookBesideTheBinaryAgain() { readerModules::lookInFolderForTesting({}); }
+    } restore;
+    readerModules::lookInFolderForTesting(LUMETRA_TEST_DATA "/no-such-folder");
+    Posted posted;
+    SpellChecker checker = fixtureChecker();
+    checker.loadInBackground(posted.post());
+    checker.isLoading(u"en");
+    posted.run();
+    EXPECT_TRUE(checker.isLoading(u"en"));
+    posted.run();
+    EXPECT_FALSE(checker.isLoading(u"en"));
+    EXPECT_FALSE(checker.hasSpellingIssue(u"Good nihgt.", u"en", {}));
+    EXPECT_EQ(SpellChecker::loadsUnderWay(), 0);
 }
 
 } // namespace
