@@ -1,4 +1,5 @@
 #include "app/window/DocumentWindow.h"
+#include "app/window/ThemeIcons.h"
 #include "app/window/StateWrites.h"
 #include "app/window/ModeSwitch.h"
 #include "app/window/LanguageFlows.h"
@@ -217,6 +218,7 @@ void DocumentWindow::buildContent()
         layout->setSpacing(12);
         auto* icon = new QLabel;
         icon->setAlignment(Qt::AlignCenter);
+        themeIcons::waitForRead();
         icon->setPixmap(QIcon::fromTheme(QStringLiteral("text-x-generic"), style()->standardIcon(QStyle::SP_FileIcon))
                             .pixmap(48, 48));
         layout->addWidget(icon);
