@@ -217,6 +217,7 @@ void DocumentWindow::buildContent()
         auto* layout = new QVBoxLayout(box);
         layout->setSpacing(12);
         auto* icon = new QLabel;
+        icon->setObjectName(QStringLiteral("documentIcon"));
         icon->setAlignment(Qt::AlignCenter);
         themeIcons::waitForRead();
         icon->setPixmap(QIcon::fromTheme(QStringLiteral("text-x-generic"), style()->standardIcon(QStyle::SP_FileIcon))

@@ -107,9 +107,8 @@ TEST_F(LumetraAppTest, TheFirstWindowReadsNoMimeDatabase)
 // The pixels of the empty window's document icon.
 QImage documentIconOf(DocumentWindow* window)
 {
-    for (QLabel* label : window->findChildren<QLabel*>())
-        if (!label->pixmap().isNull()) return label->pixmap().toImage();
-    return {};
+    const auto* label = window->findChild<QLabel*>(QStringLiteral("documentIcon"));
+    return label ? label->pixmap().toImage() : QImage();
 }
 
 // The icon theme is read on a worker while the application starts, not on the GUI thread as the
@@ -186,7 +185,7 @@ TEST_F(LumetraAppTest, TheIconThemeIsReadOffTheGuiThreadWhileTheApplicationStart
     theme.write("[Icon Theme]\nName=plain\nDirectories=48x48/mimetypes\n\n[48x48/mimetypes]\nSize=48\nType=Fixed\n");
     theme.close();
     QImage drawn(48, 48, QImage::Format_ARGB32);
-    drawn.fill(QColor(0x20, 0x90, 0x40, 0xc0));
+    drawn.fill(QColor(0x20, 0x90, 0x40));
     ASSERT_TRUE(drawn.save(themes.filePath(QStringLiteral("plain/48x48/mimetypes/text-x-generic.png"))));
     QIcon::setThemeName(QStringLiteral("plain"));
     app->controller().newDocument();
