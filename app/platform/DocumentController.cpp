@@ -478,7 +478,9 @@ void DocumentController::adoptImportedScriptDocuments()
 {
     for (Document* document : documents()) {
         const QString type = document->fileType();
-        if (type.isEmpty() || !documentTypes::isReadable(type) || documentTypes::isProjectType(type)) continue;
+        // A project (every new window's document) is told apart before asking the MIME database,
+        // which loads on first use: a new window does not wait for it.
+        if (type.isEmpty() || documentTypes::isProjectType(type) || !documentTypes::isReadable(type)) continue;
         const QString path = document->filePath();
         document->setFilePath(QString());
         document->setFileType(projectType());

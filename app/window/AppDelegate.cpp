@@ -4,6 +4,7 @@
 #include "app/output/DialogShowKeys.h"
 #include "app/output/OutputManager.h"
 #include "app/platform/HeldKeys.h"
+#include "app/window/ThemeIcons.h"
 #include "app/translation/TranslationSetup.h"
 #include "app/updates/DirectDistribution.h"
 #include "app/services/WindowServices.h"
@@ -36,6 +37,11 @@ constexpr int iconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // Drawn here rather than by Qt's SVG icon plugin, which an installation may lack. Images, not
 // pixmaps: this runs on a worker thread.
+//
+// Each is handed over as the window system takes it, not premultiplied (X11's _NET_WM_ICON): Qt
+// converts every size of the icon each time it gives it to a window (twice as a window is made),
+// on the GUI thread. Whatever paints the icon premultiplies it again; an image that would not come
+// back to the pixels drawn stays as drawn, and Qt converts that one as before.
 QList<QImage> renderIcon()
 {
     QSvgRenderer renderer(QStringLiteral(":/icon/lumetra.svg"));
@@ -47,7 +53,9 @@ QList<QImage> renderIcon()
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter);
         painter.end();
-        images << std::move(image);
+        QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+        images << (straight.convertToFormat(QImage::Format_ARGB32_Premultiplied) == image ? std::move(straight)
+                                                                                            : std::move(image));
     }
     return images;
 }
@@ -90,7 +98,11 @@ private:
     {
         if (!drawn_) {
             drawn_.emplace();
-            for (const QImage& image : images_.result()) drawn_->addPixmap(QPixmap::fromImage(image));
+            // A pixmap keeps the image's format only when told to.
+            for (const QImage& image : images_.result())
+                drawn_->addPixmap(image.format() == QImage::Format_ARGB32
+                                      ? QPixmap::fromImage(image, Qt::NoFormatConversion)
+                                      : QPixmap::fromImage(image));
             images_ = {};
         }
         return *drawn_;
@@ -110,6 +122,8 @@ public:
 
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
     {
+        // Fusion reads the icon theme for many of its icons, and so does the file icon below.
+        themeIcons::waitForRead();
         const bool rightToLeft = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
         QIcon icon;
         switch (which) {
@@ -132,6 +146,7 @@ public:
 
     QPixmap standardPixmap(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
     {
+        themeIcons::waitForRead();
         const bool rightToLeft = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
         if (which == SP_LineEditClearButton && !rightToLeft)
             if (const QImage image = read(QStringLiteral("cleartext-16.png")); !image.isNull())

@@ -1,4 +1,5 @@
 #include "app/window/DocumentWindow.h"
+#include "app/window/ThemeIcons.h"
 #include "app/window/StateWrites.h"
 #include "app/window/ModeSwitch.h"
 #include "app/window/LanguageFlows.h"
@@ -216,7 +217,9 @@ void DocumentWindow::buildContent()
         auto* layout = new QVBoxLayout(box);
         layout->setSpacing(12);
         auto* icon = new QLabel;
+        icon->setObjectName(QStringLiteral("documentIcon"));
         icon->setAlignment(Qt::AlignCenter);
+        themeIcons::waitForRead();
         icon->setPixmap(QIcon::fromTheme(QStringLiteral("text-x-generic"), style()->standardIcon(QStyle::SP_FileIcon))
                             .pixmap(48, 48));
         layout->addWidget(icon);

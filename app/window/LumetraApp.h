@@ -11,6 +11,7 @@
 #include "app/window/AppDelegate.h"
 #include "app/window/AppShell.h"
 #include "app/window/CommandLine.h"
+#include "app/window/ThemeIcons.h"
 #include "app/services/ApplicationServices.h"
 #include "app/services/WindowServices.h"
 
@@ -76,6 +77,9 @@ private:
     // The Keyboard Shortcuts window reads the keys from a document window's menus.
     void fillShortcuts();
 
+    // First: the icon theme is read on a worker while the services start and the first window is
+    // built, and the read is over before anything else goes.
+    themeIcons::BackgroundRead themeRead_;
     Options options_;
     // Outlives every window and dialog made over it.
     std::unique_ptr<ApplicationServices> ownServices_;

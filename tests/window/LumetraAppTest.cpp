@@ -27,6 +27,19 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QSvgRenderer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <future>
 
@@ -71,6 +84,148 @@ TEST_F(LumetraAppTest, TheFirstWindowLoadsNoImagePluginAndShowsFusionsIcons)
         for (const int size : {5, 8, 10, 16, 20, 24, 32, 48, 64, 128})
             EXPECT_EQ(ours.pixmap(size).toImage(), theirs.pixmap(size).toImage()) << which << " at " << size;
         EXPECT_EQ(QApplication::style()->standardPixmap(which).toImage(), fusion->standardPixmap(which).toImage()) << which;
+    }
+}
+
+bool mappedFileContains(const QByteArray& path)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(path);
+}
+
+// A new window does not wait for the MIME database (it loads on first use): its document is a
+// project, told apart without it.
+TEST_F(LumetraAppTest, TheFirstWindowReadsNoMimeDatabase)
+{
+    if (mappedFileContains("/mime/mime.cache")) GTEST_SKIP() << "an earlier test in this process read it";
+    auto app = makeAppWithItsOwnServices();
+    ASSERT_TRUE(app->start({}));
+    ASSERT_EQ(app->controller().documents().size(), 1u);
+    EXPECT_FALSE(mappedFileContains("/mime/mime.cache"));
+}
+
+// The pixels of the empty window's document icon.
+QImage documentIconOf(DocumentWindow* window)
+{
+    const auto* label = window->findChild<QLabel*>(QStringLiteral("documentIcon"));
+    return label ? label->pixmap().toImage() : QImage();
+}
+
+// The icon theme is read on a worker while the application starts, not on the GUI thread as the
+// first window is built. Seen through a theme whose index is a pipe: its reader waits for a writer,
+// which the GUI thread can only be while it is free. The empty window's icon is the one Qt finds
+// for the theme, and where the theme has none, the style's file icon.
+TEST_F(LumetraAppTest, TheIconThemeIsReadOffTheGuiThreadWhileTheApplicationStarts)
+{
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString name = QIcon::themeName();
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(name);
+    });
+    QTemporaryDir themes;
+    ASSERT_TRUE(QDir(themes.path()).mkpath(QStringLiteral("piped")));
+    const QByteArray index = QFile::encodeName(themes.filePath(QStringLiteral("piped/index.theme")));
+    ASSERT_EQ(mkfifo(index.constData(), 0600), 0);
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("piped"));
+
+    // Opens the pipe for writing, at once when its reader waits: its reader goes on, reading nothing.
+    const auto letTheReaderGo = [&] {
+        const int fd = ::open(index.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) return false;
+        ::close(fd);
+        return true;
+    };
+    // Read on the GUI thread, the index would hold it for good: a rescuer lets it go after a while,
+    // and once the GUI thread has looked, lets any later reader go until the test ends.
+    std::atomic<bool> guiFree = false, looked = false, rescued = false, done = false;
+    std::thread rescuer([&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (!guiFree && clock.elapsed() < 3000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!guiFree) {
+            if (letTheReaderGo()) rescued = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        while (!done) {
+            if (looked) letTheReaderGo();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const auto stopRescuer = qScopeGuard([&] {
+        done = true;
+        rescuer.join();
+    });
+    auto app = makeAppWithItsOwnServices();
+    guiFree = true;
+    bool readerWaited = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!(readerWaited = letTheReaderGo()) && clock.elapsed() < 3000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    looked = true;
+    EXPECT_TRUE(readerWaited) << "nothing read the theme while the GUI thread was free";
+    EXPECT_FALSE(rescued);
+
+    ASSERT_TRUE(app->start({}));
+    DocumentWindow* window = app->windowOf(app->controller().documents().front());
+    ASSERT_NE(window, nullptr);
+    const auto plainIcon = [&] {
+        return QIcon::fromTheme(QStringLiteral("text-x-generic"), window->style()->standardIcon(QStyle::SP_FileIcon))
+            .pixmap(48, 48)
+            .toImage();
+    };
+    EXPECT_EQ(documentIconOf(window), plainIcon()) << "the style's file icon, the piped theme having none";
+
+    // A theme that has the icon: a later window shows the theme's.
+    ASSERT_TRUE(QDir(themes.path()).mkpath(QStringLiteral("plain/48x48/mimetypes")));
+    QFile theme(themes.filePath(QStringLiteral("plain/index.theme")));
+    ASSERT_TRUE(theme.open(QIODevice::WriteOnly));
+    theme.write("[Icon Theme]\nName=plain\nDirectories=48x48/mimetypes\n\n[48x48/mimetypes]\nSize=48\nType=Fixed\n");
+    theme.close();
+    QImage drawn(48, 48, QImage::Format_ARGB32);
+    drawn.fill(QColor(0x20, 0x90, 0x40));
+    ASSERT_TRUE(drawn.save(themes.filePath(QStringLiteral("plain/48x48/mimetypes/text-x-generic.png"))));
+    QIcon::setThemeName(QStringLiteral("plain"));
+    app->controller().newDocument();
+    DocumentWindow* later = app->windowOf(app->controller().documents().back());
+    ASSERT_NE(later, nullptr);
+    const QImage shown = documentIconOf(later);
+    EXPECT_EQ(shown, plainIcon());
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), drawn);
+}
+
+// The application's icon goes to the window system as it takes it (not premultiplied): Qt converts
+// none of its sizes as a window is made. The pixels, and the icon painted, are the SVG's as drawn.
+TEST_F(LumetraAppTest, TheApplicationIconIsHandedOverAsTheWindowSystemTakesIt)
+{
+    auto app = makeAppWithItsOwnServices();
+    ASSERT_TRUE(app->start({}));
+    const QIcon icon = QApplication::windowIcon();
+    QSvgRenderer renderer(QStringLiteral(":/icon/lumetra.svg"));
+    ASSERT_TRUE(renderer.isValid());
+    ASSERT_EQ(icon.availableSizes().size(), 7);
+    for (const QSize size : icon.availableSizes()) {
+        QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        painter.end();
+        const QImage given = icon.pixmap(size).toImage();
+        EXPECT_EQ(given.format(), QImage::Format_ARGB32) << size.width();
+        EXPECT_EQ(given.convertToFormat(QImage::Format_ARGB32), drawn.convertToFormat(QImage::Format_ARGB32)) << size.width();
+        // Painted over a backdrop, as a dialog would.
+        const auto paintedOver = [&](const QPixmap& pixmap) {
+            QImage backdrop(size, QImage::Format_ARGB32_Premultiplied);
+            backdrop.fill(QColor(0x2b, 0x2b, 0x2d));
+            QPainter p(&backdrop);
+            p.drawPixmap(0, 0, pixmap);
+            p.end();
+            return backdrop;
+        };
+        EXPECT_EQ(paintedOver(icon.pixmap(size)), paintedOver(QPixmap::fromImage(drawn))) << size.width();
     }
 }
 
