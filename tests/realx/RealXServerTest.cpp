@@ -1,5 +1,4 @@
-#include "tests/support/AppFixture.h"
-#include "tests/support/RealX.h"
+#include "tests/realx/Activate.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +33,9 @@ protected:
 bool focus(QWidget& widget)
 {
     widget.setFocusPolicy(Qt::StrongFocus);
-    if (!activate(&widget)) return false;
+    if (!activateOnX(&widget)) return false;
     widget.setFocus();
-    // Qt may count the window active before the window manager has handed it the X focus, where
-    // XTest's keys go.
-    return waitUntil([&] { return widget.hasFocus() && realX().focusWindow() == widget.winId(); }, 5000);
+    return waitUntil([&] { return widget.hasFocus(); }, 5000);
 }
 
 // A key held for two seconds reaches the app as a press and about 37 repeats (500 ms, then 25 a
