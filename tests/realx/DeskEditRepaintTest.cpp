@@ -34,7 +34,7 @@ TEST_F(DeskEditRepaint, TheWindowAfterAnEditShowsWhatAWholeRepaintDraws)
 {
     ASSERT_NE(openShow(400), nullptr);
     window->model().modes().setMode(Mode::edit);
-    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(activateOnX(window));
     EditView* list = window->editView();
     ASSERT_NE(list, nullptr);
     QTableView* table = list->table();

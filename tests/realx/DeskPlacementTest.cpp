@@ -47,11 +47,9 @@ protected:
     {
         window->showMaximized();
         if (!settled(window) || realX().frameOf(window->winId()).width() < screenArea().width() - 10) return false;
-        if (!activate(window)) return false;
+        if (!activateOnX(window)) return false;
         window->showScreen()->list()->setFocus();
-        return waitUntil([&] {
-            return realX().focusWindow() == window->winId() && window->showScreen()->list()->hasFocus();
-        }, 5000);
+        return waitUntil([&] { return window->showScreen()->list()->hasFocus(); }, 5000);
     }
 };
 

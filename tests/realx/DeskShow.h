@@ -9,8 +9,7 @@
 #include "app/window/ModeSwitch.h"
 #include "app/window/WindowController.h"
 
-#include "tests/support/AppFixture.h"
-#include "tests/support/RealX.h"
+#include "tests/realx/Activate.h"
 
 #include <QFile>
 #include <QWindow>
@@ -51,7 +50,7 @@ protected:
         if (!waitUntil([&] { return !document->pendingScript() && !window->model().state().working; })) return nullptr;
         if (document->project().titles.size() < size_t(speeches)) return nullptr;
         window->model().modes().setMode(Mode::show);
-        if (!window->showScreen() || !activate(window)) return nullptr;
+        if (!window->showScreen() || !activateOnX(window)) return nullptr;
         window->showScreen()->list()->setFocus();
         if (!waitUntil([&] { return window->showScreen()->list()->hasFocus(); }, 5000)) return nullptr;
         QObject::connect(&show(), &ShowController::liveIDChanged, &show(), [this] { ++counts.live; });

@@ -65,8 +65,7 @@ TEST_F(DeskShowKeys, HeldKeysActOnceWithTheTitlesPreviewFocused)
     output().openPreview();
     QWidget* preview = output().previewWindow();
     ASSERT_NE(preview, nullptr);
-    ASSERT_TRUE(activate(preview));
-    ASSERT_TRUE(waitUntil([&] { return realX().focusWindow() != 0 && QApplication::focusWindow() == preview->windowHandle(); }, 5000));
+    ASSERT_TRUE(activateOnX(preview));
     expectOneActionPerHold();
 }
 
@@ -78,7 +77,7 @@ TEST_F(DeskShowKeys, AKeyHeldWhileTheKeyboardMovesToThePreviewActsOnce)
     output().openPreview();
     QWidget* preview = output().previewWindow();
     ASSERT_NE(preview, nullptr);
-    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(activateOnX(window));
     window->showScreen()->list()->setFocus();
     Counts& seen = count();
     QTimer::singleShot(900, preview, [preview] { activate(preview); });

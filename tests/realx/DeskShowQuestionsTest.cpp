@@ -29,7 +29,8 @@ protected:
         QObject::connect(poll, &QTimer::timeout, window, [poll, waited, then = std::move(then)] {
             auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible()) return;
-            if (QApplication::activeWindow() != dialog) {
+            // Qt counts the dialog active before openbox has handed it the X focus, where the keys go.
+            if (QApplication::activeWindow() != dialog || realX().focusWindow() != dialog->winId()) {
                 if (++*waited % 50 == 0) activate(dialog);
                 return;
             }

@@ -9,8 +9,7 @@
 #include "app/output/ShowScreen.h"
 #include "app/window/DocumentWindow.h"
 
-#include "tests/support/AppFixture.h"
-#include "tests/support/RealX.h"
+#include "tests/realx/Activate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -77,7 +76,7 @@ inline std::vector<QMessageBox*> openQuestions()
 // The window in Show with its list holding the keys, as after the operator's click on it.
 inline bool enterShow(DocumentWindow* window)
 {
-    if (!activate(window)) return false;
+    if (!activateOnX(window)) return false;
     window->modeButton(Mode::show)->click();
     if (!waitUntil([&] { return window->showScreen() && window->showScreen()->isVisible(); }, 5000)) return false;
     window->showScreen()->list()->setFocus();

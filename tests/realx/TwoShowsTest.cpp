@@ -84,7 +84,7 @@ TEST_F(ThreeOutputsTwoShows, EachShowScreenSaysWhoseShowTheDisplayShows)
     EXPECT_EQ(displayNote(first->showScreen()), QStringLiteral("The titles display belongs to another window’s show. GO here takes it over."));
 
     // And back: GO in the first window.
-    ASSERT_TRUE(activate(first));
+    ASSERT_TRUE(activateOnX(first));
     first->showScreen()->list()->setFocus();
     ASSERT_TRUE(waitUntil([&] { return first->showScreen()->list()->hasFocus(); }, 5000));
     const auto live = a.liveID();

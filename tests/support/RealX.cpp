@@ -225,30 +225,35 @@ void RealX::startWindowManager()
         display_.clear();
         return;
     }
-    // openbox manages the one X screen it is started on: one for each.
+    // openbox manages the one X screen it is started on: one for each. It names itself on the root
+    // window early in its start, before it has loaded its theme, taken the focus for itself and
+    // managed the windows already there: a window mapped in that gap is never framed nor mapped, and
+    // keys then go to openbox's own window. It runs its --startup command once it is through.
     Display* d = xdisplay(connection_);
+    QStringList ready;
     for (int s = 0; s < ScreenCount(d); ++s) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), QStringLiteral("%1.%2").arg(QString::fromLatin1(display_)).arg(s));
         environment.insert(QStringLiteral("HOME"), home_.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+        ready << home_.filePath(QStringLiteral("openbox-%1-started").arg(s));
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment);
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
         endsWithTheTest(*process);
-        process->start(openbox, {QStringLiteral("--sm-disable")});
+        process->start(openbox, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                                 QStringLiteral("touch '%1'").arg(ready.last())});
         windowManagers_.push_back(std::move(process));
     }
-    // A window manager is there once it has named itself on the root window of its screen.
-    const bool named = waitFor(
+    const bool started = waitFor(
         [&] {
-            for (int s = 0; s < ScreenCount(d); ++s)
-                if (items32(d, RootWindow(d, s), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).empty()) return false;
+            for (const QString& file : ready)
+                if (!QFileInfo::exists(file)) return false;
             return true;
         },
-        10000);
-    if (!named) {
+        20000);
+    if (!started) {
         error_ = QStringLiteral("openbox did not start");
         display_.clear();
     }
