@@ -23,7 +23,7 @@ TEST_F(DeskSpellingLoad, SpaceIsGoAtOnceWhileTheDictionaryLoads)
     ASSERT_TRUE(waitUntil([&] { return held.holding(); }, 5000)) << "the spelling check loads its dictionary";
 
     window->model().modes().setMode(Mode::show);
-    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(activateOnX(window));
     window->showScreen()->list()->setFocus();
     ASSERT_TRUE(waitUntil([&] { return window->showScreen()->list()->hasFocus(); }, 5000));
     Counts& seen = count();
