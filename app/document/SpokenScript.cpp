@@ -150,7 +150,7 @@ std::pair<std::u16string_view, std::u16string_view> spokenTexts(const Project& p
 }
 
 SharedPage::SharedPage(std::vector<ScriptElement> elements)
-    : held_(std::make_shared<const Held>(Held{ScriptPageText{std::move(elements), nullptr}, SharedText()}))
+    : held_(std::make_shared<const Held>(Held{ScriptPageText(elements), SharedText()}))
 {
 }
 
@@ -162,13 +162,14 @@ SharedPage::SharedPage(ScriptPageText page, SharedText source)
 bool SharedPage::operator==(const SharedPage& other) const
 {
     if (held_ == other.held_) return true;
-    return all() == other.all();
+    const ScriptPageText &a = all(), &b = other.all();
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
-const std::vector<ScriptElement>& SharedPage::all() const
+const ScriptPageText& SharedPage::all() const
 {
-    static const std::vector<ScriptElement> none;
-    return held_ ? held_->page.elements : none;
+    static const ScriptPageText none;
+    return held_ ? held_->page : none;
 }
 
 std::shared_ptr<const SpokenAnalysis> rememberedSpokenAnalysis(std::u16string_view scriptText,
@@ -224,7 +225,7 @@ std::shared_ptr<const SpokenAnalysis> spokenAnalysis(SharedText scriptText, Shar
 
     // What the alignment decides of the page; the alignment itself goes.
     std::unordered_map<int64_t, int64_t> elementOfBlock;
-    for (const ScriptElement& element : analysis->page) {
+    for (const ScriptElementView element : analysis->page) {
         if (element.kind != ScriptElement::Kind::speech || element.blocks.empty()) continue;
         for (int64_t block = element.blocks.lower; block < element.blocks.upper; ++block)
             elementOfBlock[block] = element.id;
@@ -236,7 +237,7 @@ std::shared_ptr<const SpokenAnalysis> spokenAnalysis(SharedText scriptText, Shar
         unreached.insert(entry.unsubtitled.begin(), entry.unsubtitled.end());
     }
     if (!unreached.empty()) {
-        for (const ScriptElement& element : analysis->page) {
+        for (const ScriptElementView element : analysis->page) {
             if (element.kind != ScriptElement::Kind::speech || element.blocks.empty()) continue;
             bool all = true;
             for (int64_t block = element.blocks.lower; all && block < element.blocks.upper; ++block)
