@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -254,12 +253,6 @@ std::shared_ptr<const SpokenAnalysis> spokenAnalysis(SharedText scriptText, Shar
     }
     analysis->placeOfSpeech = SpeechPlaces(std::move(placeOfSpeech));
 
-    // The parse and the alignment came and went on this thread: the memory they took goes back
-    // to the system, not kept by the allocator while the window builds its rows.
-    elementOfBlock = {};
-    unreached = {};
-    alignment = {};
-    ::malloc_trim(0);
     ++analyses;
     std::lock_guard lock(memoMutex);
     memo = analysis;
