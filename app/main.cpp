@@ -6,8 +6,15 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 int main(int argc, char* argv[])
 {
+    // One heap for every thread: what the import's workers free is used again by the window that
+    // takes their results, instead of staying with each worker's own heap for the rest of the run.
+    // Nothing calls malloc_trim: it holds the heap's lock, which the GUI thread needs, for tens of
+    // milliseconds on a large fragmented heap, and a GO in another window would wait for it.
+    ::mallopt(M_ARENA_MAX, 1);
     // Read before the application exists: --version and --help need no display.
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);

@@ -3,6 +3,12 @@
 #include "engine/Cues.h"
 #include "engine/Script.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <stdexcept>
+#include <unordered_map>
+
 namespace lumetra {
 
 namespace {
@@ -38,15 +44,148 @@ size_t firstLineOfPlay(const std::vector<std::u16string_view>& lines)
 
 } // namespace
 
-void flushActionElement(std::vector<std::u16string>& pending, std::vector<ScriptElement>& elements)
+// Builds a page element by element; texts and lines land in the page's shared buffers.
+class ScriptPageBuilder {
+public:
+    void append(ScriptElement::Kind kind, std::u16string_view elementText, ScriptElement::Range blocks = {})
+    {
+        ScriptPageText::Element element;
+        element.kind = kind;
+        if (kind == ScriptElement::Kind::speech) {
+            // Speakers come back again and again: each name is held once.
+            auto [it, added] = speakers_.try_emplace(std::u16string(elementText), page_.texts_.size());
+            if (added) page_.texts_ += elementText;
+            element.textAt = narrow(it->second);
+        } else {
+            element.textAt = narrow(page_.texts_.size());
+            page_.texts_ += elementText;
+        }
+        element.textLength = narrow(elementText.size());
+        element.firstLine = narrow(page_.lines_.size());
+        element.blocksLower = blocks.lower;
+        const int64_t length = blocks.upper - blocks.lower;
+        if (length < INT32_MIN || length > INT32_MAX) throw std::length_error("a page element spans too many speech blocks");
+        element.blocksLength = int32_t(length);
+        page_.elements_.push_back(element);
+    }
+
+    // A line of the element appended last.
+    void line(ScriptElement::Line line)
+    {
+        page_.lines_.push_back(line);
+        ++page_.elements_.back().lineCount;
+    }
+    // A line whose characters are not the script's own: it views `rewritten` once that is final.
+    void rewrittenLine(std::u16string_view shown, bool isDirection)
+    {
+        placements_.push_back({page_.lines_.size(), rewritten_.size(), shown.size()});
+        rewritten_ += shown;
+        line({{}, isDirection});
+    }
+    void id(int64_t id)
+    {
+        const size_t at = page_.elements_.size() - 1;
+        if (page_.ids_.empty() && id == int64_t(at)) return;
+        if (page_.ids_.empty()) {
+            page_.ids_.reserve(page_.elements_.capacity());
+            for (size_t i = 0; i < at; ++i) page_.ids_.push_back(int64_t(i));
+        }
+        page_.ids_.push_back(id);
+    }
+    size_t size() const { return page_.elements_.size(); }
+
+    ScriptPageText finish() &&
+    {
+        if (!placements_.empty()) {
+            page_.rewritten_ = std::make_shared<const std::u16string>(std::move(rewritten_));
+            const std::u16string_view held = *page_.rewritten_;
+            for (const Placement& p : placements_) page_.lines_[p.line].text = held.substr(p.at, p.length);
+        }
+        page_.elements_.shrink_to_fit();
+        page_.lines_.shrink_to_fit();
+        page_.texts_.shrink_to_fit();
+        page_.ids_.shrink_to_fit();
+        return std::move(page_);
+    }
+
+private:
+    struct Placement {
+        size_t line = 0;
+        size_t at = 0;
+        size_t length = 0;
+    };
+
+    static uint32_t narrow(size_t n)
+    {
+        if (n > UINT32_MAX) throw std::length_error("a script page too long to hold");
+        return uint32_t(n);
+    }
+
+    ScriptPageText page_;
+    std::u16string rewritten_;
+    std::vector<Placement> placements_;
+    std::unordered_map<std::u16string, size_t> speakers_;
+};
+
+namespace {
+
+// Appends the pending action lines as one action element (lines joined with LF), when there are
+// any, and empties the list.
+void flushActionElement(std::vector<std::u16string>& pending, ScriptPageBuilder& page)
 {
     if (pending.empty()) return;
-    ScriptElement element;
-    element.id = static_cast<int64_t>(elements.size());
-    element.kind = ScriptElement::Kind::action;
-    element.text = text::join(pending, u"\n");
-    elements.push_back(std::move(element));
+    page.append(ScriptElement::Kind::action, text::join(pending, u"\n"));
     pending.clear();
+}
+
+} // namespace
+
+bool ScriptElementView::operator==(const ScriptElementView& other) const
+{
+    return id == other.id && kind == other.kind && text == other.text && blocks == other.blocks
+           && std::equal(lines.begin(), lines.end(), other.lines.begin(), other.lines.end());
+}
+
+ScriptElement ScriptElementView::element() const
+{
+    ScriptElement e;
+    e.id = id;
+    e.kind = kind;
+    e.text = std::u16string(text);
+    e.lines.assign(lines.begin(), lines.end());
+    e.blocks = blocks;
+    return e;
+}
+
+ScriptPageText::ScriptPageText(const std::vector<ScriptElement>& elements)
+{
+    ScriptPageBuilder builder;
+    for (const ScriptElement& e : elements) {
+        builder.append(e.kind, e.text, e.blocks);
+        builder.id(e.id);
+        for (const ScriptElement::Line& line : e.lines) builder.line(line);
+    }
+    *this = std::move(builder).finish();
+}
+
+ScriptElementView ScriptPageText::operator[](size_t i) const
+{
+    const Element& e = elements_[i];
+    ScriptElementView view;
+    view.id = ids_.empty() ? int64_t(i) : ids_[i];
+    view.kind = e.kind;
+    view.text = std::u16string_view(texts_).substr(e.textAt, e.textLength);
+    view.lines = std::span<const ScriptElement::Line>(lines_).subspan(e.firstLine, e.lineCount);
+    view.blocks = {e.blocksLower, e.blocksLower + e.blocksLength};
+    return view;
+}
+
+std::vector<ScriptElement> ScriptPageText::elements() const
+{
+    std::vector<ScriptElement> all;
+    all.reserve(size());
+    for (const ScriptElementView view : *this) all.push_back(view.element());
+    return all;
 }
 
 ScriptPageText scriptPage(std::u16string_view text)
@@ -60,29 +199,11 @@ ScriptPageText scriptPage(std::u16string_view text)
     const auto inText = [text](std::u16string_view s) {
         return s.data() >= text.data() && s.data() + s.size() <= text.data() + text.size();
     };
-    // Lines that are not the text's own characters, placed when the buffer holding them is final.
-    std::u16string rewritten;
-    struct Placement {
-        size_t element = 0;
-        size_t line = 0;
-        size_t at = 0;
-        size_t length = 0;
-    };
-    std::vector<Placement> placements;
 
     const size_t n = lines.size();
-    std::vector<ScriptElement> elements;
+    ScriptPageBuilder page;
     std::vector<std::u16string> pending;
     int64_t speeches = 0;
-
-    auto append = [&elements](ScriptElement::Kind kind, std::u16string elementText) {
-        ScriptElement element;
-        element.id = static_cast<int64_t>(elements.size());
-        element.kind = kind;
-        element.text = std::move(elementText);
-        elements.push_back(std::move(element));
-        return &elements.back();
-    };
 
     size_t i = firstLineOfPlay(lines);
     while (i < n) {
@@ -90,31 +211,30 @@ ScriptPageText scriptPage(std::u16string_view text)
         const std::u16string_view t = text::trimView(lines[i]);
         if (text::startsWith(r, u"/*")) break;
         if (endsParagraph(t)) {
-            flushActionElement(pending, elements);
+            flushActionElement(pending, page);
             ++i;
             continue;
         }
         if (auto heading = script::actHeading(r)) {
-            flushActionElement(pending, elements);
-            append(ScriptElement::Kind::act, std::move(*heading));
+            flushActionElement(pending, page);
+            page.append(ScriptElement::Kind::act, *heading);
             ++i;
             continue;
         }
         if (auto heading = script::sceneHeading(r)) {
-            flushActionElement(pending, elements);
-            append(ScriptElement::Kind::scene, std::move(*heading));
+            flushActionElement(pending, page);
+            page.append(ScriptElement::Kind::scene, *heading);
             ++i;
             continue;
         }
         if (auto who = script::cueAt(lines, i)) {
-            flushActionElement(pending, elements);
+            flushActionElement(pending, page);
             size_t e = i + 1;
             while (e < n && !text::isBlank(lines[e])) ++e;
             const std::vector<std::u16string> dialogue(lines.begin() + static_cast<std::ptrdiff_t>(i + 1),
                                                        lines.begin() + static_cast<std::ptrdiff_t>(e));
             const auto count = static_cast<int64_t>(groupSpeechLines(dialogue).size());
-            ScriptElement* speech = append(ScriptElement::Kind::speech, std::move(*who));
-            speech->lines.reserve(e - i - 1);
+            page.append(ScriptElement::Kind::speech, *who, {speeches, speeches + count});
             for (size_t k = i + 1; k < e; ++k) {
                 const std::u16string_view trimmed = text::trimView(lines[k]);
                 const bool isDirection = script::wholeLineParentheticalPattern().fullMatch(trimmed);
@@ -126,13 +246,9 @@ ScriptPageText scriptPage(std::u16string_view text)
                     if (const size_t at = ownLines[k].find(shown); at != std::u16string_view::npos)
                         own = ownLines[k].substr(at, shown.size());
                 }
-                if (own.empty() && !shown.empty()) {
-                    placements.push_back({elements.size() - 1, speech->lines.size(), rewritten.size(), shown.size()});
-                    rewritten += shown;
-                }
-                speech->lines.push_back({own, isDirection});
+                if (own.empty() && !shown.empty()) page.rewrittenLine(shown, isDirection);
+                else page.line({own, isDirection});
             }
-            speech->blocks = {speeches, speeches + count};
             speeches += count;
             i = e;
             continue;
@@ -144,23 +260,15 @@ ScriptPageText scriptPage(std::u16string_view text)
             continue;
         }
         if (text::startsWith(t, u">")) {
-            flushActionElement(pending, elements);
-            append(ScriptElement::Kind::centered, withoutEmphasis(text::trim(trimCharacters(t, u"><"))));
+            flushActionElement(pending, page);
+            page.append(ScriptElement::Kind::centered, withoutEmphasis(text::trim(trimCharacters(t, u"><"))));
         } else {
             pending.push_back(withoutEmphasis(std::u16string(f)));
         }
         ++i;
     }
-    flushActionElement(pending, elements);
-
-    ScriptPageText page;
-    if (!placements.empty()) {
-        page.rewritten = std::make_shared<const std::u16string>(std::move(rewritten));
-        const std::u16string_view held = *page.rewritten;
-        for (const Placement& p : placements) elements[p.element].lines[p.line].text = held.substr(p.at, p.length);
-    }
-    page.elements = std::move(elements);
-    return page;
+    flushActionElement(pending, page);
+    return std::move(page).finish();
 }
 
 } // namespace lumetra

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -150,7 +149,7 @@ std::pair<std::u16string_view, std::u16string_view> spokenTexts(const Project& p
 }
 
 SharedPage::SharedPage(std::vector<ScriptElement> elements)
-    : held_(std::make_shared<const Held>(Held{ScriptPageText{std::move(elements), nullptr}, SharedText()}))
+    : held_(std::make_shared<const Held>(Held{ScriptPageText(elements), SharedText()}))
 {
 }
 
@@ -162,13 +161,14 @@ SharedPage::SharedPage(ScriptPageText page, SharedText source)
 bool SharedPage::operator==(const SharedPage& other) const
 {
     if (held_ == other.held_) return true;
-    return all() == other.all();
+    const ScriptPageText &a = all(), &b = other.all();
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
-const std::vector<ScriptElement>& SharedPage::all() const
+const ScriptPageText& SharedPage::all() const
 {
-    static const std::vector<ScriptElement> none;
-    return held_ ? held_->page.elements : none;
+    static const ScriptPageText none;
+    return held_ ? held_->page : none;
 }
 
 std::shared_ptr<const SpokenAnalysis> rememberedSpokenAnalysis(std::u16string_view scriptText,
@@ -224,7 +224,7 @@ std::shared_ptr<const SpokenAnalysis> spokenAnalysis(SharedText scriptText, Shar
 
     // What the alignment decides of the page; the alignment itself goes.
     std::unordered_map<int64_t, int64_t> elementOfBlock;
-    for (const ScriptElement& element : analysis->page) {
+    for (const ScriptElementView element : analysis->page) {
         if (element.kind != ScriptElement::Kind::speech || element.blocks.empty()) continue;
         for (int64_t block = element.blocks.lower; block < element.blocks.upper; ++block)
             elementOfBlock[block] = element.id;
@@ -236,7 +236,7 @@ std::shared_ptr<const SpokenAnalysis> spokenAnalysis(SharedText scriptText, Shar
         unreached.insert(entry.unsubtitled.begin(), entry.unsubtitled.end());
     }
     if (!unreached.empty()) {
-        for (const ScriptElement& element : analysis->page) {
+        for (const ScriptElementView element : analysis->page) {
             if (element.kind != ScriptElement::Kind::speech || element.blocks.empty()) continue;
             bool all = true;
             for (int64_t block = element.blocks.lower; all && block < element.blocks.upper; ++block)
@@ -253,12 +253,6 @@ std::shared_ptr<const SpokenAnalysis> spokenAnalysis(SharedText scriptText, Shar
     }
     analysis->placeOfSpeech = SpeechPlaces(std::move(placeOfSpeech));
 
-    // The parse and the alignment came and went on this thread: the memory they took goes back
-    // to the system, not kept by the allocator while the window builds its rows.
-    elementOfBlock = {};
-    unreached = {};
-    alignment = {};
-    ::malloc_trim(0);
     ++analyses;
     std::lock_guard lock(memoMutex);
     memo = analysis;

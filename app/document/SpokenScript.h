@@ -36,9 +36,9 @@ public:
 
     bool empty() const { return all().empty(); }
     size_t size() const { return all().size(); }
-    const ScriptElement& operator[](size_t i) const { return all()[i]; }
-    std::vector<ScriptElement>::const_iterator begin() const { return all().begin(); }
-    std::vector<ScriptElement>::const_iterator end() const { return all().end(); }
+    ScriptElementView operator[](size_t i) const { return all()[i]; }
+    ScriptPageText::Iterator begin() const { return all().begin(); }
+    ScriptPageText::Iterator end() const { return all().end(); }
 
     // Alike when they hold the same elements, one and the same page or not.
     bool operator==(const SharedPage& other) const;
@@ -49,7 +49,7 @@ private:
         SharedText source;
     };
 
-    const std::vector<ScriptElement>& all() const;
+    const ScriptPageText& all() const;
 
     std::shared_ptr<const Held> held_;
 };

@@ -142,7 +142,7 @@ void ScriptPane::relayout()
     placed_.assign(page_.size(), {});
     int y = verticalPadding;
     for (size_t i = 0; i < page_.size(); ++i) {
-        const ScriptElement& element = page_[i];
+        const ScriptElementView element = page_[i];
         Placed& placed = placed_[i];
         if (i > 0) y += elementSpacing;
         placed.top = y;
@@ -300,7 +300,7 @@ void ScriptPane::paintEvent(QPaintEvent* event)
     }
 }
 
-void ScriptPane::paintElement(QPainter& painter, const ScriptElement& element, const Placed& placed, int width) const
+void ScriptPane::paintElement(QPainter& painter, const ScriptElementView& element, const Placed& placed, int width) const
 {
     const QPalette& colours = palette();
     const QColor primary = colours.color(QPalette::Text);

@@ -75,7 +75,7 @@ private:
     int contentWidth() const;
     std::optional<size_t> elementAt(int y) const;
     std::optional<size_t> indexOf(int64_t id) const;
-    void paintElement(QPainter& painter, const ScriptElement& element, const Placed& placed, int width) const;
+    void paintElement(QPainter& painter, const ScriptElementView& element, const Placed& placed, int width) const;
 
     bool large_;
     SharedPage page_;

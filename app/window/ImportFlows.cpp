@@ -13,8 +13,6 @@
 #include <QPointer>
 #include <QUndoStack>
 
-#include <malloc.h>
-
 namespace lumetra {
 namespace {
 
@@ -70,9 +68,6 @@ void ImportFlows::importScriptFile(const QString& path, const QString& name, Act
         } catch (const std::exception& error) {
             outcome.error = QString::fromUtf8(error.what());
         }
-        // The reading's working copies are gone: their memory goes back to the system rather than
-        // stay with this thread while the window builds the titles.
-        ::malloc_trim(0);
         return outcome;
     }, [self = QPointer<ImportFlows>(this), name, then](ImportOutcome outcome) {
         self->reading_.busy = false;

@@ -157,7 +157,9 @@ TEST(SpokenScript, ThePageKeepsTheTextItsLinesViewAfterTheProjectGoes)
         (void)SpokenScript(project(u"ANNA\nYes.\n", {title({u"Yes."}, u"ANNA", 0)}));
     }
     ASSERT_EQ(page.size(), 1u);
-    EXPECT_EQ(page[0].lines, (std::vector<ScriptElement::Line>{{u"Sein, oder", false}, {u"nicht.", false}}));
+    const auto lines = page[0].lines;
+    EXPECT_EQ(std::vector<ScriptElement::Line>(lines.begin(), lines.end()),
+              (std::vector<ScriptElement::Line>{{u"Sein, oder", false}, {u"nicht.", false}}));
 }
 
 TEST(SpokenScript, ScriptsTooLongToPairShowTheirPageUnpaired)

@@ -46,7 +46,7 @@ using Elements = std::vector<ScriptElement>;
 void expectRangesFollowParse(std::u16string_view text)
 {
     const ScriptPageText page = scriptPage(text);
-    const Elements& elements = page.elements;
+    const Elements& elements = page.elements();
     int64_t next = 0;
     for (size_t i = 0; i < elements.size(); ++i) {
         const ScriptElement& e = elements[i];
@@ -65,42 +65,42 @@ void expectRangesFollowParse(std::u16string_view text)
 
 TEST(ScriptPage, EmptyTextGivesNoElement)
 {
-    EXPECT_TRUE(scriptPage(u"").elements.empty());
-    EXPECT_TRUE(scriptPage(u"\n\n===\n[[note]]\n").elements.empty());
+    EXPECT_TRUE(scriptPage(u"").elements().empty());
+    EXPECT_TRUE(scriptPage(u"\n\n===\n[[note]]\n").elements().empty());
 }
 
 TEST(ScriptPage, TitlePageIsSkippedOnlyAtTheStart)
 {
-    EXPECT_EQ(scriptPage(u"Title: Hamlet\nAuthor: Someone\n\n# Act One").elements, (Elements{element(0, Kind::act, u"Act One")}));
-    EXPECT_EQ(scriptPage(u"# Act One\n\nTitle: Hamlet\nAuthor: Someone").elements,
+    EXPECT_EQ(scriptPage(u"Title: Hamlet\nAuthor: Someone\n\n# Act One").elements(), (Elements{element(0, Kind::act, u"Act One")}));
+    EXPECT_EQ(scriptPage(u"# Act One\n\nTitle: Hamlet\nAuthor: Someone").elements(),
               (Elements{element(0, Kind::act, u"Act One"), element(1, Kind::action, u"Title: Hamlet\nAuthor: Someone")}));
-    EXPECT_TRUE(scriptPage(u"Title: Hamlet\n# Act One").elements.empty());
+    EXPECT_TRUE(scriptPage(u"Title: Hamlet\n# Act One").elements().empty());
 }
 
 TEST(ScriptPage, ActionLinesGatherUntilParagraphEnds)
 {
     const Elements one = {element(0, Kind::action, u"The room is dark.\nA clock ticks.")};
-    EXPECT_EQ(scriptPage(u"The room is dark.\nA clock ticks.").elements, one);
+    EXPECT_EQ(scriptPage(u"The room is dark.\nA clock ticks.").elements(), one);
     const Elements two = {element(0, Kind::action, u"The room is dark."), element(1, Kind::action, u"A clock ticks.")};
     for (const auto* separator : {u"\n\n", u"\n===\n", u"\n  [[note]]\n"})
-        EXPECT_EQ(scriptPage(std::u16string(u"The room is dark.") + separator + u"A clock ticks.").elements, two);
+        EXPECT_EQ(scriptPage(std::u16string(u"The room is dark.") + separator + u"A clock ticks.").elements(), two);
 }
 
 TEST(ScriptPage, ForcedActionAndTechnicalCues)
 {
-    EXPECT_EQ(scriptPage(u"!Enter JOHN.").elements, (Elements{element(0, Kind::action, u"Enter JOHN.")}));
+    EXPECT_EQ(scriptPage(u"!Enter JOHN.").elements(), (Elements{element(0, Kind::action, u"Enter JOHN.")}));
     const Elements one = {element(0, Kind::action, u"Dark.\nLight.")};
-    EXPECT_EQ(scriptPage(u"Dark.\nLX 5 GO\nLight.").elements, one);
-    EXPECT_EQ(scriptPage(u"Dark.\n!LX 5\nSND 3\n  SOUND Q4\nLight.").elements, one);
+    EXPECT_EQ(scriptPage(u"Dark.\nLX 5 GO\nLight.").elements(), one);
+    EXPECT_EQ(scriptPage(u"Dark.\n!LX 5\nSND 3\n  SOUND Q4\nLight.").elements(), one);
     // Only a whole word is a cue.
-    EXPECT_EQ(scriptPage(u"LXX marks the spot.").elements, (Elements{element(0, Kind::action, u"LXX marks the spot.")}));
+    EXPECT_EQ(scriptPage(u"LXX marks the spot.").elements(), (Elements{element(0, Kind::action, u"LXX marks the spot.")}));
 }
 
 TEST(ScriptPage, CentredTextLosesMarksAndEmphasis)
 {
-    EXPECT_EQ(scriptPage(u"> THE END <").elements, (Elements{element(0, Kind::centered, u"THE END")}));
-    EXPECT_EQ(scriptPage(u">**Intermission**<").elements, (Elements{element(0, Kind::centered, u"Intermission")}));
-    EXPECT_EQ(scriptPage(u"Before.\n>Middle\nAfter.").elements,
+    EXPECT_EQ(scriptPage(u"> THE END <").elements(), (Elements{element(0, Kind::centered, u"THE END")}));
+    EXPECT_EQ(scriptPage(u">**Intermission**<").elements(), (Elements{element(0, Kind::centered, u"Intermission")}));
+    EXPECT_EQ(scriptPage(u"Before.\n>Middle\nAfter.").elements(),
               (Elements{element(0, Kind::action, u"Before."), element(1, Kind::centered, u"Middle"),
                         element(2, Kind::action, u"After.")}));
 }
@@ -112,20 +112,20 @@ TEST(ScriptPage, SpeechCarriesLinesAndBlockRange)
         speech(1, u"MARY", {{u"(laughs)", true}}, 3, 3),
         speech(2, u"JOHN", {{u"What?", false}}, 3, 4),
     };
-    EXPECT_EQ(scriptPage(u"JOHN\nHello. (sighs) Goodbye.\n  (beat)\nAgain.\n\nMARY\n(laughs)\n\nJOHN (CONT'D)\nWhat?").elements,
+    EXPECT_EQ(scriptPage(u"JOHN\nHello. (sighs) Goodbye.\n  (beat)\nAgain.\n\nMARY\n(laughs)\n\nJOHN (CONT'D)\nWhat?").elements(),
               expected);
 }
 
 TEST(ScriptPage, CueNeedsBlankLineAbove)
 {
-    EXPECT_EQ(scriptPage(u"Some action.\nJOHN\nHello.").elements,
+    EXPECT_EQ(scriptPage(u"Some action.\nJOHN\nHello.").elements(),
               (Elements{element(0, Kind::action, u"Some action.\nJOHN\nHello.")}));
-    EXPECT_EQ(scriptPage(u"[[check]]\nJOHN\nHello.").elements, (Elements{element(0, Kind::action, u"JOHN\nHello.")}));
+    EXPECT_EQ(scriptPage(u"[[check]]\nJOHN\nHello.").elements(), (Elements{element(0, Kind::action, u"JOHN\nHello.")}));
 }
 
 TEST(ScriptPage, EmphasisRemovedFromLinesNotHeadings)
 {
-    EXPECT_EQ(scriptPage(u"# The **Big** Night\n._Home_\n\n*JOHN*\n\nJOHN\nI _really_ **mean** it.").elements,
+    EXPECT_EQ(scriptPage(u"# The **Big** Night\n._Home_\n\n*JOHN*\n\nJOHN\nI _really_ **mean** it.").elements(),
               (Elements{element(0, Kind::act, u"The **Big** Night"), element(1, Kind::scene, u"_Home_"),
                         element(2, Kind::action, u"JOHN"), speech(3, u"JOHN", {{u"I really mean it.", false}}, 0, 1)}));
 }
@@ -153,7 +153,7 @@ TEST(ScriptPage, SpeechLinesReadAsTheTrimmedLineWithoutMarkup)
     for (const auto& c : cases) {
         const ScriptPageText page = scriptPage(c.script);
         std::vector<std::u16string> lines;
-        for (const ScriptElement& e : page.elements)
+        for (const ScriptElement& e : page.elements())
             for (const ScriptElement::Line& line : e.lines) lines.emplace_back(line.text);
         EXPECT_EQ(lines, c.lines) << c.name;
     }
@@ -161,15 +161,53 @@ TEST(ScriptPage, SpeechLinesReadAsTheTrimmedLineWithoutMarkup)
     // A plain script's lines are its own characters, not copies.
     const std::u16string script = u"JOHN\nHello.\n\nMARY\n(beat)\nNo.";
     const ScriptPageText page = scriptPage(script);
-    EXPECT_EQ(page.rewritten, nullptr);
-    for (const ScriptElement& e : page.elements)
+    EXPECT_EQ(page.rewritten(), nullptr);
+    for (const ScriptElement& e : page.elements())
         for (const ScriptElement::Line& line : e.lines)
             EXPECT_TRUE(line.text.data() >= script.data() && line.text.data() + line.text.size() <= script.data() + script.size());
 }
 
+// A page holds its texts in one buffer and a speaker's name once: names met again or beginning
+// another's, texts in other scripts, a page copied, moved or made of hand-made elements each read
+// back as the elements they are.
+TEST(ScriptPage, EachElementReadsBackAsItWasMade)
+{
+    const std::u16string script = u"# Акт первый\n\n.Сцена\n\nANNA\nHi.\n\nANN\nNo.\n\nANNA\nשלום, *עולם*.\n\n"
+                                  u"> مرحبا <\n\nANNA\n\U0001F600 **hi** \U0001D11E\n(beat)\n\nAN\nA.\n\nThe end.";
+    const Elements expected = {
+        element(0, Kind::act, u"Акт первый"),
+        element(1, Kind::scene, u"Сцена"),
+        speech(2, u"ANNA", {{u"Hi.", false}}, 0, 1),
+        speech(3, u"ANN", {{u"No.", false}}, 1, 2),
+        speech(4, u"ANNA", {{u"שלום, עולם.", false}}, 2, 3),
+        element(5, Kind::centered, u"مرحبا"),
+        speech(6, u"ANNA", {{u"\U0001F600 hi \U0001D11E", false}, {u"(beat)", true}}, 3, 4),
+        speech(7, u"AN", {{u"A.", false}}, 4, 5),
+        element(8, Kind::action, u"The end."),
+    };
+    ScriptPageText page = scriptPage(script);
+    EXPECT_EQ(page.elements(), expected);
+    const ScriptPageText copy = page;
+    const ScriptPageText moved = std::move(page);
+    page = ScriptPageText();
+    EXPECT_EQ(copy.elements(), expected);
+    EXPECT_EQ(moved.elements(), expected);
+    ASSERT_EQ(moved.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(moved[i], copy[i]) << i;
+
+    // Made of elements whose ids are not their places, with empty, reversed and far ranges; a page
+    // short enough that its texts sit inside the string itself.
+    const Elements made = {speech(7, u"B", {{u"x", true}}, 5, 2), element(3, Kind::action, u""),
+                           speech(9, u"B", {}, int64_t(1) << 40, (int64_t(1) << 40) + 3), element(0, Kind::scene, u"S")};
+    ScriptPageText fromMade(made);
+    EXPECT_EQ(fromMade.elements(), made);
+    const ScriptPageText movedMade = std::move(fromMade);
+    EXPECT_EQ(movedMade.elements(), made);
+}
+
 TEST(ScriptPage, BoneyardFlushesAndEndsThePage)
 {
-    EXPECT_EQ(scriptPage(u"Lurking.\n/* cut\n*/\n\nJOHN\nHello.").elements, (Elements{element(0, Kind::action, u"Lurking.")}));
+    EXPECT_EQ(scriptPage(u"Lurking.\n/* cut\n*/\n\nJOHN\nHello.").elements(), (Elements{element(0, Kind::action, u"Lurking.")}));
 }
 
 TEST(ScriptPage, BlockRangesFollowParseScript)

@@ -36,7 +36,7 @@ const Registrar parse("parse", [](const Args&, std::istream& in, std::ostream& o
 const Registrar page("page", [](const Args&, std::istream& in, std::ostream& out) {
     auto elements = nlohmann::json::array();
     const std::u16string text = readText(in);
-    for (const auto& element : scriptPage(text).elements) elements.push_back(elementJson(element));
+    for (const auto& element : scriptPage(text).elements()) elements.push_back(elementJson(element));
     print(out, elements);
 });
 
