@@ -495,6 +495,9 @@ void ShowScreen::scrollToPlayhead(bool animated)
         return;
     }
     stopScrolling();
+    // Already there (the playhead's row is centred, or the list cannot scroll further): no step
+    // would move a pixel.
+    if (target == bar->value()) return;
     scrollFrom_ = bar->value();
     scrollTo_ = target;
     scrollClock_.start();

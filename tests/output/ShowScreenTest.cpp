@@ -18,9 +18,14 @@
 #include <QTextLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QBackingStore>
+#include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTest>
 
+#include <functional>
 #include <map>
+#include <set>
 
 namespace lumetra {
 namespace {
@@ -207,6 +212,78 @@ TEST_F(ShowScreenTest, AStripOfTheListShowsWhatTheWholeListShows)
             const QRect strip(0, y, viewport->width(), height);
             ASSERT_EQ(drawn(strip).copy(strip), whole.copy(strip)) << height << " at " << y;
         }
+}
+
+// A GO scrolls the playhead's row to the middle in steps, each repainting the strip it uncovered:
+// the rows a strip cuts through are copied from a picture of them drawn once, so a GO draws only
+// the rows it marks and those coming into view, and at every step the window shows what drawing
+// the list now shows.
+TEST_F(ShowScreenTest, AScrollStepCopiesTheRowsItUncoversAsDrawingThemShowsThem)
+{
+    std::vector<TitleItem> rows = testing::showTitles(60);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i % 5 == 1) rows[i].who = SharedText(std::u16string());
+        if (i % 7 == 3) rows[i].lines = PackedLines({u"A first line long enough to wrap in the list's narrow column of text",
+                                                      std::u16string(u"and a second one")});
+        if (i % 11 == 6) rows[i].lines = PackedLines(std::vector<std::u16string>{});
+    }
+    controller.setTitles(rows);
+    screen->resize(700, 700);
+    ShowList* list = screen->list();
+    auto* delegate = dynamic_cast<const ShowRowDelegate*>(list->itemDelegate());
+    ASSERT_TRUE(delegate);
+    QWidget* viewport = list->viewport();
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    };
+    const auto shown = [&] {
+        const auto* store = static_cast<const QImage*>(screen->backingStore()->paintDevice());
+        const QRect area(viewport->mapTo(screen.get(), QPoint(0, 0)), viewport->size());
+        return store->copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    // Drawn now, row by row: no row's picture is used for an image that is not premultiplied.
+    const auto drawnNow = [&] {
+        QImage image(viewport->size(), QImage::Format_ARGB32);
+        viewport->render(&image);
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto inView = [&] {
+        std::set<int> seen;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (list->visualRect(list->model()->index(row, 0)).intersects(viewport->rect())) seen.insert(row);
+        return seen;
+    };
+    settle();
+
+    int steps = 0;
+    for (int go = 0; go < 16; ++go) {
+        SCOPED_TRACE(go);
+        const std::set<int> before = inView();
+        // Rows the screen drew, leaving out those drawn here to compare.
+        int drawn = 0;
+        const auto run = [&](const std::function<void()>& action) {
+            const int from = delegate->rowsDrawn();
+            action();
+            drawn += delegate->rowsDrawn() - from;
+        };
+        run([&] { QTest::keyClick(list, Qt::Key_Space); });
+        QElapsedTimer clock;
+        clock.start();
+        int value = list->verticalScrollBar()->value();
+        while (clock.elapsed() < 300) {
+            run([] { QApplication::processEvents(); });
+            if (list->verticalScrollBar()->value() == value) continue;
+            value = list->verticalScrollBar()->value();
+            ++steps;
+            ASSERT_EQ(shown(), drawnNow()) << "at scroll position " << value;
+        }
+        ASSERT_EQ(shown(), drawnNow());
+        std::set<int> entered = inView();
+        for (int row : before) entered.erase(row);
+        // The rows whose live or playhead mark changed, and those the scroll brought into view.
+        EXPECT_LE(drawn, 3 + int(entered.size()));
+    }
+    EXPECT_GE(steps, 20) << "the list scrolled in steps";
 }
 
 // A row keeps its laid-out text only while the text, the font and the width stay: after a change
