@@ -419,35 +419,6 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const int textWidth = text.kind == ShowRowText::Kind::fallback ? columnWidth - symbolSize - 6 : columnWidth;
     PaintedRow& painted = paintedRow(option, row, std::move(text), textWidth);
 
-    QImage::Format format = QImage::Format_Invalid;
-    if (const auto under = pictureBackground(painter, option, format)) {
-        const qreal ratio = painter->deviceTransform().m11();
-        auto& picture = painted.picture;
-        if (!picture || picture->live != live || picture->playhead != playhead || picture->size != r.size()
-            || picture->image.devicePixelRatio() != ratio || picture->image.format() != format
-            || picture->palette != option.palette.cacheKey() || picture->under != *under) {
-            QImage image = picture ? std::move(picture->image) : std::exchange(sparePicture_, QImage());
-            const QSize pixels = r.size() * ratio;
-            if (image.size() != pixels || image.format() != format) image = QImage(pixels, format);
-            image.setDevicePixelRatio(ratio);
-            image.fill(QColor::fromRgba(*under));
-            {
-                QPainter drawing(&image);
-                drawing.setRenderHints(painter->renderHints());
-                drawing.setLayoutDirection(painter->layoutDirection());
-                drawing.setFont(painter->font());
-                drawing.setPen(painter->pen());
-                drawing.setBrush(painter->brush());
-                drawing.translate(-r.topLeft());
-                drawRow(&drawing, option, painted, live, playhead, r);
-            }
-            picture = PaintedRow::Picture{std::move(image), live, playhead, r.size(), option.palette.cacheKey(), *under};
-        }
-        keepPicture(row);
-        painter->drawImage(r.topLeft(), picture->image);
-        return;
-    }
-
     // A scroll step repaints only the strip it uncovered: what lies wholly outside the area being
     // repainted is not drawn.
     QRectF visible = r;
@@ -457,6 +428,43 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         if (invertible) visible &= toRow.mapRect(QRectF(engine->systemClip().boundingRect()));
     }
     if (painter->hasClipping()) visible &= painter->clipBoundingRect();
+
+    // A row cut by the strip being repainted is copied from its picture, made the first time; a row
+    // repainted whole (marked live or as the playhead, or shown anew) is drawn.
+    QImage::Format format = QImage::Format_Invalid;
+    auto& picture = painted.picture;
+    const auto under = pictureBackground(painter, option, format);
+    const qreal ratio = painter->deviceTransform().m11();
+    const bool current = under && picture && picture->live == live && picture->playhead == playhead
+        && picture->size == r.size() && picture->image.devicePixelRatio() == ratio && picture->image.format() == format
+        && picture->palette == option.palette.cacheKey() && picture->under == *under;
+    if (under && !current && picture) {
+        if (sparePicture_.isNull()) sparePicture_ = std::move(picture->image);
+        picture.reset();
+    }
+    if (under && !current && !visible.contains(QRectF(r))) {
+        QImage image = std::exchange(sparePicture_, QImage());
+        const QSize pixels = r.size() * ratio;
+        if (image.size() != pixels || image.format() != format) image = QImage(pixels, format);
+        image.setDevicePixelRatio(ratio);
+        image.fill(QColor::fromRgba(*under));
+        {
+            QPainter drawing(&image);
+            drawing.setRenderHints(painter->renderHints());
+            drawing.setLayoutDirection(painter->layoutDirection());
+            drawing.setFont(painter->font());
+            drawing.setPen(painter->pen());
+            drawing.setBrush(painter->brush());
+            drawing.translate(-r.topLeft());
+            drawRow(&drawing, option, painted, live, playhead, r);
+        }
+        picture = PaintedRow::Picture{std::move(image), live, playhead, r.size(), option.palette.cacheKey(), *under};
+    }
+    if (current || (under && picture)) {
+        keepPicture(row);
+        painter->drawImage(r.topLeft(), picture->image);
+        return;
+    }
     drawRow(painter, option, painted, live, playhead, visible);
 }
 
