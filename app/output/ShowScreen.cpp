@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace lumetra {
@@ -67,7 +68,9 @@ QWidget* symbolLabel(const QString& symbol, QLabel*& text, const QString& name)
 }
 
 // A scroll bar repainted only when its handle moves: a list of thousands of rows scrolled by a
-// few rows leaves the handle on the same pixels through every step of the animation.
+// few rows leaves the handle on the same pixels through every step of the animation. Where the
+// handle lies is worked out from the style's option made once while the bar keeps its size,
+// range and look, with only the position set anew at each step.
 class ListScrollBar : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
@@ -75,7 +78,8 @@ public:
 protected:
     void sliderChange(SliderChange change) override
     {
-        if (change == SliderValueChange && painted_ && handleRect() == *painted_) return;
+        if (change != SliderValueChange) option_.reset();
+        else if (painted_ && handleRect() == *painted_) return;
         QScrollBar::sliderChange(change);
     }
 
@@ -88,24 +92,31 @@ protected:
     void changeEvent(QEvent* event) override
     {
         painted_.reset();
+        option_.reset();
         QScrollBar::changeEvent(event);
     }
 
     void resizeEvent(QResizeEvent* event) override
     {
         painted_.reset();
+        option_.reset();
         QScrollBar::resizeEvent(event);
     }
 
 private:
     QRect handleRect() const
     {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+        if (!option_) {
+            option_.emplace();
+            initStyleOption(&*option_);
+        }
+        option_->sliderPosition = sliderPosition();
+        option_->sliderValue = value();
+        return style()->subControlRect(QStyle::CC_ScrollBar, &*option_, QStyle::SC_ScrollBarSlider, this);
     }
 
     std::optional<QRect> painted_;
+    mutable std::optional<QStyleOptionSlider> option_;
 };
 
 } // namespace
@@ -504,15 +515,22 @@ void ShowScreen::scrollToPlayhead(bool animated)
     scrolling_->start();
 }
 
-// One step of the scroll to the playhead: 0.15 s, easing out, ending on the target.
-void ShowScreen::scrollStep()
+int playheadScrollPosition(int from, int to, double elapsedMs)
 {
     constexpr double duration = 150;
-    const double progress = std::min(1.0, double(scrollClock_.elapsed()) / duration);
+    const double progress = std::clamp(elapsedMs / duration, 0.0, 1.0);
+    if (progress >= 1) return to;
     const double eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress);
-    QScrollBar* bar = list_->verticalScrollBar();
-    bar->setValue(progress >= 1 ? scrollTo_ : scrollFrom_ + int((scrollTo_ - scrollFrom_) * eased));
-    if (progress >= 1) scrolling_->stop();
+    return from + int(std::lround((to - from) * eased));
+}
+
+// One step of the scroll to the playhead.
+void ShowScreen::scrollStep()
+{
+    const int position = playheadScrollPosition(scrollFrom_, scrollTo_, double(scrollClock_.elapsed()));
+    list_->verticalScrollBar()->setValue(position);
+    // The curve only comes closer to its end: once on the target, no later step moves a pixel.
+    if (position == scrollTo_) scrolling_->stop();
     // The rows the step uncovered are painted now, in this wake of the GUI thread, rather than in
     // one more turn of the event loop.
     QCoreApplication::sendPostedEvents(list_->window(), QEvent::UpdateRequest);

@@ -217,7 +217,7 @@ TEST_F(ShowScreenTest, AStripOfTheListShowsWhatTheWholeListShows)
 // A GO scrolls the playhead's row to the middle in steps, each repainting the strip it uncovered:
 // the rows a strip cuts through are copied from a picture of them drawn once, so a GO draws only
 // the rows it marks and those coming into view, and at every step the window shows what drawing
-// the list now shows.
+// the list, its scroll bar included, now shows.
 TEST_F(ShowScreenTest, AScrollStepCopiesTheRowsItUncoversAsDrawingThemShowsThem)
 {
     std::vector<TitleItem> rows = testing::showTitles(60);
@@ -238,13 +238,13 @@ TEST_F(ShowScreenTest, AScrollStepCopiesTheRowsItUncoversAsDrawingThemShowsThem)
     };
     const auto shown = [&] {
         const auto* store = static_cast<const QImage*>(screen->backingStore()->paintDevice());
-        const QRect area(viewport->mapTo(screen.get(), QPoint(0, 0)), viewport->size());
+        const QRect area(list->mapTo(screen.get(), QPoint(0, 0)), list->size());
         return store->copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     };
     // Drawn now, row by row: no row's picture is used for an image that is not premultiplied.
     const auto drawnNow = [&] {
-        QImage image(viewport->size(), QImage::Format_ARGB32);
-        viewport->render(&image);
+        QImage image(list->size(), QImage::Format_ARGB32);
+        list->render(&image);
         return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     };
     const auto inView = [&] {
@@ -269,21 +269,56 @@ TEST_F(ShowScreenTest, AScrollStepCopiesTheRowsItUncoversAsDrawingThemShowsThem)
         run([&] { QTest::keyClick(list, Qt::Key_Space); });
         QElapsedTimer clock;
         clock.start();
-        int value = list->verticalScrollBar()->value();
+        const int start = list->verticalScrollBar()->value();
+        int value = start, moves = 0;
         while (clock.elapsed() < 300) {
             run([] { QApplication::processEvents(); });
             if (list->verticalScrollBar()->value() == value) continue;
             value = list->verticalScrollBar()->value();
-            ++steps;
+            ++moves;
             ASSERT_EQ(shown(), drawnNow()) << "at scroll position " << value;
         }
         ASSERT_EQ(shown(), drawnNow());
+        steps += moves;
+        // A scroll of under 62 pixels is on its target at 0.12 s: no fifth step.
+        if (std::abs(value - start) < 62) {
+            EXPECT_LE(moves, 4) << value - start << " pixels";
+        }
         std::set<int> entered = inView();
         for (int row : before) entered.erase(row);
         // The rows whose live or playhead mark changed, and those the scroll brought into view.
         EXPECT_LE(drawn, 3 + int(entered.size()));
     }
     EXPECT_GE(steps, 20) << "the list scrolled in steps";
+}
+
+// The scroll to the playhead's row eases out over 0.15 s onto the nearest pixel of the curve, so a
+// scroll of a row or so lands on its target a step early (the last step would move no pixel) and
+// a long one keeps every step; both end exactly on the target, never past it.
+TEST(ShowScroll, TheStepsFollowTheEaseOutToTheTarget)
+{
+    struct Case {
+        int from, to;
+        std::vector<int> at30msSteps; // at 30, 60, 90, 120 and 150 ms
+    };
+    for (const Case& c : std::vector<Case>{{0, 56, {27, 44, 52, 56, 56}},
+                                           {100, 44, {73, 56, 48, 44, 44}},
+                                           {0, 400, {195, 314, 374, 397, 400}},
+                                           {3000, 2400, {2707, 2530, 2438, 2405, 2400}},
+                                           {10, 10, {10, 10, 10, 10, 10}}}) {
+        SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to);
+        std::vector<int> steps;
+        for (int ms = 30; ms <= 150; ms += 30) steps.push_back(playheadScrollPosition(c.from, c.to, ms));
+        EXPECT_EQ(steps, c.at30msSteps);
+        EXPECT_EQ(playheadScrollPosition(c.from, c.to, 0), c.from);
+        EXPECT_EQ(playheadScrollPosition(c.from, c.to, 1000), c.to);
+        int last = c.from;
+        for (int ms = 0; ms <= 160; ++ms) {
+            const int position = playheadScrollPosition(c.from, c.to, ms);
+            EXPECT_LE(std::abs(position - last) + std::abs(c.to - position), std::abs(c.to - last)) << ms;
+            last = position;
+        }
+    }
 }
 
 // A row keeps its laid-out text only while the text, the font and the width stay: after a change
