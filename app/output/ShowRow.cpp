@@ -285,6 +285,7 @@ void ShowRowDelegate::forgetHeights() const
     heightsWidth_ = -1;
     painted_.clear();
     pictured_.clear();
+    speakers_.clear();
 }
 
 ShowRowDelegate::PaintedRow& ShowRowDelegate::paintedRow(const QStyleOptionViewItem& option, size_t row,
@@ -299,6 +300,7 @@ ShowRowDelegate::PaintedRow& ShowRowDelegate::paintedRow(const QStyleOptionViewI
         painted_.clear();
         pictured_.clear();
     }
+    if (speakers_.size() >= keptRows) speakers_.clear();
     PaintedRow& painted = painted_[row];
     painted.picture.reset();
     painted.who = title.who.str();
@@ -309,11 +311,18 @@ ShowRowDelegate::PaintedRow& ShowRowDelegate::paintedRow(const QStyleOptionViewI
     painted.captionFont = captionFont(option.font);
     //: The number of a title in the Show list
     painted.number = lineTextLayout(QCoreApplication::translate("ShowRow", "%1").arg(row + 1), painted.numberFont);
-    const QFontMetrics caption(painted.captionFont);
-    painted.speaker = lineTextLayout(
-        text.announcement ? caption.elidedText(marks::announcement(), Qt::ElideRight, speakerWidth - symbolSize - 4)
-                          : caption.elidedText(QString::fromStdU16String(painted.who), Qt::ElideRight, speakerWidth),
-        painted.captionFont);
+    // A play has a few speakers over thousands of rows: each name is elided and laid out once.
+    const QString speakerKey = painted.captionFont.key() + QChar(0)
+        + (text.announcement ? QStringLiteral("A") : QStringLiteral("N") + QString::fromStdU16String(painted.who));
+    auto& speaker = speakers_[speakerKey];
+    if (!speaker) {
+        const QFontMetrics caption(painted.captionFont);
+        speaker = lineTextLayout(
+            text.announcement ? caption.elidedText(marks::announcement(), Qt::ElideRight, speakerWidth - symbolSize - 4)
+                              : caption.elidedText(QString::fromStdU16String(painted.who), Qt::ElideRight, speakerWidth),
+            painted.captionFont);
+    }
+    painted.speaker = speaker;
     painted.layout.reset();
     if (text.kind != ShowRowText::Kind::blank) {
         painted.layout = wrappedTextLayout(text.text, rowTextFont(option.font, text.kind), textWidth);

@@ -143,6 +143,8 @@ private:
     // two: those rows are copied from a picture of them drawn once instead of drawing their text at
     // every step. Only the last few rows drawn keep one (a row of a full-screen list is ~400 KB).
     mutable std::deque<size_t> pictured_;
+    // Speakers' names laid out, by name (or announcement) and font.
+    mutable std::unordered_map<QString, std::shared_ptr<QTextLayout>> speakers_;
     mutable QImage sparePicture_;
     // The line under each row, drawn once per width, colour and pixel ratio: an antialiased line
     // drawn directly is blended span by span through Qt's thread pool.

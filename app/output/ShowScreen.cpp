@@ -10,7 +10,6 @@
 #include "app/output/ShowRow.h"
 
 #include <QCoreApplication>
-#include <QEasingCurve>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -520,7 +519,9 @@ int playheadScrollPosition(int from, int to, double elapsedMs)
     constexpr double duration = 150;
     const double progress = std::clamp(elapsedMs / duration, 0.0, 1.0);
     if (progress >= 1) return to;
-    const double eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress);
+    // QEasingCurve's OutCubic, without making a curve at every step.
+    const double rest = 1 - progress;
+    const double eased = 1 - rest * rest * rest;
     return from + int(std::lround((to - from) * eased));
 }
 

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QBackingStore>
+#include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
@@ -311,6 +312,10 @@ TEST(ShowScroll, TheStepsFollowTheEaseOutToTheTarget)
         for (int ms = 30; ms <= 150; ms += 30) steps.push_back(playheadScrollPosition(c.from, c.to, ms));
         EXPECT_EQ(steps, c.at30msSteps);
         EXPECT_EQ(playheadScrollPosition(c.from, c.to, 0), c.from);
+        for (int ms = 0; ms < 150; ms += 7)
+            EXPECT_EQ(playheadScrollPosition(c.from, c.to, ms),
+                      c.from + std::lround((c.to - c.from) * QEasingCurve(QEasingCurve::OutCubic).valueForProgress(ms / 150.0)))
+                << ms;
         EXPECT_EQ(playheadScrollPosition(c.from, c.to, 1000), c.to);
         int last = c.from;
         for (int ms = 0; ms <= 160; ++ms) {
