@@ -446,7 +446,8 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const qreal ratio = painter->deviceTransform().m11();
     const bool current = under && picture && picture->live == live && picture->playhead == playhead
         && picture->size == r.size() && picture->image.devicePixelRatio() == ratio && picture->image.format() == format
-        && picture->palette == option.palette.cacheKey() && picture->under == *under;
+        && picture->palette == option.palette.cacheKey() && picture->under == *under
+        && picture->direction == painter->layoutDirection();
     if (under && !current && picture) {
         if (sparePicture_.isNull()) sparePicture_ = std::move(picture->image);
         picture.reset();
@@ -467,7 +468,8 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
             drawing.translate(-r.topLeft());
             drawRow(&drawing, option, painted, live, playhead, r);
         }
-        picture = PaintedRow::Picture{std::move(image), live, playhead, r.size(), option.palette.cacheKey(), *under};
+        picture = PaintedRow::Picture{std::move(image), live, playhead, r.size(), option.palette.cacheKey(), *under,
+                                      painter->layoutDirection()};
     }
     if (current || (under && picture)) {
         keepPicture(row);

@@ -115,6 +115,7 @@ private:
             QSize size;
             qint64 palette = 0;
             QRgb under = 0;
+            Qt::LayoutDirection direction = Qt::LeftToRight;
         };
         std::optional<Picture> picture;
     };
