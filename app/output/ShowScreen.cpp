@@ -85,6 +85,8 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QScrollBar::paintEvent(event);
+        // Made afresh at each paint, so nothing set without telling the bar of a change lingers.
+        option_.reset();
         painted_ = handleRect();
     }
 
