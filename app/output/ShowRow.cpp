@@ -14,6 +14,8 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace lumetra {
 namespace {
@@ -282,9 +284,11 @@ void ShowRowDelegate::forgetHeights() const
     heights_.clear();
     heightsWidth_ = -1;
     painted_.clear();
+    pictured_.clear();
+    speakers_.clear();
 }
 
-const ShowRowDelegate::PaintedRow& ShowRowDelegate::paintedRow(const QStyleOptionViewItem& option, size_t row,
+ShowRowDelegate::PaintedRow& ShowRowDelegate::paintedRow(const QStyleOptionViewItem& option, size_t row,
                                                                ShowRowText text, int textWidth) const
 {
     const TitleItem& title = view_.titles()[row];
@@ -292,8 +296,13 @@ const ShowRowDelegate::PaintedRow& ShowRowDelegate::paintedRow(const QStyleOptio
     if (found != painted_.end() && found->second.width == textWidth && found->second.font == option.font
         && found->second.text == text && found->second.who == title.who.str())
         return found->second;
-    if (painted_.size() >= keptRows) painted_.clear();
+    if (painted_.size() >= keptRows) {
+        painted_.clear();
+        pictured_.clear();
+    }
+    if (speakers_.size() >= keptRows) speakers_.clear();
     PaintedRow& painted = painted_[row];
+    painted.picture.reset();
     painted.who = title.who.str();
     painted.font = option.font;
     painted.width = textWidth;
@@ -302,11 +311,18 @@ const ShowRowDelegate::PaintedRow& ShowRowDelegate::paintedRow(const QStyleOptio
     painted.captionFont = captionFont(option.font);
     //: The number of a title in the Show list
     painted.number = lineTextLayout(QCoreApplication::translate("ShowRow", "%1").arg(row + 1), painted.numberFont);
-    const QFontMetrics caption(painted.captionFont);
-    painted.speaker = lineTextLayout(
-        text.announcement ? caption.elidedText(marks::announcement(), Qt::ElideRight, speakerWidth - symbolSize - 4)
-                          : caption.elidedText(QString::fromStdU16String(painted.who), Qt::ElideRight, speakerWidth),
-        painted.captionFont);
+    // A play has a few speakers over thousands of rows: each name is elided and laid out once.
+    const QString speakerKey = painted.captionFont.key() + QChar(0)
+        + (text.announcement ? QStringLiteral("A") : QStringLiteral("N") + QString::fromStdU16String(painted.who));
+    auto& speaker = speakers_[speakerKey];
+    if (!speaker) {
+        const QFontMetrics caption(painted.captionFont);
+        speaker = lineTextLayout(
+            text.announcement ? caption.elidedText(marks::announcement(), Qt::ElideRight, speakerWidth - symbolSize - 4)
+                              : caption.elidedText(QString::fromStdU16String(painted.who), Qt::ElideRight, speakerWidth),
+            painted.captionFont);
+    }
+    painted.speaker = speaker;
     painted.layout.reset();
     if (text.kind != ShowRowText::Kind::blank) {
         painted.layout = wrappedTextLayout(text.text, rowTextFont(option.font, text.kind), textWidth);
@@ -349,6 +365,51 @@ int ShowRowDelegate::measuredHeight(const QStyleOptionViewItem& option, size_t r
     return std::max(textHeight, QFontMetrics(titleFont(option.font)).height()) + 2 * verticalPadding;
 }
 
+namespace {
+
+// The opaque colour the list fills under its rows, when a row's picture drawn over it and copied
+// onto the device puts down the very pixels of drawing the row there: a raster image of the usual
+// formats, no scaling but a whole pixel ratio, the row on whole device pixels, drawn plainly.
+std::optional<QRgb> pictureBackground(const QPainter* painter, const QStyleOptionViewItem& option, QImage::Format& format)
+{
+    // A widget's painter draws into the window's backing store, an image.
+    const QPaintDevice* device = painter->paintEngine() ? painter->paintEngine()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return std::nullopt;
+    format = static_cast<const QImage*>(device)->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
+    if (painter->opacity() != 1 || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    const QTransform transform = painter->deviceTransform();
+    const qreal ratio = transform.m11();
+    if (transform.type() > QTransform::TxScale || ratio != transform.m22() || ratio != std::round(ratio) || ratio < 1)
+        return std::nullopt;
+    const QRectF mapped = transform.mapRect(QRectF(option.rect));
+    if (QRectF(mapped.toAlignedRect()) != mapped) return std::nullopt;
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const QWidget* viewport = view ? view->viewport() : nullptr;
+    if (!viewport || !viewport->autoFillBackground()) return std::nullopt;
+    const QBrush& brush = viewport->palette().brush(viewport->backgroundRole());
+    if (brush.style() != Qt::SolidPattern || !brush.isOpaque()) return std::nullopt;
+    return brush.color().rgba();
+}
+
+// Rows whose picture is kept: more than a scroll step's strip ever crosses.
+constexpr size_t keptPictures = 8;
+
+} // namespace
+
+void ShowRowDelegate::keepPicture(size_t row) const
+{
+    if (const auto at = std::find(pictured_.begin(), pictured_.end(), row); at != pictured_.end()) pictured_.erase(at);
+    pictured_.push_back(row);
+    if (pictured_.size() <= keptPictures) return;
+    const auto oldest = painted_.find(pictured_.front());
+    pictured_.pop_front();
+    if (oldest == painted_.end() || !oldest->second.picture) return;
+    if (sparePicture_.isNull()) sparePicture_ = std::move(oldest->second.picture->image);
+    oldest->second.picture.reset();
+}
+
 void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (index.data(ShowListModel::IsMarginRole).toBool()) return;
@@ -359,8 +420,13 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const bool live = index.data(ShowListModel::IsLiveRole).toBool();
     const bool playhead = index.data(ShowListModel::IsPlayheadRole).toBool();
     const QRect r = option.rect;
-    const QColor primary = option.palette.color(QPalette::Text);
-    const QColor secondary = secondaryColor(primary);
+
+    // The text column's width, less the warning icon of a title shown in another language.
+    ShowRowText text = showRowText(title, view_.controller().projected());
+    const int textX = r.left() + textColumnX();
+    const int columnWidth = std::max(0, r.right() - sidePadding - textX);
+    const int textWidth = text.kind == ShowRowText::Kind::fallback ? columnWidth - symbolSize - 6 : columnWidth;
+    PaintedRow& painted = paintedRow(option, row, std::move(text), textWidth);
 
     // A scroll step repaints only the strip it uncovered: what lies wholly outside the area being
     // repainted is not drawn.
@@ -371,6 +437,55 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         if (invertible) visible &= toRow.mapRect(QRectF(engine->systemClip().boundingRect()));
     }
     if (painter->hasClipping()) visible &= painter->clipBoundingRect();
+
+    // A row cut by the strip being repainted is copied from its picture, made the first time; a row
+    // repainted whole (marked live or as the playhead, or shown anew) is drawn.
+    QImage::Format format = QImage::Format_Invalid;
+    auto& picture = painted.picture;
+    const auto under = pictureBackground(painter, option, format);
+    const qreal ratio = painter->deviceTransform().m11();
+    const bool current = under && picture && picture->live == live && picture->playhead == playhead
+        && picture->size == r.size() && picture->image.devicePixelRatio() == ratio && picture->image.format() == format
+        && picture->palette == option.palette.cacheKey() && picture->under == *under
+        && picture->direction == painter->layoutDirection();
+    if (under && !current && picture) {
+        if (sparePicture_.isNull()) sparePicture_ = std::move(picture->image);
+        picture.reset();
+    }
+    if (under && !current && !visible.contains(QRectF(r))) {
+        QImage image = std::exchange(sparePicture_, QImage());
+        const QSize pixels = r.size() * ratio;
+        if (image.size() != pixels || image.format() != format) image = QImage(pixels, format);
+        image.setDevicePixelRatio(ratio);
+        image.fill(QColor::fromRgba(*under));
+        {
+            QPainter drawing(&image);
+            drawing.setRenderHints(painter->renderHints());
+            drawing.setLayoutDirection(painter->layoutDirection());
+            drawing.setFont(painter->font());
+            drawing.setPen(painter->pen());
+            drawing.setBrush(painter->brush());
+            drawing.translate(-r.topLeft());
+            drawRow(&drawing, option, painted, live, playhead, r);
+        }
+        picture = PaintedRow::Picture{std::move(image), live, playhead, r.size(), option.palette.cacheKey(), *under,
+                                      painter->layoutDirection()};
+    }
+    if (current || (under && picture)) {
+        keepPicture(row);
+        painter->drawImage(r.topLeft(), picture->image);
+        return;
+    }
+    drawRow(painter, option, painted, live, playhead, visible);
+}
+
+void ShowRowDelegate::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const PaintedRow& painted,
+                              bool live, bool playhead, const QRectF& visible) const
+{
+    ++rowsDrawn_;
+    const QRect r = option.rect;
+    const QColor primary = option.palette.color(QPalette::Text);
+    const QColor secondary = secondaryColor(primary);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -383,11 +498,10 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     int x = r.left() + sidePadding;
 
     // The text column, and the width its text wraps in.
-    ShowRowText text = showRowText(title, view_.controller().projected());
     const int textX = x + markWidth + gap + numberWidth + gap + speakerWidth + gap;
     const QRect column(textX, top, std::max(0, r.right() - sidePadding - textX), r.height() - 2 * verticalPadding);
-    const QRect textRect = text.kind == ShowRowText::Kind::fallback ? column.adjusted(symbolSize + 6, 0, 0, 0) : column;
-    const PaintedRow& painted = paintedRow(option, row, std::move(text), textRect.width());
+    const QRect textRect =
+        painted.text.kind == ShowRowText::Kind::fallback ? column.adjusted(symbolSize + 6, 0, 0, 0) : column;
     const int lineHeight = painted.lineHeight;
 
     // The live mark keeps its room whether shown or not, so the columns never shift.
@@ -428,7 +542,7 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         break;
     }
     case ShowRowText::Kind::text:
-        painter->setPen(title.who.empty() ? announcementColor() : primary);
+        painter->setPen(painted.who.empty() ? announcementColor() : primary);
         drawWrappedText(painter, *painted.layout, textRect, visible);
         break;
     case ShowRowText::Kind::fallback: {

@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <deque>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -89,6 +91,8 @@ public:
     void forgetHeights() const;
     // Rows whose text was laid out to paint them; for tests.
     int layoutsMade() const { return layoutsMade_; }
+    // Rows drawn, whole or in part, rather than copied from their kept picture; for tests.
+    int rowsDrawn() const { return rowsDrawn_; }
 
 private:
     // What a row paints that costs shaping text: kept while its text, font and width stay.
@@ -103,11 +107,26 @@ private:
         std::shared_ptr<QTextLayout> number;
         std::shared_ptr<QTextLayout> speaker; // elided to its column
         std::shared_ptr<QTextLayout> layout;
+        // The row as last drawn whole, over the list's background, and what it was drawn for.
+        struct Picture {
+            QImage image;
+            bool live = false;
+            bool playhead = false;
+            QSize size;
+            qint64 palette = 0;
+            QRgb under = 0;
+            Qt::LayoutDirection direction = Qt::LeftToRight;
+        };
+        std::optional<Picture> picture;
     };
 
     int measuredHeight(const QStyleOptionViewItem& option, size_t row, int width) const;
-    const PaintedRow& paintedRow(const QStyleOptionViewItem& option, size_t row, ShowRowText text, int width) const;
+    PaintedRow& paintedRow(const QStyleOptionViewItem& option, size_t row, ShowRowText text, int width) const;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const PaintedRow& painted, bool live,
+                 bool playhead, const QRectF& visible) const;
     void paintDivider(QPainter* painter, const QStyleOptionViewItem& option) const;
+    // Keeps `row`'s picture among the last few drawn, handing the oldest one's memory on.
+    void keepPicture(size_t row) const;
 
     const ShowRules& view_;
     // The list asks for a row's size at every paint of it and every scroll step: measuring its
@@ -120,6 +139,14 @@ private:
     // text each time was most of the list's share of a GO.
     mutable std::unordered_map<size_t, PaintedRow> painted_;
     mutable int layoutsMade_ = 0;
+    mutable int rowsDrawn_ = 0;
+    // Each scroll step to the playhead repaints the strip it uncovered, cutting through a row or
+    // two: those rows are copied from a picture of them drawn once instead of drawing their text at
+    // every step. Only the last few rows drawn keep one (a row of a full-screen list is ~400 KB).
+    mutable std::deque<size_t> pictured_;
+    // Speakers' names laid out, by name (or announcement) and font.
+    mutable std::unordered_map<QString, std::shared_ptr<QTextLayout>> speakers_;
+    mutable QImage sparePicture_;
     // The line under each row, drawn once per width, colour and pixel ratio: an antialiased line
     // drawn directly is blended span by span through Qt's thread pool.
     mutable QImage divider_;

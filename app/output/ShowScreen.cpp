@@ -11,7 +11,6 @@
 #include "app/output/ShowRow.h"
 
 #include <QCoreApplication>
-#include <QEasingCurve>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace lumetra {
@@ -453,21 +453,33 @@ void ShowScreen::scrollToPlayhead(bool animated)
         return;
     }
     stopScrolling();
+    // Already there (the playhead's row is centred, or the list cannot scroll further): no step
+    // would move a pixel.
+    if (target == bar->value()) return;
     scrollFrom_ = bar->value();
     scrollTo_ = target;
     scrollClock_.start();
     scrolling_->start();
 }
 
-// One step of the scroll to the playhead: 0.15 s, easing out, ending on the target.
-void ShowScreen::scrollStep()
+int playheadScrollPosition(int from, int to, double elapsedMs)
 {
     constexpr double duration = 150;
-    const double progress = std::min(1.0, double(scrollClock_.elapsed()) / duration);
-    const double eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress);
-    QScrollBar* bar = list_->verticalScrollBar();
-    bar->setValue(progress >= 1 ? scrollTo_ : scrollFrom_ + int((scrollTo_ - scrollFrom_) * eased));
-    if (progress >= 1) scrolling_->stop();
+    const double progress = std::clamp(elapsedMs / duration, 0.0, 1.0);
+    if (progress >= 1) return to;
+    // QEasingCurve's OutCubic, without making a curve at every step.
+    const double rest = 1 - progress;
+    const double eased = 1 - rest * rest * rest;
+    return from + int(std::lround((to - from) * eased));
+}
+
+// One step of the scroll to the playhead.
+void ShowScreen::scrollStep()
+{
+    const int position = playheadScrollPosition(scrollFrom_, scrollTo_, double(scrollClock_.elapsed()));
+    list_->verticalScrollBar()->setValue(position);
+    // The curve only comes closer to its end: once on the target, no later step moves a pixel.
+    if (position == scrollTo_) scrolling_->stop();
     // The rows the step uncovered are painted now, in this wake of the GUI thread, rather than in
     // one more turn of the event loop.
     QCoreApplication::sendPostedEvents(list_->window(), QEvent::UpdateRequest);

@@ -45,6 +45,9 @@ std::optional<QString> remotesLabelText(const PhoneStatus& status);
 // The projected language's name (or the titles' own language's), "Language of the titles" when
 // that has no name; none while fewer than two languages are offered.
 std::optional<QString> languageLabelText(const ShowController& controller);
+// Where the scroll to the playhead's row stands `elapsedMs` into it: 0.15 s easing out (cubic)
+// from `from` to `to`, on the nearest whole pixel, exactly `to` from the end on.
+int playheadScrollPosition(int from, int to, double elapsedMs);
 // What the screen says while the titles display shows no show of its window; none while it does,
 // or while the window is in Edit and no other show is live.
 std::optional<QString> displayNoteText(DisplayHolder holder, bool editing);

@@ -6,6 +6,7 @@
 
 #include <QRect>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 
 #include <optional>
 
@@ -32,6 +33,9 @@ protected:
 
 private:
     std::optional<Look> painted_;
+    // The style's option, made once while the bar keeps its size, range and look: a scroll's steps
+    // only move the position.
+    mutable std::optional<QStyleOptionSlider> option_;
 };
 
 } // namespace lumetra

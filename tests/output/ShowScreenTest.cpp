@@ -18,9 +18,15 @@
 #include <QTextLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QBackingStore>
+#include <QEasingCurve>
+#include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTest>
 
+#include <functional>
 #include <map>
+#include <set>
 
 namespace lumetra {
 namespace {
@@ -207,6 +213,117 @@ TEST_F(ShowScreenTest, AStripOfTheListShowsWhatTheWholeListShows)
             const QRect strip(0, y, viewport->width(), height);
             ASSERT_EQ(drawn(strip).copy(strip), whole.copy(strip)) << height << " at " << y;
         }
+}
+
+// A GO scrolls the playhead's row to the middle in steps, each repainting the strip it uncovered:
+// the rows a strip cuts through are copied from a picture of them drawn once, so a GO draws only
+// the rows it marks and those coming into view, and at every step the window shows what drawing
+// the list, its scroll bar included, now shows.
+TEST_F(ShowScreenTest, AScrollStepCopiesTheRowsItUncoversAsDrawingThemShowsThem)
+{
+    std::vector<TitleItem> rows = testing::showTitles(60);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i % 5 == 1) rows[i].who = SharedText(std::u16string());
+        if (i % 7 == 3) rows[i].lines = PackedLines({u"A first line long enough to wrap in the list's narrow column of text",
+                                                      std::u16string(u"and a second one")});
+        if (i % 11 == 6) rows[i].lines = PackedLines(std::vector<std::u16string>{});
+    }
+    controller.setTitles(rows);
+    screen->resize(700, 700);
+    ShowList* list = screen->list();
+    auto* delegate = dynamic_cast<const ShowRowDelegate*>(list->itemDelegate());
+    ASSERT_TRUE(delegate);
+    QWidget* viewport = list->viewport();
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    };
+    const auto shown = [&] {
+        const auto* store = static_cast<const QImage*>(screen->backingStore()->paintDevice());
+        const QRect area(list->mapTo(screen.get(), QPoint(0, 0)), list->size());
+        return store->copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    // Drawn now, row by row: no row's picture is used for an image that is not premultiplied.
+    const auto drawnNow = [&] {
+        QImage image(list->size(), QImage::Format_ARGB32);
+        list->render(&image);
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto inView = [&] {
+        std::set<int> seen;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (list->visualRect(list->model()->index(row, 0)).intersects(viewport->rect())) seen.insert(row);
+        return seen;
+    };
+    settle();
+
+    int steps = 0;
+    for (int go = 0; go < 16; ++go) {
+        SCOPED_TRACE(go);
+        const std::set<int> before = inView();
+        // Rows the screen drew, leaving out those drawn here to compare.
+        int drawn = 0;
+        const auto run = [&](const std::function<void()>& action) {
+            const int from = delegate->rowsDrawn();
+            action();
+            drawn += delegate->rowsDrawn() - from;
+        };
+        run([&] { QTest::keyClick(list, Qt::Key_Space); });
+        QElapsedTimer clock;
+        clock.start();
+        const int start = list->verticalScrollBar()->value();
+        int value = start, moves = 0;
+        while (clock.elapsed() < 300) {
+            run([] { QApplication::processEvents(); });
+            if (list->verticalScrollBar()->value() == value) continue;
+            value = list->verticalScrollBar()->value();
+            ++moves;
+            ASSERT_EQ(shown(), drawnNow()) << "at scroll position " << value;
+        }
+        ASSERT_EQ(shown(), drawnNow());
+        steps += moves;
+        // A scroll of under 62 pixels is on its target at 0.12 s: no fifth step.
+        if (std::abs(value - start) < 62) {
+            EXPECT_LE(moves, 4) << value - start << " pixels";
+        }
+        std::set<int> entered = inView();
+        for (int row : before) entered.erase(row);
+        // The rows whose live or playhead mark changed, and those the scroll brought into view.
+        EXPECT_LE(drawn, 3 + int(entered.size()));
+    }
+    EXPECT_GE(steps, 20) << "the list scrolled in steps";
+}
+
+// The scroll to the playhead's row eases out over 0.15 s onto the nearest pixel of the curve, so a
+// scroll of a row or so lands on its target a step early (the last step would move no pixel) and
+// a long one keeps every step; both end exactly on the target, never past it.
+TEST(ShowScroll, TheStepsFollowTheEaseOutToTheTarget)
+{
+    struct Case {
+        int from, to;
+        std::vector<int> at30msSteps; // at 30, 60, 90, 120 and 150 ms
+    };
+    for (const Case& c : std::vector<Case>{{0, 56, {27, 44, 52, 56, 56}},
+                                           {100, 44, {73, 56, 48, 44, 44}},
+                                           {0, 400, {195, 314, 374, 397, 400}},
+                                           {3000, 2400, {2707, 2530, 2438, 2405, 2400}},
+                                           {10, 10, {10, 10, 10, 10, 10}}}) {
+        SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to);
+        std::vector<int> steps;
+        for (int ms = 30; ms <= 150; ms += 30) steps.push_back(playheadScrollPosition(c.from, c.to, ms));
+        EXPECT_EQ(steps, c.at30msSteps);
+        EXPECT_EQ(playheadScrollPosition(c.from, c.to, 0), c.from);
+        for (int ms = 0; ms < 150; ms += 7)
+            EXPECT_EQ(playheadScrollPosition(c.from, c.to, ms),
+                      c.from + std::lround((c.to - c.from) * QEasingCurve(QEasingCurve::OutCubic).valueForProgress(ms / 150.0)))
+                << ms;
+        EXPECT_EQ(playheadScrollPosition(c.from, c.to, 1000), c.to);
+        int last = c.from;
+        for (int ms = 0; ms <= 160; ++ms) {
+            const int position = playheadScrollPosition(c.from, c.to, ms);
+            EXPECT_LE(std::abs(position - last) + std::abs(c.to - position), std::abs(c.to - last)) << ms;
+            last = position;
+        }
+    }
 }
 
 // A row keeps its laid-out text only while the text, the font and the width stay: after a change

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/output/ShowRow.h"
+
 #include <QElapsedTimer>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <cstdlib>
+#include <set>
 
 // The Show screen's list at the operator's desk, with the spoken script beside it so that its rows
 // wrap over several lines: a row's height follows the list's width, and whatever lays the list out
@@ -86,6 +93,76 @@ TEST_F(DeskShowList, PlayheadRowStaysInViewWhenTheListIsLaidOutAgain)
     // Nothing of it moved the show.
     EXPECT_EQ(liveIndex(), 19u);
     EXPECT_EQ(playheadIndex(), 20u);
+}
+
+
+// GO at the desk scrolls the playhead's row to the middle in steps: the rows a step's strip cuts
+// through are copied from their pictures, and after every step the list on the X server shows
+// what drawing it now shows.
+TEST_F(DeskShowList, EveryScrollStepShowsOnTheServerWhatDrawingTheListShows)
+{
+    ASSERT_NE(openShow(60), nullptr);
+    ASSERT_TRUE(resizeTo({1280, 720}));
+    ShowList* shownList = list();
+    auto* delegate = dynamic_cast<const ShowRowDelegate*>(shownList->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    QScrollBar* bar = shownList->verticalScrollBar();
+    const auto onServer = [&] {
+        const QPoint at = shownList->mapTo(window, QPoint(0, 0));
+        return window->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), shownList->width(), shownList->height())
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    // Drawn now, row by row: no picture is used for an image that is not premultiplied. The rows
+    // drawn for it are not the screen's.
+    int drawnHere = 0;
+    const auto drawnNow = [&] {
+        const int before = delegate->rowsDrawn();
+        QImage image(shownList->size(), QImage::Format_ARGB32);
+        shownList->render(&image);
+        drawnHere += delegate->rowsDrawn() - before;
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto inView = [&] {
+        std::set<int> seen;
+        for (int row = 0; row < shownList->model()->rowCount(); ++row)
+            if (shownList->visualRect(shownList->model()->index(row, 0)).intersects(shownList->viewport()->rect()))
+                seen.insert(row);
+        return seen;
+    };
+
+    int scrolled = 0;
+    for (int go = 0; go < 16; ++go) {
+        SCOPED_TRACE(go);
+        const int start = bar->value();
+        const std::set<int> before = inView();
+        const int drawn = delegate->rowsDrawn();
+        drawnHere = 0;
+        realX().press("space");
+        ASSERT_TRUE(waitUntil([&] { return liveIndex() == size_t(go); }, 5000));
+        int value = start, moves = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 400) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (bar->value() == value) continue;
+            value = bar->value();
+            ++moves;
+            // The step painted and sent its strip before the value could be seen here.
+            ASSERT_EQ(onServer(), drawnNow()) << "at scroll position " << value;
+        }
+        ASSERT_EQ(onServer(), drawnNow());
+        if (value != start) ++scrolled;
+        if (std::abs(value - start) < 62) {
+            EXPECT_LE(moves, 4) << value - start << " pixels";
+        }
+        // The rows whose live or playhead mark changed, and those the scroll brought into view.
+        std::set<int> entered = inView();
+        for (int row : before) entered.erase(row);
+        EXPECT_LE(delegate->rowsDrawn() - drawn - drawnHere, 3 + int(entered.size()));
+    }
+    EXPECT_GE(scrolled, 8) << "the list scrolled";
 }
 
 } // namespace
