@@ -34,7 +34,7 @@ int64_t untranslatedProjectedCount(const Project& project)
         if (title.translations)
             if (const auto found = title.translations->find(*project.projectedLanguage);
                 found != title.translations->end())
-                for (const std::u16string_view line : found->second)
+                for (const PackedLine line : found->second)
                     if (!line.empty()) has = true;
         if (!has) ++count;
     }

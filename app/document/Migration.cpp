@@ -114,7 +114,7 @@ void migrate(Project& project, const MeasureContext& measure)
         const Translations before = *title.translations;
         for (const auto& [code, lines] : before) {
             if (!tooWide(lines, measure)) continue;
-            auto wrapped = wrapTitle(lines.front(), measure);
+            auto wrapped = wrapTitle(lines.front().str(), measure);
             // A line of white space only wraps to nothing; it is kept rather than lost.
             if (!wrapped.empty()) title.setLines(std::move(wrapped), code);
         }

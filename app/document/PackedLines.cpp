@@ -36,24 +36,80 @@ void release(uint32_t* block)
 
 } // namespace
 
+std::u16string_view PackedLine::view(std::u16string& scratch) const
+{
+    if (wide_) return utf16();
+    scratch.resize(size_);
+    const auto* bytes = static_cast<const unsigned char*>(data_);
+    for (size_t i = 0; i < size_; ++i) scratch[i] = char16_t(bytes[i]);
+    return scratch;
+}
+
+std::u16string PackedLine::str() const
+{
+    std::u16string text;
+    appendTo(text);
+    return text;
+}
+
+void PackedLine::appendTo(std::u16string& out) const
+{
+    if (wide_) {
+        out.append(utf16());
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + size_);
+    const auto* bytes = static_cast<const unsigned char*>(data_);
+    for (size_t i = 0; i < size_; ++i) out[at + i] = char16_t(bytes[i]);
+}
+
+bool operator==(const PackedLine& a, std::u16string_view b)
+{
+    if (a.size() != b.size()) return false;
+    if (a.wide_) return a.utf16() == b;
+    const auto* bytes = static_cast<const unsigned char*>(a.data_);
+    for (size_t i = 0; i < b.size(); ++i)
+        if (char16_t(bytes[i]) != b[i]) return false;
+    return true;
+}
+
+bool operator==(const PackedLine& a, const PackedLine& b)
+{
+    if (a.size() != b.size()) return false;
+    if (a.wide_ == b.wide_)
+        return a.size() == 0 || std::memcmp(a.data_, b.data_, a.size() * (a.wide_ ? sizeof(char16_t) : 1)) == 0;
+    return a.wide_ ? b == a.utf16() : a == b.utf16();
+}
+
 template <class Range>
 void PackedLines::pack(const Range& lines)
 {
     const size_t count = std::size(lines);
     if (count == 0) return;
     size_t units = 0;
-    for (const auto& line : lines) units += std::u16string_view(line).size();
+    bool wide = false;
+    for (const auto& line : lines) {
+        const std::u16string_view view(line);
+        units += view.size();
+        for (const char16_t unit : view) wide = wide || unit > 0xFF;
+    }
     if (count >= std::numeric_limits<uint32_t>::max() / 2 || units >= std::numeric_limits<uint32_t>::max())
         throw std::length_error("title lines too long");
-    const size_t bytes = sizeof(uint32_t) * (1 + count) + sizeof(char16_t) * units;
+    const size_t bytes = sizeof(uint32_t) * (1 + count) + (wide ? sizeof(char16_t) : 1) * units;
     block_ = newBlock(bytes);
-    block_[0] = uint32_t(count);
-    char16_t* out = reinterpret_cast<char16_t*>(block_ + 1 + count);
+    block_[0] = uint32_t(count) | (wide ? wideFlag : 0);
+    void* text = block_ + 1 + count;
     uint32_t end = 0;
     size_t i = 1;
     for (const auto& line : lines) {
         const std::u16string_view view(line);
-        if (!view.empty()) std::memcpy(out + end, view.data(), view.size() * sizeof(char16_t));
+        if (wide) {
+            if (!view.empty()) std::memcpy(static_cast<char16_t*>(text) + end, view.data(), view.size() * sizeof(char16_t));
+        } else {
+            unsigned char* out = static_cast<unsigned char*>(text) + end;
+            for (size_t k = 0; k < view.size(); ++k) out[k] = static_cast<unsigned char>(view[k]);
+        }
         end += uint32_t(view.size());
         block_[i++] = end;
     }
@@ -65,7 +121,8 @@ PackedLines::PackedLines(std::initializer_list<std::u16string_view> lines) { pac
 
 size_t PackedLines::blockBytes() const
 {
-    return block_ ? sizeof(uint32_t) * (1 + block_[0]) + sizeof(char16_t) * textSize() : 0;
+    if (!block_) return 0;
+    return sizeof(uint32_t) * (1 + size()) + (isLatin1() ? 1 : sizeof(char16_t)) * textSize();
 }
 
 PackedLines::PackedLines(const PackedLines& other) : block_(other.block_)
@@ -84,7 +141,7 @@ PackedLines& PackedLines::operator=(const PackedLines& other)
 
 PackedLines::~PackedLines() { release(block_); }
 
-std::u16string_view PackedLines::at(size_t i) const
+PackedLine PackedLines::at(size_t i) const
 {
     if (i >= size()) throw std::out_of_range("line index out of range");
     return (*this)[i];
@@ -97,7 +154,7 @@ std::u16string PackedLines::joined(std::u16string_view separator) const
     result.reserve(textSize() + separator.size() * (size() - 1));
     for (size_t i = 0; i < size(); ++i) {
         if (i > 0) result += separator;
-        result += (*this)[i];
+        (*this)[i].appendTo(result);
     }
     return result;
 }
@@ -106,7 +163,7 @@ std::vector<std::u16string> PackedLines::toVector() const
 {
     std::vector<std::u16string> lines;
     lines.reserve(size());
-    for (const std::u16string_view line : *this) lines.emplace_back(line);
+    for (const PackedLine line : *this) lines.push_back(line.str());
     return lines;
 }
 

@@ -3,8 +3,10 @@
 // A title's display lines in one heap block: a play of several hundred thousand titles would
 // otherwise hold a vector and a string allocation for every line. The block holds the line
 // count, each line's end and then every line's code units back to back; no lines is no block.
-// Reads look like a vector of strings whose elements are views. A block is never changed once
-// made (writes replace the whole value), so copies share it, counted: the list, the fit cache and
+// Most plays are written in characters of Latin-1, so a block whose every code unit fits in a
+// byte holds them as bytes, half the room of UTF-16; any other block holds UTF-16. Reads hand out
+// each line as a PackedLine, which reads as UTF-16 either way. A block is never changed once made
+// (writes replace the whole value), so copies share it, counted: the list, the fit cache and
 // every version the undo steps keep hold a title's lines once.
 
 #include <compare>
@@ -19,9 +21,46 @@
 
 namespace lumetra {
 
+// One line of a PackedLines, valid while a holder of its block lives: UTF-16 code units, held as
+// bytes (each the code unit of the same value) or as UTF-16. It converts to a string, not to a
+// view: a view of a byte line would have to point at a copy.
+class PackedLine {
+public:
+    PackedLine() = default;
+    explicit PackedLine(std::string_view latin1) : data_(latin1.data()), size_(uint32_t(latin1.size())), wide_(false) {}
+    explicit PackedLine(std::u16string_view utf16) : data_(utf16.data()), size_(uint32_t(utf16.size())), wide_(true) {}
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    char16_t operator[](size_t i) const
+    {
+        return wide_ ? static_cast<const char16_t*>(data_)[i] : char16_t(static_cast<const unsigned char*>(data_)[i]);
+    }
+    // Held as bytes: latin1() reads it; otherwise utf16() does.
+    bool isLatin1() const { return !wide_; }
+    std::string_view latin1() const { return {static_cast<const char*>(data_), size_}; }
+    std::u16string_view utf16() const { return {static_cast<const char16_t*>(data_), size_}; }
+    // The line as UTF-16: itself when held so, otherwise written into `scratch`, which the view
+    // then reads.
+    std::u16string_view view(std::u16string& scratch) const;
+    std::u16string str() const;
+    operator std::u16string() const { return str(); }
+    void appendTo(std::u16string& out) const;
+
+    friend bool operator==(const PackedLine& a, std::u16string_view b);
+    friend bool operator==(const PackedLine& a, const PackedLine& b);
+    friend bool operator==(const PackedLine& a, const std::u16string& b) { return a == std::u16string_view(b); }
+    friend bool operator==(const PackedLine& a, const char16_t* b) { return a == std::u16string_view(b); }
+
+private:
+    const void* data_ = nullptr;
+    uint32_t size_ = 0;
+    bool wide_ = true;
+};
+
 class PackedLines {
 public:
-    using value_type = std::u16string_view;
+    using value_type = PackedLine;
     using size_type = size_t;
     using difference_type = std::ptrdiff_t;
 
@@ -29,14 +68,14 @@ public:
     public:
         using iterator_category = std::random_access_iterator_tag;
         using iterator_concept = std::random_access_iterator_tag;
-        using value_type = std::u16string_view;
+        using value_type = PackedLine;
         using difference_type = std::ptrdiff_t;
-        using reference = std::u16string_view;
+        using reference = PackedLine;
         using pointer = void;
 
         const_iterator() = default;
-        std::u16string_view operator*() const { return (*lines_)[size_t(at_)]; }
-        std::u16string_view operator[](difference_type n) const { return (*lines_)[size_t(at_ + n)]; }
+        PackedLine operator*() const { return (*lines_)[size_t(at_)]; }
+        PackedLine operator[](difference_type n) const { return (*lines_)[size_t(at_ + n)]; }
         const_iterator& operator++() { ++at_; return *this; }
         const_iterator operator++(int) { auto old = *this; ++at_; return old; }
         const_iterator& operator--() { --at_; return *this; }
@@ -72,24 +111,28 @@ public:
     }
     ~PackedLines();
 
-    size_t size() const { return block_ ? block_[0] : 0; }
+    size_t size() const { return block_ ? block_[0] & countMask : 0; }
     bool empty() const { return block_ == nullptr; }
+    // Every code unit of every line fits in a byte, and is held so.
+    bool isLatin1() const { return block_ && (block_[0] & wideFlag) == 0; }
 
-    std::u16string_view operator[](size_t i) const
+    PackedLine operator[](size_t i) const
     {
         const uint32_t begin = i == 0 ? 0 : block_[i];
-        return {text() + begin, block_[i + 1] - begin};
+        const size_t length = block_[i + 1] - begin;
+        if (block_[0] & wideFlag) return PackedLine(std::u16string_view(reinterpret_cast<const char16_t*>(text()) + begin, length));
+        return PackedLine(std::string_view(reinterpret_cast<const char*>(text()) + begin, length));
     }
-    std::u16string_view at(size_t i) const;
-    std::u16string_view front() const { return (*this)[0]; }
-    std::u16string_view back() const { return (*this)[size() - 1]; }
+    PackedLine at(size_t i) const;
+    PackedLine front() const { return (*this)[0]; }
+    PackedLine back() const { return (*this)[size() - 1]; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, difference_type(size())}; }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
 
     // Every line's code units in order, without separators.
-    size_t textSize() const { return block_ ? block_[block_[0]] : 0; }
+    size_t textSize() const { return block_ ? block_[size()] : 0; }
     // The lines with `separator` between them.
     std::u16string joined(std::u16string_view separator) const;
 
@@ -103,11 +146,15 @@ public:
 private:
     template <class Range>
     void pack(const Range& lines);
-    const char16_t* text() const { return reinterpret_cast<const char16_t*>(block_ + 1 + block_[0]); }
+    const uint32_t* text() const { return block_ + 1 + size(); }
     size_t blockBytes() const;
 
-    // [count][end of line 1]...[end of line count][code units]; null when there are no lines. The
-    // number of holders is kept just before it.
+    static constexpr uint32_t wideFlag = 0x80000000u;
+    static constexpr uint32_t countMask = ~wideFlag;
+
+    // [count, with wideFlag set when the units are UTF-16][end of line 1]...[end of line count]
+    // [code units: bytes or UTF-16]; null when there are no lines. The number of holders is kept
+    // just before it.
     uint32_t* block_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 namespace lumetra {
 
@@ -126,7 +127,13 @@ double widestRatio(const Lines& lines, const MeasureContext& measure)
 {
     if (lines.empty() || !(measure.maxWidth > 0)) return 0;
     double widest = 0;
-    for (const auto& line : lines) widest = std::max(widest, measure.width(line));
+    std::u16string scratch;
+    for (const auto& line : lines) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(line)>, PackedLine>)
+            widest = std::max(widest, measure.width(line.view(scratch)));
+        else
+            widest = std::max(widest, measure.width(line));
+    }
     return widest / measure.maxWidth;
 }
 
@@ -152,13 +159,14 @@ size_t std::hash<lumetra::TitleItem>::operator()(const lumetra::TitleItem& title
     mix(text(title.act));
     mix(text(title.scene));
     mix(text(title.who));
-    for (const auto& line : title.lines) mix(text(line));
+    std::u16string scratch;
+    for (const lumetra::PackedLine line : title.lines) mix(text(line.view(scratch)));
     mix(title.lines.size());
     mix(title.speech ? std::hash<int64_t>()(*title.speech) : 0x51);
     if (title.translations) {
         for (const auto& [code, lines] : *title.translations) {
             mix(text(code));
-            for (const auto& line : lines) mix(text(line));
+            for (const lumetra::PackedLine line : lines) mix(text(line.view(scratch)));
             mix(lines.size());
         }
     } else {

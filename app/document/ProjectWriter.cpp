@@ -22,6 +22,7 @@ public:
     explicit Writer(const std::function<void(std::string_view)>& sink) : sink_(sink) {}
 
     std::string out; // what is not yet handed over
+    std::u16string scratch_; // a line held as bytes, as UTF-16
 
     // Hands over what was made once it is a piece's worth.
     void flushSome()
@@ -42,6 +43,7 @@ public:
         out.append(size_t(depth) * 2, ' ');
     }
 
+    void string(const PackedLine& line) { string(line.view(scratch_)); }
     void string(std::u16string_view s)
     {
         out += '"';

@@ -16,7 +16,11 @@ QString joinedLines(const PackedLines& lines)
     text.reserve(qsizetype(lines.textSize() + lines.size()));
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i) text += u'\n';
-        text += QStringView(lines[i].data(), qsizetype(lines[i].size()));
+        const PackedLine line = lines[i];
+        if (line.isLatin1())
+            text += QLatin1StringView(line.latin1().data(), qsizetype(line.size()));
+        else
+            text += QStringView(line.utf16().data(), qsizetype(line.size()));
     }
     return text;
 }

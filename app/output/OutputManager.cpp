@@ -359,7 +359,8 @@ std::vector<std::u16string> OutputManager::adjustmentSample() const
         size_t most = 0;
         for (const TitleItem& title : owner_->titles()) {
             size_t count = 0;
-            for (const std::u16string_view line : title.lines) count += text::graphemeCount(line);
+            std::u16string scratch;
+            for (const PackedLine line : title.lines) count += text::graphemeCount(line.view(scratch));
             if (!longest || count > most) {
                 longest = &title;
                 most = count;

@@ -69,7 +69,9 @@ void LanguageFlows::translateIntoNewLanguage(const std::u16string& code, Transla
         if (title.speech || title.lines.empty()) continue;
         job.rows.push_back(title.id);
         QStringList lines;
-        for (const std::u16string_view line : title.lines) lines << QString::fromUtf16(line.data(), qsizetype(line.size()));
+        for (const PackedLine line : title.lines)
+            lines << (line.isLatin1() ? QString::fromLatin1(line.latin1().data(), qsizetype(line.size()))
+                                      : QString::fromUtf16(line.utf16().data(), qsizetype(line.size())));
         speeches.push_back({QString::fromStdU16String(title.who), lines.join(u' ')});
     }
     job.store = code;

@@ -98,6 +98,8 @@ TEST_F(LumetraDocumentTest, ALongPlayIsWrittenAsTheWholeTreeWritesIt)
         title.who = u"ANNA";
         title.act = u"1";
         title.lines = PackedLines(std::vector<std::u16string>{u"Caf\u00e9 \"au\" lait " + std::u16string(size_t(i % 40), u'\u00e9'), u"\x01 tout"});
+        // Lines held as UTF-16 (any character past U+00FF), an empty line among them.
+        if (i % 4 == 1) title.lines = PackedLines{u"\u05E9\u05DC\u05D5\u05DD \U0001F3AD \"x\"", u"", u"\u00ff\u0100"};
         title.speech = i;
         if (i % 3 == 0) title.setLines(PackedLines(std::vector<std::u16string>{u"Coffee", u"with milk"}), u"en");
         project.titles.push_back(std::move(title));

@@ -63,7 +63,7 @@ TEST(ImportedControls, AreDroppedFromTheScriptAndItsTitles)
         EXPECT_FALSE(hasStrayControl(project.scriptText));
         std::vector<std::u16string> said;
         for (const TitleItem& title : project.titles)
-            for (const std::u16string_view line : title.lines) said.emplace_back(line);
+            for (const PackedLine line : title.lines) said.push_back(line.str());
         EXPECT_EQ(said, (std::vector<std::u16string>{u"Hello there.", u"Good night."}));
         window.windowClosed();
     }
