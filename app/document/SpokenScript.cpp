@@ -133,8 +133,10 @@ bool sameSpokenPairing(const Titles& a, const Titles& b)
 bool sameSpokenPairing(const Titles& a, const Titles& b, bool byText)
 {
     if (a.size() != b.size()) return false;
-    return std::equal(a.begin(), a.end(), b.begin(), [byText](const TitleItem& x, const TitleItem& y) {
-        // Versions of a project share the titles no edit touched.
+    // Versions of a project share the titles no edit touched: only those between are read.
+    const auto [head, tail] = a.sharedEnds(b);
+    const auto first = std::ptrdiff_t(head), last = std::ptrdiff_t(a.size() - tail);
+    return std::equal(a.begin() + first, a.begin() + last, b.begin() + first, [byText](const TitleItem& x, const TitleItem& y) {
         return &x == &y
                || (x.id == y.id && x.speech == y.speech && x.who == y.who && (!byText || x.lines == y.lines));
     });

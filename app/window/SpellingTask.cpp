@@ -37,14 +37,16 @@ std::set<std::u16string> namesOf(const NameCounts& counts)
 } // namespace
 
 // What a finished run found: the titles it checked, the positions it flagged among them, and the
-// names of the play counted over them (a name goes when its last title does).
+// names of the play counted over them (a name goes when its last title does). The findings are
+// shared with the next run and with the window's state: an edit that changes none of them copies
+// none.
 struct SpellingTask::Finished {
     std::shared_ptr<const Titles> titles;
     std::optional<std::u16string> editLanguage;
     std::optional<std::u16string> language;
     NameCounts names;
-    std::vector<size_t> flagged;
-    std::vector<Uuid> ids; // of the flagged titles
+    std::shared_ptr<const std::vector<size_t>> flagged;
+    std::shared_ptr<const std::vector<Uuid>> ids; // of the flagged titles
 };
 
 struct SpellingTask::Run {
@@ -54,10 +56,15 @@ struct SpellingTask::Run {
     NameCounts nameCounts;
     std::set<std::u16string> names;
     size_t next = 0;
-    size_t end = 0;                  // the titles from `end` on keep the findings of the last run
-    std::vector<size_t> flagged;     // positions, in order
-    std::vector<size_t> flaggedTail; // positions from `end` on
-    std::vector<Uuid> ids, idsTail;  // of the flagged titles: the titles a run leaves are not read again
+    size_t end = 0; // the titles from `end` on keep the findings of the last run
+    // Found by this run: all of them, or with `last`, those between the two ends it kept.
+    std::vector<size_t> flagged; // positions, in order
+    std::vector<Uuid> ids;       // of the flagged titles
+    // The run whose findings before `next` and from `end` on are kept: its findings [0, keptHead)
+    // stay where they are, those from keptTail on move by `shift`.
+    std::shared_ptr<const Finished> last;
+    size_t keptHead = 0, keptTail = 0;
+    ptrdiff_t shift = 0;
 };
 
 SpellingTask::SpellingTask(SpellChecker& checker, Hooks hooks, QObject* parent)
@@ -122,16 +129,11 @@ void SpellingTask::begin()
             run->next = head;
             run->end = now.size() - tail;
             const size_t beforeEnd = before.size() - tail;
-            for (size_t k = 0; k < finished_->flagged.size(); ++k) {
-                const size_t at = finished_->flagged[k];
-                if (at < head) {
-                    run->flagged.push_back(at);
-                    run->ids.push_back(finished_->ids[k]);
-                } else if (at >= beforeEnd) {
-                    run->flaggedTail.push_back(at - beforeEnd + run->end);
-                    run->idsTail.push_back(finished_->ids[k]);
-                }
-            }
+            const std::vector<size_t>& flagged = *finished_->flagged;
+            run->last = finished_;
+            run->keptHead = size_t(std::lower_bound(flagged.begin(), flagged.end(), head) - flagged.begin());
+            run->keptTail = size_t(std::lower_bound(flagged.begin(), flagged.end(), beforeEnd) - flagged.begin());
+            run->shift = ptrdiff_t(run->end) - ptrdiff_t(beforeEnd);
         }
     }
     if (!reused) {
@@ -154,8 +156,9 @@ void SpellingTask::step(const std::shared_ptr<Run>& run)
             run->flagged.push_back(i);
             run->ids.push_back(title.id);
         }
-        if (i % sliceLength == 0) {
-            // Other work of the main thread runs between slices.
+        if (i % sliceLength == 0 && run->next < run->end) {
+            // Other work of the main thread runs between slices; after its last title a run ends
+            // at once (an edit's run, one title, ends in the turn it begins).
             QPointer<SpellingTask> self(this);
             QTimer::singleShot(0, this, [self, run] {
                 if (self) self->step(run);
@@ -165,12 +168,40 @@ void SpellingTask::step(const std::shared_ptr<Run>& run)
     }
     if (run != run_) return;
     run_.reset();
-    run->flagged.insert(run->flagged.end(), run->flaggedTail.begin(), run->flaggedTail.end());
-    run->ids.insert(run->ids.end(), run->idsTail.begin(), run->idsTail.end());
-    std::vector<Uuid> ids = run->ids;
-    finished_ = std::make_shared<const Finished>(Finished{run->titles, run->editLanguage, run->language,
-                                                          std::move(run->nameCounts), std::move(run->flagged),
-                                                          std::move(run->ids)});
+    std::shared_ptr<const std::vector<size_t>> flagged;
+    std::shared_ptr<const std::vector<Uuid>> ids;
+    if (const std::shared_ptr<const Finished> last = run->last) {
+        const std::vector<size_t>& lastFlagged = *last->flagged;
+        const std::vector<Uuid>& lastIds = *last->ids;
+        const auto head = ptrdiff_t(run->keptHead), tail = ptrdiff_t(run->keptTail);
+        if (run->shift == 0 && std::equal(run->flagged.begin(), run->flagged.end(), lastFlagged.begin() + head,
+                                          lastFlagged.begin() + tail)
+            && std::equal(run->ids.begin(), run->ids.end(), lastIds.begin() + head, lastIds.begin() + tail)) {
+            // What the edited titles found is what they found before: the findings are the last run's.
+            flagged = last->flagged;
+            ids = last->ids;
+        } else {
+            const size_t count = size_t(head) + run->flagged.size() + (lastFlagged.size() - size_t(tail));
+            std::vector<size_t> positions;
+            positions.reserve(count);
+            positions.insert(positions.end(), lastFlagged.begin(), lastFlagged.begin() + head);
+            positions.insert(positions.end(), run->flagged.begin(), run->flagged.end());
+            for (auto it = lastFlagged.begin() + tail; it != lastFlagged.end(); ++it)
+                positions.push_back(size_t(ptrdiff_t(*it) + run->shift));
+            std::vector<Uuid> found;
+            found.reserve(count);
+            found.insert(found.end(), lastIds.begin(), lastIds.begin() + head);
+            found.insert(found.end(), run->ids.begin(), run->ids.end());
+            found.insert(found.end(), lastIds.begin() + tail, lastIds.end());
+            flagged = std::make_shared<const std::vector<size_t>>(std::move(positions));
+            ids = std::make_shared<const std::vector<Uuid>>(std::move(found));
+        }
+    } else {
+        flagged = std::make_shared<const std::vector<size_t>>(std::move(run->flagged));
+        ids = std::make_shared<const std::vector<Uuid>>(std::move(run->ids));
+    }
+    finished_ = std::make_shared<const Finished>(
+        Finished{run->titles, run->editLanguage, run->language, std::move(run->nameCounts), flagged, ids});
     hooks_.store(std::move(ids));
 }
 

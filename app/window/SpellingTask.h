@@ -54,7 +54,8 @@ public:
         // Read after the wait: the names of the play and the spelling language of that moment.
         std::function<const Project&()> project;
         std::function<std::optional<std::u16string>()> editLanguage;
-        std::function<void(std::vector<Uuid>)> store;
+        // The flagged ids; the same list as the last run's when an edit found what was found before.
+        std::function<void(std::shared_ptr<const std::vector<Uuid>>)> store;
     };
 
     SpellingTask(SpellChecker& checker, Hooks hooks, QObject* parent = nullptr);

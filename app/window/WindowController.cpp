@@ -79,9 +79,9 @@ WindowController::WindowController(LumetraDocument& document, WindowServices ser
     SpellingTask::Hooks spelling;
     spelling.project = [this]() -> const Project& { return project(); };
     spelling.editLanguage = [this] { return state_.editLanguage; };
-    spelling.store = [this](std::vector<Uuid> ids) {
+    spelling.store = [this](std::shared_ptr<const std::vector<Uuid>> ids) {
         // A run that found what the last one did (most edits) changes nothing on screen.
-        if (closed_ || state_.spellingIDs == ids) return;
+        if (closed_ || (state_.spellingIDs && (state_.spellingIDs == ids || *state_.spellingIDs == *ids))) return;
         setState([&](State& s) { s.spellingIDs = std::move(ids); });
     };
     spelling_ = new SpellingTask(services_.spelling, std::move(spelling), this);

@@ -110,8 +110,9 @@ struct FilterFields {
     std::optional<CorrectionMode> correction;
     std::vector<Uuid> filtered;
     bool filterStale = false;
-    // The titles the spelling check flags; absent until its first run ends.
-    std::optional<std::vector<Uuid>> spellingIDs;
+    // The titles the spelling check flags; none until its first run ends. Shared: copies of the
+    // state (one per change) do not copy a long list.
+    std::shared_ptr<const std::vector<Uuid>> spellingIDs;
     bool operator==(const FilterFields&) const = default;
 };
 

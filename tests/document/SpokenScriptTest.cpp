@@ -131,6 +131,44 @@ TEST(SpokenScript, RetitlingPlacesTheTitlesAsBuildingAfresh)
     }
 }
 
+// An edit in a long list leaves the other titles shared with the version before; the pairing is
+// judged by the titles between the shared ends, wherever in the list the edit falls.
+TEST(SpokenScript, TheSamePairingIsJudgedAcrossTheWholeListWhereverTheEditFalls)
+{
+    Titles before;
+    for (int i = 0; i < 1000; ++i) before.push_back(title({u"Line " + std::u16string(1, char16_t(u'a' + i % 26))}, u"ANNA", i));
+    const struct {
+        const char* what;
+        void (*edit)(TitleItem&);
+        bool sameByPlace, sameByText;
+    } edits[] = {
+        {"new text", [](TitleItem& t) { t.lines = {u"Other words."}; }, true, false},
+        {"another speaker", [](TitleItem& t) { t.who = u"BEN"; }, false, false},
+        {"another speech", [](TitleItem& t) { t.speech = 5000; }, false, false},
+        {"another id", [](TitleItem& t) { t.id = Uuid::generate(); }, false, false},
+        {"the same values again", [](TitleItem&) {}, true, true},
+    };
+    for (const size_t at : {size_t(0), size_t(255), size_t(256), size_t(511), size_t(700), size_t(999)}) {
+        for (const auto& e : edits) {
+            SCOPED_TRACE(std::string(e.what) + " at " + std::to_string(at));
+            Titles after = before;
+            e.edit(after[at]); // the title is copied first, the rest stay shared
+            EXPECT_EQ(sameSpokenPairing(before, after, false), e.sameByPlace);
+            EXPECT_EQ(sameSpokenPairing(before, after, true), e.sameByText);
+            EXPECT_EQ(sameSpokenPairing(after, before, true), e.sameByText);
+        }
+    }
+    // Lists that share nothing, equal or not, and of different lengths.
+    const Titles copy(before.toVector());
+    EXPECT_TRUE(sameSpokenPairing(before, copy, true));
+    std::vector<TitleItem> changed = before.toVector();
+    changed.back().who = u"BEN";
+    EXPECT_FALSE(sameSpokenPairing(before, Titles(changed), false));
+    Titles shorter = before;
+    shorter.pop_back();
+    EXPECT_FALSE(sameSpokenPairing(before, shorter, false));
+}
+
 TEST(SpokenScript, TitlePlacesTakeTheLastPlaceGivenForAnId)
 {
     const Uuid a = Uuid::generate(), b = Uuid::generate(), c = Uuid::generate();

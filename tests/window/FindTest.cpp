@@ -158,7 +158,7 @@ TEST(SpellingTask, ASupersededRunStoresNothingAndShowModeChecksNothing)
     for (int i = 0; i < 60; ++i) p.titles.push_back(title({i == 59 ? u"Nihgt." : u"Good night."}, u"ANNA"));
     std::vector<std::vector<Uuid>> stored;
     SpellingTask task(checker, {[&]() -> const Project& { return p; }, [] { return std::nullopt; },
-                                [&](std::vector<Uuid> ids) { stored.push_back(std::move(ids)); }});
+                                [&](std::shared_ptr<const std::vector<Uuid>> ids) { stored.push_back(*ids); }});
     task.setWaitMs(0);
 
     task.setKey({p.titles, std::nullopt, Mode::edit});
@@ -193,8 +193,12 @@ TEST(SpellingTask, AnEditChecksOnlyTheTitlesItChanged)
     p.titlesLanguage = u"en";
     for (int i = 0; i < 60; ++i) p.titles.push_back(title({i == 10 || i == 50 ? u"Nihgt." : u"Good night."}, u"ANNA"));
     std::vector<std::vector<Uuid>> stored;
+    std::vector<const std::vector<Uuid>*> lists; // each run's list itself
     SpellingTask task(checker, {[&]() -> const Project& { return p; }, [] { return std::nullopt; },
-                                [&](std::vector<Uuid> ids) { stored.push_back(std::move(ids)); }});
+                                [&](std::shared_ptr<const std::vector<Uuid>> ids) {
+                                    stored.push_back(*ids);
+                                    lists.push_back(ids.get());
+                                }});
     task.setWaitMs(0);
     const auto run = [&] {
         const int64_t before = task.checked();
@@ -211,6 +215,28 @@ TEST(SpellingTask, AnEditChecksOnlyTheTitlesItChanged)
     p.titles[30].lines = {u"Nihgt again."};
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(stored.back(), (std::vector<Uuid>{first, edited, last}));
+    // An edit that finds what was found before hands on the same list: a long one is not copied.
+    p.titles[30].lines = {u"Nihgt once more."};
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(stored.back(), (std::vector<Uuid>{first, edited, last}));
+    EXPECT_EQ(lists.back(), lists[lists.size() - 2]);
+    p.titles[40].lines = {u"Good morning."};
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(lists.back(), lists[lists.size() - 2]);
+    // A run of one title ends where it begins: it does not give way (a turn later) after its last.
+    struct Turns : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MetaCall) ++count;
+            return false;
+        }
+    } turns;
+    task.installEventFilter(&turns);
+    p.titles[25].lines = {u"Good morning."};
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(turns.count, 0);
+    task.removeEventFilter(&turns);
 
     p.titles.erase(p.titles.begin() + 20);
     EXPECT_EQ(run(), 0);
@@ -330,7 +356,7 @@ TEST_F(WindowFindTest, FindIsPublishedInEditModeOnTheTitlesPane)
 
 TEST_F(WindowFindTest, TheCorrectionListStaysUntilUpdatedAndTheSpellingCountFollowsTheTitles)
 {
-    ASSERT_TRUE(waitUntil([&] { return model->state().spellingIDs.has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->state().spellingIDs != nullptr; }, 5000));
     // "Line", "number" and "Café" are not in the fixture dictionary; title 3 is.
     EXPECT_EQ(model->state().spellingIDs->size(), 9u);
 
@@ -373,7 +399,7 @@ TEST_F(WindowFindTest, TheCorrectionListStaysUntilUpdatedAndTheSpellingCountFoll
 // the window as it is: nothing is drawn again for it.
 TEST_F(WindowFindTest, ASpellingRunWithTheSameFindingsRedrawsNothing)
 {
-    ASSERT_TRUE(waitUntil([&] { return model->state().spellingIDs.has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->state().spellingIDs != nullptr; }, 5000));
     const std::vector<Uuid> found = *model->state().spellingIDs;
     // Title 3 is spelled right before and after.
     Project p = model->project();

@@ -91,7 +91,7 @@ TEST_F(FindWindowTest, TypingAQuerySaysOnlyTheSearchChanged)
     DocumentWindow* window = openActiveVisit();
     ASSERT_NE(window, nullptr);
     window->model().toggleInspector();
-    ASSERT_TRUE(waitUntil([&] { return window->model().state().spellingIDs.has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return window->model().state().spellingIDs != nullptr; }, 5000));
     FindField* field = window->findField();
     window->commandAction(Command::find)->trigger();
     ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
@@ -145,7 +145,7 @@ TEST_F(FindWindowTest, TheSpellingButtonListsTheFlaggedTitlesUnderTheBanner)
     DocumentWindow* window = openActiveVisit();
     ASSERT_NE(window, nullptr);
     WindowController& model = window->model();
-    ASSERT_TRUE(waitUntil([&] { return model.state().spellingIDs.has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model.state().spellingIDs != nullptr; }, 5000));
     const size_t flagged = model.state().spellingIDs->size();
     ASSERT_GE(flagged, 1u);
     StatusBar* bar = window->editView()->statusBar();
