@@ -35,7 +35,7 @@ TEST_F(DeskSpellingLoad, SpaceIsGoAtOnceWhileTheDictionaryLoads)
     // Loaded, the titles' misspellings are flagged in Edit.
     held.release();
     window->model().modes().setMode(Mode::edit);
-    ASSERT_TRUE(waitUntil([&] { return window->model().state().spellingIDs.has_value(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return window->model().state().spellingIDs != nullptr; }, 10000));
     EXPECT_EQ(window->model().state().spellingIDs->size(), document->project().titles.size());
     EXPECT_FALSE(held.timedOut());
 }

@@ -56,13 +56,13 @@ TEST(SpellingLoad, TheMainThreadRunsOnWhileTheDictionaryLoads)
             // Made while the dictionary loads: nothing listed yet.
             model.setCorrection(CorrectionMode::spelling);
             EXPECT_TRUE(model.state().filtered.empty());
-            EXPECT_FALSE(model.state().spellingIDs.has_value());
+            EXPECT_EQ(model.state().spellingIDs, nullptr);
             EXPECT_TRUE(model.spellingTask().isWaitingForDictionary());
             held.release();
         }
     });
     ticks.start();
-    ASSERT_TRUE(waitUntil([&] { return model.state().spellingIDs.has_value(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return model.state().spellingIDs != nullptr; }, 10000));
     EXPECT_FALSE(held.timedOut()) << "the main thread waited for the dictionary";
     EXPECT_GE(ticksWhileLoading, 5);
     const Titles& titles = model.project().titles;
