@@ -106,8 +106,9 @@ void SpellingTask::begin()
     run->titles = key_->titles;
     run->editLanguage = key_->language;
     run->language = spellingLanguage(hooks_.project(), hooks_.editLanguage());
-    // Loaded off the main thread; the run begins when it has.
-    if (checker_.isLoading(run->language)) {
+    // Loaded off the main thread; the run begins when it has. A window without titles has nothing
+    // to check and loads no dictionary.
+    if (!run->titles->empty() && checker_.isLoading(run->language)) {
         waitingForDictionary_ = true;
         return;
     }

@@ -71,5 +71,29 @@ TEST(SpellingLoad, TheMainThreadRunsOnWhileTheDictionaryLoads)
     model.windowClosed();
 }
 
+// An empty window's spelling check finds nothing without a dictionary: none is loaded for it (a
+// dictionary is megabytes the idle application would hold for nothing).
+TEST(SpellingLoad, AWindowWithoutTitlesLoadsNoDictionary)
+{
+    testing::HeldDictionaryLoading held;
+    SpellChecker checker({LUMETRA_TEST_DATA "/hunspell"});
+    checker.loadInBackground(postToMainThread());
+    ApplicationServices services;
+    const WindowServices& s = services.window();
+    LumetraDocument document;
+    Project empty;
+    empty.titlesLanguage = u"en";
+    document.setProject(std::move(empty), QStringLiteral("Setup"));
+    WindowController model(document, WindowServices{s.output, s.phones, s.preferences, s.translator, s.translationSetup,
+                                                    s.translationClient, s.translationKeys, s.updates, s.profiles,
+                                                    checker});
+    model.spellingTask().setWaitMs(0);
+    model.appeared();
+    ASSERT_TRUE(waitUntil([&] { return model.state().spellingIDs != nullptr; }, 10000));
+    EXPECT_TRUE(model.state().spellingIDs->empty());
+    EXPECT_EQ(held.started(), 0) << "a dictionary was loaded for a window without titles";
+    model.windowClosed();
+}
+
 } // namespace
 } // namespace lumetra
