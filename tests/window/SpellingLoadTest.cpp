@@ -28,6 +28,14 @@ Project play()
     return p;
 }
 
+// The application's services, with `checker` as the window's spell checker.
+WindowServices withChecker(ApplicationServices& services, SpellChecker& checker)
+{
+    const WindowServices& s = services.window();
+    return WindowServices{s.output,           s.phones,          s.preferences, s.translator, s.translationSetup,
+                          s.translationClient, s.translationKeys, s.updates,     s.profiles,   checker};
+}
+
 // The first spelling check of a window loads its dictionary off the main thread: the main thread's
 // timers fire meanwhile (a timer tick here lets the load go on), nothing is flagged nor listed
 // until it has loaded, and then the misspelt titles are, in the count and in the correction list
@@ -38,12 +46,9 @@ TEST(SpellingLoad, TheMainThreadRunsOnWhileTheDictionaryLoads)
     SpellChecker checker({LUMETRA_TEST_DATA "/hunspell"});
     checker.loadInBackground(postToMainThread());
     ApplicationServices services;
-    const WindowServices& s = services.window();
     LumetraDocument document;
     document.setProject(play(), QStringLiteral("Setup"));
-    WindowController model(document, WindowServices{s.output, s.phones, s.preferences, s.translator, s.translationSetup,
-                                                    s.translationClient, s.translationKeys, s.updates, s.profiles,
-                                                    checker});
+    WindowController model(document, withChecker(services, checker));
     model.spellingTask().setWaitMs(0);
     model.appeared();
 
@@ -79,14 +84,11 @@ TEST(SpellingLoad, AWindowWithoutTitlesLoadsNoDictionary)
     SpellChecker checker({LUMETRA_TEST_DATA "/hunspell"});
     checker.loadInBackground(postToMainThread());
     ApplicationServices services;
-    const WindowServices& s = services.window();
     LumetraDocument document;
     Project empty;
     empty.titlesLanguage = u"en";
     document.setProject(std::move(empty), QStringLiteral("Setup"));
-    WindowController model(document, WindowServices{s.output, s.phones, s.preferences, s.translator, s.translationSetup,
-                                                    s.translationClient, s.translationKeys, s.updates, s.profiles,
-                                                    checker});
+    WindowController model(document, withChecker(services, checker));
     model.spellingTask().setWaitMs(0);
     model.appeared();
     ASSERT_TRUE(waitUntil([&] { return model.state().spellingIDs != nullptr; }, 10000));
