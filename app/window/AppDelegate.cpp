@@ -10,6 +10,7 @@
 #include "app/services/WindowServices.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QIcon>
 #include <QIconEngine>
 #include <QImage>
@@ -155,11 +156,14 @@ public:
     }
 
 private:
+    // Each file is decoded once, not again for every window: they are the style's own resources.
     static QImage read(const QString& file)
     {
+        static QHash<QString, QImage> decoded;
+        if (auto found = decoded.constFind(file); found != decoded.constEnd()) return *found;
         QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/") + file, "png");
         reader.setAutoDetectImageFormat(false);
-        return reader.read();
+        return decoded[file] = reader.read();
     }
 
     static QIcon read(const QString& pattern, std::initializer_list<int> sizes)
