@@ -3,10 +3,29 @@
 // How much memory a piece of work takes at its peak, measured in a child process of its own so
 // that nothing the test program held or did before counts.
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMETRA_PEAK_MEMORY_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMETRA_PEAK_MEMORY_ASAN 1
+#endif
+#ifdef LUMETRA_PEAK_MEMORY_ASAN
+#include <cstddef>
+// The sanitizer's own allocator interface (GCC installs no header for it).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -75,6 +94,45 @@ inline std::optional<long> peakGrowthHere(const std::function<bool()>& work)
     const long start = residentBytes();
     if (!work()) return std::nullopt;
     return peakResidentBytes() - start;
+}
+
+// The most bytes `work` held allocated at once, above what was allocated when it began; nothing
+// when `work` failed. Under the address sanitizer its allocations are counted as they are made and
+// freed, since the sanitizer keeps freed memory resident (its quarantine) and the resident size
+// would count what was let go; without it, the resident peak of a forked child (peakGrowth).
+inline std::optional<long> peakAllocatedGrowth(const std::function<bool()>& work)
+{
+#ifdef LUMETRA_PEAK_MEMORY_ASAN
+    struct Count {
+        std::atomic<bool> on{false};
+        std::atomic<long> now{0};
+        std::atomic<long> peak{0};
+    };
+    static Count count;
+    static const bool installed = [] {
+        const auto allocated = [](const volatile void*, size_t size) {
+            if (!count.on.load(std::memory_order_relaxed)) return;
+            const long now = count.now.fetch_add(long(size)) + long(size);
+            long peak = count.peak.load();
+            while (now > peak && !count.peak.compare_exchange_weak(peak, now)) {}
+        };
+        const auto freed = [](const volatile void* p) {
+            if (count.on.load(std::memory_order_relaxed))
+                count.now.fetch_sub(long(__sanitizer_get_allocated_size(p)));
+        };
+        return __sanitizer_install_malloc_and_free_hooks(allocated, freed) != 0;
+    }();
+    if (!installed) return std::nullopt;
+    count.now = 0;
+    count.peak = 0;
+    count.on = true;
+    const bool ok = work();
+    count.on = false;
+    if (!ok) return std::nullopt;
+    return count.peak.load();
+#else
+    return peakGrowth(work);
+#endif
 }
 
 } // namespace lumetra::testing
