@@ -58,6 +58,13 @@ constexpr double noLayoutCost = 1e9; // bestWrap's cost when no layout fits
 
 bool fits(double width, double limit) { return width <= limit; } // NaN never fits
 
+// How to empty each of this thread's pools of spares.
+std::vector<void (*)()>& sparePools()
+{
+    thread_local std::vector<void (*)()> pools;
+    return pools;
+}
+
 // A vector taken from this thread's spares and handed back, emptied, when it goes: the thousands
 // of short speeches of a play reuse the same room instead of allocating it anew for each.
 template <class T>
@@ -96,6 +103,8 @@ private:
     static std::vector<std::vector<T>>& pool()
     {
         thread_local std::vector<std::vector<T>> spares;
+        thread_local const bool listed = (sparePools().push_back([] { std::vector<std::vector<T>>().swap(pool()); }), true);
+        (void)listed;
         return spares;
     }
     std::vector<T> items_;
@@ -1106,6 +1115,11 @@ std::vector<std::u16string> splitIntoTitles(std::u16string_view text, const Meas
     sink.text = text;
     cutIntoTitles(text, context, sink, nullptr);
     return std::move(sink.titles);
+}
+
+void releaseCuttingSpares()
+{
+    for (void (*release)() : sparePools()) release();
 }
 
 bool forEachTitle(std::u16string_view speech, const MeasureContext& context, const TitleVisitor& visit,
