@@ -58,7 +58,7 @@ constexpr double noLayoutCost = 1e9; // bestWrap's cost when no layout fits
 
 bool fits(double width, double limit) { return width <= limit; } // NaN never fits
 
-// How to empty each of this thread's pools of spares.
+// How to empty what this thread keeps between cuttings: its pools of spares, its table of words.
 std::vector<void (*)()>& sparePools()
 {
     thread_local std::vector<void (*)()> pools;
@@ -154,6 +154,9 @@ words::Traits knownTraits(std::u16string_view word)
     };
     if (word.empty() || word.size() > longestKept) return words::traits(word);
     thread_local Table table;
+    thread_local const bool listed = (sparePools().push_back([] { table = Table{std::vector<Slot>(), {}, 0}; }), true);
+    (void)listed;
+    if (table.places.empty()) table.places.resize(slots);
     const size_t edge = std::min<size_t>(4, word.size());
     uint64_t head = 0, tail = 0;
     std::memcpy(&head, word.data(), edge * sizeof(char16_t));

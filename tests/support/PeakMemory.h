@@ -21,6 +21,7 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 }
 #endif
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,13 +97,15 @@ inline std::optional<long> peakGrowthHere(const std::function<bool()>& work)
     return peakResidentBytes() - start;
 }
 
-// The most bytes `work` held allocated at once, above what was allocated when it began; nothing
-// when `work` failed. Under the address sanitizer its allocations are counted as they are made and
-// freed, since the sanitizer keeps freed memory resident (its quarantine) and the resident size
-// would count what was let go; without it, the resident peak of a forked child (peakGrowth).
-inline std::optional<long> peakAllocatedGrowth(const std::function<bool()>& work)
-{
 #ifdef LUMETRA_PEAK_MEMORY_ASAN
+// Bytes allocated while `work` runs, counted as the sanitizer makes and frees them: the most held
+// at once and what is still held at the end, both above what was held when it began.
+struct AllocatedGrowth {
+    long peak = 0;
+    long held = 0;
+};
+inline std::optional<AllocatedGrowth> countAllocations(const std::function<bool()>& work)
+{
     struct Count {
         std::atomic<bool> on{false};
         std::atomic<long> now{0};
@@ -117,8 +120,7 @@ inline std::optional<long> peakAllocatedGrowth(const std::function<bool()>& work
             while (now > peak && !count.peak.compare_exchange_weak(peak, now)) {}
         };
         const auto freed = [](const volatile void* p) {
-            if (count.on.load(std::memory_order_relaxed))
-                count.now.fetch_sub(long(__sanitizer_get_allocated_size(p)));
+            if (count.on.load(std::memory_order_relaxed)) count.now.fetch_sub(long(__sanitizer_get_allocated_size(p)));
         };
         return __sanitizer_install_malloc_and_free_hooks(allocated, freed) != 0;
     }();
@@ -129,9 +131,42 @@ inline std::optional<long> peakAllocatedGrowth(const std::function<bool()>& work
     const bool ok = work();
     count.on = false;
     if (!ok) return std::nullopt;
-    return count.peak.load();
+    return AllocatedGrowth{count.peak.load(), count.now.load()};
+}
+#endif
+
+// The most bytes `work` held allocated at once, above what was allocated when it began; nothing
+// when `work` failed. Under the address sanitizer its allocations are counted as they are made and
+// freed, since the sanitizer keeps freed memory resident (its quarantine) and the resident size
+// would count what was let go; without it, the resident peak of a forked child (peakGrowth).
+inline std::optional<long> peakAllocatedGrowth(const std::function<bool()>& work)
+{
+#ifdef LUMETRA_PEAK_MEMORY_ASAN
+    const auto growth = countAllocations(work);
+    if (!growth) return std::nullopt;
+    return growth->peak;
 #else
     return peakGrowth(work);
+#endif
+}
+
+// The bytes `work` left allocated when it ended, above what was allocated when it began; nothing
+// when `work` failed. Counted by the sanitizer as above, or else by the allocator's own count of
+// this thread's heap (mallinfo2), which holds what `work` does on the main thread.
+inline std::optional<long> heldAllocatedGrowth(const std::function<bool()>& work)
+{
+#ifdef LUMETRA_PEAK_MEMORY_ASAN
+    const auto growth = countAllocations(work);
+    if (!growth) return std::nullopt;
+    return growth->held;
+#else
+    const auto inUse = [] {
+        const struct mallinfo2 info = ::mallinfo2();
+        return long(info.uordblks + info.hblkhd);
+    };
+    const long before = inUse();
+    if (!work()) return std::nullopt;
+    return inUse() - before;
 #endif
 }
 
