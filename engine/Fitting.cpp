@@ -58,6 +58,13 @@ constexpr double noLayoutCost = 1e9; // bestWrap's cost when no layout fits
 
 bool fits(double width, double limit) { return width <= limit; } // NaN never fits
 
+// How to empty what this thread keeps between cuttings: its pools of spares, its table of words.
+std::vector<void (*)()>& sparePools()
+{
+    thread_local std::vector<void (*)()> pools;
+    return pools;
+}
+
 // A vector taken from this thread's spares and handed back, emptied, when it goes: the thousands
 // of short speeches of a play reuse the same room instead of allocating it anew for each.
 template <class T>
@@ -96,6 +103,8 @@ private:
     static std::vector<std::vector<T>>& pool()
     {
         thread_local std::vector<std::vector<T>> spares;
+        thread_local const bool listed = (sparePools().push_back([] { std::vector<std::vector<T>>().swap(pool()); }), true);
+        (void)listed;
         return spares;
     }
     std::vector<T> items_;
@@ -145,6 +154,9 @@ words::Traits knownTraits(std::u16string_view word)
     };
     if (word.empty() || word.size() > longestKept) return words::traits(word);
     thread_local Table table;
+    thread_local const bool listed = (sparePools().push_back([] { table = Table{std::vector<Slot>(), {}, 0}; }), true);
+    (void)listed;
+    if (table.places.empty()) table.places.resize(slots);
     const size_t edge = std::min<size_t>(4, word.size());
     uint64_t head = 0, tail = 0;
     std::memcpy(&head, word.data(), edge * sizeof(char16_t));
@@ -1106,6 +1118,11 @@ std::vector<std::u16string> splitIntoTitles(std::u16string_view text, const Meas
     sink.text = text;
     cutIntoTitles(text, context, sink, nullptr);
     return std::move(sink.titles);
+}
+
+void releaseCuttingSpares()
+{
+    for (void (*release)() : sparePools()) release();
 }
 
 bool forEachTitle(std::u16string_view speech, const MeasureContext& context, const TitleVisitor& visit,

@@ -336,6 +336,34 @@ std::vector<std::vector<std::u16string>> groupSpeechLines(const std::vector<std:
     return groups;
 }
 
+size_t countSpeechGroups(std::span<const std::u16string_view> lines)
+{
+    size_t groups = 0;
+    bool open = false;
+    const auto piece = [&] {
+        if (!open) ++groups;
+        open = true;
+    };
+    for (const std::u16string_view raw : lines) {
+        const std::u16string_view line = text::trimView(raw);
+        if (line.find(u'(') == std::u16string_view::npos) {
+            if (!line.empty()) piece();
+            continue;
+        }
+        if (script::wholeLineParentheticalPattern().fullMatch(line)) {
+            open = false;
+            continue;
+        }
+        for (const auto& item : splitInlineDirections(line)) {
+            if (std::holds_alternative<std::u16string>(item))
+                piece();
+            else
+                open = false;
+        }
+    }
+    return groups;
+}
+
 std::vector<InlineItem> splitInlineDirections(std::u16string_view line)
 {
     std::vector<InlineItem> items;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -103,6 +104,9 @@ std::vector<SpeechBlock> parseScript(std::u16string_view text);
 // The reading stops when `visit` answers false.
 void forEachSpeechBlock(std::u16string_view text, const std::function<bool(SpeechBlock&&)>& visit);
 std::vector<std::vector<std::u16string>> groupSpeechLines(const std::vector<std::u16string>& lines);
+// How many groups groupSpeechLines makes of these lines, read where they are: a speech as long as a
+// play is not copied to be counted.
+size_t countSpeechGroups(std::span<const std::u16string_view> lines);
 std::vector<InlineItem> splitInlineDirections(std::u16string_view line);
 std::u16string joinSpeechLines(const std::vector<std::u16string>& lines);
 std::u16string trimTrailingWhitespace(std::u16string_view s);

@@ -231,9 +231,7 @@ ScriptPageText scriptPage(std::u16string_view text)
             flushActionElement(pending, page);
             size_t e = i + 1;
             while (e < n && !text::isBlank(lines[e])) ++e;
-            const std::vector<std::u16string> dialogue(lines.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                                                       lines.begin() + static_cast<std::ptrdiff_t>(e));
-            const auto count = static_cast<int64_t>(groupSpeechLines(dialogue).size());
+            const auto count = static_cast<int64_t>(countSpeechGroups(std::span(lines).subspan(i + 1, e - i - 1)));
             page.append(ScriptElement::Kind::speech, *who, {speeches, speeches + count});
             for (size_t k = i + 1; k < e; ++k) {
                 const std::u16string_view trimmed = text::trimView(lines[k]);

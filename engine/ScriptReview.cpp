@@ -301,7 +301,7 @@ std::map<int64_t, SpeechBlockRange> speechBlockRangesByParagraph(const std::vect
         // of it, and counting them would shift every later speech onto the wrong titles.
         const int64_t n = paragraph.toCheck
                               ? 0
-                              : static_cast<int64_t>(groupSpeechLines(nonEmptyTrimmedLines(paragraph.text)).size());
+                              : static_cast<int64_t>(countSpeechGroups(text::split(paragraph.text, u'\n')));
         ranges[paragraph.id] = {start, start + n};
         start += n;
     }

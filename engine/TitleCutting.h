@@ -23,4 +23,8 @@ using TitleVisitor = std::function<bool(std::vector<std::u16string>&& lines, boo
 bool forEachTitle(std::u16string_view speech, const MeasureContext& context, const TitleVisitor& visit,
                   const std::atomic<bool>* stop = nullptr);
 
+// What this thread keeps between cuttings goes back: for a job that cuts a whole script once on a
+// pool thread that lives on.
+void releaseCuttingSpares();
+
 } // namespace lumetra

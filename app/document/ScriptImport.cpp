@@ -7,6 +7,8 @@
 #include "app/document/TitleMaking.h"
 #include "engine/ScriptReview.h"
 #include "engine/Text.h"
+#include "engine/TitleCutting.h"
+#include "engine/fonts/Fonts.h"
 
 #include <algorithm>
 
@@ -24,6 +26,15 @@ std::u16string readScriptText(const std::filesystem::path& path, std::u16string_
 ImportedScript readImportedScript(const std::filesystem::path& path, std::u16string_view name,
                                   const MeasureContext& measure, size_t titleLimit)
 {
+    // The job runs once on a pool thread that stays: what the cutting kept for the next speech goes
+    // back as it ends, before the window builds its own parts of the titles.
+    struct Release {
+        ~Release()
+        {
+            releaseCuttingSpares();
+            releaseMeasuringSpares();
+        }
+    } release;
     ImportedScript script;
     script.text = readScriptText(path, name);
     script.language = dominantLanguage(script.text);

@@ -83,6 +83,13 @@ public:
 
     std::unique_ptr<PreparedAdvances> prepare(std::u16string_view s) const override;
 
+    static void releaseSpareBuffers()
+    {
+        auto& spare = spareBuffers();
+        for (hb_buffer_t* b : spare) hb_buffer_destroy(b);
+        std::vector<hb_buffer_t*>().swap(spare);
+    }
+
 private:
     // Buffers of this thread not in use. A buffer belongs to one thread at a time, which keeps
     // the face shareable; reusing it spares the allocations of a fresh one per measurement.
@@ -374,6 +381,11 @@ private:
         uint8_t safe = 0;          // a range may start or end at i
         uint8_t sameScript = 0;
     };
+
+public:
+    static void releaseSpares() { std::vector<std::vector<Place>>().swap(spares()); }
+
+private:
     // The room of this thread's texts prepared before: a play's speeches are prepared one after
     // another, and a fresh array for each costs more than filling it. Only a short text's room
     // is kept, so a long speech's goes back to the system.
@@ -652,6 +664,12 @@ double capHeightRatio(const FontMetrics& font)
 {
     if (!font.font) return 0;
     return font.font->capHeight() / font.font->unitsPerEm();
+}
+
+void releaseMeasuringSpares()
+{
+    HarfBuzzFace::releaseSpareBuffers();
+    ShapedText::releaseSpares();
 }
 
 } // namespace lumetra

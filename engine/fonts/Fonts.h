@@ -58,6 +58,10 @@ struct FontMetrics {
 // fontconfig's substitute. Always a face that measures real widths, never zero advances.
 std::shared_ptr<const FontFace> resolveFontFace(std::u16string_view postScriptName);
 
+// What this thread keeps between measurements (shaping buffers, prepared texts' room) goes back:
+// for a job that measures a whole script once on a pool thread that lives on.
+void releaseMeasuringSpares();
+
 // The face resolved for `name` at `sizePx`; a size that is not a positive number is taken as 12.
 FontMetrics makeFont(std::u16string_view name, double sizePx);
 // The typographic width in pixels of the string laid out as one line.

@@ -4,6 +4,7 @@
 #include "app/document/TitleMaking.h"
 #include "engine/fonts/Fonts.h"
 #include "tests/document/DocumentFixtures.h"
+#include "tests/support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,27 @@ TEST(ScriptImport, CuttingStopsAtTheSpeechThatPassesTheLimit)
     ASSERT_EQ(all.size(), 80u);
     ASSERT_EQ(first.size(), 6u);
     for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].lines, all[i].lines) << i;
+}
+
+// The import runs once on a pool thread that lives on: what its cutting kept for the next speech
+// (shaping buffers, working arrays as long as its window) goes back when it ends. It once stayed,
+// some 1.4 MB after a long speech, behind everything the window built of the titles.
+TEST(ScriptImport, WhatTheCuttingKeptGoesBackWhenTheImportEnds)
+{
+    TempFolder folder;
+    const std::string line = "The king will ride at dawn, and we shall follow him to the sea. Say nothing of this.\n";
+    std::string speech = "ANNA\n";
+    for (int i = 0; i < 4000; ++i) speech += line;
+    const auto small = folder.file("small.txt", "ANNA\n" + line);
+    const auto path = folder.file("speech.txt", speech);
+    const ProjectSettings& settings = ProjectSettings::defaultSettings();
+    const MeasureContext measure = deviceMeasureContext(settings.device, settings.style, 6.0);
+    // What this thread keeps for good (the word table, the text breaker) is made by a first import.
+    ASSERT_FALSE(readImportedScript(small, u"small.txt", measure).titles.empty());
+    const auto held = lumetra::testing::heldAllocatedGrowth(
+        [&] { return readImportedScript(path, u"speech.txt", measure).titles.size() > 1000; });
+    ASSERT_TRUE(held.has_value()) << "the speech is cut into its titles";
+    EXPECT_LT(*held, 64L << 10);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "bench/support/GeneratedPlay.h"
 #include "engine/Script.h"
+#include "tests/support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,24 @@ TEST(ScriptPage, BlockRangesFollowParseScript)
           u"\uFEFFJOHN\r\nA-\r\nb. (to Mary) C.\r\n\r\n>X<\r\n\r\nMARY (V.O.)\r\n.5\r\n"})
         expectRangesFollowParse(text);
     expectRangesFollowParse(bench::generatedPlay(1));
+}
+
+// A speech as long as a play: its page views the script's lines. Its blocks were once counted from
+// a copy of every line and a trimmed copy of each again, twice the text's size held at once.
+TEST(ScriptPage, ALongSpeechIsReadWithoutCopyingItsLines)
+{
+    std::u16string text = u"ANNA\n";
+    for (int i = 0; i < 20000; ++i)
+        text += i % 1000 == 999 ? u"  (beat)\n"
+                                : u"The king will ride at dawn, and we shall follow him to the sea. I have waited all my life.\n";
+    const auto blocks = int64_t(parseScript(text).size());
+    ASSERT_EQ(blocks, 20);
+    const auto growth = lumetra::testing::peakAllocatedGrowth([&] {
+        const ScriptPageText page = scriptPage(text);
+        return page.size() == 1 && page[0].lines.size() == 20000 && page[0].blocks == ScriptElement::Range{0, blocks};
+    });
+    ASSERT_TRUE(growth.has_value()) << "one speech of every line, its blocks cut at the directions";
+    EXPECT_LT(*growth, long(text.size() * sizeof(char16_t)));
 }
 
 TEST(ScriptPage, BlockRangesFollowParseScriptOnRealText)

@@ -120,6 +120,14 @@ TEST(Script, GroupSpeechLinesStartsBlocksAtDirections)
     EXPECT_EQ(groupSpeechLines({u"  Hello.  ", u"(beat)", u"(pause)", u"Bye."}), (Groups{{u"Hello."}, {u"Bye."}}));
     EXPECT_EQ(groupSpeechLines({u"One.", u"Two. (sighs)", u"Three.", u"(sighs) Four."}),
               (Groups{{u"One.", u"Two."}, {u"Three."}, {u"Four."}}));
+    // Counted where the lines are, the groups are as many.
+    for (const std::vector<std::u16string>& lines :
+         std::vector<std::vector<std::u16string>>{{}, {u"(beat)"}, {u"  Hello.  ", u"(beat)", u"(pause)", u"Bye."},
+                                                  {u"One.", u"Two. (sighs)", u"Three.", u"(sighs) Four."},
+                                                  {u" ", u"(a) (b)", u"\u00A0x\u3000", u"", u"y (z)", u"(w)"}}) {
+        const std::vector<std::u16string_view> views(lines.begin(), lines.end());
+        EXPECT_EQ(countSpeechGroups(views), groupSpeechLines(lines).size()) << utf8(text::join(lines, u"|"));
+    }
 }
 
 TEST(Script, SplitInlineDirectionsKeepsSentenceEndWithText)

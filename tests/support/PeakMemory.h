@@ -3,10 +3,30 @@
 // How much memory a piece of work takes at its peak, measured in a child process of its own so
 // that nothing the test program held or did before counts.
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMETRA_PEAK_MEMORY_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMETRA_PEAK_MEMORY_ASAN 1
+#endif
+#ifdef LUMETRA_PEAK_MEMORY_ASAN
+#include <cstddef>
+// The sanitizer's own allocator interface (GCC installs no header for it).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
+
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -75,6 +95,79 @@ inline std::optional<long> peakGrowthHere(const std::function<bool()>& work)
     const long start = residentBytes();
     if (!work()) return std::nullopt;
     return peakResidentBytes() - start;
+}
+
+#ifdef LUMETRA_PEAK_MEMORY_ASAN
+// Bytes allocated while `work` runs, counted as the sanitizer makes and frees them: the most held
+// at once and what is still held at the end, both above what was held when it began.
+struct AllocatedGrowth {
+    long peak = 0;
+    long held = 0;
+};
+inline std::optional<AllocatedGrowth> countAllocations(const std::function<bool()>& work)
+{
+    struct Count {
+        std::atomic<bool> on{false};
+        std::atomic<long> now{0};
+        std::atomic<long> peak{0};
+    };
+    static Count count;
+    static const bool installed = [] {
+        const auto allocated = [](const volatile void*, size_t size) {
+            if (!count.on.load(std::memory_order_relaxed)) return;
+            const long now = count.now.fetch_add(long(size)) + long(size);
+            long peak = count.peak.load();
+            while (now > peak && !count.peak.compare_exchange_weak(peak, now)) {}
+        };
+        const auto freed = [](const volatile void* p) {
+            if (count.on.load(std::memory_order_relaxed)) count.now.fetch_sub(long(__sanitizer_get_allocated_size(p)));
+        };
+        return __sanitizer_install_malloc_and_free_hooks(allocated, freed) != 0;
+    }();
+    if (!installed) return std::nullopt;
+    count.now = 0;
+    count.peak = 0;
+    count.on = true;
+    const bool ok = work();
+    count.on = false;
+    if (!ok) return std::nullopt;
+    return AllocatedGrowth{count.peak.load(), count.now.load()};
+}
+#endif
+
+// The most bytes `work` held allocated at once, above what was allocated when it began; nothing
+// when `work` failed. Under the address sanitizer its allocations are counted as they are made and
+// freed, since the sanitizer keeps freed memory resident (its quarantine) and the resident size
+// would count what was let go; without it, the resident peak of a forked child (peakGrowth).
+inline std::optional<long> peakAllocatedGrowth(const std::function<bool()>& work)
+{
+#ifdef LUMETRA_PEAK_MEMORY_ASAN
+    const auto growth = countAllocations(work);
+    if (!growth) return std::nullopt;
+    return growth->peak;
+#else
+    return peakGrowth(work);
+#endif
+}
+
+// The bytes `work` left allocated when it ended, above what was allocated when it began; nothing
+// when `work` failed. Counted by the sanitizer as above, or else by the allocator's own count of
+// this thread's heap (mallinfo2), which holds what `work` does on the main thread.
+inline std::optional<long> heldAllocatedGrowth(const std::function<bool()>& work)
+{
+#ifdef LUMETRA_PEAK_MEMORY_ASAN
+    const auto growth = countAllocations(work);
+    if (!growth) return std::nullopt;
+    return growth->held;
+#else
+    const auto inUse = [] {
+        const struct mallinfo2 info = ::mallinfo2();
+        return long(info.uordblks + info.hblkhd);
+    };
+    const long before = inUse();
+    if (!work()) return std::nullopt;
+    return inUse() - before;
+#endif
 }
 
 } // namespace lumetra::testing
