@@ -183,6 +183,7 @@ TEST_F(ShowScreenTest, GoMeasuresNoRowsAgain)
         settle();
     }
     EXPECT_LE(delegate->layoutsMade() - laidOut, 6) << "only the rows the scroll brought into view";
+    EXPECT_EQ(delegate->numbersShaped(), 0) << "numbers are set from their font's digits";
 }
 
 // A scroll step repaints only the strip it uncovered, and a row leaves out what lies wholly
@@ -442,6 +443,52 @@ TEST(ShowRowTextDrawing, LaidOutOnceIsDrawnAsDrawTextDrawsIt)
                                   draw([&](QPainter& p) { drawLineText(&p, *lineTextLayout(text, font), rect, alignment); }));
                     }
                 }
+}
+
+// A row's number is set from its font's digits, laid out once: pixel for pixel what drawText draws,
+// fitting or overflowing its column; anything but ASCII digits is left to be laid out as text.
+TEST(ShowRowTextDrawing, ANumberSetFromItsDigitsIsDrawnAsDrawTextDrawsIt)
+{
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont), plain, italic;
+    plain.setPointSizeF(11);
+    italic.setPointSizeF(13.5);
+    italic.setItalic(true);
+    QFont fixedOdd = fixed;
+    fixedOdd.setPointSizeF(13.3);
+    for (const QFont& font : {fixed, fixedOdd, plain, italic, QFont()}) {
+        const DigitGlyphs digits(font);
+        if (font == fixed) {
+            ASSERT_TRUE(digits.line(QStringLiteral("4999"))) << "the list's own number font";
+        }
+        for (const QString& text : {QStringLiteral("a1"), QStringLiteral("12 "), QString(), QStringLiteral("١٢"), QStringLiteral("-3")})
+            EXPECT_FALSE(digits.line(text)) << text.toStdString();
+        if (!digits.line(QStringLiteral("0"))) continue;
+        for (const double ratio : {1.0, 2.0})
+            for (const QString& text : {QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("10"), QStringLiteral("4999"),
+                                        QStringLiteral("12345"), QStringLiteral("1234567890"), QStringLiteral("111")})
+                for (const QSize size : {QSize(44, 17), QSize(44, 23), QSize(19, 9)})
+                    for (const Qt::Alignment alignment : {Qt::AlignLeft, Qt::AlignRight}) {
+                        SCOPED_TRACE(font.toString().toStdString() + " " + text.toStdString() + " " +
+                                     std::to_string(size.width()) + "x" + std::to_string(size.height()) + " at " +
+                                     std::to_string(ratio));
+                        const QRect rect(QPoint(21, 10), size);
+                        const auto draw = [&](auto paint) {
+                            QImage image(QSize(200, 60) * ratio, QImage::Format_ARGB32_Premultiplied);
+                            image.setDevicePixelRatio(ratio);
+                            image.fill(Qt::white);
+                            QPainter painter(&image);
+                            painter.setRenderHint(QPainter::Antialiasing);
+                            painter.setFont(font);
+                            painter.setPen(QColor(90, 90, 90));
+                            paint(painter);
+                            return image;
+                        };
+                        const auto line = digits.line(text);
+                        ASSERT_TRUE(line);
+                        EXPECT_EQ(draw([&](QPainter& p) { p.drawText(rect, alignment | Qt::AlignVCenter, text); }),
+                                  draw([&](QPainter& p) { drawDigitLine(&p, *line, rect, alignment); }));
+                    }
+    }
 }
 
 TEST(ShowKeys, SpaceBAndLActOncePerPressTheArrowsRepeat)
