@@ -373,7 +373,7 @@ void ShowRowDelegate::forgetHeights() const
     painted_.clear();
     pictured_.clear();
     speakers_.clear();
-    digits_.reset();
+    fonts_.reset();
 }
 
 ShowRowDelegate::PaintedRow& ShowRowDelegate::paintedRow(const QStyleOptionViewItem& option, size_t row,
@@ -405,20 +405,22 @@ ShowRowDelegate::PaintedRow& ShowRowDelegate::paintedRow(const QStyleOptionViewI
     painted.font = option.font;
     painted.columnWidth = columnWidth;
     painted.lines = text.kind == ShowRowText::Kind::text ? lines : PackedLines();
-    painted.lineHeight = QFontMetrics(titleFont(option.font)).height();
-    if (!digits_ || digitsBase_ != option.font) {
-        digits_.emplace(numberFont(option.font));
-        digitsBase_ = option.font;
+    // What every row takes from the list's font, worked out once for it.
+    if (!fonts_ || fonts_->base != option.font) {
+        const QFont caption = captionFont(option.font);
+        fonts_.emplace(RowFonts{option.font, QFontMetrics(titleFont(option.font)).height(), DigitGlyphs(numberFont(option.font)),
+                                caption, caption.key()});
     }
-    painted.numberFont = digits_->font();
-    painted.captionFont = captionFont(option.font);
+    painted.lineHeight = fonts_->lineHeight;
+    painted.numberFont = fonts_->digits.font();
+    painted.captionFont = fonts_->caption;
     //: The number of a title in the Show list
     const QString number = QCoreApplication::translate("ShowRow", "%1").arg(row + 1);
-    painted.digits = digits_->line(number);
+    painted.digits = fonts_->digits.line(number);
     painted.number = painted.digits ? nullptr : lineTextLayout(number, painted.numberFont);
     if (!painted.digits) ++numbersShaped_;
     // A play has a few speakers over thousands of rows: each name is elided and laid out once.
-    const QString speakerKey = painted.captionFont.key() + QChar(0)
+    const QString speakerKey = fonts_->captionKey + QChar(0)
         + (text.announcement ? QStringLiteral("A") : QStringLiteral("N") + QString::fromStdU16String(painted.who));
     auto& speaker = speakers_[speakerKey];
     if (!speaker) {

@@ -182,9 +182,16 @@ private:
     // Speakers' names laid out, by name (or announcement) and font.
     mutable std::unordered_map<QString, std::shared_ptr<QTextLayout>> speakers_;
     mutable QImage sparePicture_;
-    // The numbers' font and its digits, for the font the rows were last given.
-    mutable std::optional<DigitGlyphs> digits_;
-    mutable QFont digitsBase_;
+    // What the rows take from the font they were last given: the title font's line height, the
+    // numbers' digits, the caption font for speakers.
+    struct RowFonts {
+        QFont base;
+        int lineHeight = 0;
+        DigitGlyphs digits;
+        QFont caption;
+        QString captionKey;
+    };
+    mutable std::optional<RowFonts> fonts_;
     // The line under each row, drawn once per width, colour and pixel ratio: an antialiased line
     // drawn directly is blended span by span through Qt's thread pool.
     mutable QImage divider_;
