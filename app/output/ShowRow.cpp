@@ -518,12 +518,28 @@ void ShowRowDelegate::keepPicture(size_t row) const
     oldest->second.picture.reset();
 }
 
+namespace {
+
+// A list whose viewport paints no background of its own (ShowList, while its background is one
+// solid colour) leaves each row to lay it down, as the viewport's fill would have.
+void fillListBackground(QPainter* painter, const QStyleOptionViewItem& option)
+{
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const QWidget* viewport = view ? view->viewport() : nullptr;
+    if (!viewport || !viewport->testAttribute(Qt::WA_OpaquePaintEvent)) return;
+    painter->fillRect(option.rect, viewport->palette().brush(viewport->backgroundRole()));
+}
+
+} // namespace
+
 void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (index.data(ShowListModel::IsMarginRole).toBool()) return;
     const auto row = index.data(ShowListModel::TitleIndexRole).toULongLong();
     const auto& titles = view_.titles();
-    if (row >= titles.size()) return;
+    if (index.data(ShowListModel::IsMarginRole).toBool() || row >= titles.size()) {
+        fillListBackground(painter, option);
+        return;
+    }
     const bool live = index.data(ShowListModel::IsLiveRole).toBool();
     const bool playhead = index.data(ShowListModel::IsPlayheadRole).toBool();
     const QRect r = option.rect;
@@ -580,6 +596,7 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->drawImage(r.topLeft(), picture->image);
         return;
     }
+    fillListBackground(painter, option);
     drawRow(painter, option, painted, live, playhead, visible);
 }
 

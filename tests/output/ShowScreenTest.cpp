@@ -294,6 +294,52 @@ TEST_F(ShowScreenTest, AScrollStepCopiesTheRowsItUncoversAsDrawingThemShowsThem)
     EXPECT_GE(steps, 20) << "the list scrolled in steps";
 }
 
+// While the list's background is one solid colour the rows lay it down themselves and the viewport
+// is not filled first: every pixel of the list, under rows, under the margin and below a short
+// list, is what the viewport's own fill and the rows put down, whatever the window held there.
+TEST_F(ShowScreenTest, TheRowsLayDownTheBackgroundTheViewportWouldFill)
+{
+    ShowList* list = screen->list();
+    QWidget* viewport = list->viewport();
+    QLinearGradient gradient(0, 0, 0, 400);
+    gradient.setColorAt(0, QColor(20, 20, 60));
+    gradient.setColorAt(1, QColor(60, 20, 20));
+    const auto settle = [] {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 250) QApplication::processEvents();
+    };
+    for (const int count : {1, 60})
+        for (const QBrush& brush : {QBrush(QColor(30, 60, 90)), QBrush(gradient)}) {
+            SCOPED_TRACE(::testing::Message() << count << " titles, " << (brush.gradient() ? "gradient" : "solid"));
+            controller.setTitles(testing::showTitles(count));
+            QPalette colours = list->palette();
+            colours.setBrush(QPalette::Base, brush);
+            list->setPalette(colours);
+            const bool solid = !brush.gradient();
+            EXPECT_EQ(viewport->testAttribute(Qt::WA_OpaquePaintEvent), solid);
+            settle();
+            QTest::keyClick(list, Qt::Key_Space);
+            QTest::keyClick(list, Qt::Key_Space);
+            settle();
+            // Whatever the window held there before.
+            auto* store = static_cast<QImage*>(screen->backingStore()->paintDevice());
+            const QRect area(viewport->mapTo(screen.get(), QPoint(0, 0)), viewport->size());
+            {
+                QPainter poison(store);
+                poison.fillRect(area, Qt::red);
+            }
+            viewport->repaint();
+            const QImage shown = store->copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            viewport->setAttribute(Qt::WA_OpaquePaintEvent, false);
+            QImage filled(screen->size(), QImage::Format_ARGB32_Premultiplied);
+            filled.fill(Qt::red);
+            screen->render(&filled);
+            viewport->setAttribute(Qt::WA_OpaquePaintEvent, solid);
+            EXPECT_EQ(shown, filled.copy(area));
+        }
+}
+
 // The scroll to the playhead's row eases out over 0.15 s onto the nearest pixel of the curve, so a
 // scroll of a row or so lands on its target a step early (the last step would move no pixel) and
 // a long one keeps every step; both end exactly on the target, never past it.
