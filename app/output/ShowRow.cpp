@@ -131,6 +131,93 @@ void drawLineText(QPainter* painter, const QTextLayout& layout, const QRect& rec
     if (clip) painter->restore();
 }
 
+DigitGlyphs::DigitGlyphs(const QFont& font) : font_(font)
+{
+    // Every pair of digits once: kerning or joining between any two shows as a glyph or a place
+    // other than the digits' own.
+    QString pairs = QStringLiteral("0");
+    for (int a = 0; a < 10; ++a)
+        for (int b = a; b < 10; ++b) {
+            pairs += QChar(u'0' + a);
+            pairs += QChar(u'0' + b);
+            if (b != a) pairs += QChar(u'0' + b), pairs += QChar(u'0' + a);
+        }
+    const auto lineOf = [](const QTextLayout& layout) -> std::optional<QTextLine> {
+        if (layout.lineCount() != 1) return std::nullopt;
+        return layout.lineAt(0);
+    };
+    const auto sample = lineTextLayout(pairs, font);
+    const auto sampleLine = lineOf(*sample);
+    if (!sampleLine) return;
+    const QList<QGlyphRun> runs = sampleLine->glyphRuns();
+    if (runs.size() != 1 || runs[0].glyphIndexes().size() != pairs.size() || runs[0].flags() != QGlyphRun::GlyphRunFlags())
+        return;
+    raw_ = runs[0].rawFont();
+    ascent_ = sampleLine->ascent();
+    descent_ = sampleLine->descent();
+    for (int digit = 0; digit < 10; ++digit) {
+        const auto alone = lineTextLayout(QString(QChar(u'0' + digit)), font);
+        const auto line = lineOf(*alone);
+        if (!line) return;
+        const QList<QGlyphRun> own = line->glyphRuns();
+        if (own.size() != 1 || own[0].glyphIndexes().size() != 1 || own[0].rawFont() != raw_ || line->ascent() != ascent_
+            || line->descent() != descent_ || line->naturalTextWidth() != line->horizontalAdvance())
+            return;
+        glyph_[digit] = own[0].glyphIndexes()[0];
+        advance_[digit] = line->horizontalAdvance();
+        if (digit == 0) baseline_ = own[0].positions()[0].y();
+    }
+    const QList<quint32> glyphs = runs[0].glyphIndexes();
+    const QList<QPointF> places = runs[0].positions();
+    qreal x = 0;
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const int digit = pairs[i].unicode() - u'0';
+        if (glyphs[i] != glyph_[digit] || places[i] != QPointF(x, baseline_)) return;
+        x += advance_[digit];
+    }
+    usable_ = x == sampleLine->horizontalAdvance() && x == sampleLine->naturalTextWidth();
+}
+
+std::optional<DigitLine> DigitGlyphs::line(const QString& text) const
+{
+    if (!usable_ || text.isEmpty()) return std::nullopt;
+    QList<quint32> glyphs;
+    QList<QPointF> places;
+    glyphs.reserve(text.size());
+    places.reserve(text.size());
+    qreal x = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        const int digit = c.unicode() - u'0';
+        glyphs.push_back(glyph_[digit]);
+        places.push_back(QPointF(x, baseline_));
+        x += advance_[digit];
+    }
+    DigitLine line;
+    line.glyphs.setRawFont(raw_);
+    line.glyphs.setGlyphIndexes(glyphs);
+    line.glyphs.setPositions(places);
+    line.advance = x;
+    line.ascent = ascent_;
+    line.descent = descent_;
+    return line;
+}
+
+// As drawLineText draws the same digits laid out by lineTextLayout.
+void drawDigitLine(QPainter* painter, const DigitLine& line, const QRect& rect, Qt::Alignment alignment)
+{
+    const qreal height = line.ascent + line.descent;
+    const qreal y = (rect.height() - height) / 2;
+    const qreal x = alignment & Qt::AlignRight ? rect.width() - line.advance : 0;
+    const bool clip = line.advance > rect.width() || height > rect.height();
+    if (clip) {
+        painter->save();
+        painter->setClipRect(rect, Qt::IntersectClip);
+    }
+    painter->drawGlyphRun(QPointF(rect.x() + x, rect.y() + y), line.glyphs);
+    if (clip) painter->restore();
+}
+
 // Draws a laid-out text in its column as drawText draws it: clipped only when it overflows.
 void drawWrappedText(QPainter* painter, const QTextLayout& layout, const QRect& column, const QRectF& visible)
 {
@@ -286,16 +373,27 @@ void ShowRowDelegate::forgetHeights() const
     painted_.clear();
     pictured_.clear();
     speakers_.clear();
+    fonts_.reset();
 }
 
 ShowRowDelegate::PaintedRow& ShowRowDelegate::paintedRow(const QStyleOptionViewItem& option, size_t row,
-                                                               ShowRowText text, int textWidth) const
+                                                               int columnWidth) const
 {
     const TitleItem& title = view_.titles()[row];
+    const LanguageCode& language = view_.controller().projected();
+    // A row painted again for each scroll step and GO that touches it: its text in the projected
+    // language is compared as the title stores it, without joining its lines anew.
+    const PackedLines& lines = title.linesIn(language);
     const auto found = painted_.find(row);
-    if (found != painted_.end() && found->second.width == textWidth && found->second.font == option.font
-        && found->second.text == text && found->second.who == title.who.str())
-        return found->second;
+    if (found != painted_.end() && found->second.columnWidth == columnWidth && found->second.font == option.font
+        && found->second.who == title.who.str()) {
+        if (!lines.empty() && found->second.lines == lines) return found->second;
+        if (lines.empty() && found->second.lines.empty() && found->second.text == showRowText(title, language))
+            return found->second;
+    }
+    ShowRowText text = showRowText(title, language);
+    // The text column's width, less the warning icon of a title shown in another language.
+    const int textWidth = text.kind == ShowRowText::Kind::fallback ? columnWidth - symbolSize - 6 : columnWidth;
     if (painted_.size() >= keptRows) {
         painted_.clear();
         pictured_.clear();
@@ -305,14 +403,24 @@ ShowRowDelegate::PaintedRow& ShowRowDelegate::paintedRow(const QStyleOptionViewI
     painted.picture.reset();
     painted.who = title.who.str();
     painted.font = option.font;
-    painted.width = textWidth;
-    painted.lineHeight = QFontMetrics(titleFont(option.font)).height();
-    painted.numberFont = numberFont(option.font);
-    painted.captionFont = captionFont(option.font);
+    painted.columnWidth = columnWidth;
+    painted.lines = text.kind == ShowRowText::Kind::text ? lines : PackedLines();
+    // What every row takes from the list's font, worked out once for it.
+    if (!fonts_ || fonts_->base != option.font) {
+        const QFont caption = captionFont(option.font);
+        fonts_.emplace(RowFonts{option.font, QFontMetrics(titleFont(option.font)).height(), DigitGlyphs(numberFont(option.font)),
+                                caption, caption.key()});
+    }
+    painted.lineHeight = fonts_->lineHeight;
+    painted.numberFont = fonts_->digits.font();
+    painted.captionFont = fonts_->caption;
     //: The number of a title in the Show list
-    painted.number = lineTextLayout(QCoreApplication::translate("ShowRow", "%1").arg(row + 1), painted.numberFont);
+    const QString number = QCoreApplication::translate("ShowRow", "%1").arg(row + 1);
+    painted.digits = fonts_->digits.line(number);
+    painted.number = painted.digits ? nullptr : lineTextLayout(number, painted.numberFont);
+    if (!painted.digits) ++numbersShaped_;
     // A play has a few speakers over thousands of rows: each name is elided and laid out once.
-    const QString speakerKey = painted.captionFont.key() + QChar(0)
+    const QString speakerKey = fonts_->captionKey + QChar(0)
         + (text.announcement ? QStringLiteral("A") : QStringLiteral("N") + QString::fromStdU16String(painted.who));
     auto& speaker = speakers_[speakerKey];
     if (!speaker) {
@@ -410,23 +518,35 @@ void ShowRowDelegate::keepPicture(size_t row) const
     oldest->second.picture.reset();
 }
 
+namespace {
+
+// A list whose viewport paints no background of its own (ShowList, while its background is one
+// solid colour) leaves each row to lay it down, as the viewport's fill would have.
+void fillListBackground(QPainter* painter, const QStyleOptionViewItem& option)
+{
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const QWidget* viewport = view ? view->viewport() : nullptr;
+    if (!viewport || !viewport->testAttribute(Qt::WA_OpaquePaintEvent)) return;
+    painter->fillRect(option.rect, viewport->palette().brush(viewport->backgroundRole()));
+}
+
+} // namespace
+
 void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (index.data(ShowListModel::IsMarginRole).toBool()) return;
     const auto row = index.data(ShowListModel::TitleIndexRole).toULongLong();
     const auto& titles = view_.titles();
-    if (row >= titles.size()) return;
-    const TitleItem& title = titles[row];
+    if (index.data(ShowListModel::IsMarginRole).toBool() || row >= titles.size()) {
+        fillListBackground(painter, option);
+        return;
+    }
     const bool live = index.data(ShowListModel::IsLiveRole).toBool();
     const bool playhead = index.data(ShowListModel::IsPlayheadRole).toBool();
     const QRect r = option.rect;
 
-    // The text column's width, less the warning icon of a title shown in another language.
-    ShowRowText text = showRowText(title, view_.controller().projected());
     const int textX = r.left() + textColumnX();
     const int columnWidth = std::max(0, r.right() - sidePadding - textX);
-    const int textWidth = text.kind == ShowRowText::Kind::fallback ? columnWidth - symbolSize - 6 : columnWidth;
-    PaintedRow& painted = paintedRow(option, row, std::move(text), textWidth);
+    PaintedRow& painted = paintedRow(option, row, columnWidth);
 
     // A scroll step repaints only the strip it uncovered: what lies wholly outside the area being
     // repainted is not drawn.
@@ -476,6 +596,7 @@ void ShowRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->drawImage(r.topLeft(), picture->image);
         return;
     }
+    fillListBackground(painter, option);
     drawRow(painter, option, painted, live, playhead, visible);
 }
 
@@ -514,7 +635,9 @@ void ShowRowDelegate::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
     // The number and the speaker stand on the first line.
     const bool firstLineVisible = QRectF(r.left(), top - lineHeight, r.width(), 3 * lineHeight).intersects(visible);
     painter->setPen(secondary);
-    if (firstLineVisible)
+    if (firstLineVisible && painted.digits)
+        drawDigitLine(painter, *painted.digits, QRect(x, top, numberWidth, lineHeight), Qt::AlignRight);
+    else if (firstLineVisible)
         drawLineText(painter, *painted.number, QRect(x, top, numberWidth, lineHeight), Qt::AlignRight);
     x += numberWidth + gap;
 

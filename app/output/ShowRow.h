@@ -8,6 +8,7 @@
 #include "app/output/ShowController.h"
 
 #include <QAbstractListModel>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -48,6 +49,35 @@ std::shared_ptr<QTextLayout> wrappedTextLayout(QString text, const QFont& font, 
 void drawWrappedText(QPainter* painter, const QTextLayout& layout, const QRect& column, const QRectF& visible = {});
 std::shared_ptr<QTextLayout> lineTextLayout(const QString& text, const QFont& font);
 void drawLineText(QPainter* painter, const QTextLayout& layout, const QRect& rect, Qt::Alignment alignment);
+// A line of digits as lineTextLayout lays it out, and as drawLineText draws it.
+struct DigitLine {
+    QGlyphRun glyphs;
+    qreal advance = 0;
+    qreal ascent = 0;
+    qreal descent = 0;
+};
+// Numbers set in one font from its digits' glyphs, laid out once: shaping each row's number anew
+// cost as much as the row's title. Only where the font sets every pair of digits as the two digits
+// alone (no kerning, no joining, one font for all ten), so a number's glyphs and their places are
+// those lineTextLayout gives it.
+class DigitGlyphs {
+public:
+    explicit DigitGlyphs(const QFont& font);
+    const QFont& font() const { return font_; }
+    // None when the text is not ASCII digits alone, or the font sets digits in context.
+    std::optional<DigitLine> line(const QString& text) const;
+
+private:
+    QFont font_;
+    bool usable_ = false;
+    QRawFont raw_;
+    quint32 glyph_[10] = {};
+    qreal advance_[10] = {};
+    qreal baseline_ = 0;
+    qreal ascent_ = 0;
+    qreal descent_ = 0;
+};
+void drawDigitLine(QPainter* painter, const DigitLine& line, const QRect& rect, Qt::Alignment alignment);
 // "Not translated into the projected language: the display stays empty for this title"
 QString notProjectedHelp();
 
@@ -93,18 +123,22 @@ public:
     int layoutsMade() const { return layoutsMade_; }
     // Rows drawn, whole or in part, rather than copied from their kept picture; for tests.
     int rowsDrawn() const { return rowsDrawn_; }
+    // Rows whose number was shaped as text rather than set from its font's digits; for tests.
+    int numbersShaped() const { return numbersShaped_; }
 
 private:
     // What a row paints that costs shaping text: kept while its text, font and width stay.
     struct PaintedRow {
         ShowRowText text;
         std::u16string who;
+        PackedLines lines; // the title's lines the text was joined from; empty for a blank or fallback text
         QFont font;
-        int width = -1;
+        int columnWidth = -1;
         int lineHeight = 0; // of the title font
         QFont numberFont;
         QFont captionFont;
-        std::shared_ptr<QTextLayout> number;
+        std::optional<DigitLine> digits;     // the number, where its font allows
+        std::shared_ptr<QTextLayout> number; // otherwise
         std::shared_ptr<QTextLayout> speaker; // elided to its column
         std::shared_ptr<QTextLayout> layout;
         // The row as last drawn whole, over the list's background, and what it was drawn for.
@@ -121,7 +155,7 @@ private:
     };
 
     int measuredHeight(const QStyleOptionViewItem& option, size_t row, int width) const;
-    PaintedRow& paintedRow(const QStyleOptionViewItem& option, size_t row, ShowRowText text, int width) const;
+    PaintedRow& paintedRow(const QStyleOptionViewItem& option, size_t row, int columnWidth) const;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const PaintedRow& painted, bool live,
                  bool playhead, const QRectF& visible) const;
     void paintDivider(QPainter* painter, const QStyleOptionViewItem& option) const;
@@ -140,6 +174,7 @@ private:
     mutable std::unordered_map<size_t, PaintedRow> painted_;
     mutable int layoutsMade_ = 0;
     mutable int rowsDrawn_ = 0;
+    mutable int numbersShaped_ = 0;
     // Each scroll step to the playhead repaints the strip it uncovered, cutting through a row or
     // two: those rows are copied from a picture of them drawn once instead of drawing their text at
     // every step. Only the last few rows drawn keep one (a row of a full-screen list is ~400 KB).
@@ -147,6 +182,16 @@ private:
     // Speakers' names laid out, by name (or announcement) and font.
     mutable std::unordered_map<QString, std::shared_ptr<QTextLayout>> speakers_;
     mutable QImage sparePicture_;
+    // What the rows take from the font they were last given: the title font's line height, the
+    // numbers' digits, the caption font for speakers.
+    struct RowFonts {
+        QFont base;
+        int lineHeight = 0;
+        DigitGlyphs digits;
+        QFont caption;
+        QString captionKey;
+    };
+    mutable std::optional<RowFonts> fonts_;
     // The line under each row, drawn once per width, colour and pixel ratio: an antialiased line
     // drawn directly is blended span by span through Qt's thread pool.
     mutable QImage divider_;

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -123,6 +124,45 @@ ShowList::ShowList(ShowRules& view, QWidget* parent) : QListView(parent), view_(
     setBatchSize(200);
     setMouseTracking(false);
     setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
+    followBackground();
+}
+
+void ShowList::followBackground()
+{
+    QWidget* area = viewport();
+    const QBrush& brush = area->palette().brush(area->backgroundRole());
+    const bool solid = area->autoFillBackground() && brush.style() == Qt::SolidPattern && brush.isOpaque()
+        && !area->testAttribute(Qt::WA_StyledBackground);
+    if (area->testAttribute(Qt::WA_OpaquePaintEvent) != solid) area->setAttribute(Qt::WA_OpaquePaintEvent, solid);
+}
+
+void ShowList::changeEvent(QEvent* event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) followBackground();
+}
+
+bool ShowList::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) followBackground();
+    return QListView::viewportEvent(event);
+}
+
+// While the rows lay the background down themselves, what no row covers (below the last row laid
+// out so far) is filled here. Rows run the list's full width, one below the other from the top.
+void ShowList::paintEvent(QPaintEvent* event)
+{
+    QWidget* area = viewport();
+    if (area->testAttribute(Qt::WA_OpaquePaintEvent)) {
+        const int covered = std::max(0, contentsSize().height() - verticalOffset());
+        const QRegion uncovered = event->region() & QRect(0, covered, area->width(), std::max(0, area->height() - covered));
+        if (!uncovered.isEmpty()) {
+            QPainter painter(area);
+            const QBrush& brush = area->palette().brush(area->backgroundRole());
+            for (const QRect& rect : uncovered) painter.fillRect(rect, brush);
+        }
+    }
+    QListView::paintEvent(event);
 }
 
 // The window's shortcuts (Space, b, l) are never taken over by the list.

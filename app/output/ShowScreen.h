@@ -68,8 +68,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
     void updateGeometries() override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    // Whether the rows lay the list's background down themselves (one solid colour), so the
+    // viewport is not filled before every strip a scroll step uncovers.
+    void followBackground();
+
     ShowRules& view_;
 };
 

@@ -183,6 +183,7 @@ TEST_F(ShowScreenTest, GoMeasuresNoRowsAgain)
         settle();
     }
     EXPECT_LE(delegate->layoutsMade() - laidOut, 6) << "only the rows the scroll brought into view";
+    EXPECT_EQ(delegate->numbersShaped(), 0) << "numbers are set from their font's digits";
 }
 
 // A scroll step repaints only the strip it uncovered, and a row leaves out what lies wholly
@@ -291,6 +292,52 @@ TEST_F(ShowScreenTest, AScrollStepCopiesTheRowsItUncoversAsDrawingThemShowsThem)
         EXPECT_LE(drawn, 3 + int(entered.size()));
     }
     EXPECT_GE(steps, 20) << "the list scrolled in steps";
+}
+
+// While the list's background is one solid colour the rows lay it down themselves and the viewport
+// is not filled first: every pixel of the list, under rows, under the margin and below a short
+// list, is what the viewport's own fill and the rows put down, whatever the window held there.
+TEST_F(ShowScreenTest, TheRowsLayDownTheBackgroundTheViewportWouldFill)
+{
+    ShowList* list = screen->list();
+    QWidget* viewport = list->viewport();
+    QLinearGradient gradient(0, 0, 0, 400);
+    gradient.setColorAt(0, QColor(20, 20, 60));
+    gradient.setColorAt(1, QColor(60, 20, 20));
+    const auto settle = [] {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 250) QApplication::processEvents();
+    };
+    for (const int count : {1, 60})
+        for (const QBrush& brush : {QBrush(QColor(30, 60, 90)), QBrush(gradient)}) {
+            SCOPED_TRACE(::testing::Message() << count << " titles, " << (brush.gradient() ? "gradient" : "solid"));
+            controller.setTitles(testing::showTitles(count));
+            QPalette colours = list->palette();
+            colours.setBrush(QPalette::Base, brush);
+            list->setPalette(colours);
+            const bool solid = !brush.gradient();
+            EXPECT_EQ(viewport->testAttribute(Qt::WA_OpaquePaintEvent), solid);
+            settle();
+            QTest::keyClick(list, Qt::Key_Space);
+            QTest::keyClick(list, Qt::Key_Space);
+            settle();
+            // Whatever the window held there before.
+            auto* store = static_cast<QImage*>(screen->backingStore()->paintDevice());
+            const QRect area(viewport->mapTo(screen.get(), QPoint(0, 0)), viewport->size());
+            {
+                QPainter poison(store);
+                poison.fillRect(area, Qt::red);
+            }
+            viewport->repaint();
+            const QImage shown = store->copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            viewport->setAttribute(Qt::WA_OpaquePaintEvent, false);
+            QImage filled(screen->size(), QImage::Format_ARGB32_Premultiplied);
+            filled.fill(Qt::red);
+            screen->render(&filled);
+            viewport->setAttribute(Qt::WA_OpaquePaintEvent, solid);
+            EXPECT_EQ(shown, filled.copy(area));
+        }
 }
 
 // The scroll to the playhead's row eases out over 0.15 s onto the nearest pixel of the curve, so a
@@ -442,6 +489,52 @@ TEST(ShowRowTextDrawing, LaidOutOnceIsDrawnAsDrawTextDrawsIt)
                                   draw([&](QPainter& p) { drawLineText(&p, *lineTextLayout(text, font), rect, alignment); }));
                     }
                 }
+}
+
+// A row's number is set from its font's digits, laid out once: pixel for pixel what drawText draws,
+// fitting or overflowing its column; anything but ASCII digits is left to be laid out as text.
+TEST(ShowRowTextDrawing, ANumberSetFromItsDigitsIsDrawnAsDrawTextDrawsIt)
+{
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont), plain, italic;
+    plain.setPointSizeF(11);
+    italic.setPointSizeF(13.5);
+    italic.setItalic(true);
+    QFont fixedOdd = fixed;
+    fixedOdd.setPointSizeF(13.3);
+    for (const QFont& font : {fixed, fixedOdd, plain, italic, QFont()}) {
+        const DigitGlyphs digits(font);
+        if (font == fixed) {
+            ASSERT_TRUE(digits.line(QStringLiteral("4999"))) << "the list's own number font";
+        }
+        for (const QString& text : {QStringLiteral("a1"), QStringLiteral("12 "), QString(), QStringLiteral("١٢"), QStringLiteral("-3")})
+            EXPECT_FALSE(digits.line(text)) << text.toStdString();
+        if (!digits.line(QStringLiteral("0"))) continue;
+        for (const double ratio : {1.0, 2.0})
+            for (const QString& text : {QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("10"), QStringLiteral("4999"),
+                                        QStringLiteral("12345"), QStringLiteral("1234567890"), QStringLiteral("111")})
+                for (const QSize size : {QSize(44, 17), QSize(44, 23), QSize(19, 9)})
+                    for (const Qt::Alignment alignment : {Qt::AlignLeft, Qt::AlignRight}) {
+                        SCOPED_TRACE(font.toString().toStdString() + " " + text.toStdString() + " " +
+                                     std::to_string(size.width()) + "x" + std::to_string(size.height()) + " at " +
+                                     std::to_string(ratio));
+                        const QRect rect(QPoint(21, 10), size);
+                        const auto draw = [&](auto paint) {
+                            QImage image(QSize(200, 60) * ratio, QImage::Format_ARGB32_Premultiplied);
+                            image.setDevicePixelRatio(ratio);
+                            image.fill(Qt::white);
+                            QPainter painter(&image);
+                            painter.setRenderHint(QPainter::Antialiasing);
+                            painter.setFont(font);
+                            painter.setPen(QColor(90, 90, 90));
+                            paint(painter);
+                            return image;
+                        };
+                        const auto line = digits.line(text);
+                        ASSERT_TRUE(line);
+                        EXPECT_EQ(draw([&](QPainter& p) { p.drawText(rect, alignment | Qt::AlignVCenter, text); }),
+                                  draw([&](QPainter& p) { drawDigitLine(&p, *line, rect, alignment); }));
+                    }
+    }
 }
 
 TEST(ShowKeys, SpaceBAndLActOncePerPressTheArrowsRepeat)
