@@ -220,9 +220,9 @@ void BM_EditorRowsAndCounts(benchmark::State& state)
     Bench b(playTitles);
     for (auto _ : state) {
         std::vector<TitleRow> rows;
-        rows.reserve(b.document.project().titles.size());
-        for (const TitleItem& t : b.document.project().titles)
-            rows.push_back(makeTitleRow(t, std::nullopt, b.view->titleFits()));
+        const Titles& titles = b.document.project().titles;
+        rows.reserve(titles.size());
+        for (size_t i = 0; i < titles.size(); ++i) rows.push_back(makeTitleRow(titles, i, std::nullopt, b.view->titleFits()));
         benchmark::DoNotOptimize(rows.data());
         TitleCounter counter; // a fresh one walks every title, as titleCounts does
         benchmark::DoNotOptimize(counter.count(b.document.project(), std::nullopt, b.view->titleFits()));

@@ -93,7 +93,6 @@ size_t Translations::erase(std::u16string_view code)
     auto it = find(code);
     if (it == end()) return 0;
     entries_->erase(it);
-    if (entries_->empty()) entries_.reset();
     return 1;
 }
 

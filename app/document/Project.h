@@ -12,11 +12,14 @@
 #include "engine/Fitting.h"
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
@@ -42,12 +45,21 @@ public:
     }
     Translations(const Translations& other) : entries_(other.entries_ ? std::make_unique<Entries>(*other.entries_) : nullptr) {}
     Translations(Translations&&) noexcept = default;
+    // An assignment empties a list it does not replace, never drops it: a title's translations
+    // that are there but empty are told apart from none by the list alone (OptionalTranslations).
     Translations& operator=(const Translations& other)
     {
-        if (this != &other) entries_ = other.entries_ ? std::make_unique<Entries>(*other.entries_) : nullptr;
+        if (this == &other) return *this;
+        if (other.entries_) entries_ = std::make_unique<Entries>(*other.entries_);
+        else if (entries_) entries_->clear();
         return *this;
     }
-    Translations& operator=(Translations&&) noexcept = default;
+    Translations& operator=(Translations&& other) noexcept
+    {
+        if (other.entries_) entries_ = std::move(other.entries_);
+        else if (entries_) entries_->clear();
+        return *this;
+    }
 
     size_t size() const { return entries_ ? entries_->size() : 0; }
     bool empty() const { return size() == 0; }
@@ -74,6 +86,14 @@ public:
     friend bool operator==(const Translations& a, const Translations& b) { return a.entries() == b.entries(); }
 
 private:
+    friend class OptionalTranslations;
+    bool present() const { return entries_ != nullptr; }
+    void makePresent()
+    {
+        if (!entries_) entries_ = std::make_unique<Entries>();
+    }
+    void drop() { entries_.reset(); }
+
     static Entries& none()
     {
         static Entries empty; // never added to
@@ -87,7 +107,104 @@ private:
                                 [](const value_type& entry, std::u16string_view key) { return std::u16string_view(entry.first) < key; });
     }
 
-    std::unique_ptr<Entries> entries_; // null when empty
+    std::unique_ptr<Entries> entries_; // null: empty; a list of none only where it marks presence
+};
+
+// A title's translations or none, reading as a std::optional<Translations> in one word, as titles
+// are many: none is no list at all, and translations that are there (if empty) hold one.
+class OptionalTranslations {
+public:
+    OptionalTranslations() = default;
+    OptionalTranslations(std::nullopt_t) {}
+    OptionalTranslations(Translations value) : value_(std::move(value)) { value_.makePresent(); }
+    OptionalTranslations(std::optional<Translations> value)
+    {
+        if (value) *this = std::move(*value);
+    }
+    OptionalTranslations(const OptionalTranslations&) = default;
+    OptionalTranslations(OptionalTranslations&&) noexcept = default;
+    OptionalTranslations& operator=(const OptionalTranslations& other)
+    {
+        if (!other.has_value()) reset();
+        else if (this != &other) value_ = other.value_;
+        return *this;
+    }
+    OptionalTranslations& operator=(OptionalTranslations&& other) noexcept
+    {
+        if (!other.has_value()) reset();
+        else if (this != &other) value_ = std::move(other.value_);
+        return *this;
+    }
+    OptionalTranslations& operator=(std::nullopt_t)
+    {
+        reset();
+        return *this;
+    }
+
+    bool has_value() const { return value_.present(); }
+    explicit operator bool() const { return has_value(); }
+    const Translations& operator*() const { return value_; }
+    Translations& operator*() { return value_; }
+    const Translations* operator->() const { return &value_; }
+    Translations* operator->() { return &value_; }
+    const Translations& value() const
+    {
+        if (!has_value()) throw std::bad_optional_access();
+        return value_;
+    }
+    Translations& emplace()
+    {
+        value_.drop();
+        value_.makePresent();
+        return value_;
+    }
+    void reset() { value_.drop(); }
+
+    friend bool operator==(const OptionalTranslations& a, const OptionalTranslations& b)
+    {
+        return a.has_value() == b.has_value() && a.value_ == b.value_;
+    }
+    friend bool operator==(const OptionalTranslations& a, std::nullopt_t) { return !a.has_value(); }
+    friend bool operator==(const OptionalTranslations& a, const Translations& b) { return a.has_value() && a.value_ == b; }
+
+private:
+    Translations value_;
+};
+
+// A title's speech index or none, reading as a std::optional<int64_t> in one word, as titles are
+// many. The lowest int64_t stands for none: no script has a speech there.
+class OptionalIndex {
+public:
+    constexpr OptionalIndex() = default;
+    constexpr OptionalIndex(std::nullopt_t) {}
+    constexpr OptionalIndex(int64_t value) : value_(value) {}
+    constexpr OptionalIndex(std::optional<int64_t> value) : value_(value ? *value : none) {}
+    constexpr operator std::optional<int64_t>() const { return has_value() ? std::optional<int64_t>(value_) : std::nullopt; }
+
+    constexpr bool has_value() const { return value_ != none; }
+    constexpr explicit operator bool() const { return has_value(); }
+    constexpr int64_t operator*() const { return value_; }
+    int64_t value() const
+    {
+        if (!has_value()) throw std::bad_optional_access();
+        return value_;
+    }
+    constexpr int64_t value_or(int64_t other) const { return has_value() ? value_ : other; }
+    constexpr void reset() { value_ = none; }
+    // Whether a number read is one it can hold: a file naming the lowest int64_t is refused.
+    static constexpr bool holds(int64_t value) { return value != none; }
+
+    friend constexpr bool operator==(OptionalIndex a, OptionalIndex b) { return a.value_ == b.value_; }
+    friend constexpr bool operator==(OptionalIndex a, std::nullopt_t) { return !a.has_value(); }
+    template <std::integral Integer>
+    friend constexpr bool operator==(OptionalIndex a, Integer b)
+    {
+        return a.has_value() && std::cmp_equal(a.value_, b);
+    }
+
+private:
+    static constexpr int64_t none = std::numeric_limits<int64_t>::min();
+    int64_t value_ = none;
 };
 
 // A title's text shown in place of a missing one: its language (none for the own text) and lines.
@@ -105,8 +222,8 @@ struct TitleItem {
     SharedText scene;
     SharedText who;                     // empty: no character speaks it
     PackedLines lines;                  // the title's own text; empty = none
-    std::optional<int64_t> speech;      // index into parseScript(scriptText); absent for hand-made titles
-    std::optional<Translations> translations; // never holds an empty map after setLines
+    OptionalIndex speech;               // index into parseScript(scriptText); absent for hand-made titles
+    OptionalTranslations translations;  // never holds an empty map after setLines
 
     bool operator==(const TitleItem&) const = default;
 
@@ -121,6 +238,10 @@ struct TitleItem {
     // otherwise the first non-empty translation in code order.
     std::optional<FallbackLines> fallbackLines(const std::optional<std::u16string>& requested) const;
 };
+
+// With its count of holders a title takes 72 bytes, the heap's 80-byte size; a long play has
+// one for every title.
+static_assert(sizeof(TitleItem) == 64);
 
 // Copies of a project share their titles until one is changed.
 using Titles = SharedItems<TitleItem>;

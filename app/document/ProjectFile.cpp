@@ -46,6 +46,12 @@ Record record(const json& object, std::string_view key)
 
 } // namespace
 
+int64_t speechNumber(int64_t read)
+{
+    if (!OptionalIndex::holds(read)) throw DecodingError("", "no speech has the number " + std::to_string(read));
+    return read;
+}
+
 void to_json(json& j, const TitleItem& title)
 {
     // Member by member: a braced list would copy every nested value.
@@ -76,7 +82,8 @@ void from_json(const json& j, TitleItem& title)
     result.who = decode::string(j, "who");
     const json& lines = decode::member(j, "lines");
     result.lines = decode::at("lines", [&] { return decode::strings(lines); });
-    result.speech = decode::optionalInteger(j, "speech");
+    if (const std::optional<int64_t> speech = decode::optionalInteger(j, "speech"))
+        result.speech = decode::at("speech", [&] { return speechNumber(*speech); });
     if (const json* translations = decode::optionalMember(j, "translations")) {
         result.translations = decode::at("translations", [&] {
             Translations map;

@@ -48,6 +48,9 @@ size_t estimatedProjectFileSize(const Project& project);
 // of the file is kept then.
 Project decodeProject(std::string_view bytes, size_t titleLimit = maxProjectTitles);
 
+// A title's speech number as read, refused (DecodingError) where a title cannot hold it.
+int64_t speechNumber(int64_t read);
+
 void to_json(nlohmann::json& j, const TitleItem& title);
 void from_json(const nlohmann::json& j, TitleItem& title);
 void to_json(nlohmann::json& j, const TitleLanguage& language);

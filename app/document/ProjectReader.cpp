@@ -486,7 +486,7 @@ TitleItem title(Reader& r, SharedTextPool& names)
             lines = true;
         } else if (key == u"speech") {
             t.speech.reset();
-            if (!r.null()) t.speech = decode::at("speech", [&] { return r.integer(); });
+            if (!r.null()) t.speech = decode::at("speech", [&] { return speechNumber(r.integer()); });
         } else if (key == u"translations") {
             t.translations.reset();
             if (r.null()) return;

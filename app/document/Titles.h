@@ -140,6 +140,9 @@ public:
 
     const Item& operator[](size_t i) const { return *slot(i); }
     const Item& at(size_t i) const { return *slot(checked(i)); }
+    // What holds the item at `i`, for keeping it without a copy: an item kept so is shared, and
+    // an edit of it through the list copies it first.
+    const Counted<Item>& holder(size_t i) const { return slot(i); }
     const Item& front() const { return *slot(0); }
     const Item& back() const { return *slot(size() - 1); }
     const_iterator begin() const { return const_iterator(spine_ ? spine_->blocks.data() : nullptr, 0); }

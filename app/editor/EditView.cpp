@@ -233,13 +233,13 @@ EditView::EditView(ProjectBinding project, Callbacks callbacks, QWidget* parent,
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &EditView::tableSelectionChanged);
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid()) beginEditing(model_->row(index.row()).id);
+        if (index.isValid()) beginEditing(model_->row(index.row()).id());
     });
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table_, &QTableView::customContextMenuRequested, this, &EditView::showContextMenu);
     connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid() && Column(index.column()) == Column::title)
-            beginEditingOnSlowClick(model_->row(index.row()).id);
+            beginEditingOnSlowClick(model_->row(index.row()).id());
     });
     connect(model_, &TitlesModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         if (size_t(first) <= rowRounds_.size())
@@ -361,12 +361,12 @@ bool EditView::replaceRows(const ProjectChange& change)
         || titles.first + titles.inserted > project.titles.size())
         return false;
     for (size_t i = titles.first; i < titles.first + titles.removed; ++i)
-        if (model_->row(int(i)).id != before[i].id) return false;
+        if (model_->row(int(i)).id() != before[i].id) return false;
     std::vector<TitleRow> rows;
     rows.reserve(titles.inserted);
     for (size_t i = titles.first; i < titles.first + titles.inserted; ++i) {
-        TitleRow row = makeTitleRow(project.titles[i], language_, fits_);
-        row.editing = editing() == row.id;
+        TitleRow row = makeTitleRow(project.titles, i, language_, fits_);
+        row.editing = editing() == row.id();
         rows.push_back(std::move(row));
     }
     // Without a filter every title is shown, the edited one too.
@@ -396,8 +396,8 @@ void EditView::refreshRows(const std::vector<Uuid>& ids)
         if (r < 0 || number < 1 || size_t(number) > project.titles.size()) continue;
         const TitleItem& title = project.titles[size_t(number - 1)];
         if (title.id != id) continue; // numbers of an older project: the next recompute builds it
-        TitleRow row = makeTitleRow(title, language_, fits_);
-        row.editing = editing() == row.id;
+        TitleRow row = makeTitleRow(project.titles, size_t(number - 1), language_, fits_);
+        row.editing = editing() == row.id();
         model_->setRow(r, std::move(row));
     }
     inline_->rowsDidChange(editedShown);
@@ -416,8 +416,8 @@ void EditView::syncRows()
     rows.reserve(shown.size());
     bool editedShown = false;
     for (size_t position : shown) {
-        TitleRow row = makeTitleRow(project.titles[position], language_, fits_);
-        row.editing = editing() == row.id;
+        TitleRow row = makeTitleRow(project.titles, position, language_, fits_);
+        row.editing = editing() == row.id();
         editedShown = editedShown || row.editing;
         rows.push_back(std::move(row));
     }
@@ -474,7 +474,7 @@ void EditView::tableSelectionChanged()
     if (applyingSelection_) return;
     const QModelIndexList rows = table_->selectionModel()->selectedRows();
     std::optional<Uuid> selected;
-    if (!rows.isEmpty()) selected = model_->row(rows.front().row()).id;
+    if (!rows.isEmpty()) selected = model_->row(rows.front().row()).id();
     else if (selection_ && model_->rowOf(*selection_) < 0) return; // a selection the filter hides stays
     if (selected == selection_) return;
     selection_ = selected;
@@ -604,7 +604,7 @@ void EditView::showContextMenu(const QPoint& position)
 {
     const QModelIndex index = table_->indexAt(position);
     if (!index.isValid()) return;
-    QMenu* menu = makeContextMenu({model_->row(index.row()).id}, this);
+    QMenu* menu = makeContextMenu({model_->row(index.row()).id()}, this);
     if (!menu->isEmpty()) menu->exec(table_->viewport()->mapToGlobal(position));
     menu->deleteLater();
 }
@@ -765,7 +765,7 @@ void EditView::updateRowHeights(int first, int last)
             const TitleRow& row = model_->row(r);
             quint32 round = 0;
             int height = 0;
-            if (const auto field = row.editing ? inline_->fieldHeight(row.id, width) : std::nullopt) {
+            if (const auto field = row.editing ? inline_->fieldHeight(row.id(), width) : std::nullopt) {
                 height = *field;
                 round = layoutRound_;
             } else {
@@ -820,7 +820,7 @@ int EditView::layOutRow(int r, int width)
     if (rowRounds_[size_t(r)] != layoutRound_) {
         const TitleRow& row = model_->row(r);
         int height = 0;
-        if (const auto field = row.editing ? inline_->fieldHeight(row.id, width) : std::nullopt) {
+        if (const auto field = row.editing ? inline_->fieldHeight(row.id(), width) : std::nullopt) {
             height = *field;
         } else {
             const QString text = row.form == TitleForm::blank ? QString() : row.text();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <tuple>
 
 namespace lumetra {
 namespace {
@@ -25,22 +26,24 @@ QString joinedLines(const PackedLines& lines)
     return text;
 }
 
+// Rows of one title; the same record needs no look at it.
+bool sameTitle(const TitleRow& a, const TitleRow& b) { return a.title == b.title || a.id() == b.id(); }
+
 } // namespace
 
-TitleRow makeTitleRow(const TitleItem& title, const std::optional<std::u16string>& language, const TitleFits& fits)
+TitleRow makeTitleRow(const Titles& titles, size_t position, const std::optional<std::u16string>& language, const TitleFits& fits)
 {
     TitleRow row;
-    row.id = title.id;
+    row.title = titles.holder(position);
+    const TitleItem& title = *row.title;
     row.number = int32_t(fits.number(title.id));
     row.setFit(fits.fit(title.id));
     const bool hasText = title.hasText();
     row.announcement = title.who.empty() && hasText;
     if (!hasText) {
-        // A blackout shows no speaker, whoever spoke the text it once had.
         row.form = TitleForm::blank;
         return row;
     }
-    row.who = title.who;
     const PackedLines& lines = title.linesIn(language);
     if (!lines.empty()) {
         row.form = TitleForm::text;
@@ -50,6 +53,26 @@ TitleRow makeTitleRow(const TitleItem& title, const std::optional<std::u16string
         if (auto fallback = title.fallbackLines(language)) row.lines = std::move(fallback->lines);
     }
     return row;
+}
+
+const Uuid& TitleRow::id() const
+{
+    static const Uuid none;
+    return title ? title->id : none;
+}
+
+const SharedText& TitleRow::who() const
+{
+    static const SharedText none;
+    return title && form != TitleForm::blank ? title->who : none;
+}
+
+bool operator==(const TitleRow& a, const TitleRow& b)
+{
+    const auto shown = [](const TitleRow& r) {
+        return std::tie(r.lines, r.fitRatio, r.number, r.fitLineCount, r.fitMaxLines, r.form, r.hasFit, r.announcement, r.editing);
+    };
+    return shown(a) == shown(b) && (a.title == b.title || (a.id() == b.id() && a.who() == b.who()));
 }
 
 std::optional<Fit> TitleRow::fit() const
@@ -74,7 +97,11 @@ void TitleRow::setFit(const std::optional<Fit>& fit)
 
 QString TitleRow::text() const { return joinedLines(lines); }
 
-QString TitleRow::speaker() const { return QString::fromUtf16(who.data(), qsizetype(who.size())); }
+QString TitleRow::speaker() const
+{
+    const SharedText& name = who();
+    return QString::fromUtf16(name.data(), qsizetype(name.size()));
+}
 
 TitlesModel::TitlesModel(const TitleFits* numbers, QObject* parent) : QAbstractTableModel(parent), numbers_(numbers) {}
 
@@ -88,7 +115,7 @@ QVariant TitlesModel::data(const QModelIndex& index, int role) const
     const TitleRow& row = rows_[size_t(index.row())];
     const auto column = Column(index.column());
     switch (role) {
-    case IdRole: return QString::fromStdU16String(row.id.string());
+    case IdRole: return QString::fromStdU16String(row.id().string());
     case AnnouncementRole: return row.announcement;
     case FormRole: return int(row.form);
     case EditingRole: return row.editing;
@@ -144,12 +171,12 @@ int TitlesModel::rowOf(const Uuid& id) const
             if (rows_[middle].number < number) low = middle + 1;
             else high = middle;
         }
-        if (number > 0 && low < rows_.size() && rows_[low].id == id) return int(low);
+        if (number > 0 && low < rows_.size() && rows_[low].id() == id) return int(low);
     }
     // Not found by number: hidden by the filter, gone, or asked while the rows and the numbers
     // are not in step (in the midst of a change).
     for (size_t r = 0; r < rows_.size(); ++r)
-        if (rows_[r].id == id) return int(r);
+        if (rows_[r].id() == id) return int(r);
     return -1;
 }
 
@@ -159,10 +186,10 @@ void TitlesModel::setRows(std::vector<TitleRow> rows)
     const size_t newCount = rows.size();
     // The rows that kept their place at both ends; whatever lies between went or came.
     size_t prefix = 0;
-    while (prefix < oldCount && prefix < newCount && rows_[prefix].id == rows[prefix].id) ++prefix;
+    while (prefix < oldCount && prefix < newCount && sameTitle(rows_[prefix], rows[prefix])) ++prefix;
     size_t suffix = 0;
     while (suffix < oldCount - prefix && suffix < newCount - prefix
-           && rows_[oldCount - 1 - suffix].id == rows[newCount - 1 - suffix].id)
+           && sameTitle(rows_[oldCount - 1 - suffix], rows[newCount - 1 - suffix]))
         ++suffix;
 
     const bool structural = prefix + suffix != oldCount || prefix + suffix != newCount;
@@ -225,10 +252,10 @@ void TitlesModel::replaceRows(int first, int removed, std::vector<TitleRow> rows
     const int inserted = int(rows.size());
     // Rows of the same title at both ends of the run stay where they are.
     int head = 0;
-    while (head < removed && head < inserted && rows_[size_t(first + head)].id == rows[size_t(head)].id) ++head;
+    while (head < removed && head < inserted && sameTitle(rows_[size_t(first + head)], rows[size_t(head)])) ++head;
     int tail = 0;
     while (tail < removed - head && tail < inserted - head
-           && rows_[size_t(first + removed - 1 - tail)].id == rows[size_t(inserted - 1 - tail)].id)
+           && sameTitle(rows_[size_t(first + removed - 1 - tail)], rows[size_t(inserted - 1 - tail)]))
         ++tail;
     for (int k = 0; k < head; ++k) setRow(first + k, std::move(rows[size_t(k)]));
     const int goneFirst = first + head;

@@ -33,12 +33,11 @@ enum TitleRole {
     EditingRole,               // bool: the title shows the inline field
 };
 
-// A row holds the title's speaker and lines as the title does, shared and counted, not copies:
-// a long play has a row for every title, and only the rows that show need their text as a string.
-// The fit is kept in its parts, narrowed, so that a row takes 56 bytes.
+// A row holds its title itself, shared and counted (a long play has a row for every title), and
+// reads the id and speaker from it; it keeps only the lines it shows, which may be another
+// language's. The fit is kept in its parts, narrowed, so that a row takes 40 bytes.
 struct TitleRow {
-    Uuid id;
-    SharedText who;
+    Counted<TitleItem> title;
     PackedLines lines; // the shown language's lines; the fallback lines for that form
     double fitRatio = 0;
     int32_t number = 0;
@@ -49,18 +48,24 @@ struct TitleRow {
     bool announcement = false;
     bool editing = false;
 
+    const Uuid& id() const;
+    // Empty for a blank title: a blackout shows no speaker, whoever spoke the text it once had.
+    const SharedText& who() const;
     std::optional<Fit> fit() const;
     void setFit(const std::optional<Fit>& fit);
     // The lines joined with line breaks.
     QString text() const;
     QString speaker() const;
 
-    bool operator==(const TitleRow&) const = default;
+    // Rows are equal when they show the same: their titles' ids and speakers, not the same
+    // record.
+    friend bool operator==(const TitleRow& a, const TitleRow& b);
 };
 
-static_assert(sizeof(TitleRow) == 56);
+static_assert(sizeof(TitleRow) == 40);
 
-TitleRow makeTitleRow(const TitleItem& title, const std::optional<std::u16string>& language, const TitleFits& fits);
+// The row of the title at `position` in `titles`.
+TitleRow makeTitleRow(const Titles& titles, size_t position, const std::optional<std::u16string>& language, const TitleFits& fits);
 
 class TitlesModel : public QAbstractTableModel {
     Q_OBJECT

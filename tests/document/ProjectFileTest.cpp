@@ -1,6 +1,7 @@
 #include "app/document/ProjectFile.h"
 
 #include "tests/support/Probe.h"
+#include "tests/support/Titles.h"
 
 #include <gtest/gtest.h>
 
@@ -200,8 +201,42 @@ TEST(ProjectFile, NumbersOutOfRangeFailTheRead)
     EXPECT_EQ(with("speech", "1" + std::string(400, '0')),
               "titles[0].speech: number overflow parsing '1" + std::string(400, '0') + "'");
     EXPECT_EQ(with("fontSizePx", "1e400"), "settings: number overflow parsing '1e400'");
+    // The lowest int64_t is the one number a title's speech cannot hold; its neighbour reads.
+    EXPECT_EQ(with("speech", "-9223372036854775808"), "titles[0].speech: no speech has the number -9223372036854775808");
+    EXPECT_EQ(with("speech", "-9223372036854775807"), "read");
+    TitleItem read;
+    try {
+        from_json(json::parse(R"({"id": "0F8FAD5B-D9CB-469F-A165-70867728950E", "act": "", "scene": "", "who": "", "lines": [],
+                                  "speech": -9223372036854775808})"),
+                  read);
+        ADD_FAILURE() << "read";
+    } catch (const DecodingError& error) {
+        EXPECT_STREQ(error.what(), "speech: no speech has the number -9223372036854775808");
+    }
     EXPECT_EQ(with("speech", "1e-400"), "read");
     EXPECT_EQ(with("speech", "0.000001e-400"), "read");
+}
+
+TEST(ProjectFile, SpeechesAndTranslationsReadBackAsWritten)
+{
+    Project p;
+    const std::optional<int64_t> speeches[] = {std::nullopt, 0, -1, std::numeric_limits<int64_t>::max(),
+                                               std::numeric_limits<int64_t>::min() + 1};
+    const std::optional<Translations> translations[] = {
+        std::nullopt, Translations(), Translations{{u"fr", {}}},
+        Translations{{u"fr", {u"Être", u""}}, {u"he", {u"\u05E9\u05DC\u05D5\u05DD"}}, {u"x", {u"\U0001F3AD"}}}};
+    for (const auto& speech : speeches)
+        for (const auto& translated : translations) p.titles.push_back(testing::title({u"To be"}, u"HAMLET", speech, translated));
+    const std::string bytes = encodeProject(p);
+    EXPECT_EQ(bytes, json(p).dump(2));
+    const Project again = decodeProject(bytes);
+    ASSERT_EQ(again.titles.size(), p.titles.size());
+    for (size_t i = 0; i < p.titles.size(); ++i) {
+        EXPECT_EQ(std::optional<int64_t>(again.titles[i].speech), speeches[i / std::size(translations)]) << i;
+        EXPECT_EQ(again.titles[i].translations.has_value(), translations[i % std::size(translations)].has_value()) << i;
+        EXPECT_EQ(again.titles[i], p.titles[i]) << i;
+    }
+    EXPECT_EQ(encodeProject(again), bytes);
 }
 
 TEST(ProjectFile, NumbersJsonCannotHoldFailTheSave)

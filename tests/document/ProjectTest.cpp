@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace lumetra {
 namespace {
 
@@ -74,6 +80,86 @@ TEST(TitleItem, EqualityAndHashCoverEveryField)
     b.lines = {u"To", u"be"};
     EXPECT_NE(a, b);
     EXPECT_NE(std::hash<TitleItem>()(a), std::hash<TitleItem>()(b));
+}
+
+// A title keeps its speech and translations in a word each; every way they are read and written
+// must act as the std::optional each replaces, presence of an empty map included.
+TEST(TitleItem, SpeechAndTranslationsActAsTheOptionalsTheyReplace)
+{
+    for (const std::optional<int64_t> number :
+         {std::optional<int64_t>(), std::optional<int64_t>(0), std::optional<int64_t>(-1), std::optional<int64_t>(7),
+          std::optional<int64_t>(std::numeric_limits<int64_t>::max()), std::optional<int64_t>(std::numeric_limits<int64_t>::min() + 1)}) {
+        SCOPED_TRACE(number ? std::to_string(*number) : "none");
+        TitleItem t = title({u"To be"}, u"HAMLET", number);
+        EXPECT_EQ(bool(t.speech), number.has_value());
+        EXPECT_EQ(std::optional<int64_t>(t.speech), number);
+        EXPECT_EQ(t.speech == std::nullopt, !number);
+        if (number) {
+            EXPECT_EQ(*t.speech, *number);
+        }
+        EXPECT_EQ(t.speech.value_or(42), number.value_or(42));
+        TitleItem other = t;
+        other.speech = std::optional<int64_t>(number ? std::optional<int64_t>() : std::optional<int64_t>(0));
+        EXPECT_NE(t, other);
+        other.speech = number;
+        EXPECT_EQ(t, other);
+        EXPECT_EQ(std::hash<TitleItem>()(t), std::hash<TitleItem>()(other));
+    }
+
+    // The same steps on a std::optional<Translations> and on a title's translations.
+    using Old = std::optional<Translations>;
+    using Step = std::function<void(Old&, OptionalTranslations&)>;
+    const Translations french{{u"fr", {u"Être"}}};
+    const Translations both{{u"de", {u"Sein"}}, {u"fr", {u"Être", u"\U0001F3AD \u05D0\u05D1"}}};
+    const std::vector<std::pair<const char*, Step>> steps = {
+        {"an empty map", [](Old& o, OptionalTranslations& n) { o = Translations(); n = Translations(); }},
+        {"none", [](Old& o, OptionalTranslations& n) { o = std::nullopt; n = std::nullopt; }},
+        {"emplaced", [](Old& o, OptionalTranslations& n) { o.emplace(); n.emplace(); }},
+        {"a code added", [](Old& o, OptionalTranslations& n) { (*o)[u"fr"] = PackedLines{u"Être"}; (*n)[u"fr"] = PackedLines{u"Être"}; }},
+        {"its last code erased", [](Old& o, OptionalTranslations& n) { o->erase(u"fr"); n->erase(u"fr"); }},
+        {"a map assigned", [&](Old& o, OptionalTranslations& n) { o = both; n = both; }},
+        {"an empty map assigned through it", [](Old& o, OptionalTranslations& n) { *o = Translations(); *n = Translations(); }},
+        {"a map assigned through it", [&](Old& o, OptionalTranslations& n) { *o = french; *n = french; }},
+        {"reset", [](Old& o, OptionalTranslations& n) { o.reset(); n.reset(); }},
+        {"none copied in", [](Old& o, OptionalTranslations& n) { const Old none; const OptionalTranslations noneToo; o = none; n = noneToo; }},
+        {"a map copied in", [&](Old& o, OptionalTranslations& n) { const Old m = both; const OptionalTranslations mToo = both; o = m; n = mToo; }},
+        {"none moved in", [](Old& o, OptionalTranslations& n) { o = Old(); n = OptionalTranslations(); }},
+        {"an empty map moved in", [](Old& o, OptionalTranslations& n) { o = Old(Translations()); n = OptionalTranslations(Translations()); }},
+        {"copied from itself", [](Old& o, OptionalTranslations& n) { const Old c = o; const OptionalTranslations cToo = n; o = c; n = cToo; }},
+    };
+    Old old;
+    TitleItem t = title({u"To be"}, u"HAMLET");
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step(old, t.translations);
+        ASSERT_EQ(t.translations.has_value(), old.has_value());
+        if (old) {
+            EXPECT_EQ(*t.translations, *old);
+            EXPECT_EQ(t.translations, *old);
+        }
+        const TitleItem copy = t;
+        EXPECT_EQ(copy, t);
+        EXPECT_EQ(copy.translations.has_value(), old.has_value());
+        TitleItem moved = TitleItem(copy);
+        EXPECT_EQ(moved, t);
+        TitleItem assigned = title({u"Other"});
+        assigned = std::move(moved);
+        EXPECT_EQ(assigned, t);
+        // Present but empty differs from none, as it is written differently.
+        TitleItem flipped = t;
+        if (flipped.translations) flipped.translations.reset();
+        else flipped.translations.emplace();
+        EXPECT_NE(flipped, t);
+        EXPECT_NE(std::hash<TitleItem>()(flipped), std::hash<TitleItem>()(t));
+    }
+
+    // Through the title's own writes: the last code removed leaves none, as before.
+    t = title({u"To be"}, u"HAMLET", std::nullopt, Translations());
+    t.setLines({u"Essere"}, u"it");
+    t.setLines({}, u"it");
+    EXPECT_FALSE(t.translations.has_value());
+    EXPECT_THROW(t.translations.value(), std::bad_optional_access);
+    EXPECT_THROW(TitleItem().speech.value(), std::bad_optional_access);
 }
 
 TEST(Project, NewProjectHasTheDefaults)

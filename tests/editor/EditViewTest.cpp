@@ -157,6 +157,43 @@ TEST(EditView, RowsShowNumbersFitsAndForms)
     EXPECT_EQ(h.view->counts(), (TitleCounts{4, 1, 2, 0}));
 }
 
+// A row holds its title itself and reads the id and speaker from it: a change to the project's
+// title copies it, so the row shows what it showed (the id the inline field and the menus act on
+// included) until the change is told, and an earlier version of the project is untouched.
+TEST(EditView, ARowKeepsItsTitleAsItWasUntilTheChangeIsTold)
+{
+    Project p;
+    p.titles = {title({u"To be"}, u"HAMLET"), title({u"Ladies"}, u""), title({}, u"HAMLET")};
+    Harness h(std::move(p));
+    TitlesModel& model = *h.view->model();
+    const Project before = h.project;
+    const Uuid firstID = before.titles[0].id;
+    const QString firstKey = QString::fromStdU16String(firstID.string());
+
+    h.project.titles[0].who = u"OPHELIA";
+    h.project.titles[0].id = Uuid::generate();
+    h.project.titles[1].who = u"HORATIO";
+    h.project.titles[2].who = u"GHOST";
+    EXPECT_EQ(model.row(0).id(), firstID);
+    EXPECT_EQ(model.index(0, int(Column::character)).data().toString(), "HAMLET");
+    EXPECT_EQ(model.index(0, int(Column::title)).data(IdRole).toString(), firstKey);
+    EXPECT_EQ(model.index(1, int(Column::character)).data(AnnouncementRole).toBool(), true);
+    EXPECT_EQ(model.rowOf(firstID), 0);
+    EXPECT_EQ(before.titles[0].who, u"HAMLET");
+
+    h.view->projectChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.rowOf(firstID), -1);
+    EXPECT_EQ(model.rowOf(h.project.titles[0].id), 0);
+    EXPECT_EQ(model.index(0, int(Column::character)).data().toString(), "OPHELIA");
+    EXPECT_EQ(model.index(1, int(Column::character)).data().toString(), "HORATIO");
+    EXPECT_EQ(model.index(2, int(Column::character)).data().toString(), "") << "a blackout shows no speaker";
+    EXPECT_EQ(before.titles[0].who, u"HAMLET");
+    EXPECT_EQ(before.titles[0].id, firstID);
+    for (size_t i = 0; i < h.project.titles.size(); ++i)
+        EXPECT_EQ(model.row(int(i)), makeTitleRow(h.project.titles, i, std::nullopt, h.view->titleFits())) << i;
+}
+
 TEST(EditView, CorrectionModeListsTitlesWithTheirProjectNumbers)
 {
     Harness h(numberedProject(50));
@@ -223,7 +260,7 @@ TEST(EditView, ChangesMoveRowsWithoutAReset)
         ASSERT_EQ(size_t(model.rowCount()), h.project.titles.size()) << step;
         for (size_t i = 0; i < h.project.titles.size(); ++i) {
             const TitleItem& t = h.project.titles[i];
-            EXPECT_EQ(model.row(int(i)), makeTitleRow(t, std::nullopt, h.view->titleFits())) << step << " row " << i;
+            EXPECT_EQ(model.row(int(i)), makeTitleRow(h.project.titles, i, std::nullopt, h.view->titleFits())) << step << " row " << i;
             EXPECT_EQ(model.index(int(i), int(Column::title)).data().toString(),
                       QString::fromStdU16String(t.lines.joined(u"\n")))
                 << step << " row " << i;

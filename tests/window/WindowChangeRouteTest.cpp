@@ -49,9 +49,9 @@ protected:
         TitlesModel* model = list->model();
         ASSERT_EQ(size_t(model->rowCount()), titles.size());
         for (size_t i = 0; i < titles.size(); ++i) {
-            const TitleRow fresh = makeTitleRow(titles[i], list->language(), list->titleFits());
+            const TitleRow fresh = makeTitleRow(titles, i, list->language(), list->titleFits());
             const TitleRow& row = model->row(int(i));
-            EXPECT_EQ(row.id, titles[i].id) << "row " << i;
+            EXPECT_EQ(row.id(), titles[i].id) << "row " << i;
             EXPECT_EQ(row.number, int64_t(i) + 1) << "row " << i;
             EXPECT_EQ(row.text(), fresh.text()) << "row " << i;
             EXPECT_EQ(row.speaker(), fresh.speaker()) << "row " << i;
@@ -62,7 +62,7 @@ protected:
         const QModelIndexList rows = list->table()->selectionModel()->selectedRows();
         if (selected) {
             ASSERT_EQ(rows.size(), 1);
-            EXPECT_EQ(model->row(rows.front().row()).id, *selected);
+            EXPECT_EQ(model->row(rows.front().row()).id(), *selected);
         } else {
             EXPECT_TRUE(rows.isEmpty());
         }
