@@ -61,7 +61,7 @@ TEST(ProjectVersions, AChangeToACopyNeverShowsInTheOriginal)
         SCOPED_TRACE(c.name);
         const Project original = fourTitles();
         const std::vector<TitleItem> titlesBefore = original.titles.toVector();
-        const std::u16string scriptBefore = original.scriptText;
+        const std::u16string scriptBefore = original.scriptText.str();
         Project copy = original;
         c.change(copy);
         EXPECT_NE(copy, original);
