@@ -204,7 +204,7 @@ TEST(ProjectVersions, EqualityLooksAtTheValues)
     b.titles[0].lines = {u"One"}; // written, but to the same value
     EXPECT_EQ(a, b);
     Project rebuilt;
-    rebuilt.scriptText = std::u16string(a.scriptText);
+    rebuilt.scriptText = a.scriptText.str();
     rebuilt.titles = a.titles.toVector();
     EXPECT_EQ(a, rebuilt);
     rebuilt.titles[3].speech = 1;

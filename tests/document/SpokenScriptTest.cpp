@@ -215,7 +215,8 @@ TEST(SpokenScript, AScriptHeldAsBytesMakesThePageOfItsUTF16)
     };
     for (const auto& [name, script] : cases) {
         SCOPED_TRACE(name);
-        const std::vector<ScriptElement> expected = scriptPage(script).elements();
+        const ScriptPageText expectedPage = scriptPage(script);
+        const std::vector<ScriptElement> expected = expectedPage.elements();
         SharedPage page;
         {
             const Project p = project(script, {title({u"Hello."}, u"ANNA", 0)});
