@@ -223,6 +223,7 @@ std::shared_ptr<const SpokenAnalysis> spokenAnalysis(PackedText scriptText, Pack
     }
     if (!spokenUnits) spokenUnits.emplace(analysis->spokenText);
     analysis->page = SharedPage(scriptPage(*spokenUnits), analysis->spokenText, *spokenUnits);
+    spokenUnits.reset(); // the page views the text itself
 
     // What the alignment decides of the page; the alignment itself goes.
     std::unordered_map<int64_t, int64_t> elementOfBlock;
