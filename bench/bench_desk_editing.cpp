@@ -114,7 +114,7 @@ Project play(size_t count)
         if (titles.size() < count) continue;
         Project p;
         p.titles = Titles(std::vector<TitleItem>(titles.begin(), titles.begin() + std::ptrdiff_t(count)));
-        p.scriptText = SharedText(std::move(text));
+        p.scriptText = PackedText(std::move(text));
         p.scriptName = u"Play.txt";
         return p;
     }

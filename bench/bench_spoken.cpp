@@ -13,7 +13,7 @@ Project playWithTitles()
 {
     Project p;
     p.scriptText = bench::generatedPlay(1);
-    const auto blocks = parseScript(p.scriptText);
+    const auto blocks = parseScript(PackedText::Utf16(p.scriptText));
     for (size_t i = 0; i < blocks.size(); ++i) {
         TitleItem t;
         t.id = Uuid::generate();

@@ -20,7 +20,7 @@ const lumetra::Project& bigProject()
     static const lumetra::Project project = [] {
         lumetra::Project p;
         p.scriptText = lumetra::bench::generatedPlay(2);
-        p.titles = lumetra::makeTitles(p.scriptText, measure(p.settings));
+        p.titles = lumetra::makeTitles(lumetra::PackedText::Utf16(p.scriptText), measure(p.settings));
         p.languages.emplace();
         for (const char16_t* code : {u"fr", u"de", u"it"}) {
             lumetra::TitleLanguage language;
@@ -44,7 +44,7 @@ void BM_RemakeTitles(benchmark::State& state)
     const lumetra::MeasureContext context = measure(settings);
     size_t titles = 0;
     for (auto _ : state) {
-        auto result = lumetra::remakeTitles(project.titles, project.scriptText, context);
+        auto result = lumetra::remakeTitles(project.titles, lumetra::PackedText::Utf16(project.scriptText), context);
         titles = result.size();
         benchmark::DoNotOptimize(result);
     }

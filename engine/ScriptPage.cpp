@@ -80,7 +80,7 @@ public:
     {
         placements_.push_back({page_.lines_.size(), rewritten_.size(), shown.size()});
         rewritten_ += shown;
-        line({{}, isDirection});
+        line({PackedLine(), isDirection});
     }
     void id(int64_t id)
     {
@@ -99,7 +99,7 @@ public:
         if (!placements_.empty()) {
             page_.rewritten_ = std::make_shared<const std::u16string>(std::move(rewritten_));
             const std::u16string_view held = *page_.rewritten_;
-            for (const Placement& p : placements_) page_.lines_[p.line].text = held.substr(p.at, p.length);
+            for (const Placement& p : placements_) page_.lines_[p.line].text = PackedLine(held.substr(p.at, p.length));
         }
         page_.elements_.shrink_to_fit();
         page_.lines_.shrink_to_fit();
@@ -178,6 +178,17 @@ ScriptElementView ScriptPageText::operator[](size_t i) const
     view.lines = std::span<const ScriptElement::Line>(lines_).subspan(e.firstLine, e.lineCount);
     view.blocks = {e.blocksLower, e.blocksLower + e.blocksLength};
     return view;
+}
+
+void ScriptPageText::viewLatin1(std::u16string_view text, std::string_view latin1)
+{
+    if (latin1.size() != text.size()) throw std::invalid_argument("the bytes are not the page's text");
+    for (ScriptElement::Line& line : lines_) {
+        if (line.text.isLatin1()) continue;
+        const std::u16string_view units = line.text.utf16();
+        if (units.data() < text.data() || units.data() + units.size() > text.data() + text.size()) continue;
+        line.text = PackedLine(latin1.substr(size_t(units.data() - text.data()), units.size()));
+    }
 }
 
 std::vector<ScriptElement> ScriptPageText::elements() const

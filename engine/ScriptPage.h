@@ -4,6 +4,8 @@
 // centred text and speeches without the markup. Each speech carries the speech indices that
 // parseScript gives it, so the page's speeches can be paired with the titles.
 
+#include "engine/PackedLine.h"
+
 #include <cstdint>
 #include <cstddef>
 #include <iterator>
@@ -19,7 +21,11 @@ struct ScriptElement {
     enum class Kind { act, scene, action, centered, speech };
 
     struct Line {
-        std::u16string_view text; // without markup; views the text the page was made from (see ScriptPageText)
+        Line() = default;
+        Line(PackedLine text, bool isDirection) : text(text), isDirection(isDirection) {}
+        Line(std::u16string_view text, bool isDirection) : text(text), isDirection(isDirection) {}
+
+        PackedLine text; // without markup; views the text the page was made from (see ScriptPageText)
         bool isDirection = false; // a whole-line parenthetical
 
         bool operator==(const Line&) const = default;
@@ -75,6 +81,9 @@ public:
     std::vector<ScriptElement> elements() const;
     // The characters of the lines that are not the script's own (null when there are none).
     const std::shared_ptr<const std::u16string>& rewritten() const { return rewritten_; }
+    // The lines that view `text` view the same code units in `latin1` instead: the script the page
+    // was made from, held one byte a code unit, which the page's holder keeps in place of `text`.
+    void viewLatin1(std::u16string_view text, std::string_view latin1);
 
     class Iterator {
     public:

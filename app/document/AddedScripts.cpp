@@ -20,7 +20,7 @@ bool taken(const Project& project, std::u16string_view code)
 
 void recogniseTitlesLanguage(Project& project)
 {
-    if (!project.titlesLanguage) project.titlesLanguage = dominantLanguage(project.scriptText);
+    if (!project.titlesLanguage) project.titlesLanguage = dominantLanguage(PackedText::Utf16(project.scriptText));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "app/document/OutputGeometry.h"
 #include "app/document/PackedLines.h"
+#include "app/document/PackedText.h"
 #include "app/document/SharedText.h"
 #include "app/document/Titles.h"
 #include "app/document/Uuid.h"
@@ -249,7 +250,7 @@ using Titles = SharedItems<TitleItem>;
 struct TitleLanguage {
     std::u16string code; // normalised by normalizedLanguageCode
     std::optional<std::u16string> scriptName;
-    std::optional<SharedText> scriptText;
+    std::optional<PackedText> scriptText;
     std::optional<std::u16string> translatedBy; // "macOS", "Claude", "ChatGPT", "DeepL", "Gemini"
 
     bool operator==(const TitleLanguage&) const = default;
@@ -270,12 +271,12 @@ struct ProjectSettings {
 struct Project {
     std::u16string format = u"lumetra/1"; // kept as read; nothing compares it
     std::optional<std::u16string> scriptName;
-    SharedText scriptText;
+    PackedText scriptText;
     Titles titles; // show order; a title's number is its position from 1
     ProjectSettings settings = ProjectSettings::defaultSettings();
     std::optional<std::u16string> titlesLanguage;
     std::optional<std::u16string> spokenScriptName;
-    std::optional<SharedText> spokenScriptText;
+    std::optional<PackedText> spokenScriptText;
     std::optional<std::u16string> spokenLanguage;
     std::optional<OutputGeometry> geometry; // absent: the application's stored geometry applies
     std::optional<bool> titlesNeedRemake;   // cleared by storing absent, never false

@@ -23,6 +23,11 @@ void putOptional(json& j, const char* key, const std::optional<std::u16string>& 
     if (value) j[key] = utf8(*value);
 }
 
+void putOptional(json& j, const char* key, const std::optional<PackedText>& value)
+{
+    if (value) j[key] = utf8(value->str());
+}
+
 template <class Record>
 std::vector<Record> records(const json& object, std::string_view key)
 {
@@ -135,7 +140,7 @@ void to_json(json& j, const Project& project)
 {
     j = json::object();
     j["format"] = utf8(project.format);
-    j["scriptText"] = utf8(project.scriptText);
+    j["scriptText"] = utf8(project.scriptText.str());
     json& titles = j["titles"] = json::array();
     titles.get_ref<json::array_t&>().reserve(project.titles.size());
     for (const auto& title : project.titles) titles.push_back(title);

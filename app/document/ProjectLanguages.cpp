@@ -58,13 +58,13 @@ void forEachTranslatedText(const Project& project, std::u16string_view otherScri
     {
         std::vector<std::optional<int64_t>> indices;
         if (titlesPlacedByText(project.titles)) {
-            const auto blocks = parseScript(project.scriptText);
+            const auto blocks = parseScript(PackedText::Utf16(project.scriptText));
             indices = titleSpeechIndices(project.titles, blocks);
             speakers.reserve(blocks.size());
             for (const auto& block : blocks) speakers.push_back(names.idOf(block.who));
         } else {
             indices = titleSpeechIndices(project.titles, {});
-            forEachSpeechBlock(project.scriptText, [&](SpeechBlock&& block) {
+            forEachSpeechBlock(PackedText::Utf16(project.scriptText), [&](SpeechBlock&& block) {
                 speakers.push_back(names.idOf(block.who));
                 return true;
             });
@@ -107,9 +107,9 @@ void realignLanguage(Project& project, std::u16string_view code, const MeasureCo
 {
     const TitleLanguage* language = languageWithCode(project, code);
     if (!language || !language->scriptText) return;
-    const std::u16string script = *language->scriptText; // the titles change below, the script not
+    const PackedText script = *language->scriptText; // the titles change below, the script not
     removeTranslations(project, language->code);
-    alignTranslatedScript(project, code, script, measure);
+    alignTranslatedScript(project, code, PackedText::Utf16(script), measure);
 }
 
 void realignAllLanguages(Project& project, const MeasureContext& measure)
@@ -118,7 +118,8 @@ void realignAllLanguages(Project& project, const MeasureContext& measure)
     // Only the titles change below: the languages, and their scripts, are read where they are.
     for (const auto& language : *project.languages) {
         removeTranslations(project, language.code);
-        if (language.scriptText) alignTranslatedScript(project, language.code, *language.scriptText, measure);
+        if (language.scriptText)
+            alignTranslatedScript(project, language.code, PackedText::Utf16(*language.scriptText), measure);
     }
 }
 

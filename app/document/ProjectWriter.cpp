@@ -44,12 +44,23 @@ public:
     }
 
     void string(const PackedLine& line) { string(line.view(scratch_)); }
-    void string(std::u16string_view s)
+    // A script held as bytes is written from them, as the UTF-16 they stand for.
+    void string(const PackedText& text) { text.isLatin1() ? units(text.latin1()) : units(text.utf16()); }
+    void string(std::u16string_view s) { units(s); }
+    void string(const std::u16string& s) { units(std::u16string_view(s)); }
+    void string(const SharedText& s) { units(std::u16string_view(s)); }
+
+    template <class Char>
+    void units(std::basic_string_view<Char> s)
     {
+        const auto unit = [&s](size_t i) -> char32_t {
+            if constexpr (sizeof(Char) == 1) return static_cast<unsigned char>(s[i]);
+            else return s[i];
+        };
         out += '"';
         for (size_t i = 0; i < s.size(); ++i) {
             if ((i & 0xFFF) == 0) flushSome(); // a script's text is one long string
-            char32_t c = s[i];
+            char32_t c = unit(i);
             if (c < 0x80) {
                 switch (c) {
                 case '"': out += "\\\""; break;
@@ -71,8 +82,8 @@ public:
                 }
                 continue;
             }
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
                 ++i;
             } else if (c >= 0xD800 && c <= 0xDFFF) {
                 c = 0xFFFD; // a lone surrogate has no UTF-8 form
@@ -133,7 +144,8 @@ public:
         }
     }
 
-    void optionalString(std::string_view name, const std::optional<std::u16string>& value, int depth, bool& first)
+    template <class Text>
+    void optionalString(std::string_view name, const std::optional<Text>& value, int depth, bool& first)
     {
         if (!value) return;
         key(name, depth, first);
@@ -223,9 +235,9 @@ private:
 
 size_t estimatedSize(const Project& p)
 {
-    size_t size = 4096 + p.scriptText.size() + p.spokenScriptText.value_or(u"").size();
+    size_t size = 4096 + p.scriptText.size() + (p.spokenScriptText ? p.spokenScriptText->size() : 0);
     if (p.languages)
-        for (const auto& l : *p.languages) size += l.scriptText.value_or(u"").size();
+        for (const auto& l : *p.languages) size += l.scriptText ? l.scriptText->size() : 0;
     for (const auto& t : p.titles) {
         size += 200;
         for (const auto& line : t.lines) size += line.size() + 10;

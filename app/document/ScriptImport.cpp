@@ -36,14 +36,16 @@ ImportedScript readImportedScript(const std::filesystem::path& path, std::u16str
         }
     } release;
     ImportedScript script;
-    script.text = readScriptText(path, name);
-    script.language = dominantLanguage(script.text);
+    std::u16string read = readScriptText(path, name);
+    script.language = dominantLanguage(read);
     // Counted before the titles are made, so that the count's own working memory does not add to theirs.
-    script.toCheck = paragraphsToCheck(script.text);
+    script.toCheck = paragraphsToCheck(read);
     // A script past the limit is refused as soon as the count passes it, not after a cut in full.
-    script.titles = makeTitles(script.text, measure, titleLimit);
+    script.titles = makeTitles(read, measure, titleLimit);
     if (script.titles.size() > titleLimit)
         throw documentError::tooManyTitles(text::toUtf8(name), titleLimit);
+    // Packed once the titles are made, when the cutting's own working memory is gone.
+    script.text = PackedText(std::move(read));
     return script;
 }
 

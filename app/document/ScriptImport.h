@@ -24,7 +24,7 @@ constexpr size_t maxImportedTitles = maxProjectTitles;
 // What an import read: the script text, its dominant language, its titles and how many
 // paragraphs the structure review flags as speeches whose character was not recognised.
 struct ImportedScript {
-    SharedText text;
+    PackedText text;
     std::optional<std::u16string> language;
     Titles titles;
     int64_t toCheck = 0;

@@ -142,22 +142,23 @@ bool sameSpokenPairing(const Titles& a, const Titles& b, bool byText)
     });
 }
 
-std::pair<std::u16string_view, std::u16string_view> spokenTexts(const Project& project)
+std::pair<PackedText, PackedText> spokenTexts(const Project& project)
 {
     if (project.scriptText.empty()) return {};
-    const std::u16string& spokenText =
+    const PackedText& spokenText =
         project.spokenScriptText && !project.spokenScriptText->empty() ? *project.spokenScriptText : project.scriptText;
     return {project.scriptText, spokenText};
 }
 
 SharedPage::SharedPage(std::vector<ScriptElement> elements)
-    : held_(std::make_shared<const Held>(Held{ScriptPageText(elements), SharedText()}))
+    : held_(std::make_shared<const Held>(Held{ScriptPageText(elements), PackedText()}))
 {
 }
 
-SharedPage::SharedPage(ScriptPageText page, SharedText source)
-    : held_(std::make_shared<const Held>(Held{std::move(page), std::move(source)}))
+SharedPage::SharedPage(ScriptPageText page, PackedText source, std::u16string_view madeFrom)
 {
+    if (source.isLatin1()) page.viewLatin1(madeFrom, source.latin1());
+    held_ = std::make_shared<const Held>(Held{std::move(page), std::move(source)});
 }
 
 bool SharedPage::operator==(const SharedPage& other) const
@@ -173,16 +174,12 @@ const ScriptPageText& SharedPage::all() const
     return held_ ? held_->page : none;
 }
 
-std::shared_ptr<const SpokenAnalysis> rememberedSpokenAnalysis(std::u16string_view scriptText,
-                                                               std::u16string_view spokenText)
+std::shared_ptr<const SpokenAnalysis> rememberedSpokenAnalysis(const PackedText& scriptText,
+                                                               const PackedText& spokenText)
 {
     std::lock_guard lock(memoMutex);
     // The project's texts are the memo's own shared ones nearly always: equal without being read.
-    const auto same = [](const SharedText& held, std::u16string_view text) {
-        const std::u16string& own = held.str();
-        return (own.data() == text.data() && own.size() == text.size()) || std::u16string_view(own) == text;
-    };
-    if (memo && same(memo->scriptText, scriptText) && same(memo->spokenText, spokenText)) return memo;
+    if (memo && memo->scriptText == scriptText && memo->spokenText == spokenText) return memo;
     return nullptr;
 }
 
@@ -191,7 +188,7 @@ const std::vector<SpeakerText>& SpokenAnalysis::titleBlockTexts() const
     std::lock_guard lock(blockTextsMutex_);
     if (!blockTexts_) {
         std::vector<SpeakerText> texts;
-        forEachSpeechBlock(scriptText, [&texts](SpeechBlock&& block) {
+        forEachSpeechBlock(PackedText::Utf16(scriptText), [&texts](SpeechBlock&& block) {
             texts.emplace_back(std::move(block.who), std::move(block.text));
             return true;
         });
@@ -200,29 +197,33 @@ const std::vector<SpeakerText>& SpokenAnalysis::titleBlockTexts() const
     return *blockTexts_;
 }
 
-std::shared_ptr<const SpokenAnalysis> spokenAnalysis(SharedText scriptText, SharedText spokenText)
+std::shared_ptr<const SpokenAnalysis> spokenAnalysis(PackedText scriptText, PackedText spokenText)
 {
     if (auto remembered = rememberedSpokenAnalysis(scriptText, spokenText)) return remembered;
     auto analysis = std::make_shared<Analysis>();
     analysis->scriptText = std::move(scriptText);
     analysis->spokenText = std::move(spokenText);
-    const std::u16string& script = analysis->scriptText.str();
-    const std::u16string& spoken = analysis->spokenText.str();
+    // A script paired with itself is read once, and made UTF-16 once when it is held as bytes.
+    const bool pairedWithItself = analysis->spokenText == analysis->scriptText;
+    std::optional<PackedText::Utf16> spokenUnits;
+    if (!pairedWithItself) spokenUnits.emplace(analysis->spokenText);
 
-    // Only the speakers are aligned; a script paired with itself is read once.
+    // Only the speakers are aligned.
     std::vector<SpeechAlignment> alignment;
     {
-        const std::vector<std::u16string> titleSpeakers = speakers(script);
+        const std::vector<std::u16string> titleSpeakers = speakers(PackedText::Utf16(analysis->scriptText));
         analysis->speeches = int64_t(titleSpeakers.size());
         try {
-            alignment = &spoken == &script || spoken == script ? alignSpeeches(titleSpeakers, titleSpeakers)
-                                                                : alignSpeeches(titleSpeakers, speakers(spoken));
+            alignment = pairedWithItself ? alignSpeeches(titleSpeakers, titleSpeakers)
+                                         : alignSpeeches(titleSpeakers, speakers(*spokenUnits));
         } catch (const AlignmentTooLarge&) {
             alignment.assign(titleSpeakers.size(), {});
             analysis->tooManySpeeches = true;
         }
     }
-    analysis->page = SharedPage(scriptPage(spoken), analysis->spokenText);
+    if (!spokenUnits) spokenUnits.emplace(analysis->spokenText);
+    analysis->page = SharedPage(scriptPage(*spokenUnits), analysis->spokenText, *spokenUnits);
+    spokenUnits.reset(); // the page views the text itself
 
     // What the alignment decides of the page; the alignment itself goes.
     std::unordered_map<int64_t, int64_t> elementOfBlock;
@@ -265,7 +266,7 @@ SpokenScript::SpokenScript(const Project& project)
 {
     if (project.scriptText.empty()) return;
     // The project's own texts: the analysis keeps them without a copy.
-    const SharedText& spokenText =
+    const PackedText& spokenText =
         project.spokenScriptText && !project.spokenScriptText->empty() ? *project.spokenScriptText : project.scriptText;
     *this = SpokenScript(project, *spokenAnalysis(project.scriptText, spokenText));
 }

@@ -31,8 +31,9 @@ public:
     SharedPage() = default;
     // Elements whose lines view texts that outlive the page.
     explicit SharedPage(std::vector<ScriptElement> elements);
-    // A page made from `source`: the page keeps that text, which its lines view, rather than a copy.
-    SharedPage(ScriptPageText page, SharedText source);
+    // A page made from `source` read as `madeFrom`: the page keeps that text, which its lines view,
+    // rather than a copy (a text held as bytes is viewed so: `madeFrom` may go).
+    SharedPage(ScriptPageText page, PackedText source, std::u16string_view madeFrom);
 
     bool empty() const { return all().empty(); }
     size_t size() const { return all().size(); }
@@ -46,7 +47,7 @@ public:
 private:
     struct Held {
         ScriptPageText page;
-        SharedText source;
+        PackedText source;
     };
 
     const ScriptPageText& all() const;
@@ -78,8 +79,8 @@ private:
 // What the two texts alone decide, kept for as long as they are the project's: the page and what
 // the pairing decides of it, not the parse and alignment it was made from.
 struct SpokenAnalysis {
-    SharedText scriptText;
-    SharedText spokenText;
+    PackedText scriptText;
+    PackedText spokenText;
     SharedPage page;
     int64_t speeches = 0;              // speech blocks of the titles' script
     SpeechPlaces placeOfSpeech;        // per speech block of the titles' script, its page element or -1
@@ -174,13 +175,13 @@ bool sameSpokenPairing(const Titles& a, const Titles& b, bool byText);
 
 // The two texts a project's spoken script is built from: the titles' script, and the spoken script
 // or, without one, the titles' script again. Empty when the project has no titles' script.
-std::pair<std::u16string_view, std::u16string_view> spokenTexts(const Project& project);
+std::pair<PackedText, PackedText> spokenTexts(const Project& project);
 
 // The parse, page and alignment of two texts. Costly for long scripts and safe on any thread;
 // the result is remembered for the last pair of texts.
-std::shared_ptr<const SpokenAnalysis> spokenAnalysis(SharedText scriptText, SharedText spokenText);
+std::shared_ptr<const SpokenAnalysis> spokenAnalysis(PackedText scriptText, PackedText spokenText);
 // The remembered analysis of these texts, or nothing.
-std::shared_ptr<const SpokenAnalysis> rememberedSpokenAnalysis(std::u16string_view scriptText,
-                                                               std::u16string_view spokenText);
+std::shared_ptr<const SpokenAnalysis> rememberedSpokenAnalysis(const PackedText& scriptText,
+                                                               const PackedText& spokenText);
 
 } // namespace lumetra

@@ -82,9 +82,9 @@ std::vector<std::u16string> structureChoiceIds(const Project& project)
     return ids;
 }
 
-std::u16string structureScript(const Project& project, std::u16string_view chosen)
+PackedText structureScript(const Project& project, std::u16string_view chosen)
 {
-    if (chosen == spokenChoice) return project.spokenScriptText.value_or(u"");
+    if (chosen == spokenChoice) return project.spokenScriptText.value_or(PackedText());
     if (const auto code = languageCodeOf(chosen)) {
         if (const TitleLanguage* language = languageWith(project, *code); language && language->scriptText)
             return *language->scriptText;
@@ -103,7 +103,7 @@ void storeStructure(Project& project, std::u16string_view chosen, const std::u16
         const std::u16string key(*code);
         if (!languageBases.count(key)) {
             const TitleLanguage* language = languageWith(project, key);
-            languageBases[key] = language && language->scriptText ? *language->scriptText : u"";
+            languageBases[key] = language && language->scriptText ? language->scriptText->str() : u"";
         }
         setLanguageScript(project, text, key);
         return;
@@ -133,7 +133,7 @@ std::vector<std::u16string> languagesChangedByHand(const Project& project,
 
 std::optional<Uuid> titleOfStructureFocus(const Project& project, int64_t focus)
 {
-    const std::vector<ReviewParagraph> paragraphs = reviewParagraphs(project.scriptText);
+    const std::vector<ReviewParagraph> paragraphs = reviewParagraphs(PackedText::Utf16(project.scriptText));
     const auto ranges = speechBlockRangesByParagraph(paragraphs);
     for (const ReviewParagraph& p : paragraphs) {
         if (p.id < focus) continue;

@@ -33,7 +33,7 @@ QString languageLabel(const std::optional<std::u16string>& code, const std::opti
 std::vector<StructureChoice> structureChoices(const Project& project);
 std::vector<std::u16string> structureChoiceIds(const Project& project);
 // The text of the chosen script; the titles' script when the choice has none.
-std::u16string structureScript(const Project& project, std::u16string_view chosen);
+PackedText structureScript(const Project& project, std::u16string_view chosen);
 
 // Stores a corrected text into the chosen script of the project. Correcting the titles' script
 // marks the titles to be made again; the first correction of a language records its base.

@@ -190,7 +190,7 @@ void StructureView::syncWithScript()
     }
     if (serialised_ == inputs_.script) return;
     ++reads_;
-    model_.model().setParagraphs(reviewParagraphs(inputs_.script));
+    model_.model().setParagraphs(reviewParagraphs(PackedText::Utf16(inputs_.script)));
 }
 
 void StructureView::setSelection(const ParagraphIDs& ids)

@@ -31,7 +31,7 @@ class StructureView : public QWidget {
 public:
     // What the window hands in at every render.
     struct Inputs {
-        std::u16string script;
+        PackedText script;
         std::vector<StructureChoice> choices;
         std::u16string chosen;
         std::optional<int64_t> focus;

@@ -92,7 +92,7 @@ Project mergeTranslation(Project project, const TranslationJob& job, const QStri
     size_t first = 0;
     if (job.kind == TranslationJob::Kind::newLanguage) {
         const size_t n = size_t(std::max<int64_t>(job.speeches, 0));
-        const std::vector<SpeechBlock> blocks = parseScript(project.scriptText);
+        const std::vector<SpeechBlock> blocks = parseScript(PackedText::Utf16(project.scriptText));
         std::u16string script;
         for (size_t i = 0; i < blocks.size() && i < n && i < all.size(); ++i) {
             if (!script.empty()) script += u"\n\n";

@@ -27,6 +27,10 @@ constexpr int headerSpacing = 6;
 constexpr double anchor = 0.3;
 
 QString qstring(std::u16string_view s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
+QString qstring(const PackedLine& s)
+{
+    return s.isLatin1() ? QString::fromLatin1(s.latin1().data(), qsizetype(s.size())) : qstring(s.utf16());
+}
 
 // The height of a text wrapped at `width`; one line when it fits, which most do.
 int textHeight(const QFontMetrics& metrics, const QString& text, int width)

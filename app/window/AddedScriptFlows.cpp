@@ -42,7 +42,7 @@ void AddedScriptFlows::readScriptInBackground(const QString& path, const QString
     const FailedJob job = addLanguage ? FailedJob::addLanguage : FailedJob::importSpokenScript;
     std::optional<Project> base;
     std::optional<MeasureContext> measure;
-    std::optional<std::u16string> titlesScript;
+    std::optional<PackedText> titlesScript;
     if (addLanguage) {
         base = window_.project();
         measure = window_.measureContext();

@@ -84,7 +84,7 @@ void ImportFlows::finishImport(ImportOutcome outcome, const QString& name)
     if (outcome.error) return fail(*outcome.error);
     // Read after the job: what changed meanwhile is kept.
     Project p = window_.project();
-    const SharedText base = outcome.script.text; // the project's script and the structure's base, one text
+    const PackedText base = outcome.script.text; // the project's script and the structure's base, one text
     const int64_t toCheck = outcome.script.toCheck;
     try {
         applyImportedScript(p, std::move(outcome.script), name.toStdU16String(), output_.currentGeometry(),

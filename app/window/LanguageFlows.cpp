@@ -47,8 +47,9 @@ std::u16string LanguageFlows::titlesLanguageCode(const std::optional<std::u16str
 {
     if (code) return *code;
     if (window_.project().titlesLanguage) return *window_.project().titlesLanguage;
-    const SharedText& script = window_.project().scriptText;
-    if (!recognised_ || !recognised_->first.sharesWith(script)) recognised_.emplace(script, dominantLanguage(script));
+    const PackedText& script = window_.project().scriptText;
+    if (!recognised_ || !recognised_->first.sharesWith(script))
+        recognised_.emplace(script, dominantLanguage(PackedText::Utf16(script)));
     return recognised_->second.value_or(u"en");
 }
 
@@ -57,7 +58,7 @@ void LanguageFlows::translateIntoNewLanguage(const std::u16string& code, Transla
     window_.endEditing();
     if (window_.isClosed() || !window_.canChangeProject()) return;
     const Project& p = window_.project();
-    const std::vector<SpeechBlock> blocks = parseScript(p.scriptText);
+    const std::vector<SpeechBlock> blocks = parseScript(PackedText::Utf16(p.scriptText));
     std::vector<Speech> speeches;
     for (const SpeechBlock& block : blocks)
         speeches.push_back({QString::fromStdU16String(block.who), QString::fromStdU16String(block.text)});

@@ -5,7 +5,7 @@
 // Each write is one undo step.
 
 #include "app/document/Project.h"
-#include "app/document/SharedText.h"
+#include "app/document/PackedText.h"
 #include "app/document/Uuid.h"
 #include "app/translation/TranslationService.h"
 
@@ -50,7 +50,7 @@ private:
     TranslationSetup& setup_;
     // The language recognised in the titles' script, kept with that script: the window asks after
     // every change of the project, and the script is nearly always the very same text.
-    std::optional<std::pair<SharedText, std::optional<std::u16string>>> recognised_;
+    std::optional<std::pair<PackedText, std::optional<std::u16string>>> recognised_;
 };
 
 } // namespace lumetra

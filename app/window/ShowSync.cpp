@@ -150,7 +150,7 @@ void ShowSync::startSpokenForPhones()
         SpokenForPhones spoken{code, {}};
         std::vector<std::u16string> texts;
         try {
-            texts = translatedTexts(copy, *copy.spokenScriptText);
+            texts = translatedTexts(copy, PackedText::Utf16(*copy.spokenScriptText));
         } catch (const AlignmentTooLarge&) {
             return spoken; // the inspector says why nothing is paired
         }

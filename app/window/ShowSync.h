@@ -8,7 +8,7 @@
 #include "app/commands/FocusedValues.h"
 #include "app/document/Project.h"
 #include "app/document/ProjectChange.h"
-#include "app/document/SharedText.h"
+#include "app/document/PackedText.h"
 #include "app/document/Uuid.h"
 #include "app/output/ShowController.h"
 #include "app/platform/BackgroundJob.h"
@@ -27,9 +27,9 @@ class OutputManager;
 class PhoneServer;
 
 struct SpokenForPhonesKey {
-    std::optional<SharedText> spoken;
+    std::optional<PackedText> spoken;
     std::optional<std::u16string> language;
-    SharedText script;
+    PackedText script;
     Titles rows; // shared with the project's version: only the ids and their order count
     bool operator==(const SpokenForPhonesKey&) const = default;
 };

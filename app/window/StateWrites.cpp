@@ -20,7 +20,7 @@ Write pane(EditPane pane)
     return [pane](WindowState& s) { s.pane = pane; };
 }
 
-Write structurePane(std::optional<SharedText> base)
+Write structurePane(std::optional<PackedText> base)
 {
     return [base = std::move(base)](WindowState& s) {
         if (base) s.structureBase = *base;
@@ -66,7 +66,7 @@ Write searchPresented(bool presented)
     return [presented](WindowState& s) { s.searchPresented = presented; };
 }
 
-Write structureBase(std::optional<SharedText> base)
+Write structureBase(std::optional<PackedText> base)
 {
     return [base = std::move(base)](WindowState& s) { s.structureBase = base; };
 }

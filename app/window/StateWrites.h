@@ -17,7 +17,7 @@ Write both(Write first, Write second);
 Write mode(Mode mode);
 Write pane(EditPane pane);
 // The Structure pane, comparing against `base` when one is given.
-Write structurePane(std::optional<SharedText> base);
+Write structurePane(std::optional<PackedText> base);
 
 Write working(QString text);
 Write workDone();
@@ -31,7 +31,7 @@ Write editLanguage(std::optional<std::u16string> code);
 Write searchText(QString text);
 Write searchPresented(bool presented);
 
-Write structureBase(std::optional<SharedText> base);
+Write structureBase(std::optional<PackedText> base);
 Write structureChosen(std::u16string script);
 Write structureFocus(std::optional<int64_t> paragraph);
 Write languageBases(std::map<std::u16string, std::u16string> bases);

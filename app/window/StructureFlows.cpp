@@ -38,8 +38,8 @@ void StructureFlows::setPane(EditPane pane)
     window_.endEditing();
     if (pane == EditPane::structure) {
         const bool remake = window_.project().titlesNeedRemake == true;
-        const std::u16string script = window_.project().scriptText;
-        window_.setState(write::structurePane(remake ? std::nullopt : std::optional<SharedText>(script)));
+        const PackedText& script = window_.project().scriptText;
+        window_.setState(write::structurePane(remake ? std::nullopt : std::optional<PackedText>(script)));
         return;
     }
     QPointer<StructureFlows> self(this);
@@ -88,7 +88,7 @@ void StructureFlows::askRemakeTitles(Action then)
     QPointer<StructureFlows> self(this);
     titlesCheck_.start(
         [p = window_.project(), base = *base, measure = window_.measureContext()] {
-            return sameTitleTexts(makeTitles(base, measure), p.titles);
+            return sameTitleTexts(makeTitles(PackedText::Utf16(base), measure), p.titles);
         },
         [self, then](bool unchanged) {
             if (!self || !self->alive()) return;
@@ -149,7 +149,7 @@ void StructureFlows::remakeTitles(Action then)
     QPointer<StructureFlows> self(this);
     titlesJob_.start(
         [script = window_.project().scriptText, measure = window_.measureContext(), stop] {
-            return makeTitles(script, measure, std::numeric_limits<size_t>::max(), stop.get());
+            return makeTitles(PackedText::Utf16(script), measure, std::numeric_limits<size_t>::max(), stop.get());
         },
         [self, then](Titles titles) {
             if (!self || !self->alive()) return;
@@ -197,7 +197,7 @@ void StructureFlows::resplitAll()
     QPointer<StructureFlows> self(this);
     titlesJob_.start(
         [titles = current.titles, script = current.scriptText, measure = window_.measureContext()]() -> Titles {
-            return lumetra::remakeTitles(titles, script, measure);
+            return lumetra::remakeTitles(titles, PackedText::Utf16(script), measure);
         },
         [self](Titles titles) {
             if (!self || !self->alive()) return;

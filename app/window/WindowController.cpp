@@ -315,8 +315,7 @@ void WindowController::analyseSpokenInBackground()
     spokenPairing_ = true;
     const Project& p = project();
     // The project's own texts, shared with the run: a long script is not copied for it.
-    spokenPairingTexts_ = {p.scriptText, p.spokenScriptText && !p.spokenScriptText->empty() ? *p.spokenScriptText
-                                                                                            : p.scriptText};
+    spokenPairingTexts_ = spokenTexts(p);
     // Texts changed since, or the window closed: a newer run (or none) superseded this one.
     spokenAnalysis_.start([texts = spokenPairingTexts_] { return spokenAnalysis(texts.first, texts.second); },
                           [this](std::shared_ptr<const SpokenAnalysis> analysis) {

@@ -257,7 +257,7 @@ private:
     mutable std::optional<Tallies> tallies_;
     BackgroundJob<std::shared_ptr<const SpokenAnalysis>> spokenAnalysis_{this};
     bool spokenPairing_ = false;
-    std::pair<SharedText, SharedText> spokenPairingTexts_;
+    std::pair<PackedText, PackedText> spokenPairingTexts_;
 
     // Keyed tasks: a new key cancels the run of the old one, whose result is then dropped.
     std::optional<std::optional<std::u16string>> translatorKey_;

@@ -4,7 +4,7 @@
 // handlers of the fields that change; what the window shows and which alert it asks are functions
 // of it.
 
-#include "app/document/SharedText.h"
+#include "app/document/PackedText.h"
 #include "app/document/Uuid.h"
 #include "app/editor/CorrectionMode.h"
 #include "app/translation/TranslationProgress.h"
@@ -119,7 +119,7 @@ struct FilterFields {
 struct StructureFields {
     static constexpr WindowChange change = structureChange;
     // The script text the structure flows compare against; set by an import.
-    std::optional<SharedText> structureBase;
+    std::optional<PackedText> structureBase;
     // The script the Structure pane shows, "titles" or a language's code.
     std::u16string structureChosen = u"titles";
     // Each language's script before the structure flows changed it.

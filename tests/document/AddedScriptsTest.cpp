@@ -20,7 +20,7 @@ Project projectOfPlay()
 {
     Project project;
     project.scriptText = play;
-    project.titles = makeTitles(project.scriptText, measure(project));
+    project.titles = makeTitles(PackedText::Utf16(project.scriptText), measure(project));
     return project;
 }
 

@@ -69,7 +69,7 @@ TEST_F(ProjectLanguages, RealigningStartsCleanAndNeedsAScript)
 TEST_F(ProjectLanguages, RealigningAfterTitlesAreMadeAgain)
 {
     project.languages = std::vector<TitleLanguage>{language(u"fr", french)};
-    project.titles = makeTitles(project.scriptText, measure());
+    project.titles = makeTitles(PackedText::Utf16(project.scriptText), measure());
     realignAllLanguages(project, measure());
     ASSERT_EQ(project.titles.size(), 3u);
     EXPECT_EQ(linesIn(0, u"fr"), wrapTitle(u"Bonjour. Comment vas-tu?", measure()));

@@ -61,7 +61,7 @@ TEST(ProjectVersions, AChangeToACopyNeverShowsInTheOriginal)
         SCOPED_TRACE(c.name);
         const Project original = fourTitles();
         const std::vector<TitleItem> titlesBefore = original.titles.toVector();
-        const std::u16string scriptBefore = original.scriptText;
+        const std::u16string scriptBefore = original.scriptText.str();
         Project copy = original;
         c.change(copy);
         EXPECT_NE(copy, original);
@@ -204,7 +204,7 @@ TEST(ProjectVersions, EqualityLooksAtTheValues)
     b.titles[0].lines = {u"One"}; // written, but to the same value
     EXPECT_EQ(a, b);
     Project rebuilt;
-    rebuilt.scriptText = std::u16string(a.scriptText);
+    rebuilt.scriptText = a.scriptText.str();
     rebuilt.titles = a.titles.toVector();
     EXPECT_EQ(a, rebuilt);
     rebuilt.titles[3].speech = 1;

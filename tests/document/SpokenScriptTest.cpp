@@ -200,6 +200,49 @@ TEST(SpokenScript, ThePageKeepsTheTextItsLinesViewAfterTheProjectGoes)
               (std::vector<ScriptElement::Line>{{u"Sein, oder", false}, {u"nicht.", false}}));
 }
 
+// A script held as bytes is paired as the UTF-16 it stands for: its page is the page of that text,
+// and the page's lines view the script's own bytes, which outlive the pairing's UTF-16 copy.
+TEST(SpokenScript, AScriptHeldAsBytesMakesThePageOfItsUTF16)
+{
+    std::u16string longPlay;
+    for (int i = 0; i < 4000; ++i) longPlay += u"ANNA\nCaf\u00e9 *au* lait.\n(beat)\nNon.\n\nBORIS\nOui\u00a0!\n\n";
+    const std::vector<std::pair<const char*, std::u16string>> cases = {
+        {"plain", u"Title: Play\n\n# ONE\n.SCENE\n\nANNA\nHello.\n  (beat)  \nAgain.\n\n> THE END <\n"},
+        {"Latin-1, CRLF and markup", u"ANNA\r\nCaf\u00e9 _au_ **lait**.\r\n\u00ff\u0080\r\n\r\nBORIS\r\nNon.\r\n"},
+        {"empty lines in a speech", u"ANNA\n**\n\u00e9\n"},
+        {"long, its copy mapped", longPlay},
+        {"held as UTF-16", u"ANNA\nC\u2019est \U0001F3AD \xD800.\n\nBORIS\n\u05e9\u05dc\u05d5\u05dd\n"},
+    };
+    for (const auto& [name, script] : cases) {
+        SCOPED_TRACE(name);
+        const ScriptPageText expectedPage = scriptPage(script);
+        const std::vector<ScriptElement> expected = expectedPage.elements();
+        SharedPage page;
+        {
+            const Project p = project(script, {title({u"Hello."}, u"ANNA", 0)});
+            const bool latin1 = p.scriptText.isLatin1();
+            EXPECT_EQ(latin1, std::string_view(name) != "held as UTF-16");
+            page = SpokenScript(p).page;
+            const std::string_view bytes = p.scriptText.latin1();
+            size_t viewingBytes = 0;
+            for (const ScriptElementView element : page)
+                for (const ScriptElement::Line& line : element.lines)
+                    if (line.text.isLatin1() && !line.text.empty()) {
+                        ++viewingBytes;
+                        EXPECT_TRUE(line.text.latin1().data() >= bytes.data()
+                                    && line.text.latin1().data() + line.text.size() <= bytes.data() + bytes.size());
+                    }
+            EXPECT_EQ(viewingBytes > 0, latin1);
+            // Another pairing replaces the remembered one, which held the script.
+            (void)SpokenScript(project(u"CARL\nYes.\n", {title({u"Yes."}, u"CARL", 0)}));
+        }
+        EXPECT_EQ(page.size(), expected.size());
+        std::vector<ScriptElement> read;
+        for (const ScriptElementView element : page) read.push_back(element.element());
+        EXPECT_TRUE(read == expected);
+    }
+}
+
 TEST(SpokenScript, ScriptsTooLongToPairShowTheirPageUnpaired)
 {
     std::u16string script, spoken;

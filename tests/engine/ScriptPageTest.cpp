@@ -14,7 +14,7 @@ namespace lumetra {
 void PrintTo(const ScriptElement& e, std::ostream* os)
 {
     *os << "{id: " << e.id << ", kind: " << static_cast<int>(e.kind) << ", text: \"" << utf8(e.text) << "\", lines: [";
-    for (const auto& line : e.lines) *os << (line.isDirection ? "(dir) \"" : "\"") << utf8(line.text) << "\" ";
+    for (const auto& line : e.lines) *os << (line.isDirection ? "(dir) \"" : "\"") << utf8(line.text.str()) << "\" ";
     *os << "], blocks: " << e.blocks.lower << "..<" << e.blocks.upper << "}";
 }
 } // namespace lumetra
@@ -155,7 +155,7 @@ TEST(ScriptPage, SpeechLinesReadAsTheTrimmedLineWithoutMarkup)
         const ScriptPageText page = scriptPage(c.script);
         std::vector<std::u16string> lines;
         for (const ScriptElement& e : page.elements())
-            for (const ScriptElement::Line& line : e.lines) lines.emplace_back(line.text);
+            for (const ScriptElement::Line& line : e.lines) lines.emplace_back(line.text.str());
         EXPECT_EQ(lines, c.lines) << c.name;
     }
 
@@ -165,7 +165,7 @@ TEST(ScriptPage, SpeechLinesReadAsTheTrimmedLineWithoutMarkup)
     EXPECT_EQ(page.rewritten(), nullptr);
     for (const ScriptElement& e : page.elements())
         for (const ScriptElement::Line& line : e.lines)
-            EXPECT_TRUE(line.text.data() >= script.data() && line.text.data() + line.text.size() <= script.data() + script.size());
+            EXPECT_TRUE(line.text.utf16().data() >= script.data() && line.text.utf16().data() + line.text.size() <= script.data() + script.size());
 }
 
 // A page holds its texts in one buffer and a speaker's name once: names met again or beginning

@@ -91,7 +91,11 @@ TEST_F(LumetraDocumentTest, ALongPlayIsWrittenAsTheWholeTreeWritesIt)
     project.scriptText = script;
     project.spokenScriptText = script.substr(0, 70001);
     project.titlesLanguage = u"fr";
-    project.languages = std::vector<TitleLanguage>{{u"en"}};
+    // A script held as bytes (Latin-1 only, controls and escapes among them) is written as its UTF-16.
+    std::u16string latin1;
+    while (latin1.size() < 70001) latin1 += std::u16string(u"BORIS\r\nCaf\u00e9 \"au\" lait\t\u00ff\u0080\u00a0\x01 \\ tout.\n\n") + u'\0';
+    project.languages = std::vector<TitleLanguage>{{u"en", std::nullopt, latin1, std::nullopt}};
+    ASSERT_TRUE(project.languages->front().scriptText->isLatin1());
     for (int i = 0; i < 3000; ++i) {
         TitleItem title;
         title.id = Uuid::generate();
@@ -121,6 +125,11 @@ TEST_F(LumetraDocumentTest, ALongPlayIsWrittenAsTheWholeTreeWritesIt)
     EXPECT_GT(pieces, 1u);
     EXPECT_LT(largest, tree.size() / 4);
     EXPECT_EQ(encodeProject(project), tree);
+    // Read back, each script is held as it was.
+    const Project reopened = decodeProject(tree);
+    EXPECT_TRUE(reopened == project);
+    EXPECT_TRUE(reopened.languages->front().scriptText->isLatin1());
+    EXPECT_FALSE(reopened.scriptText.isLatin1());
 }
 
 TEST_F(LumetraDocumentTest, AScriptFileBecomesAPendingScriptThatIsNeverWritten)

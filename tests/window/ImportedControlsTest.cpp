@@ -60,7 +60,7 @@ TEST(ImportedControls, AreDroppedFromTheScriptAndItsTitles)
         ASSERT_TRUE(testing::waitUntil([&] { return !window.state().working; }));
         EXPECT_EQ(window.state().importError, std::nullopt);
         const Project& project = window.project();
-        EXPECT_FALSE(hasStrayControl(project.scriptText));
+        EXPECT_FALSE(hasStrayControl(project.scriptText.str()));
         std::vector<std::u16string> said;
         for (const TitleItem& title : project.titles)
             for (const PackedLine line : title.lines) said.push_back(line.str());

@@ -216,7 +216,7 @@ TEST_F(LargeInputs, AScriptOf100000SpeechesImportsAndOpensWithItsPairingRefused)
         // As a version without the limit saved it: with a spoken script it cannot pair, the
         // script itself with another first speaker.
         Project project = window.project();
-        std::u16string text = project.scriptText;
+        std::u16string text = project.scriptText.str();
         const size_t first = text.find(u"ANNA");
         if (first == std::u16string::npos) return false;
         project.spokenScriptText = text.replace(first, 4, u"DORA");

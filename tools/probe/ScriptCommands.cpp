@@ -21,7 +21,7 @@ const char* kindName(ScriptElement::Kind kind)
 nlohmann::json elementJson(const ScriptElement& element)
 {
     auto lines = nlohmann::json::array();
-    for (const auto& line : element.lines) lines.push_back({{"text", utf8(line.text)}, {"isDirection", line.isDirection}});
+    for (const auto& line : element.lines) lines.push_back({{"text", utf8(line.text.str())}, {"isDirection", line.isDirection}});
     return {{"id", element.id},
             {"kind", kindName(element.kind)},
             {"text", utf8(element.text)},

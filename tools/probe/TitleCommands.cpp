@@ -40,14 +40,14 @@ MeasureContext measure(const Args& a, const Project& project)
 // The project with titles made afresh from its script text and settings.
 const Registrar makeTitlesCommand("make-titles", [](const Args& a, std::istream& in, std::ostream& out) {
     Project project = readProject(in);
-    project.titles = makeTitles(project.scriptText, measure(a, project));
+    project.titles = makeTitles(PackedText::Utf16(project.scriptText), measure(a, project));
     writeProject(out, project);
 });
 
 // The project with its titles cut again for its settings.
 const Registrar remakeTitlesCommand("remake-titles", [](const Args& a, std::istream& in, std::ostream& out) {
     Project project = readProject(in);
-    project.titles = remakeTitles(project.titles, project.scriptText, measure(a, project));
+    project.titles = remakeTitles(project.titles, PackedText::Utf16(project.scriptText), measure(a, project));
     writeProject(out, project);
 });
 
