@@ -587,6 +587,65 @@ TEST(EditView, ARowChangingHeightAfterAnEditMovesTheRowsBelowAsTheyWere)
     }
 }
 
+// Rows are painted again for every selection, focus change and strip a scroll or an edit
+// uncovers: a cell painted again with the same text, font and width takes its text as laid out
+// before, and the picture stays what a whole repaint draws.
+TEST(EditView, RowsPaintedAgainKeepTheirTextLaidOut)
+{
+    Harness h(numberedProject(3000));
+    h.show();
+    QTableView* table = h.view->table();
+    const auto* delegate = static_cast<const TitlesDelegate*>(table->itemDelegate());
+    QScrollBar* bar = table->verticalScrollBar();
+    table->scrollTo(h.view->model()->index(1500, int(Column::title)), QAbstractItemView::PositionAtCenter);
+    PaintedRegion painted(table->viewport());
+    painted.settle();
+    const auto grabbed = [&] { return h.view->screen()->grabWindow(h.view->winId()).toImage(); };
+    const auto wholeRepaint = [&] {
+        h.view->repaint();
+        return grabbed();
+    };
+
+    qint64 before = delegate->textsLaidOut();
+    ASSERT_GT(before, 0);
+    table->viewport()->repaint();
+    EXPECT_EQ(delegate->textsLaidOut(), before) << "a whole repaint laid the rows out again";
+
+    // An edit ends with the row shrinking to its text: the rows below move up and the strip
+    // uncovered at the bottom cuts through a row already drawn. Only the new title is laid out.
+    const QRect cell = table->visualRect(h.view->model()->index(1500, int(Column::title)));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_NE(h.view->field(), nullptr);
+    h.view->field()->selectAll();
+    QTest::keyClicks(h.view->field(), QStringLiteral("Typed in place"));
+    painted.settle();
+    const int value = bar->value();
+    before = delegate->textsLaidOut();
+    painted.region = {};
+    QTest::keyClick(h.view->field(), Qt::Key_Return);
+    painted.settle();
+    ASSERT_EQ(h.view->editing(), std::nullopt);
+    ASSERT_EQ(bar->value(), value);
+    ASSERT_TRUE(painted.region.intersects(QRect(0, table->viewport()->height() - 1, 10, 1)))
+        << "no strip uncovered at the bottom";
+    EXPECT_EQ(delegate->textsLaidOut() - before, 1);
+    const QImage afterEdit = grabbed();
+    EXPECT_TRUE(afterEdit == wholeRepaint());
+
+    // A narrower speaker column elides the names anew and widens the Title column, which wraps the
+    // titles anew; the numbers stay as they were.
+    before = delegate->textsLaidOut();
+    const int rowsInView = table->rowAt(table->viewport()->height() - 1) - table->rowAt(0) + 1;
+    table->horizontalHeader()->resizeSection(int(Column::character), 80);
+    painted.settle();
+    const qint64 laidOut = delegate->textsLaidOut() - before;
+    EXPECT_GE(laidOut, rowsInView - 2);
+    EXPECT_LE(laidOut, 2 * (rowsInView + 2)) << "titles and elided speakers only";
+    const QImage narrower = grabbed();
+    EXPECT_TRUE(narrower == wholeRepaint());
+}
+
 TEST(EditView, ColumnsKeepTheirBounds)
 {
     Harness h(numberedProject(2));
