@@ -92,7 +92,14 @@ void setText(Project& project, std::u16string_view text, int64_t index, const st
              const MeasureContext& measure)
 {
     if (!validIndex(project, index)) return;
-    if (text::canonicallyEqual(text, editableText(project, index, language, measure))) return;
+    setText(project, text, index, language, measure, editableText(project, index, language, measure));
+}
+
+void setText(Project& project, std::u16string_view text, int64_t index, const std::optional<std::u16string>& language,
+             const MeasureContext& measure, std::u16string_view editable)
+{
+    if (!validIndex(project, index)) return;
+    if (text::canonicallyEqual(text, editable)) return;
     project.titles[static_cast<size_t>(index)].setLines(linesFromText(text, measure), language);
 }
 

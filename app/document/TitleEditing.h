@@ -38,6 +38,9 @@ std::u16string editableText(const Project& project, int64_t index, const std::op
 // Stores an edited text; an unchanged text leaves the title as it was (not re-wrapped).
 void setText(Project& project, std::u16string_view text, int64_t index, const std::optional<std::u16string>& language,
              const MeasureContext& measure);
+// The same, for a caller that holds the title's editableText already: it is not wrapped again.
+void setText(Project& project, std::u16string_view text, int64_t index, const std::optional<std::u16string>& language,
+             const MeasureContext& measure, std::u16string_view editable);
 
 // Splits the title at a UTF-16 offset of the text being edited; the other languages are divided
 // by the weights of the two halves. The new second title's id, or nothing for a bad index.

@@ -170,9 +170,10 @@ void InlineEditing::commitEdit(const Uuid& id, const QString& text, const std::o
     const bool languageKept = !language || std::find(codes.begin(), codes.end(), *language) != codes.end();
     if (const auto position = positionOf(project, host_.fits, id); position && languageKept) {
         const std::u16string typed = text.toStdU16String();
-        if (typed != editableText(project, *position, language, measureOf(host_.fits))) {
+        const std::u16string stored = editableText(project, *position, language, measureOf(host_.fits));
+        if (typed != stored) {
             Project changed = project;
-            setText(changed, typed, *position, language, measureOf(host_.fits));
+            setText(changed, typed, *position, language, measureOf(host_.fits), stored);
             write(std::move(changed), language
                                           //: Undo name: a translation typed in place
                                           ? tr("Edit Translation")

@@ -1,5 +1,6 @@
 #include "app/editor/TitlesDelegate.h"
 
+#include "app/output/ShowRow.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TitleLook.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 constexpr int symbolSize = 14;
 constexpr int symbolGap = 4;
+// Texts kept laid out: three cells of a few screens of rows.
+constexpr qsizetype keptTexts = 600;
 
 // The height of a text wrapped at word boundaries into `width`, each line break kept.
 int wrappedHeight(const QString& text, const QFont& font, int width)
@@ -115,6 +118,38 @@ bool TitlesDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
+const QTextLayout& TitlesDelegate::laidOut(const QString& text, const QFont& font, Shape shape, int width,
+                                           const QFontMetrics* metrics) const
+{
+    TextKey key{text, font, shape, shape == Shape::line ? 0 : width};
+    if (auto it = texts_.constFind(key); it != texts_.constEnd()) return **it;
+    ++textsLaidOut_;
+    std::shared_ptr<QTextLayout> layout;
+    switch (shape) {
+    case Shape::wrapped: layout = wrappedTextLayout(text, font, width); break;
+    case Shape::line: layout = lineTextLayout(text, font); break;
+    case Shape::elided:
+        layout = lineTextLayout((metrics ? *metrics : QFontMetrics(font)).elidedText(text, Qt::ElideRight, width), font);
+        break;
+    }
+    if (texts_.size() >= keptTexts) texts_.clear();
+    return **texts_.insert(std::move(key), std::move(layout));
+}
+
+// Laid out as drawText lays out a left-to-right painter's text; a right-to-left one mirrors the
+// alignment and the text's direction, and draws as drawText does.
+bool TitlesDelegate::keepsLaidOut(const QPainter* painter) { return painter->layoutDirection() == Qt::LeftToRight; }
+
+void TitlesDelegate::drawWrapped(QPainter* painter, const QString& text, const QFont& font, const QRect& r) const
+{
+    if (keepsLaidOut(painter)) {
+        drawWrappedText(painter, laidOut(text, font, Shape::wrapped, r.width()), r);
+        return;
+    }
+    painter->setFont(font);
+    painter->drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+}
+
 void TitlesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
@@ -133,9 +168,13 @@ void TitlesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     switch (Column(index.column())) {
     case Column::number: {
         painter->setPen(secondary);
-        painter->setFont(option.font);
         const QRect r = option.rect.adjusted(RowHeights::horizontalPadding, 0, -RowHeights::horizontalPadding, 0);
-        painter->drawText(r, Qt::AlignRight | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+        if (keepsLaidOut(painter)) {
+            drawLineText(painter, laidOut(index.data(Qt::DisplayRole).toString(), option.font, Shape::line), r, Qt::AlignRight);
+        } else {
+            painter->setFont(option.font);
+            painter->drawText(r, Qt::AlignRight | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+        }
         break;
     }
     case Column::character: paintCharacter(painter, option, index, primary, secondary); break;
@@ -152,8 +191,11 @@ void TitlesDelegate::paintCharacter(QPainter* painter, const QStyleOptionViewIte
     painter->setFont(option.font);
     if (!index.data(AnnouncementRole).toBool()) {
         painter->setPen(secondary);
-        const QString who = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, r.width());
-        painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, who);
+        const QString name = index.data(Qt::DisplayRole).toString();
+        if (keepsLaidOut(painter))
+            drawLineText(painter, laidOut(name, option.font, Shape::elided, r.width(), &option.fontMetrics), r, Qt::AlignLeft);
+        else
+            painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, option.fontMetrics.elidedText(name, Qt::ElideRight, r.width()));
         return;
     }
     // The mark with its label when both fit the column, else the symbol alone.
@@ -182,15 +224,13 @@ void TitlesDelegate::paintTitle(QPainter* painter, const QStyleOptionViewItem& o
     switch (form) {
     case TitleForm::text: {
         const bool announcement = index.data(AnnouncementRole).toBool();
-        painter->setFont(heights_.font());
         painter->setPen(usesAnnouncementColor(announcement, selected) ? announcementColor() : primary);
-        painter->drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        drawWrapped(painter, text, heights_.font(), r);
         break;
     }
     case TitleForm::fallback:
-        painter->setFont(heights_.italicFont());
         painter->setPen(tertiary);
-        painter->drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        drawWrapped(painter, text, heights_.italicFont(), r);
         break;
     case TitleForm::blank: {
         const QFont font = heights_.italicFont();

@@ -11,7 +11,10 @@
 #include <QHash>
 #include <QStyledItemDelegate>
 
+#include <memory>
 #include <optional>
+
+class QTextLayout;
 
 namespace lumetra {
 
@@ -63,8 +66,31 @@ public:
                    const QModelIndex& index) override;
     // Whether the announcement mark shows its label beside the symbol in a cell this wide.
     static bool announcementLabelFits(const QFontMetrics& metrics, int cellWidth);
+    // Texts laid out to paint cells, all told: a cell painted again with the same text, font and
+    // width takes its text as laid out before. For tests.
+    qint64 textsLaidOut() const { return textsLaidOut_; }
 
 private:
+    // How a cell's text is laid out: wrapped into the width (a title), on one line (a number), or
+    // elided to the width on one line (a speaker's name).
+    enum class Shape { wrapped, line, elided };
+    struct TextKey {
+        QString text;
+        QFont font;
+        Shape shape;
+        int width;
+        bool operator==(const TextKey&) const = default;
+    };
+    friend size_t qHash(const TextKey& key, size_t seed)
+    {
+        return qHashMulti(seed, key.text, key.font, int(key.shape), key.width);
+    }
+    // `metrics` elide: the view's, which elided the name before.
+    static bool keepsLaidOut(const QPainter* painter);
+    void drawWrapped(QPainter* painter, const QString& text, const QFont& font, const QRect& r) const;
+    const QTextLayout& laidOut(const QString& text, const QFont& font, Shape shape, int width = 0,
+                               const QFontMetrics* metrics = nullptr) const;
+
     void paintCharacter(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
                         const QColor& primary, const QColor& secondary) const;
     void paintTitle(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
@@ -73,6 +99,11 @@ private:
                      const QColor& secondary) const;
 
     RowHeights& heights_;
+    // A cell is painted again for every selection, focus change and strip a scroll uncovers;
+    // shaping its text each time was most of the paint. Only the texts of rows painted lately are
+    // kept: the cache is emptied when it holds more than a few screens of them.
+    mutable QHash<TextKey, std::shared_ptr<QTextLayout>> texts_;
+    mutable qint64 textsLaidOut_ = 0;
 };
 
 } // namespace lumetra

@@ -6,9 +6,12 @@
 #include "app/editor/StatusBar.h"
 #include "app/editor/TitlesDelegate.h"
 #include "app/editor/TitlesModel.h"
+#include "app/document/TitleEditing.h"
 #include "tests/support/Titles.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,6 +73,8 @@ struct Harness {
     std::optional<Uuid> selected;
     std::vector<QString> undoNames; // one per write
     std::shared_ptr<int> widths = std::make_shared<int>(0);
+    // Every text measured, in order.
+    std::shared_ptr<std::vector<std::u16string>> measuredTexts = std::make_shared<std::vector<std::u16string>>();
     std::unique_ptr<EditView> view;
 
     explicit Harness(Project p) : project(std::move(p))
@@ -88,10 +93,11 @@ struct Harness {
             calls.push_back("translateRows " + std::to_string(index(ids.at(0))) + " " + std::string(rawValue(s)));
         };
         callbacks.translateMissing = [this](TranslationService s) { calls.push_back("translate " + std::string(rawValue(s))); };
-        auto factory = [widths = widths](const ProjectSettings&, double) {
+        auto factory = [widths = widths, texts = measuredTexts](const ProjectSettings&, double) {
             MeasureContext m = MeasureContext::forCharacterCount(20, 2);
-            m.width = [widths](std::u16string_view s) {
+            m.width = [widths, texts](std::u16string_view s) {
                 ++*widths;
+                texts->emplace_back(s);
                 return double(s.size());
             };
             return m;
@@ -622,6 +628,95 @@ TEST(EditView, ARowChangingHeightAfterAnEditMovesTheRowsBelowAsTheyWere)
         ASSERT_FALSE(whole.isNull());
         EXPECT_TRUE(shown == whole) << "the window shows rows other than a whole repaint draws";
     }
+}
+
+// Return stores the typed text: the stored text is wrapped once to tell whether it changed, not
+// once more to store the new one.
+TEST(EditView, ACommitWrapsTheStoredTextOnce)
+{
+    Project project = numberedProject(3);
+    project.titles[1].lines = {u"Stored words wrap", u"over two lines"};
+    Harness h(std::move(project));
+    h.show();
+    h.view->beginEditing(h.project.titles[1].id);
+    QCoreApplication::processEvents();
+    ASSERT_NE(h.view->field(), nullptr);
+    h.view->field()->selectAll();
+    QTest::keyClicks(h.view->field(), QStringLiteral("Typed anew"));
+    const auto storedMeasures = [&] {
+        return std::count_if(h.measuredTexts->begin(), h.measuredTexts->end(),
+                             [](const std::u16string& s) { return s.find(u"Stored") != std::u16string::npos; });
+    };
+    h.measuredTexts->clear();
+    (void)editableText(h.project, 1, std::nullopt, *h.view->titleFits().measure());
+    const auto oneWrap = storedMeasures();
+    ASSERT_GT(oneWrap, 0);
+
+    h.measuredTexts->clear();
+    QTest::keyClick(h.view->field(), Qt::Key_Return);
+    ASSERT_EQ(h.view->editing(), std::nullopt);
+    EXPECT_EQ(h.project.titles[1].lines, Lines{u"Typed anew"});
+    EXPECT_EQ(h.undoNames, std::vector<QString>{QStringLiteral("Edit Title")});
+    EXPECT_EQ(storedMeasures(), oneWrap);
+}
+
+// Rows are painted again for every selection, focus change and strip a scroll or an edit
+// uncovers: a cell painted again with the same text, font and width takes its text as laid out
+// before, and the picture stays what a whole repaint draws.
+TEST(EditView, RowsPaintedAgainKeepTheirTextLaidOut)
+{
+    Harness h(numberedProject(3000));
+    h.show();
+    QTableView* table = h.view->table();
+    const auto* delegate = static_cast<const TitlesDelegate*>(table->itemDelegate());
+    QScrollBar* bar = table->verticalScrollBar();
+    table->scrollTo(h.view->model()->index(1500, int(Column::title)), QAbstractItemView::PositionAtCenter);
+    PaintedRegion painted(table->viewport());
+    painted.settle();
+    const auto grabbed = [&] { return h.view->screen()->grabWindow(h.view->winId()).toImage(); };
+    const auto wholeRepaint = [&] {
+        h.view->repaint();
+        return grabbed();
+    };
+
+    qint64 before = delegate->textsLaidOut();
+    ASSERT_GT(before, 0);
+    table->viewport()->repaint();
+    EXPECT_EQ(delegate->textsLaidOut(), before) << "a whole repaint laid the rows out again";
+
+    // An edit ends with the row shrinking to its text: the rows below move up and the strip
+    // uncovered at the bottom cuts through a row already drawn. Only the new title is laid out.
+    const QRect cell = table->visualRect(h.view->model()->index(1500, int(Column::title)));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_NE(h.view->field(), nullptr);
+    h.view->field()->selectAll();
+    QTest::keyClicks(h.view->field(), QStringLiteral("Typed in place"));
+    painted.settle();
+    const int value = bar->value();
+    before = delegate->textsLaidOut();
+    painted.region = {};
+    QTest::keyClick(h.view->field(), Qt::Key_Return);
+    painted.settle();
+    ASSERT_EQ(h.view->editing(), std::nullopt);
+    ASSERT_EQ(bar->value(), value);
+    ASSERT_TRUE(painted.region.intersects(QRect(0, table->viewport()->height() - 1, 10, 1)))
+        << "no strip uncovered at the bottom";
+    EXPECT_EQ(delegate->textsLaidOut() - before, 1);
+    const QImage afterEdit = grabbed();
+    EXPECT_TRUE(afterEdit == wholeRepaint());
+
+    // A narrower speaker column elides the names anew and widens the Title column, which wraps the
+    // titles anew; the numbers stay as they were.
+    before = delegate->textsLaidOut();
+    const int rowsInView = table->rowAt(table->viewport()->height() - 1) - table->rowAt(0) + 1;
+    table->horizontalHeader()->resizeSection(int(Column::character), 80);
+    painted.settle();
+    const qint64 laidOut = delegate->textsLaidOut() - before;
+    EXPECT_GE(laidOut, rowsInView - 2);
+    EXPECT_LE(laidOut, 2 * (rowsInView + 2)) << "titles and elided speakers only";
+    const QImage narrower = grabbed();
+    EXPECT_TRUE(narrower == wholeRepaint());
 }
 
 TEST(EditView, ColumnsKeepTheirBounds)
