@@ -1,6 +1,6 @@
 #include "app/editor/TitlesDelegate.h"
 
-#include "app/output/ShowRow.h"
+#include "app/widgets/LaidOutText.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TitleLook.h"
 
